@@ -1,0 +1,21 @@
+// a2iou.h - the I/O page: keyboard latch, display switches, game port,
+// outputs and the dispatch of slot I/O to the cards.
+#pragma once
+
+unsigned char a2_iou_peek(unsigned short addr);
+void a2_iou_poke(unsigned short addr, unsigned char ch);
+void a2_iou_reset(void);
+void a2_iou_poll(void);
+
+// Front-end entry points.
+void a2_key_down(char ch);
+void a2_pb_down(int i);
+void a2_pb_up(int i);
+void a2_set_paddle(int i, int v);
+void a2_cassette_input(void);
+void a2_reset_strobe(void);
+int a2_speaker_output(void);
+int a2_strobe_output(void);
+int a2_cassette_output(void);
+int a2_annunciator(int i);
+void a2_set_vbl(int i);

@@ -1,0 +1,61 @@
+// a2vars.cpp - the one definition of every machine-state global.
+#include "a2vars.h"
+
+unsigned char A2_MAIN[A2_RAM_SIZE];
+unsigned char A2_AUX[A2_RAM_SIZE];
+unsigned char A2_ROM[A2_ROM_SIZE];
+unsigned char A2_BS_RAM[A2_BSRAM_SIZE];
+unsigned char A2_ABS_RAM[A2_BSRAM_SIZE];
+unsigned char A2_PERIPH_ROM[A2_PERIPH_ROM_SIZE];
+unsigned char A2_PERIPH_XROM[A2_PERIPH_XROM_SIZE];
+
+int32_t A2_CLOCK;
+
+unsigned char A2_KEYBOARD;
+int A2_CASSETTE_OUT;
+int A2_CASSETTE_IN;
+int A2_SPEAKER;
+int A2_STROBE;
+int A2_ANN0, A2_ANN1, A2_ANN2, A2_ANN3;
+int A2_PB0, A2_PB1, A2_PB2;
+int A2_PDL0_VALUE, A2_PDL1_VALUE, A2_PDL2_VALUE, A2_PDL3_VALUE;
+int A2_PDL0_TIMER, A2_PDL1_TIMER, A2_PDL2_TIMER, A2_PDL3_TIMER;
+int A2_PDL_CLOCKSTART;
+int A2_VBL;
+
+int A2_GRAPHICS;
+int A2_MIXED;
+int A2_PAGE2;
+int A2_HIRES;
+int A2_80VIDEO;
+int A2_ALTCHAR;
+
+int A2_80STORE;
+int A2_RDAUXRAM;
+int A2_WRAUXRAM;
+int A2_INTROM;
+int A2_AUXZP;
+int A2_SLOT3ROM;
+int A2_RDBSRAM;
+int A2_WRBSRAM;
+int A2_RWB2RAM;
+int A2_IOUDIS;
+int A2_IOSELECT;
+int A2_C069CNT;
+int A2_LASTRW;
+int A2_DBLREAD;
+
+unsigned char *A2_DISK[2];
+char A2_DISK_PATH[2][A2_PATH_MAX];
+int A2_DISK_WRPROTECT[2];
+int A2_DISK_PRODOS_ORDER[2];
+int A2_DISK_DIRTY[2];
+
+unsigned char *A2_HDISK[2];
+int A2_HDISK_LEN[2];
+char A2_HDISK_PATH[2][A2_PATH_MAX];
+int A2_HDISK_WRPROTECT[2];
+int A2_HDISK_DIRTY[2];
+
+FILE *A2_SERIAL_IN[2];
+FILE *A2_SERIAL_OUT[2];

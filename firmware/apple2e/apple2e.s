@@ -1,0 +1,5 @@
+; Placeholder system ROM: reset idles.
+        .segment "CODE"
+reset:  jmp reset
+        .segment "VECTORS"
+        .word reset, reset, reset

@@ -1,0 +1,3 @@
+; Placeholder: an empty slot ROM.
+        .segment "CODE"
+        .byte $00
