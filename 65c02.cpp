@@ -23,7 +23,7 @@ void c02_clear(void) {
 // Power-on: no stack access, no cycles, the reset vector read low byte first.
 void c02_init(c02_peek_fn peek, c02_poke_fn) {
     c02_clear();
-    C02_PC = c02_detail::word(c02_bus_fn{peek, nullptr}, C02_VECTOR_RESET);
+    C02_PC = c02_detail::word(c02_bus_ptrs{peek, nullptr}, C02_VECTOR_RESET);
 }
 
 void __adc(uint8_t a) { c02_detail::alu_adc(a); }
@@ -39,7 +39,7 @@ uint8_t __ror(uint8_t a) { return c02_detail::alu_ror(a); }
 
 uint16_t c02_operand_address(c02_peek_fn peek, uint16_t addr, int mode) {
     using c02_detail::ea;
-    const c02_bus_fn bus{peek, nullptr};
+    const c02_bus_ptrs bus{peek, nullptr};
     switch (mode) {
     case C02_AM_IMM: return ea<C02_AM_IMM>(bus, addr);
     case C02_AM_ABS: return ea<C02_AM_ABS>(bus, addr);
@@ -59,25 +59,28 @@ uint16_t c02_operand_address(c02_peek_fn peek, uint16_t addr, int mode) {
 }
 
 void c02_exec(c02_peek_fn peek, c02_poke_fn poke, int32_t *timing) {
-    c02_step(c02_bus_fn{peek, poke}, timing);
+    c02_bus_fn::peek = peek;
+    c02_bus_fn::poke = poke;
+    c02_bus_fn::timing = timing;
+    c02_step(c02_bus_fn{});
 }
 
 // ---- Entry sequences: no cycles charged -----------------------------------
 
-void c02_brk(c02_peek_fn peek, c02_poke_fn poke) { c02_detail::brk(c02_bus_fn{peek, poke}); }
+void c02_brk(c02_peek_fn peek, c02_poke_fn poke) { c02_detail::brk(c02_bus_ptrs{peek, poke}); }
 
 void c02_irq(c02_peek_fn peek, c02_poke_fn poke) {
     if (C02_P & C02_FLAG_I) return;
-    c02_detail::enter<c02_detail::c02_entry::irq>(c02_bus_fn{peek, poke}, C02_VECTOR_IRQ);
+    c02_detail::enter<c02_detail::c02_entry::irq>(c02_bus_ptrs{peek, poke}, C02_VECTOR_IRQ);
 }
 
 void c02_nmi(c02_peek_fn peek, c02_poke_fn poke) {
-    c02_detail::enter<c02_detail::c02_entry::nmi>(c02_bus_fn{peek, poke}, C02_VECTOR_NMI);
+    c02_detail::enter<c02_detail::c02_entry::nmi>(c02_bus_ptrs{peek, poke}, C02_VECTOR_NMI);
 }
 
 // A, X and Y survive; the frame is really written, so S ends 3 lower.
 void c02_reset(c02_peek_fn peek, c02_poke_fn poke) {
-    c02_detail::enter<c02_detail::c02_entry::reset>(c02_bus_fn{peek, poke}, C02_VECTOR_RESET);
+    c02_detail::enter<c02_detail::c02_entry::reset>(c02_bus_ptrs{peek, poke}, C02_VECTOR_RESET);
 }
 
 // ---- Trace dumps ------------------------------------------------------------
