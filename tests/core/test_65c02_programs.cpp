@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "65c02.h"
@@ -57,6 +58,8 @@ struct Program {
     const char *file;
     uint16_t success;
 };
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.file; }
 
 constexpr Program kPrograms[] = {
     {"6502_functional_test.bin", 0x3469},
