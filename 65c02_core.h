@@ -34,7 +34,7 @@
 // (add cycles to the caller's counter).
 
 // The wrapping 32-bit counter: added to through uint32_t only.
-inline void c02_tick(int32_t *timing, uint32_t cycles) {
+C02_ALWAYS_INLINE void c02_tick(int32_t *timing, uint32_t cycles) {
     *timing = static_cast<int32_t>(static_cast<uint32_t>(*timing) + cycles);
 }
 
@@ -43,8 +43,8 @@ inline void c02_tick(int32_t *timing, uint32_t cycles) {
 struct c02_bus_ptrs {
     c02_peek_fn peek;
     c02_poke_fn poke;
-    uint8_t rd(uint16_t addr) const { return peek(addr); }
-    void wr(uint16_t addr, uint8_t value) const { poke(addr, value); }
+    C02_ALWAYS_INLINE uint8_t rd(uint16_t addr) const { return peek(addr); }
+    C02_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) const { poke(addr, value); }
 };
 
 // Bus reached through the function pointers handed to c02_exec. They are
@@ -54,18 +54,18 @@ struct c02_bus_fn {
     static inline c02_peek_fn peek = nullptr;
     static inline c02_poke_fn poke = nullptr;
     static inline int32_t *timing = nullptr;
-    static uint8_t rd(uint16_t addr) { return peek(addr); }
-    static void wr(uint16_t addr, uint8_t value) { poke(addr, value); }
-    static void tick(uint32_t cycles) { c02_tick(timing, cycles); }
+    C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return peek(addr); }
+    C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { poke(addr, value); }
+    C02_ALWAYS_INLINE static void tick(uint32_t cycles) { c02_tick(timing, cycles); }
 };
 
 // Bus fixed at compile time; its functions can be inlined.
 template <c02_peek_fn Peek, c02_poke_fn Poke>
 struct c02_bus_static {
     int32_t *timing;
-    static uint8_t rd(uint16_t addr) { return Peek(addr); }
-    static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
-    void tick(uint32_t cycles) const { c02_tick(timing, cycles); }
+    C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
+    C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
+    C02_ALWAYS_INLINE void tick(uint32_t cycles) const { c02_tick(timing, cycles); }
 };
 
 namespace c02_detail {
