@@ -162,9 +162,31 @@ void copy_rows(unsigned char *buf, int rows, int page, uint16_t page_size) {
     for (int r = 0; r < rows; ++r, buf += TEXT_COLS) std::memcpy(buf, A2_MAIN + row_addr(r) + offset, TEXT_COLS);
 }
 
-inline void put_group(unsigned char *out, uint64_t v) {
-    for (int j = 0; j < GROUP_OUT; ++j) out[j] = static_cast<unsigned char>(v >> (8 * (GROUP_OUT - 1 - j)));
+// Seven frame bytes from fourteen colour nibbles, seven in each 28-bit half,
+// leftmost pixel highest. 32-bit halves keep this cheap on a 32-bit host.
+inline void put_group(unsigned char *out, uint32_t left, uint32_t right) {
+    out[0] = static_cast<unsigned char>(left >> 20);
+    out[1] = static_cast<unsigned char>(left >> 12);
+    out[2] = static_cast<unsigned char>(left >> 4);
+    out[3] = static_cast<unsigned char>(left << 4 | right >> 24);
+    out[4] = static_cast<unsigned char>(right >> 16);
+    out[5] = static_cast<unsigned char>(right >> 8);
+    out[6] = static_cast<unsigned char>(right);
 }
+
+// Double hires: 28 dots of four bytes, dot 0 in bit 0, make seven runs of
+// four, each an aligned nibble (run 0 lowest), rotated left one bit within
+// it to give its colour.
+inline uint32_t dhr_half(const unsigned char *b) {
+    constexpr uint32_t LOW_BITS = 0x1111111u;
+    const uint32_t q = uint32_t(b[0] & DOTS) | uint32_t(b[1] & DOTS) << 7 | uint32_t(b[2] & DOTS) << 14 |
+                       uint32_t(b[3] & DOTS) << 21;
+    return ((q << 1) & ~LOW_BITS) | ((q >> 3) & LOW_BITS);
+}
+
+// Swaps the nibbles of each byte: two runs, lowest first, become one frame
+// byte with the left run in the high nibble.
+constexpr uint32_t nibble_swap(uint32_t x) { return ((x & 0x0F0F0F0Fu) << 4) | ((x >> 4) & 0x0F0F0F0Fu); }
 
 // Big-mode codes of low resolution by [annunciator 3 off][mixed][source],
 // source 0 page 1, 1 page 2, 2 80-column video.
@@ -237,30 +259,30 @@ void a2_decode_hgr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
         // bit 1, each byte's group bit just behind its seven dots.
         const uint32_t w = uint32_t{bit_rev.v[sbuf[0]]} << 24 | uint32_t{bit_rev.v[sbuf[1]]} << 16 |
                            uint32_t{bit_rev.v[sbuf[2]]} << 8 | bit_rev.v[sbuf[3]];
-        const uint64_t a = triples.v[((w >> 26) & 0x3F) | ((w >> 18) & 0x40)];  // p0-p5
-        const uint64_t s1 = straddles.v[((w >> 23) & 7) | ((w >> 13) & 8)];     // p6, p7
-        const uint64_t b = triples.v[((w >> 17) & 0x3F) | ((w >> 10) & 0x40)];  // p8-p13
-        const uint64_t c = triples.v[((w >> 10) & 0x3F) | ((w >> 2) & 0x40)];   // p14-p19
-        const uint64_t s2 = straddles.v[((w >> 7) & 7) | ((w << 3) & 8)];       // p20, p21
-        const uint64_t d = triples.v[((w >> 1) & 0x3F) | ((w << 6) & 0x40)];    // p22-p27
-        put_group(dbuf, a << 44 | s1 << 40 | b << 28 | c << 16 | s2 << 12 | d);
+        const uint32_t a = triples.v[((w >> 26) & 0x3F) | ((w >> 18) & 0x40)];  // p0-p5
+        const uint32_t s1 = straddles.v[((w >> 23) & 7) | ((w >> 13) & 8)];     // p6, p7
+        const uint32_t b = triples.v[((w >> 17) & 0x3F) | ((w >> 10) & 0x40)];  // p8-p13
+        const uint32_t c = triples.v[((w >> 10) & 0x3F) | ((w >> 2) & 0x40)];   // p14-p19
+        const uint32_t s2 = straddles.v[((w >> 7) & 7) | ((w << 3) & 8)];       // p20, p21
+        const uint32_t d = triples.v[((w >> 1) & 0x3F) | ((w << 6) & 0x40)];    // p22-p27
+        put_group(dbuf, a << 16 | s1 << 12 | b, c << 16 | s2 << 12 | d);
     }
 }
 
 void a2_decode_dhr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
-    constexpr uint64_t LOW_BITS = 0x1111111111111111ull;
-    constexpr uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0Full;
     for (int n = 0; n < DHR_GROUPS; ++n, sbuf += DHR_GROUP, dbuf += GROUP_OUT) {
-        // 56 dots, q0 in bit 0; every run of four is then one aligned nibble.
-        uint64_t q = 0;
-        for (int k = DHR_GROUP - 1; k >= 0; --k) q = q << 7 | (sbuf[k] & DOTS);
-        // Rotate every run left one bit within its nibble.
-        const uint64_t c = ((q << 1) & ~LOW_BITS) | ((q >> 3) & LOW_BITS);
-        // Run 2j goes to the high nibble of frame byte j. All eight source
-        // bytes are read before any of the seven frame bytes is written, and
-        // frame byte 7n + 6 lies below source byte 8(n + 1): safe in place.
-        const uint64_t v = ((c & LOW_NIBBLES) << 4) | ((c >> 4) & LOW_NIBBLES);
-        for (int j = 0; j < GROUP_OUT; ++j) dbuf[j] = static_cast<unsigned char>(v >> (8 * j));
+        // All eight source bytes are read before any of the seven frame bytes
+        // is written, and frame byte 7n + 6 lies below source byte 8(n + 1):
+        // safe in place.
+        const uint32_t lo = dhr_half(sbuf), hi = dhr_half(sbuf + 4);  // runs 0-6, 7-13
+        const uint32_t first = nibble_swap(lo), last = nibble_swap(hi >> 4);
+        dbuf[0] = static_cast<unsigned char>(first);
+        dbuf[1] = static_cast<unsigned char>(first >> 8);
+        dbuf[2] = static_cast<unsigned char>(first >> 16);
+        dbuf[3] = static_cast<unsigned char>(((lo >> 20) & 0xF0) | (hi & 0x0F));  // runs 6 and 7
+        dbuf[4] = static_cast<unsigned char>(last);
+        dbuf[5] = static_cast<unsigned char>(last >> 8);
+        dbuf[6] = static_cast<unsigned char>(last >> 16);
     }
 }
 
