@@ -157,7 +157,7 @@ void copy_rows(unsigned char *buf, int rows, int page, uint16_t page_size) {
         }
         return;
     }
-    // Any code other than page 2 shows page 1.
+    // An unknown page code shows page 1 rather than reading past the page.
     const int offset = page == PAGE_2 ? page_size : 0;
     for (int r = 0; r < rows; ++r, buf += TEXT_COLS) std::memcpy(buf, A2_MAIN + row_addr(r) + offset, TEXT_COLS);
 }
