@@ -216,6 +216,19 @@ TEST_F(Video, HiresPageCopyTakesEveryShownByteOnce) {
     }
 }
 
+TEST_F(Video, UnknownPageCodeShowsPageOne) {
+    for (int i = 0; i < A2_RAM_SIZE; ++i) A2_MAIN[i] = static_cast<unsigned char>(i * 13 + (i >> 8));
+    std::vector<unsigned char> want(HGR40), got(HGR40);
+    for (int page : {3, -1, 1000}) {
+        a2_memcpy_text_buffer(want.data(), 0);
+        a2_memcpy_text_buffer(got.data(), page);
+        EXPECT_EQ(got, want) << "text, page code " << page;
+        a2_memcpy_hires_buffer(want.data(), 0);
+        a2_memcpy_hires_buffer(got.data(), page);
+        EXPECT_EQ(got, want) << "hires, page code " << page;
+    }
+}
+
 TEST_F(Video, DoubleLoresRotatesOnlyAuxiliaryNibbles) {
     std::vector<unsigned char> buf(TEXT80);
     for (int i = 0; i < TEXT80; i += 2) {
