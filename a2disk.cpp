@@ -283,6 +283,8 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = pdorder;
     A2_DISK_DIRTY[drive2] = 0;
+    // A sector rewritten on the old disk must not be stored into the new one.
+    a2_disk_sector_dirty[drive2] = 0;
 }
 
 void a2_write_disk(int drive2) {

@@ -211,3 +211,33 @@ TEST_F(DiskImage, FirmwareLoader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sector rewritten on one disk is never stored into the disk loaded after
+// it, whether the drive was ejected, reset or simply loaded over.
+TEST_F(DiskImage, RewrittenSectorStaysWithItsDisk) {
+    enum How { kLoadOver, kEject, kReset };
+    for (How how : {kLoadOver, kEject, kReset}) {
+        clean_state();
+        SCOPED_TRACE(how);
+        mount(0, Bytes(A2_DISK_DSK_SIZE, 0), "old.dsk", 0);
+        const Bytes slot = built_slot(random_bytes(256, 71), 0, 15);
+        read_nibbles(55);
+        write_nibbles(Bytes(slot.begin() + 55, slot.begin() + 398));
+        ASSERT_EQ(a2_disk_sector_dirty[0], 1);
+        if (how == kEject) a2_eject_disk(0);
+        if (how == kReset) {
+            unsigned char *img = A2_DISK[0];
+            a2_disk_reset();
+            delete[] img;
+        }
+        const Bytes fresh = random_bytes(A2_DISK_DSK_SIZE, 72);
+        mount(0, fresh, "new.dsk", 0);
+        read_nibbles(6656);
+        seek(0, 4);
+        EXPECT_EQ(image(0, 0, A2_DISK_DSK_SIZE), fresh);
+    }
+}
+
+}  // namespace
