@@ -50,12 +50,20 @@ constexpr int A2_DISK_ROM_OFFSET = 0x600;        // slot 6 in A2_PERIPH_ROM
 constexpr int A2_DISK_GAP1 = 21;
 constexpr int A2_DISK_GAP2 = 17;
 constexpr int A2_DISK_GAP3 = 15;
-constexpr int A2_DISK_ADDR_OFFSET = A2_DISK_GAP1;  // 21
 constexpr int A2_DISK_DATA_OFFSET = 52;            // data prologue
 // The data prologue must end by this offset for a write-back to find it.
 constexpr int A2_DISK_PROLOGUE_SEARCH_END = 71;
-constexpr int A2_DISK_AUX_BYTES = 86;
+constexpr int A2_DISK_AUX_BYTES = 86;  // data bytes k, k+86, k+172 share an auxiliary byte
 constexpr int A2_DISK_WORK_SIZE = 344;
+
+// Field marks: prologues D5 AA 96 (address) and D5 AA AD (data), epilogue DE AA EB.
+constexpr unsigned char A2_DISK_MARK_D5 = 0xD5;
+constexpr unsigned char A2_DISK_MARK_AA = 0xAA;
+constexpr unsigned char A2_DISK_MARK_ADDR = 0x96;
+constexpr unsigned char A2_DISK_MARK_DATA = 0xAD;
+constexpr unsigned char A2_DISK_MARK_DE = 0xDE;
+constexpr unsigned char A2_DISK_MARK_EB = 0xEB;
+constexpr unsigned char A2_DISK_44_MASK = 0xAA;  // 4-and-4 code: odd bits, then even bits
 
 static_assert(A2_DISK_GAP1 + 3 + 8 + 3 + A2_DISK_GAP2 == A2_DISK_DATA_OFFSET, "address field");
 static_assert(A2_DISK_DATA_OFFSET + 3 + A2_DISK_DATA_NIBBLES + 3 + A2_DISK_GAP3 ==
@@ -331,8 +339,8 @@ void a2_read_disk_rom(const char *fn) {
 // Sector nibblizing
 
 static unsigned char *__put_44(unsigned char *p, unsigned v) {
-    *p++ = static_cast<unsigned char>((v >> 1) | 0xAA);
-    *p++ = static_cast<unsigned char>(v | 0xAA);
+    *p++ = static_cast<unsigned char>((v >> 1) | A2_DISK_44_MASK);
+    *p++ = static_cast<unsigned char>(v | A2_DISK_44_MASK);
     return p;
 }
 
@@ -365,17 +373,17 @@ void a2_disk_setup_sector(int tr, int sec) {
     }
     const unsigned t = static_cast<unsigned>(tr);
     unsigned char *q = __put_fill(buf, A2_DISK_GAP1);
-    q = __put3(q, 0xD5, 0xAA, 0x96);
+    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_ADDR);
     q = __put_44(q, A2_DISK_VOLUME);
     q = __put_44(q, t);
     q = __put_44(q, p);
     q = __put_44(q, A2_DISK_VOLUME ^ t ^ p);
-    q = __put3(q, 0xDE, 0xAA, 0xEB);
+    q = __put3(q, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
     q = __put_fill(q, A2_DISK_GAP2);
-    q = __put3(q, 0xD5, 0xAA, 0xAD);
+    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_DATA);
     a2_disk_sptr = q;
     a2_disk_encode(tr, __image_position(sec));
-    q = __put3(a2_disk_sptr, 0xDE, 0xAA, 0xEB);
+    q = __put3(a2_disk_sptr, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
     __put_fill(q, A2_DISK_GAP3);
     a2_disk_sptr = buf;
 }
@@ -403,8 +411,8 @@ void a2_disk_encode(int tr, int sec) {
     const unsigned char *data = work + A2_DISK_AUX_BYTES;
     // Auxiliary bytes: the low two bits of three data bytes, 86 apart.
     for (int k = 0; k < A2_DISK_AUX_BYTES; k++)
-        work[k] = a2_disk_nibbletable1[(data[k] & 3) + (data[k + 86] & 3) * 4 +
-                                       (data[k + 172] & 3) * 16];
+        work[k] = a2_disk_nibbletable1[(data[k] & 3) + (data[k + A2_DISK_AUX_BYTES] & 3) * 4 +
+                                       (data[k + 2 * A2_DISK_AUX_BYTES] & 3) * 16];
     // Each nibble carries its value XORed with the one before; the last
     // nibble is the checksum.
     unsigned char prev = 0;
@@ -420,7 +428,8 @@ void a2_disk_decode(int tr, int sec) {
     const unsigned char *buf = a2_disk_buffer[a2_disk_drive2];
     int i = 3;
     while (i <= A2_DISK_PROLOGUE_SEARCH_END &&
-           !(buf[i - 3] == 0xD5 && buf[i - 2] == 0xAA && buf[i - 1] == 0xAD))
+           !(buf[i - 3] == A2_DISK_MARK_D5 && buf[i - 2] == A2_DISK_MARK_AA &&
+             buf[i - 1] == A2_DISK_MARK_DATA))
         i++;
     if (i > A2_DISK_PROLOGUE_SEARCH_END) return;  // no data field: nothing stored
     unsigned char work[A2_DISK_WORK_SIZE] = {};
@@ -429,9 +438,10 @@ void a2_disk_decode(int tr, int sec) {
     for (int j = 1; j < A2_DISK_DATA_NIBBLES; j++) work[j] ^= work[j - 1];
     for (int k = A2_DISK_AUX_BYTES - 1; k >= 0; k--) {
         const unsigned v = a2_disk_nibbletable1r(work[k]);
-        work[86 + k] |= v & 3;
-        work[172 + k] |= (v >> 2) & 3;
-        work[258 + k] |= (v >> 4) & 3;
+        unsigned char *data = work + A2_DISK_AUX_BYTES;
+        data[k] |= v & 3;
+        data[k + A2_DISK_AUX_BYTES] |= (v >> 2) & 3;
+        data[k + 2 * A2_DISK_AUX_BYTES] |= (v >> 4) & 3;
     }
     std::memcpy(dst, work + A2_DISK_AUX_BYTES, A2_DISK_SECTOR_BYTES);
 }
