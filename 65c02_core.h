@@ -5,6 +5,7 @@
 // the two function pointers it is handed; c02_exec_static<Peek, Poke> runs
 // the same c02_step with c02_bus_static, whose functions are fixed at compile
 // time. Both make the same accesses in the same order and add the same cycles.
+// Neither is reentrant: a bus function must not run the processor.
 //
 // One call executes one whole instruction: PC moves past it and its cycles
 // are added to the counter before any operand or data access, so a device
@@ -13,6 +14,10 @@
 // one the instruction needs. Cycle counts are the system's own (table
 // c02_cycles); indexing across a page costs nothing, a taken branch costs 1
 // and 1 more into another page.
+//
+// P is a full byte: PLP and RTI load all eight bits, and only BRK, the entry
+// sequences and WAI set B. As on the chip, the byte PHP and BRK push has bits
+// 4 and 5 set, and BIT # changes Z alone.
 //
 // Left out: the bus cycle of each access (accesses carry no timing of their
 // own), interrupt lines (c02_irq and c02_nmi are called between
