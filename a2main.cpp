@@ -82,6 +82,10 @@ void a2_init(int initFiles) {
     a2_mmu_reset();
     c02_init(a2_mmu_peek, a2_mmu_poke);
     A2_CLOCK = 0;
+    // The paddle start time was taken from the old count; rebase it with the
+    // counter, or a second start-up would leave the timers running for as
+    // many cycles as had passed before it.
+    A2_PDL_CLOCKSTART = A2_CLOCK;
 }
 
 // Paddle timers are judged against the counter as the last instruction left
