@@ -199,11 +199,7 @@ void a2_iou_reset(void) {
     A2_VBL = 0;
 }
 
-// Ends each running paddle timer once more than 11 cycles per unit of its
-// value have passed since the trigger. The counter wraps, so the elapsed
-// count is the difference taken modulo 2^32.
-void a2_iou_poll(void) {
-    if (!(A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER)) return;
+void __iou_poll_timers(void) {
     const int64_t cnt = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) -
                                              static_cast<uint32_t>(A2_PDL_CLOCKSTART));
     for (int i = 0; i < 4; i++)

@@ -2,10 +2,22 @@
 // outputs and the dispatch of slot I/O to the cards.
 #pragma once
 
+#include <cstdint>
+
+#include "a2vars.h"
+
 unsigned char a2_iou_peek(unsigned short addr);
 void a2_iou_poke(unsigned short addr, unsigned char ch);
 void a2_iou_reset(void);
-void a2_iou_poll(void);
+
+// Before every instruction: ends each running paddle timer once more than
+// 11 cycles per unit of its value have passed since the trigger, the count
+// taken as the wrapped 32-bit difference. Only a trigger or reset restarts
+// one. Inline, since it runs once an instruction and is nearly always idle.
+void __iou_poll_timers(void);
+inline void a2_iou_poll(void) {
+    if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
+}
 
 // Front-end entry points.
 void a2_key_down(char ch);

@@ -186,6 +186,12 @@ unsigned char __answer_next() {
     return A2_ROM[a - IO_BASE];
 }
 
+// Slot and expansion ROM take no writes; $CFFF still releases the slot.
+[[gnu::noinline]] void __cx_write(unsigned short a, unsigned char ch) {
+    if (a < SLOT_ROM_BASE) __io_write(a, ch);
+    else if (a == XROM_RELEASE) A2_IOSELECT = 0;
+}
+
 struct FileCloser {
     void operator()(FILE *fp) const { std::fclose(fp); }
 };
@@ -193,7 +199,11 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 } // namespace
 
-unsigned char a2_mmu_peek(unsigned short addr) {
+namespace {
+
+// The bus proper. Always inlined: once into the two bus functions and once
+// into every access of the compiled-in instruction loop.
+[[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
     if (addr < STACK_END) return (A2_AUXZP ? A2_AUX : A2_MAIN)[addr];
     if (addr < IO_BASE) {
         const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
@@ -206,7 +216,7 @@ unsigned char a2_mmu_peek(unsigned short addr) {
     return __cx_read(addr);
 }
 
-void a2_mmu_poke(unsigned short addr, unsigned char ch) {
+[[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
     __record(addr);
     if (addr < STACK_END) {
         (A2_AUXZP ? A2_AUX : A2_MAIN)[addr] = ch;
@@ -221,15 +231,17 @@ void a2_mmu_poke(unsigned short addr, unsigned char ch) {
         if (A2_WRBSRAM) __bank_ram()[__lc_index(addr)] = ch;
         return;
     }
-    if (addr < SLOT_ROM_BASE) {
-        __io_write(addr, ch);
-        return;
-    }
-    // Slot and expansion ROM take no writes; $CFFF still releases the slot.
-    if (addr == XROM_RELEASE) A2_IOSELECT = 0;
+    __cx_write(addr, ch);
 }
 
-void a2_mmu_exec(int32_t *timing) { c02_exec_static<a2_mmu_peek, a2_mmu_poke>(timing); }
+} // namespace
+
+unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
+
+void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
+
+// The same bus as a2_mmu_peek/a2_mmu_poke, compiled into the instruction loop.
+void a2_mmu_exec(int32_t *timing) { c02_exec_static<__mmu_read, __mmu_write>(timing); }
 
 void a2_mmu_reset(void) {
     A2_80STORE = 0;
