@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "a2disk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -314,6 +315,21 @@ TEST_F(Iou, FrontEndEntryPoints) {
 
     a2_set_vbl(1);
     EXPECT_EQ(a2_mmu_peek(0xC019), 0x80);
+}
+
+// Slot 6 reaches the Disk II controller with the full address; a read
+// passes the value 0.
+TEST_F(Iou, DiskControllerDispatch) {
+    a2_mmu_peek(0xC0EB);
+    EXPECT_EQ(a2_disk_drive2, 1);
+    a2_mmu_poke(0xC0EA, 0x00);
+    EXPECT_EQ(a2_disk_drive2, 0);
+    a2_mmu_poke(0xC0ED, 0x5A);
+    EXPECT_EQ(a2_disk_wr_reg, 0x5A);
+    a2_mmu_peek(0xC0ED);
+    EXPECT_EQ(a2_disk_wr_reg, 0x00);
+    a2_mmu_peek(0xC0EC);  // back to reading
+    a2_mmu_peek(0xC0EE);
 }
 
 } // namespace
