@@ -204,11 +204,12 @@ namespace {
 // The bus proper. Always inlined: once into the two bus functions and once
 // into every access of the compiled-in instruction loop.
 [[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
-    if (addr < STACK_END) return (A2_AUXZP ? A2_AUX : A2_MAIN)[addr];
-    if (addr < IO_BASE) {
+    // Main memory above the stack first, with one unsigned compare.
+    if (addr - STACK_END < IO_BASE - STACK_END) {
         const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
         return (aux ? A2_AUX : A2_MAIN)[addr];
     }
+    if (addr < STACK_END) return (A2_AUXZP ? A2_AUX : A2_MAIN)[addr];
     if (addr >= LC_BASE) {
         if (!A2_RDBSRAM) return A2_ROM[addr - IO_BASE];
         return __bank_ram()[__lc_index(addr)];
