@@ -80,24 +80,24 @@ constexpr unsigned char ANSWER[4] = {0x00, 0x5D, 0x10, 0x6A};
 inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
 
 // The access record behind the language card's double-read rule.
-inline void __record(unsigned short a) {
+[[gnu::always_inline]] inline void __record(unsigned short a) {
     A2_DBLREAD = (A2_LASTRW == a);
     A2_LASTRW = a;
 }
 
 // With 80STORE on, PAGE2 picks the side of the text page, and of the hi-res
 // page while hi-res graphics are shown.
-inline bool __store80(unsigned a) {
+[[gnu::always_inline]] inline bool __store80(unsigned a) {
     return A2_80STORE &&
            (a - TEXT1_BASE < TEXT1_SIZE ||
             (A2_HIRES && A2_GRAPHICS && a - HIRES1_BASE < HIRES1_SIZE));
 }
 
 // The language-card RAM on the side ALTZP selects.
-inline unsigned char *__bank_ram() { return A2_AUXZP ? A2_ABS_RAM : A2_BS_RAM; }
+[[gnu::always_inline]] inline unsigned char *__bank_ram() { return A2_AUXZP ? A2_ABS_RAM : A2_BS_RAM; }
 
 // Index into a language-card array: bank 1 of $D000 sits below bank 2.
-inline unsigned __lc_index(unsigned a) {
+[[gnu::always_inline]] inline unsigned __lc_index(unsigned a) {
     return (a < LC_UPPER && !A2_RWB2RAM) ? a - LC_BASE : a - IO_BASE;
 }
 
