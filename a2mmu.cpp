@@ -206,6 +206,8 @@ namespace {
 [[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
     // Main memory above the stack first, with one unsigned compare.
     if (addr - STACK_END < IO_BASE - STACK_END) {
+        // Neither 80STORE nor RAMRD: main memory, with one test.
+        if (!(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
         const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
         return (aux ? A2_AUX : A2_MAIN)[addr];
     }
@@ -224,6 +226,10 @@ namespace {
         return;
     }
     if (addr < IO_BASE) {
+        if (!(A2_80STORE | A2_WRAUXRAM)) {
+            A2_MAIN[addr] = ch;
+            return;
+        }
         const int aux = __store80(addr) ? A2_PAGE2 : A2_WRAUXRAM;
         (aux ? A2_AUX : A2_MAIN)[addr] = ch;
         return;
