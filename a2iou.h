@@ -2,8 +2,6 @@
 // outputs and the dispatch of slot I/O to the cards.
 #pragma once
 
-#include <cstdint>
-
 #include "a2vars.h"
 
 unsigned char a2_iou_peek(unsigned short addr);
@@ -13,7 +11,8 @@ void a2_iou_reset(void);
 // Before every instruction: ends each running paddle timer once more than
 // 11 cycles per unit of its value have passed since the trigger, the count
 // taken as the wrapped 32-bit difference. Only a trigger or reset restarts
-// one. Inline, since it runs once an instruction and is nearly always idle.
+// one. Runs before every instruction and finds no timer running nearly
+// always, so that test is made in place.
 void __iou_poll_timers(void);
 inline void a2_iou_poll(void) {
     if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
