@@ -337,7 +337,9 @@ mixdlores:
         jsr     fill_dlores
         jsr     win80
         jsr     puts
-        .byte   20, 0, "DOUBLE LOW RESOLUTION WITH AN 80-COLUMN TEXT WINDOW", 0
+        .byte   20, 0, "DOUBLE LOW RESOLUTION WITH AN 80-COLUMN TEXT WINDOW:", 0
+        jsr     puts
+        .byte   21, 0, "FOUR LINES OF 80-COLUMN TEXT BELOW, EVEN COLUMNS FROM AUXILIARY MEMORY", 0
         jsr     puts
         .byte   23, 0, A_INVERSE, "PRESS A KEY", 0
         sta     MIXSET
@@ -350,7 +352,9 @@ mixdhires:
         jsr     fill_dhires
         jsr     win80
         jsr     puts
-        .byte   20, 0, "DOUBLE HIGH RESOLUTION WITH AN 80-COLUMN TEXT WINDOW", 0
+        .byte   20, 0, "DOUBLE HIGH RESOLUTION WITH AN 80-COLUMN TEXT WINDOW:", 0
+        jsr     puts
+        .byte   21, 0, "FOUR LINES OF 80-COLUMN TEXT BELOW, EVEN COLUMNS FROM AUXILIARY MEMORY", 0
         jsr     puts
         .byte   23, 0, A_INVERSE, "PRESS A KEY", 0
         sta     HIRES
