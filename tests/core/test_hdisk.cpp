@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -85,8 +86,9 @@ protected:
         a2_eject_hdisk(0);
         a2_eject_hdisk(1);
         a2_hdisk_reset();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        EXPECT_FALSE(ec) << ec.message();
     }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
     // Writes an image file and loads it into a unit; returns its path.
