@@ -10,9 +10,16 @@
 //
 // Every frame is rebuilt from emulated memory into the off-screen pixmap
 // and copied to the window in one operation, so no half-drawn frame shows.
+// The whole-screen functions compose their rows in memory and give them to
+// the pixmap in one GrArea each, pixel for pixel what the single-cell
+// functions (a2_draw_char_40, a2_draw_lr, a2_draw_hr and the rest) draw
+// point by point; the keyboard strip uses those.
 // Flashing text does not flash: with the primary character set the codes
 // $40-$7F draw as the steady inverse glyphs.
 #include "video.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "a2colors.h"
 #include "a2vars.h"
@@ -43,6 +50,51 @@ constexpr int A2_HGR_LINE_BYTES = 70;   // decoded: two colour pixels a byte
 constexpr bool __hgr_line_shown(int line) {
   int m = line & 7;
   return m != 1 && m != 3 && m != 6;
+}
+
+// Where decoded byte k of a line lands: colour pixels 2k and 2k + 1 at
+// x = 2k + 2k div 7, the second doubled when 2k mod 7 is 5 or 6, so every
+// 7 bytes (14 colour pixels) fill 16 screen pixels.
+struct hgr_place {
+  int x[A2_HGR_LINE_BYTES];
+  bool stretch[A2_HGR_LINE_BYTES];
+};
+constexpr hgr_place __hgr_places() {
+  hgr_place t{};
+  for (int k = 0; k < A2_HGR_LINE_BYTES; k++) {
+    t.x[k] = 2 * k + 2 * k / 7;
+    t.stretch[k] = 2 * k % 7 >= 5;
+  }
+  return t;
+}
+constexpr hgr_place A2_HGR_PLACE = __hgr_places();
+static_assert(A2_HGR_PLACE.x[69] == 157 && A2_HGR_PLACE.stretch[69], "the last byte ends at 159");
+
+// One row of a glyph as pixels: 40 columns take the four bits as they are
+// (8 leftmost); 80 columns pair them, both lit white, one lit grey.
+struct glyph_row {
+  GR_COLOR px[4];
+};
+constexpr glyph_row __glyph_row(int bits) {
+  glyph_row r{};
+  for (int col = 0; col < 4; col++) r.px[col] = (bits & (8 >> col)) ? A2_WHITE : A2_BLACK;
+  return r;
+}
+constexpr glyph_row A2_GLYPH_ROW[16] = {
+    __glyph_row(0),  __glyph_row(1),  __glyph_row(2),  __glyph_row(3),
+    __glyph_row(4),  __glyph_row(5),  __glyph_row(6),  __glyph_row(7),
+    __glyph_row(8),  __glyph_row(9),  __glyph_row(10), __glyph_row(11),
+    __glyph_row(12), __glyph_row(13), __glyph_row(14), __glyph_row(15)};
+constexpr GR_COLOR A2_SHADE[4] = {A2_BLACK, A2_GREY, A2_GREY, A2_WHITE};
+
+// Rows of the screen area are composed here and handed to the drawable in
+// one GrArea: a frame is some 20000 pixels, and one Nano-X call for each
+// (with a foreground change for each) would cost more than emulating the
+// 60000 cycles between frames.
+GR_COLOR a2_band[A2_SCREEN_HEIGHT * A2_LCD_WIDTH];
+
+void __show_band(GR_WINDOW_ID wid, GR_GC_ID gc, int y, int rows) {
+  if (rows > 0) GrArea(wid, gc, 0, y, A2_LCD_WIDTH, rows, a2_band, MWPF_RGB);
 }
 
 }  // namespace
@@ -148,41 +200,67 @@ void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc) {
 }
 
 void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
+  int first = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0;
   int n = dblwidth ? 80 : 40;
-  for (int r = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0; r < A2_TEXT_ROWS; r++) {
-    const unsigned char *row = a2_text_buffer + r * n;
+  for (int r = first; r < A2_TEXT_ROWS; r++) {
+    const unsigned char *text = a2_text_buffer + r * n;
+    GR_COLOR *band = a2_band + (r - first) * A2_CELL_HEIGHT * A2_LCD_WIDTH;
     for (int c = 0; c < n; c++) {
-      if (dblwidth)
-        a2_draw_char_80(wid, gc, row[c], 2 * c, A2_CELL_HEIGHT * r);
-      else
-        a2_draw_char_40(wid, gc, row[c], 4 * c, A2_CELL_HEIGHT * r);
+      long g = a2_tinyfont_char(text[c]);
+      for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--) {
+        int bits = static_cast<int>(g & 15);
+        g >>= 4;
+        GR_COLOR *p = band + row * A2_LCD_WIDTH;
+        if (dblwidth) {
+          p[2 * c] = A2_SHADE[bits >> 2];
+          p[2 * c + 1] = A2_SHADE[bits & 3];
+        } else {
+          std::memcpy(p + 4 * c, A2_GLYPH_ROW[bits].px, sizeof A2_GLYPH_ROW[bits].px);
+        }
+      }
     }
   }
+  __show_band(wid, gc, first * A2_CELL_HEIGHT, (A2_TEXT_ROWS - first) * A2_CELL_HEIGHT);
 }
 
 void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
   int n = dblwidth ? 80 : 40;
   int w = dblwidth ? 2 : 4;
   int rows = mixed ? A2_MIXED_FIRST_TEXT_ROW : A2_TEXT_ROWS;
-  for (int r = 0; r < rows; r++)
-    for (int c = 0; c < n; c++)
-      a2_draw_lr(wid, gc, a2_gr_buffer[r * n + c], w * c, A2_CELL_HEIGHT * r, w);
+  GR_COLOR colour[16];
+  for (int i = 0; i < 16; i++) colour[i] = a2_get_color(i);
+  for (int r = 0; r < rows; r++) {
+    GR_COLOR *band = a2_band + r * A2_CELL_HEIGHT * A2_LCD_WIDTH;
+    for (int c = 0; c < n; c++) {
+      // Low nibble: the upper 3 rows of the cell; high nibble: the lower 2.
+      unsigned char ch = a2_gr_buffer[r * n + c];
+      for (int row = 0; row < A2_CELL_HEIGHT; row++) {
+        GR_COLOR k = colour[row < 3 ? ch & 0x0F : ch >> 4];
+        std::fill_n(band + row * A2_LCD_WIDTH + w * c, w, k);
+      }
+    }
+  }
+  __show_band(wid, gc, 0, rows * A2_CELL_HEIGHT);
 }
 
 void a2_draw_hgr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int mixed) {
   int lines = mixed ? A2_HGR_MIXED_LINES : A2_HGR_LINES;
+  GR_COLOR colour[16];
+  for (int i = 0; i < 16; i++) colour[i] = a2_get_color(i);
   int y = 0;
   for (int line = 0; line < lines; line++) {
     if (!__hgr_line_shown(line)) continue;
     const unsigned char *src = a2_hgr_buffer + line * A2_HGR_LINE_BYTES;
-    // Byte k covers colour pixels 2k and 2k + 1; every 7 bytes gain 2 screen
-    // pixels, the second colour pixel of bytes with 2k mod 7 = 5 or 6 doubled.
+    GR_COLOR *out = a2_band + y * A2_LCD_WIDTH;
     for (int k = 0; k < A2_HGR_LINE_BYTES; k++) {
-      int p = 2 * k;
-      a2_draw_hr(wid, gc, src[k], p + p / 7, y, p % 7 >= 5);
+      int x = A2_HGR_PLACE.x[k];
+      out[x] = colour[src[k] >> 4];
+      out[x + 1] = colour[src[k] & 0x0F];
+      if (A2_HGR_PLACE.stretch[k]) out[x + 2] = out[x + 1];
     }
     y++;
   }
+  __show_band(wid, gc, 0, y);
 }
 
 void a2_draw_lr(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y, int w) {
@@ -227,15 +305,13 @@ void a2_draw_char_40(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int
 }
 
 void a2_draw_char_80(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y) {
-  // Two font columns make one pixel: both lit white, one lit grey.
-  static constexpr GR_COLOR shade[4] = {A2_BLACK, A2_GREY, A2_GREY, A2_WHITE};
   long g = a2_tinyfont_char(ch);
   for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--) {
     int bits = static_cast<int>(g & 15);
     g >>= 4;
-    GrSetGCForeground(gc, shade[bits >> 2]);
+    GrSetGCForeground(gc, A2_SHADE[bits >> 2]);
     GrPoint(wid, gc, x, y + row);
-    GrSetGCForeground(gc, shade[bits & 3]);
+    GrSetGCForeground(gc, A2_SHADE[bits & 3]);
     GrPoint(wid, gc, x + 1, y + row);
   }
 }

@@ -69,6 +69,9 @@ constexpr GR_BUTTON GR_BUTTON_R = 1;
 constexpr GR_BUTTON GR_BUTTON_M = 2;
 constexpr GR_BUTTON GR_BUTTON_L = 4;
 
+// Pixel layout for GrArea: GR_COLOR words.
+constexpr int MWPF_RGB = 0;
+
 // Copy operation for GrCopyArea.
 constexpr unsigned long GR_MODE_COPY = 0;
 
@@ -157,6 +160,9 @@ void GrSetGCForeground(GR_GC_ID gc, GR_COLOR foreground);
 void GrPoint(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y);
 void GrFillRect(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y, GR_SIZE width,
                 GR_SIZE height);
+// A rectangle of pixels from memory, row by row (pixtype MWPF_RGB only).
+void GrArea(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y, GR_SIZE width, GR_SIZE height,
+            void *pixels, int pixtype);
 void GrCopyArea(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y, GR_SIZE width,
                 GR_SIZE height, GR_DRAW_ID srcid, GR_COORD srcx, GR_COORD srcy,
                 unsigned long op);

@@ -146,6 +146,21 @@ void GrFillRect(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y, GR_SIZE widt
   d->changed = 1;
 }
 
+void GrArea(GR_DRAW_ID id, GR_GC_ID, GR_COORD x, GR_COORD y, GR_SIZE width, GR_SIZE height,
+            void *pixels, int pixtype) {
+  nx_drawable *d = __nx_target(id);
+  if (!d || !pixels || pixtype != MWPF_RGB || width <= 0) return;
+  const GR_COLOR *src = static_cast<const GR_COLOR *>(pixels);
+  int pitch = width;
+  GR_COORD dx = x, dy = y;
+  if (!__nx_clip(d->w, d->h, dx, dy, width, height)) return;
+  src += (dy - y) * pitch + (dx - x);
+  for (int r = 0; r < height; r++)
+    std::memcpy(d->pix + (dy + r) * d->w + dx, src + r * pitch,
+                static_cast<size_t>(width) * sizeof(GR_COLOR));
+  d->changed = 1;
+}
+
 void GrCopyArea(GR_DRAW_ID id, GR_GC_ID, GR_COORD x, GR_COORD y, GR_SIZE width,
                 GR_SIZE height, GR_DRAW_ID srcid, GR_COORD srcx, GR_COORD srcy,
                 unsigned long) {

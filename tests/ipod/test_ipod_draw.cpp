@@ -220,3 +220,87 @@ TEST_F(Draw, MixedHighResolutionFrameFromMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-screen functions compose rows in memory; the single-cell ones
+// draw point by point. Both must give the same pixels.
+class DrawAlike : public IpodTest {
+ protected:
+  void SetUp() override {
+    IpodTest::SetUp();
+    ref = GrNewPixmap(160, 128, nullptr);
+    ASSERT_NE(ref, 0u);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<unsigned char>(seed >> 16);
+    };
+    for (auto &b : a2_gr_buffer) b = next();
+    for (auto &b : a2_hgr_buffer) b = next();
+    for (int i = 0; i < A2_TEXT_BUFFER_SIZE; i++) a2_text_buffer[i] = static_cast<unsigned char>(i);
+  }
+  ::testing::AssertionResult same() {
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 160; x++)
+        if (px(x, y) != nx_headless_pixel(ref, x, y))
+          return ::testing::AssertionFailure() << "differs at (" << x << ", " << y << ")";
+    return ::testing::AssertionSuccess();
+  }
+  void clear() {
+    fill(a2_bufwid, MAGENTA);
+    fill(ref, MAGENTA);
+  }
+  GR_PIXMAP_ID ref = 0;
+};
+
+TEST_F(DrawAlike, Text) {
+  for (int alt = 0; alt < 2; alt++)
+    for (int dbl = 0; dbl < 2; dbl++)
+      for (int mixed = 0; mixed < 2; mixed++) {
+        A2_ALTCHAR = alt;
+        clear();
+        a2_draw_text_buffer(a2_bufwid, a2_gc, dbl, mixed);
+        int n = dbl ? 80 : 40;
+        for (int r = mixed ? 20 : 0; r < 24; r++)
+          for (int c = 0; c < n; c++) {
+            if (dbl)
+              a2_draw_char_80(ref, a2_gc, a2_text_buffer[r * n + c], 2 * c, 5 * r);
+            else
+              a2_draw_char_40(ref, a2_gc, a2_text_buffer[r * n + c], 4 * c, 5 * r);
+          }
+        EXPECT_TRUE(same()) << "altchar " << alt << " 80 columns " << dbl << " mixed " << mixed;
+      }
+  A2_ALTCHAR = 0;
+}
+
+TEST_F(DrawAlike, LowResolution) {
+  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
+  for (int dbl = 0; dbl < 2; dbl++)
+    for (int mixed = 0; mixed < 2; mixed++) {
+      clear();
+      a2_draw_gr_buffer(a2_bufwid, a2_gc, dbl, mixed);
+      int n = dbl ? 80 : 40, w = dbl ? 2 : 4;
+      for (int r = 0; r < (mixed ? 20 : 24); r++)
+        for (int c = 0; c < n; c++) a2_draw_lr(ref, a2_gc, a2_gr_buffer[r * n + c], w * c, 5 * r, w);
+      EXPECT_TRUE(same()) << "80 columns " << dbl << " mixed " << mixed;
+    }
+}
+
+TEST_F(DrawAlike, HighResolution) {
+  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
+  for (int mixed = 0; mixed < 2; mixed++) {
+    clear();
+    a2_draw_hgr_buffer(a2_bufwid, a2_gc, mixed);
+    int y = 0;
+    for (int line = 0; line < (mixed ? 160 : 192); line++) {
+      if (line % 8 == 1 || line % 8 == 3 || line % 8 == 6) continue;
+      for (int k = 0; k < 70; k++)
+        a2_draw_hr(ref, a2_gc, a2_hgr_buffer[line * 70 + k], 2 * k + 2 * k / 7, y, 2 * k % 7 >= 5);
+      y++;
+    }
+    EXPECT_TRUE(same()) << "mixed " << mixed;
+  }
+}
+
+}  // namespace

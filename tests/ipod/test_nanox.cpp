@@ -113,3 +113,19 @@ TEST(NanoxOpen, FailureIsNegative) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Nanox, AreaIsClippedAndKeepsItsRows) {
+  GR_COLOR src[3 * 2] = {1, 2, 3, 4, 5, 6};
+  GrArea(pix, gc, 158, 126, 3, 2, src, MWPF_RGB);
+  EXPECT_EQ(nx_headless_pixel(pix, 158, 126), 1u);
+  EXPECT_EQ(nx_headless_pixel(pix, 159, 126), 2u);
+  EXPECT_EQ(nx_headless_pixel(pix, 158, 127), 4u);
+  EXPECT_EQ(nx_headless_pixel(pix, 159, 127), 5u);
+  GrArea(pix, gc, -1, -1, 3, 2, src, MWPF_RGB);
+  EXPECT_EQ(nx_headless_pixel(pix, 0, 0), 5u);
+  EXPECT_EQ(nx_headless_pixel(pix, 1, 0), 6u);
+}
+
+}  // namespace
