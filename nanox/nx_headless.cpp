@@ -37,7 +37,7 @@ void GrMapWindow(GR_WINDOW_ID wid) {
 }
 
 void GrCheckNextEvent(GR_EVENT *ep) {
-  if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
+  if (nx_queue_count == 0 || !nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
 }
 
 void nx_headless_fail_open(int fail) { nx_open_fails = fail; }

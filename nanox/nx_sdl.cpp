@@ -259,7 +259,7 @@ void nx_backend_window_copied(GR_WINDOW_ID wid) {
 }
 
 void GrCheckNextEvent(GR_EVENT *ep) {
-  if (nx_queue_pop(ep)) return;
+  if (nx_queue_count && nx_queue_pop(ep)) return;
   ep->type = GR_EVENT_TYPE_NONE;
   if (++nx_poll_count % NX_POLL_EVERY) return;
   __nx_poll_os();

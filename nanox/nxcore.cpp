@@ -13,13 +13,13 @@
 nx_drawable nx_drawables[NX_MAX_IDS];
 GR_COLOR nx_gc_fg[NX_MAX_IDS];
 int nx_gc_used[NX_MAX_IDS];
+int nx_queue_count;
 
 namespace {
 
 std::vector<GR_COLOR> nx_pixels[NX_MAX_IDS];
 GR_EVENT nx_queue[NX_QUEUE_SIZE];
 int nx_queue_head;   // next to take
-int nx_queue_count;
 GR_WINDOW_ID nx_first_window;
 
 nx_drawable *__nx_target(GR_DRAW_ID id) {
