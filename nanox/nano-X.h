@@ -153,7 +153,20 @@ void GrSelectEvents(GR_WINDOW_ID wid, GR_EVENT_MASK eventmask);
 void GrMapWindow(GR_WINDOW_ID wid);
 
 // Non-blocking: the event's type is GR_EVENT_TYPE_NONE when none is pending.
-void GrCheckNextEvent(GR_EVENT *ep);
+// Programs poll once per step of their work, so the usual answer (nothing
+// queued, the backend's next look at the system not yet due) is inline; the
+// backend's nx_check_next_event does the rest.
+extern int nx_queue_count;      // events waiting
+extern int nx_poll_countdown;   // polls until the backend looks again
+void nx_check_next_event(GR_EVENT *ep);
+
+inline void GrCheckNextEvent(GR_EVENT *ep) {
+  if (nx_queue_count == 0 && --nx_poll_countdown > 0) {
+    ep->type = GR_EVENT_TYPE_NONE;
+    return;
+  }
+  nx_check_next_event(ep);
+}
 
 // Drawing; everything outside the drawable is clipped away.
 void GrSetGCForeground(GR_GC_ID gc, GR_COLOR foreground);

@@ -6,6 +6,7 @@
 #include "nanox_headless.h"
 #include "nxcore.h"
 
+#include <climits>
 #include <fstream>
 #include <vector>
 
@@ -36,8 +37,11 @@ void GrMapWindow(GR_WINDOW_ID wid) {
     nx_drawables[wid].mapped = 1;
 }
 
-void GrCheckNextEvent(GR_EVENT *ep) {
-  if (nx_queue_count == 0 || !nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
+// Nothing outside the queue to look at: the countdown only has to stay
+// away from zero.
+void nx_check_next_event(GR_EVENT *ep) {
+  nx_poll_countdown = INT_MAX;
+  if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
 }
 
 void nx_headless_fail_open(int fail) { nx_open_fails = fail; }

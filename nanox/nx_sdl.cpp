@@ -9,9 +9,10 @@
 // buttons as button events. Closing the desktop window ends the program
 // the way the menu button's quit does: GrClose, then exit status 0.
 //
-// The program polls once per emulated instruction, so GrCheckNextEvent is a
-// counter test almost always: the operating system is asked for events at
-// most once a millisecond. Frames arrive far faster than any display shows
+// The program polls once per emulated instruction, so GrCheckNextEvent is an
+// inline counter test almost always (nano-X.h); every NX_POLL_EVERY polls it
+// reads the millisecond clock, and the operating system is asked for events
+// at most once a millisecond. Frames arrive far faster than any display shows
 // them; a copy onto the window only marks it, and the newest frame reaches
 // the screen at most once per refresh period, from the copy itself or from
 // the next poll after the period ends, so the last frame is always shown.
@@ -24,14 +25,13 @@
 namespace {
 
 constexpr int NX_SCALE = 4;              // display pixels to desktop pixels at start
-constexpr uint32_t NX_POLL_EVERY = 256;  // GrCheckNextEvent calls between clock reads
+constexpr int NX_POLL_EVERY = 256;       // GrCheckNextEvent calls between clock reads
 constexpr int NX_DEFAULT_REFRESH = 60;   // Hz, when the display does not say
 
 SDL_Window *nx_win;
 SDL_Renderer *nx_ren;
 SDL_Texture *nx_tex;
 GR_WINDOW_ID nx_wid;
-uint32_t nx_poll_count;
 uint32_t nx_last_poll_ms;
 uint64_t nx_last_present;
 uint64_t nx_frame_ticks;  // performance-counter ticks per refresh period
@@ -258,10 +258,11 @@ void nx_backend_window_copied(GR_WINDOW_ID wid) {
   __nx_present_if_due();
 }
 
-void GrCheckNextEvent(GR_EVENT *ep) {
-  if (nx_queue_count && nx_queue_pop(ep)) return;
-  ep->type = GR_EVENT_TYPE_NONE;
-  if (++nx_poll_count % NX_POLL_EVERY) return;
-  __nx_poll_os();
-  nx_queue_pop(ep);
+// Reached when an event is queued or every NX_POLL_EVERY polls.
+void nx_check_next_event(GR_EVENT *ep) {
+  if (nx_poll_countdown <= 0) {
+    nx_poll_countdown = NX_POLL_EVERY;
+    __nx_poll_os();
+  }
+  if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
 }

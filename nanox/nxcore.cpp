@@ -14,6 +14,7 @@ nx_drawable nx_drawables[NX_MAX_IDS];
 GR_COLOR nx_gc_fg[NX_MAX_IDS];
 int nx_gc_used[NX_MAX_IDS];
 int nx_queue_count;
+int nx_poll_countdown;
 
 namespace {
 

@@ -33,8 +33,6 @@ int nx_queue_event(const GR_EVENT &ev);
 // Take the oldest pending event; 0 when there is none.
 int nx_queue_pop(GR_EVENT *ep);
 int nx_queue_pending(void);
-// Events waiting; read on every poll, so it is visible here.
-extern int nx_queue_count;
 
 // The window that the backend shows: the first window made below the root.
 GR_WINDOW_ID nx_main_window(void);
