@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "65c02.h"
 #include "a2hdisk.h"
 #include "ipod_test.h"
 
@@ -340,6 +341,35 @@ TEST_F(CommandLine, RepeatedSerialFileReplacesBothStreams) {
   char buf[4] = {};
   EXPECT_EQ(std::fread(buf, 1, 2, A2_SERIAL_IN[0]), 2u);
   EXPECT_STREQ(buf, "hi");
+}
+
+}  // namespace
+
+namespace {
+
+// A key from the iPod to the screen: the action button types the selected
+// A, a program in RAM takes it from the latch and stores it on the text
+// page, and the next timed frame shows it.
+TEST_F(Loop, KeyPressReachesTheScreen) {
+  if (!machine_ready()) GTEST_SKIP() << "machine core not in yet";
+  const unsigned char program[] = {
+      0xAD, 0x00, 0xC0,   // $0300 LDA $C000
+      0x10, 0xFB,         //       BPL $0300
+      0x8D, 0x00, 0x04,   //       STA $0400
+      0x8D, 0x10, 0xC0,   //       STA $C010
+      0x4C, 0x00, 0x03};  //       JMP $0300
+  std::memcpy(A2_MAIN + 0x300, program, sizeof program);
+  std::memset(A2_MAIN + 0x400, 0xA0, 0x400);
+  A2_GRAPHICS = A2_80VIDEO = A2_PAGE2 = 0;
+  C02_PC = 0x300;
+  a2_keyboard_pos = 1;
+  ASSERT_TRUE(nx_headless_push_key('\r'));
+  int32_t vbl = A2_CLOCK;
+  a2_iipod_loop(&vbl, 50000);   // well over 60000 cycles
+  EXPECT_EQ(A2_MAIN[0x400], 0xC1);
+  EXPECT_EQ(A2_KEYBOARD & 0x80, 0) << "the program cleared the strobe";
+  EXPECT_EQ(cell(a2_wid, 0, 0), 0x25750);
+  EXPECT_EQ(cell(a2_wid, 4, 0), 0);
 }
 
 }  // namespace
