@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "a2iou.h"
 #include "a2vars.h"
 #include "font.h"
 #include "ifvars.h"
@@ -60,16 +59,4 @@ class IpodTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // The I/O unit answers its entry points (it is a placeholder before the
-  // machine core lands).
-  static bool machine_ready() {
-    unsigned char k = A2_KEYBOARD;
-    a2_key_down('A');
-    bool ok = A2_KEYBOARD == 0xC1;
-    A2_KEYBOARD = k;
-    return ok;
-  }
-
-  // The palette has been filled in (it is all zero before the video lands).
-  static bool palette_ready() { return a2_get_color(15) != a2_get_color(0); }
 };

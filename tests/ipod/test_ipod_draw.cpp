@@ -109,14 +109,12 @@ TEST_F(Draw, GlyphTableIsDerivedFromTheNormalGlyphs) {
 }
 
 TEST_F(Draw, ColourSwapsRedAndBlue) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   EXPECT_EQ(a2_get_color(9), 0xFF1A6AD0u);
   EXPECT_EQ(a2_get_color(0), A2_BLACK);
   EXPECT_EQ(a2_get_color(15), A2_WHITE);
 }
 
 TEST_F(Draw, LowResolutionBlocks) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   std::memset(a2_gr_buffer, 0, sizeof a2_gr_buffer);
   a2_gr_buffer[0] = 0x1F;             // white above, colour 1 below
   a2_gr_buffer[23 * 40 + 39] = 0x9F;
@@ -138,7 +136,6 @@ TEST_F(Draw, LowResolutionBlocks) {
 }
 
 TEST_F(Draw, HighResolutionLinesOneThreeAndSixAreNeverShown) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   std::memset(a2_hgr_buffer, 0, sizeof a2_hgr_buffer);
   for (int line = 0; line < 192; line++)
     if (line % 8 == 1 || line % 8 == 3 || line % 8 == 6)
@@ -149,7 +146,6 @@ TEST_F(Draw, HighResolutionLinesOneThreeAndSixAreNeverShown) {
 }
 
 TEST_F(Draw, HighResolutionLinesLandOnTheirRows) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   const int rows[][2] = {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {7, 4}, {8, 5}, {159, 99}, {191, 119}};
   for (auto &r : rows) {
     std::memset(a2_hgr_buffer, 0, sizeof a2_hgr_buffer);
@@ -163,7 +159,6 @@ TEST_F(Draw, HighResolutionLinesLandOnTheirRows) {
 }
 
 TEST_F(Draw, TwoOfEveryFourteenColourPixelsAreDoubled) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   // Colour pixel j gets colour 1 + j mod 3, so neighbours always differ.
   auto colour = [](int j) { return 1 + j % 3; };
   for (int k = 0; k < 70; k++)
@@ -182,7 +177,6 @@ TEST_F(Draw, TwoOfEveryFourteenColourPixelsAreDoubled) {
 }
 
 TEST_F(Draw, MixedModesSplitAtRowHundred) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   std::memset(a2_hgr_buffer, 0xFF, sizeof a2_hgr_buffer);
   fill(a2_bufwid, A2_BLACK);
   a2_draw_hgr_buffer(a2_bufwid, a2_gc, 1);
@@ -207,10 +201,9 @@ TEST_F(Draw, MixedModesSplitAtRowHundred) {
 // The whole frame from emulated memory: mixed high resolution with a text
 // window of inverse spaces.
 TEST_F(Draw, MixedHighResolutionFrameFromMemory) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   A2_GRAPHICS = A2_MIXED = A2_HIRES = A2_ANN3 = 1;
   A2_80VIDEO = A2_PAGE2 = 0;
-  if (a2_video_big_mode() != 14) GTEST_SKIP() << "video modes not resolved yet";
+  ASSERT_EQ(a2_video_big_mode(), 14);
   std::memset(A2_MAIN + 0x400, 0x20, 0x400);
   std::memset(A2_MAIN + 0x2000, 0x00, 0x2000);
   a2_do_draw();
@@ -275,7 +268,6 @@ TEST_F(DrawAlike, Text) {
 }
 
 TEST_F(DrawAlike, LowResolution) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   for (int dbl = 0; dbl < 2; dbl++)
     for (int mixed = 0; mixed < 2; mixed++) {
       clear();
@@ -288,7 +280,6 @@ TEST_F(DrawAlike, LowResolution) {
 }
 
 TEST_F(DrawAlike, HighResolution) {
-  if (!palette_ready()) GTEST_SKIP() << "palettes not filled in yet";
   for (int mixed = 0; mixed < 2; mixed++) {
     clear();
     a2_draw_hgr_buffer(a2_bufwid, a2_gc, mixed);

@@ -116,7 +116,6 @@ const KeyCase key_cases[] = {
 };
 
 TEST_F(Keyboard, ButtonMapping) {
-  if (!machine_ready()) GTEST_SKIP() << "machine core not in yet";
   for (const KeyCase &c : key_cases) {
     SCOPED_TRACE(c.what);
     GrClose();
@@ -151,7 +150,6 @@ TEST_F(Keyboard, SelectionMoveRedrawsTheStripOnTheWindow) {
 }
 
 TEST_F(Keyboard, PushButtonsPressAndReleaseApart) {
-  if (!machine_ready()) GTEST_SKIP() << "machine core not in yet";
   int *pb[] = {&A2_PB0, &A2_PB1, &A2_PB2};
   for (int i = 0; i < 3; i++) {
     a2_do_keypress(static_cast<unsigned char>(0x80 + i));

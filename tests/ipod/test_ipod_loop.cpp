@@ -104,7 +104,6 @@ TEST_F(Loop, HandlerResults) {
 }
 
 TEST_F(Loop, KeysActOnlyWhileEmulatingAndBelow256) {
-  if (!machine_ready()) GTEST_SKIP() << "machine core not in yet";
   GR_EVENT e{};
   e.keystroke = GR_EVENT_KEYSTROKE{};
   e.type = GR_EVENT_TYPE_KEY_DOWN;
@@ -121,7 +120,6 @@ TEST_F(Loop, KeysActOnlyWhileEmulatingAndBelow256) {
 }
 
 TEST_F(Loop, PointerButtonIsPushButtonZeroEvenWhenStopped) {
-  if (!machine_ready()) GTEST_SKIP() << "machine core not in yet";
   a2_emulating = 0;
   ASSERT_TRUE(nx_headless_push_button(1, 3, 3));
   int32_t vbl = 0;
@@ -260,12 +258,6 @@ class CommandLine : public Loop {
   static bool loaded(int d, const char *name) {
     return A2_DISK[d] && std::strcmp(A2_DISK_PATH[d], name) == 0;
   }
-  static bool real_loader() {
-    a2_load_disk(0, -1, "x.po");
-    bool ok = A2_DISK[0] != nullptr;
-    a2_eject_disk(0);
-    return ok;
-  }
   static long file_size(const char *name) {
     struct stat st;
     return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
@@ -275,7 +267,6 @@ class CommandLine : public Loop {
 };
 
 TEST_F(CommandLine, OrderOptionsActAfterTheLoad) {
-  if (!real_loader()) GTEST_SKIP() << "disk images not loadable yet";
   run({"-d1", "x.po", "-d1do"});
   EXPECT_TRUE(loaded(0, "x.po"));
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], 0);
@@ -290,7 +281,6 @@ TEST_F(CommandLine, OrderOptionsActAfterTheLoad) {
 }
 
 TEST_F(CommandLine, AValueIsComparedAsAnOption) {
-  if (!real_loader()) GTEST_SKIP() << "disk images not loadable yet";
   run({"-d1", "-d2po"});
   EXPECT_TRUE(loaded(0, "-d2po"));
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], 1);
@@ -317,11 +307,6 @@ TEST_F(CommandLine, NoArgumentsLeaveTheDrivesEmpty) {
 }
 
 TEST_F(CommandLine, HardDiskAndSecondDrive) {
-  if (!real_loader()) GTEST_SKIP() << "disk images not loadable yet";
-  a2_load_hdisk(0, "hd.hdv");
-  bool hdisk = A2_HDISK[0] != nullptr;
-  a2_eject_hdisk(0);
-  if (!hdisk) GTEST_SKIP() << "hard disk images not loadable yet";
   run({"-h2", "hd.hdv", "-d2", "x.dsk"});
   EXPECT_NE(A2_HDISK[1], nullptr);
   EXPECT_EQ(A2_HDISK[0], nullptr);
@@ -351,7 +336,6 @@ namespace {
 // A, a program in RAM takes it from the latch and stores it on the text
 // page, and the next timed frame shows it.
 TEST_F(Loop, KeyPressReachesTheScreen) {
-  if (!machine_ready()) GTEST_SKIP() << "machine core not in yet";
   const unsigned char program[] = {
       0xAD, 0x00, 0xC0,   // $0300 LDA $C000
       0x10, 0xFB,         //       BPL $0300
