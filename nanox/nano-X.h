@@ -154,14 +154,14 @@ void GrMapWindow(GR_WINDOW_ID wid);
 
 // Non-blocking: the event's type is GR_EVENT_TYPE_NONE when none is pending.
 // Programs poll once per step of their work, so the usual answer (nothing
-// queued, the backend's next look at the system not yet due) is inline; the
-// backend's nx_check_next_event does the rest.
-extern int nx_queue_count;      // events waiting
+// queued, the backend's next look at the system not yet due) is one inline
+// count; the backend's nx_check_next_event does the rest. Queuing an event
+// brings the count to zero.
 extern int nx_poll_countdown;   // polls until the backend looks again
 void nx_check_next_event(GR_EVENT *ep);
 
 inline void GrCheckNextEvent(GR_EVENT *ep) {
-  if (nx_queue_count == 0 && --nx_poll_countdown > 0) {
+  if (--nx_poll_countdown > 0) {
     ep->type = GR_EVENT_TYPE_NONE;
     return;
   }

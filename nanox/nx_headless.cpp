@@ -37,11 +37,11 @@ void GrMapWindow(GR_WINDOW_ID wid) {
     nx_drawables[wid].mapped = 1;
 }
 
-// Nothing outside the queue to look at: the countdown only has to stay
-// away from zero.
+// Nothing outside the queue to look at: come back while events wait, else
+// only when one is queued.
 void nx_check_next_event(GR_EVENT *ep) {
-  nx_poll_countdown = INT_MAX;
   if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
+  nx_poll_countdown = nx_queue_count ? 0 : INT_MAX;
 }
 
 void nx_headless_fail_open(int fail) { nx_open_fails = fail; }

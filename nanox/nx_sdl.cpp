@@ -258,11 +258,9 @@ void nx_backend_window_copied(GR_WINDOW_ID wid) {
   __nx_present_if_due();
 }
 
-// Reached when an event is queued or every NX_POLL_EVERY polls.
+// Reached every NX_POLL_EVERY polls, and on every poll while events wait.
 void nx_check_next_event(GR_EVENT *ep) {
-  if (nx_poll_countdown <= 0) {
-    nx_poll_countdown = NX_POLL_EVERY;
-    __nx_poll_os();
-  }
+  __nx_poll_os();
   if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
+  nx_poll_countdown = nx_queue_count ? 0 : NX_POLL_EVERY;
 }

@@ -71,6 +71,7 @@ int nx_queue_event(const GR_EVENT &ev) {
   if (nx_queue_count == NX_QUEUE_SIZE) return 0;
   nx_queue[(nx_queue_head + nx_queue_count) % NX_QUEUE_SIZE] = ev;
   nx_queue_count++;
+  nx_poll_countdown = 0;
   return 1;
 }
 

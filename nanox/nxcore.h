@@ -28,11 +28,13 @@ extern int nx_gc_used[NX_MAX_IDS];
 void nx_reset_all(void);
 
 // Queue an event for its window (ep->general.wid); dropped when the window
-// has not selected its type or the ring is full. Returns 1 when queued.
+// has not selected its type or the ring is full. Returns 1 when queued, and
+// then the next poll reaches the backend.
 int nx_queue_event(const GR_EVENT &ev);
 // Take the oldest pending event; 0 when there is none.
 int nx_queue_pop(GR_EVENT *ep);
 int nx_queue_pending(void);
+extern int nx_queue_count;
 
 // The window that the backend shows: the first window made below the root.
 GR_WINDOW_ID nx_main_window(void);
