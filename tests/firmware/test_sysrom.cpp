@@ -245,6 +245,30 @@ TEST_F(SysRom, BrkShowsTheRegistersAndGResumes) {
   EXPECT_EQ(rows[brk + 3], "*") << dump();
 }
 
+TEST_F(SysRom, LowResolutionPlotLinesAndScrn) {
+  // SETCOL 10; PLOT (3, 5); SCRN (3, 5) -> $06; VLINE x=39 y=16..32; RTS.
+  ASSERT_TRUE(type("300: A9 0A 20 64 F8 A9 05 A0 03 20 00 F8 A9 05 A0 03 20 71 F8 85 06 "
+                   "A9 20 85 2D A9 10 A0 27 20 28 F8 60\r300G\r"));
+  EXPECT_EQ(A2_MAIN[0x06], 0x0A) << "SCRN reads back the colour";
+  EXPECT_EQ(A2_MAIN[0x0503] >> 4, 0xA) << "odd row: the high nibble of text row 2";
+  for (int r = 8; r <= 16; ++r) {
+    const uint8_t b = A2_MAIN[0x400 + (r % 8) * 128 + (r / 8) * 40 + 39];
+    EXPECT_EQ(b & 0x0F, 0xA) << "VLINE, text row " << r;
+    if (r < 16) {
+      EXPECT_EQ(b >> 4, 0xA) << "VLINE, text row " << r;
+    }
+  }
+}
+
+TEST_F(SysRom, PreadCountsThePaddleTimer) {
+  ASSERT_TRUE(type("300: A2 01 20 1E FB 84 06 60\r"));  // PREAD paddle 1 -> $06
+  for (int v : {0, 1, 100, 254, 255}) {
+    A2_PDL1_VALUE = v;
+    ASSERT_TRUE(type("300G\r"));
+    EXPECT_NEAR(A2_MAIN[0x06], v, 1) << v;
+  }
+}
+
 TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   ASSERT_TRUE(type("C300G\r"));
   EXPECT_EQ(A2_80VIDEO, 1);
