@@ -1128,7 +1128,7 @@ CROUT:  lda #$8D
 
 ; Screen code A as a character with the high bit set.
 scr2asc:
-        cmp #$80
+        cmp #$A0
         bcs :++
         and #$3F
         cmp #$20

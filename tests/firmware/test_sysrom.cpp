@@ -221,6 +221,12 @@ TEST_F(SysRom, GetlnBackspaceAndCancel) {
   const std::vector<std::string> rows = screen();
   EXPECT_EQ(rows[cancel + 1], "*302") << dump();
   EXPECT_EQ(rows[cancel + 2], "0302- 00") << dump();
+  // Back over "303", then ctrl-U (right arrow) three times picks it up again.
+  ASSERT_TRUE(type("303\x08\x08\x08\x15\x15\x15\r"));
+  EXPECT_EQ(A2_MAIN[0x200], 0xB3);
+  EXPECT_EQ(A2_MAIN[0x201], 0xB0);
+  EXPECT_EQ(A2_MAIN[0x202], 0xB3);
+  EXPECT_GE(row_of("0303- 00"), 0) << dump();
 }
 
 TEST_F(SysRom, ScrollsAtTheBottomOfTheWindow) {
