@@ -110,6 +110,13 @@ class SysRom : public ::testing::Test {
       if (rows[r].compare(0, text.size(), text) == 0) return r;
     return -1;
   }
+  // The last row that starts with text, or -1.
+  int last_row_of(const std::string &text) const {
+    const std::vector<std::string> rows = screen();
+    for (int r = ROWS - 1; r >= 0; --r)
+      if (rows[r].compare(0, text.size(), text) == 0) return r;
+    return -1;
+  }
   // A card's ROM in slot n: the boot signature, then code.
   static void card(int slot, const std::vector<uint8_t> &code) {
     uint8_t *p = &A2_PERIPH_ROM[slot * A2_SLOT_ROM_SIZE];
@@ -272,6 +279,33 @@ TEST_F(SysRom, PreadCountsThePaddleTimer) {
     A2_PDL1_VALUE = v;
     ASSERT_TRUE(type("300G\r"));
     EXPECT_NEAR(A2_MAIN[0x06], v, 1) << v;
+  }
+}
+
+TEST_F(SysRom, InterruptsGoThroughPageThree) {
+  // 300: CLI / LDA $07 / BEQ 301 / SEI / RTS; the handler at 310: INC $07 / RTI.
+  // IRQ through $03FE, NMI through the JMP at $03FB.
+  struct Case {
+    const char *name, *vector;
+    void (*raise)(c02_peek_fn, c02_poke_fn);
+  } cases[] = {
+      {"IRQ", "3FE: 10 03\r", c02_irq},
+      {"NMI", "3FB: 4C 10 03\r", c02_nmi},
+  };
+  ASSERT_TRUE(type("300: 58 A5 07 F0 FC 78 60\r310: E6 07 40\r"));
+  for (const Case &c : cases) {
+    A2_MAIN[0x07] = 0;
+    ASSERT_TRUE(type(c.vector));
+    ASSERT_TRUE(type("300G"));
+    a2_key_down('\r');
+    for (int i = 0; i < 100000 && !(C02_PC >= 0x301 && C02_PC < 0x305); ++i) a2_cycle();
+    ASSERT_TRUE(C02_PC >= 0x301 && C02_PC < 0x305) << c.name;
+    c.raise(a2_mmu_peek, a2_mmu_poke);
+    ASSERT_TRUE(wait_for_key()) << c.name;
+    EXPECT_EQ(A2_MAIN[0x07], 1) << c.name;
+    const int go = last_row_of("*300G");
+    ASSERT_GE(go, 0) << c.name;
+    EXPECT_EQ(screen()[go + 1], "*") << c.name << "\n" << dump();
   }
 }
 
