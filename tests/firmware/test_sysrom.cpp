@@ -370,8 +370,8 @@ TEST_F(SysRom, WarmResetKeepsMemoryAndColdResetClears) {
   a2_pb_down(0);  // open-apple held through reset: cold as well
   ASSERT_TRUE(type("300.300\r"));
   c02_reset(a2_mmu_peek, a2_mmu_poke);
-  a2_pb_up(0);
   ASSERT_TRUE(wait_for_key());
+  a2_pb_up(0);
   EXPECT_EQ(screen()[1], "*") << dump();
   EXPECT_EQ(screen()[2], "") << dump();
 }
