@@ -227,6 +227,8 @@ regname:
 ;   G          return from a BRK: S, P, A, X, Y as saved, on at PCL/PCH
 ;   AL         disassemble 20 lines        L      20 more
 ;   n ^P       boot slot n (0: output back to the screen)
+;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
+;   ^E         show the saved registers; a ":" that follows stores into them
 ; Anything else beeps and drops the rest of the line.
 monz:   cld
         lda #'*' | $80
@@ -263,20 +265,28 @@ mnext:  jsr skipsp
         cmp #'G' | $80
         beq mresume
         cmp #'L' | $80
-        bne merr
+        bne :+
         iny
         jsr list
-        bra mnext
+        jmp mnext
+:       cmp #$85                ; ctrl-E: the saved registers, open to ":"
+        bne merr
+        iny
+        lda #<ACC
+        sta A3L
+        stz A3H
+        jsr regdsp
+        jmp mnext
 mstore: iny
         lda #':' | $80
         sta MODE
-        bra mnext
+        jmp mnext
 mrange: iny                     ; "." from the next address to examine
         jsr skipsp
         jsr hexnum
         bcc merr
         jsr xam
-        bra mnext
+        jmp mnext
 merr:   jmp BELL
 
 mresume:
@@ -288,15 +298,34 @@ mresume:
 ; A number was read into A2; what follows it says what it is for.
 mnum:   jsr skipsp
         cmp #'.' | $80
-        bne :+
+        bne mnum2
         jsr a2toa1
         stz MODE
         iny
         jsr skipsp
         jsr hexnum
         bcc merr
+        cmp #'M' | $80          ; A4<A1.A2M moves, A4<A1.A2V verifies
+        beq mmove
+        cmp #'V' | $80
+        beq mverify
         jsr xam
-        bra mnext
+        jmp mnext
+mmove:  iny
+        jsr move
+        jmp mnext
+mverify:
+        iny
+        jsr verify
+        jmp mnext
+mnum2:  cmp #'<' | $80
+        bne :+
+        lda A2L
+        sta A4L
+        lda A2H
+        sta A4H
+        iny
+        jmp mnext
 :       cmp #':' | $80
         bne :+
         lda A2L
@@ -416,6 +445,56 @@ hexdig: and #$0F
 hexend: ldx LENGTH
         cpx #1                  ; carry = any digits
         rts
+
+; Copy A1..A2 to A4 upwards, a byte at a time (so a copy one byte up
+; repeats the first byte through the range).
+move:   lda (A1L)
+        sta (A4L)
+        jsr nxta4
+        jsr nxta1
+        bcc move
+        rts
+
+; Compare A1..A2 with A4: "AAAA-xx (yy)" for each byte that differs.
+verify: lda (A1L)
+        cmp (A4L)
+        beq :+
+        phy
+        lda A1H
+        ldx A1L
+        jsr PRNTAX
+        lda #'-' | $80
+        jsr COUT
+        lda (A1L)
+        jsr PRBYTE
+        lda #$A0
+        jsr COUT
+        lda #'(' | $80
+        jsr COUT
+        lda (A4L)
+        jsr PRBYTE
+        lda #')' | $80
+        jsr COUT
+        jsr CROUT
+        ply
+:       jsr nxta4
+        jsr nxta1
+        bcc verify
+        rts
+
+; A1 + 1; carry set when A1 was at (or past) A2.
+nxta1:  lda A1L
+        cmp A2L
+        lda A1H
+        sbc A2H
+        inc A1L
+        bne :+
+        inc A1H
+:       rts
+nxta4:  inc A4L
+        bne :+
+        inc A4H
+:       rts
 
 ; Show A1 to A2, a new line at each multiple of 8; A1 ends one past A2.
 xam:    jsr xamhdr

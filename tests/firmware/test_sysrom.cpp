@@ -309,6 +309,25 @@ TEST_F(SysRom, InterruptsGoThroughPageThree) {
   }
 }
 
+TEST_F(SysRom, MoveVerifyAndTheRegisters) {
+  ASSERT_TRUE(type("800: 11 22 33 44\r900<800.803M\r"));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(A2_MAIN[0x900 + i], A2_MAIN[0x800 + i]) << i;
+  ASSERT_TRUE(type("901: 23 33 45\r900<800.803V\r"));
+  const std::vector<std::string> rows = screen();
+  const int v = row_of("*900<800.803V");
+  ASSERT_GE(v, 0) << dump();
+  EXPECT_EQ(rows[v + 1], "0801-22 (23)") << dump();
+  EXPECT_EQ(rows[v + 2], "0803-44 (45)") << dump();
+  EXPECT_EQ(rows[v + 3], "*") << dump();
+  // Ctrl-E, then ":" stores into the saved registers that G restores:
+  // 300: STA $06 / STX $07 / STY $08 / RTS.
+  ASSERT_TRUE(type("300: 85 06 86 07 84 08 60\r\x05:01 02 03\r\x05\r300G\r"));
+  EXPECT_GE(row_of(" A=01 X=02 Y=03"), 0) << dump();
+  EXPECT_EQ(A2_MAIN[0x06], 0x01);
+  EXPECT_EQ(A2_MAIN[0x07], 0x02);
+  EXPECT_EQ(A2_MAIN[0x08], 0x03);
+}
+
 TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   ASSERT_TRUE(type("C300G\r"));
   EXPECT_EQ(A2_80VIDEO, 1);
