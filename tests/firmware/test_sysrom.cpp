@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "65c02.h"
+#include "a2disk.h"
 #include "a2iou.h"
 #include "a2main.h"
 #include "a2mmu.h"
@@ -393,6 +394,58 @@ TEST_F(SysRom, WarmResetKeepsMemoryAndColdResetClears) {
   a2_pb_up(0);
   EXPECT_EQ(screen()[1], "*") << dump();
   EXPECT_EQ(screen()[2], "") << dump();
+}
+
+// With the Disk II PROM in slot 6: a floppy boots through the scan, and an
+// empty drive hands the scan back to the ROM, which reaches the monitor.
+class SysRomDisk : public SysRom {
+ protected:
+  void SetUp() override {
+    SysRom::SetUp();
+    prom = dir + "/DISK2.ROM";
+    image = dir + "/boot.dsk";
+    std::ifstream in(std::string(A2_ROM_DIR) + "/DISK2.ROM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream out(prom, std::ios::binary);
+    out << in.rdbuf();
+  }
+  void TearDown() override {
+    std::remove(prom.c_str());
+    std::remove(image.c_str());
+    SysRom::TearDown();
+  }
+  void start() {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    a2_init(1);
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+  std::string prom, image;
+};
+
+TEST_F(SysRomDisk, EmptyDriveFallsBackToTheMonitor) {
+  start();
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(screen()[1], "*") << dump();
+}
+
+TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
+  // Track 0 sector 0: one sector to load; at $0801 print "OK" and enter the
+  // monitor.
+  std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
+  const uint8_t boot[] = {0x01, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD, 0xA9, 'K' | 0x80,
+                          0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
+  for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
+  {
+    std::ofstream out(image, std::ios::binary);
+    out.write(dsk.data(), static_cast<std::streamsize>(dsk.size()));
+  }
+  start();
+  a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(screen()[1], "OK") << dump();
+  EXPECT_EQ(screen()[2], "*") << dump();
 }
 
 }  // namespace
