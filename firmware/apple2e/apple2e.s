@@ -35,10 +35,14 @@
 ;
 ; 80 columns. JSR $C300 turns on 80STORE and 80VIDEO and clears the screen;
 ; the screen routines then write even columns to the auxiliary text page
-; (PAGE2 on) and odd columns to the main page. The mode flag lives in the
-; slot-3 screen hole $04FB. In 80 columns BASL holds the row base and the
-; routines add WNDLFT themselves; in 40 columns BASL already includes it.
-; Escape then 4 returns to 40 columns, Escape then 8 goes to 80.
+; (PAGE2 on) and odd columns to the main page. The routines take the width
+; from the 80VIDEO switch ($C01F). In 80 columns BASL holds the row base and
+; the routines add WNDLFT themselves; in 40 columns BASL already includes
+; it. Escape then 4 returns to 40 columns, Escape then 8 goes to 80.
+;
+; Language card. Everything that the screen, keyboard, low-resolution and
+; interrupt entries run lies in $F800-$FFFF, so that it also works from a
+; copy in language-card RAM; reset reads ROM back in before it goes below.
 ;
 ; The machine has no video timing: nothing here waits on VBL ($C019).
 
@@ -200,7 +204,7 @@ brkdisp:
         jsr BELL
         jmp monz
 
-; The saved registers: "  A=xx X=xx Y=xx P=xx S=xx".
+; The saved registers: " A=xx X=xx Y=xx P=xx S=xx", then return.
 regdsp: ldx #0
 :       lda #$A0
         jsr COUT
