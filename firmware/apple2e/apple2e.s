@@ -893,11 +893,20 @@ fullw:  lda #40
 
 ; Blank from column Y to the window's end.
 cleolz: lda #$A0
+        bit RD80VID
+        bmi cleol80
 :       cpy WNDWDTH
+        bcs :+
+        sta (BASL),y
+        iny
+        bra :-
+:       rts
+cleol80:
+        cpy WNDWDTH
         bcs :+
         jsr putc
         iny
-        bra :-
+        bra cleol80
 :       rts
 
 ; The screen's output: printable characters (A >= $A0) are shown through
