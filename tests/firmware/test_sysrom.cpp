@@ -329,6 +329,22 @@ TEST_F(SysRom, MoveVerifyAndTheRegisters) {
   EXPECT_EQ(A2_MAIN[0x08], 0x03);
 }
 
+TEST_F(SysRom, OutputBeyondTheWindowStartsANewLine) {
+  // 300: LDA #45 / STA CH / LDA #"Z" / JSR COUT / RTS: column 45 of a
+  // 40-column window would land in the next row's bytes; it wraps instead.
+  ASSERT_TRUE(type("300: A9 2D 85 24 A9 DA 20 ED FD 60\r300G\r"));
+  const int go = row_of("*300G");
+  ASSERT_GE(go, 0) << dump();
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[go + 1], "") << dump();
+  EXPECT_EQ(rows[go + 2], "Z") << dump();
+  for (int r = 0; r < ROWS; ++r) {
+    if (r != go + 2) {
+      EXPECT_EQ(rows[r].find('Z'), std::string::npos) << r << "\n" << dump();
+    }
+  }
+}
+
 TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   ASSERT_TRUE(type("C300G\r"));
   EXPECT_EQ(A2_80VIDEO, 1);
