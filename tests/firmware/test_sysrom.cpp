@@ -430,6 +430,13 @@ class SysRomDisk : public SysRom {
     std::remove(image.c_str());
     SysRom::TearDown();
   }
+  // The slot-6 PROM must carry the boot signature for the scan to try it.
+  bool prom_boots() const {
+    std::ifstream in(prom, std::ios::binary);
+    char b[6] = {};
+    in.read(b, sizeof b);
+    return b[1] == 0x20 && b[3] == 0x00 && b[5] == 0x03;
+  }
   void start() {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -452,6 +459,7 @@ TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
   std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
   const uint8_t boot[] = {0x01, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD, 0xA9, 'K' | 0x80,
                           0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
+  if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
   for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
   {
     std::ofstream out(image, std::ios::binary);
