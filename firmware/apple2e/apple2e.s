@@ -87,9 +87,20 @@ c3entry:
         .byte $01, $88          ; $C30B-$C30C: card identification
         .byte <pinit, <pread, <pwrite, <pstat   ; $C30D-$C310
 
+; Output and input then go through $C307 and $C305, so that CSWH = $C3
+; tells programs that the 80-column firmware is active.
 c3init: jsr set80
-        jsr SETVID
-        jmp SETKBD
+        lda #<c3out
+        sta CSWL
+        lda #>c3out
+        sta CSWH
+        lda #<c3in
+        sta KSWL
+        lda #>c3in
+        sta KSWH
+        rts
+c3in    = $C305
+c3out   = $C307
 
 c3io:   bcs :+
         jmp COUT1

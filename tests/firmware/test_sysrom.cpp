@@ -350,6 +350,8 @@ TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   EXPECT_EQ(A2_80VIDEO, 1);
   EXPECT_EQ(A2_80STORE, 1);
   EXPECT_EQ(A2_PAGE2, 0);
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC307) << "CSW";
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC305) << "KSW";
   EXPECT_EQ(A2_AUX[0x400], '*' | 0x80) << "column 0 is on the auxiliary page";
   ASSERT_TRUE(type("300.301\r"));
   EXPECT_EQ(A2_AUX[0x480], '0' | 0x80);
