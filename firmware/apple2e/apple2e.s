@@ -38,7 +38,8 @@
 ; (PAGE2 on) and odd columns to the main page. The routines take the width
 ; from the 80VIDEO switch ($C01F). In 80 columns BASL holds the row base and
 ; the routines add WNDLFT themselves; in 40 columns BASL already includes
-; it. Escape then 4 returns to 40 columns, Escape then 8 goes to 80.
+; it. In RDCHAR (and so GETLN) Escape then 4 returns to 40 columns, Escape
+; then 8 goes to 80.
 ;
 ; Language card. Everything that the screen, keyboard, low-resolution and
 ; interrupt entries run lies in $F800-$FFFF, so that it also works from a
@@ -1183,7 +1184,7 @@ WAIT:   sec
         rts
 
         ORGAT $FD0C
-RDKEY:  jmp rdkey
+RDKEY:  jmp rdkey               ; the cursor, then a key through KSW
         ORGAT $FD1B
 ; Wait for a key (A = the screen code the cursor covers, put back on a key),
 ; stirring the random seed; clear the latch. X kept.
@@ -1198,9 +1199,12 @@ KEYIN:  inc RNDL
         bit KBDSTRB
         rts
 
+        ORGAT $FD35
+RDCHAR: jmp rdchar              ; RDKEY, taking escape sequences
+
 ; Show the cursor (the covered character, flashing) and read a key
 ; through KSW.
-rdkey1: ldy CH
+rdkey:  ldy CH
         jsr getc
         pha
         cmp #$E0
@@ -1267,14 +1271,15 @@ COUT1:  pha
         pla
         rts
 
-; RDKEY: the cursor, then a key through KSW. Escape sequences are taken
-; here: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen, Esc I,
-; J, K, M move the cursor up, left, right, down.
-rdkey:  jsr rdkey1
+; RDCHAR: a key from RDKEY; escape sequences are taken here and not
+; returned: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen,
+; Esc I, J, K, M move the cursor up, left, right, down. RDKEY itself
+; returns Escape like any other key.
+rdchar: jsr RDKEY
         cmp #$9B
         beq :+
         rts
-:       jsr rdkey1
+:       jsr RDKEY
         cmp #$E0
         bcc :+
         and #$DF
@@ -1283,7 +1288,7 @@ rdkey:  jsr rdkey1
         beq :+
         dey
         bpl :-
-        bra rdkey
+        bra rdchar
 :       tya
         asl a
         tay
@@ -1291,17 +1296,17 @@ rdkey:  jsr rdkey1
         pha
         lda escjmp,y
         pha
-        rts                     ; to the escape routine, back into rdkey
+        rts                     ; to the escape routine, back into rdchar
 
 escdo40:
         jsr set40
-        bra rdkey
+        bra rdchar
 escdo80:
         jsr set80
-        bra rdkey
+        bra rdchar
 eschome:
         jsr HOME
-        bra rdkey
+        bra rdchar
 escup:  lda WNDTOP
         cmp CV
         bcs escv
@@ -1314,19 +1319,19 @@ escdown:
         bcs escv
         sta CV
 escv:   jsr VTAB
-        bra rdkey
+        bra rdchar
 escleft:
         lda CH
         beq :+
         dec CH
-:       bra rdkey
+:       bra rdchar
 escright:
         lda CH
         inc a
         cmp WNDWDTH
         bcs :+
         sta CH
-:       bra rdkey
+:       bra rdchar
 
         ORGAT $FE80
 SETINV: ldy #$3F
@@ -1355,7 +1360,7 @@ SETVID: lda #<COUT1
 getln:  lda PROMPT
         jsr COUT
         ldx #0
-gl1:    jsr RDKEY
+gl1:    jsr RDCHAR
         cmp #$95
         bne :+
         ldy CH                  ; ctrl-U: the character on the screen

@@ -345,6 +345,13 @@ TEST_F(SysRom, OutputBeyondTheWindowStartsANewLine) {
   }
 }
 
+TEST_F(SysRom, RdkeyReturnsEscapeAndRdcharTakesTheSequence) {
+  // 300: JSR RDKEY / STA $06 / JSR RDCHAR / STA $07 / RTS; keys Esc, Esc K, A.
+  ASSERT_TRUE(type("300: 20 0C FD 85 06 20 35 FD 85 07 60\r300G\r\x1b\x1bKA"));
+  EXPECT_EQ(A2_MAIN[0x06], 0x9B) << "RDKEY: Escape as it is";
+  EXPECT_EQ(A2_MAIN[0x07], 0xC1) << "RDCHAR: the key after the sequence";
+}
+
 TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   ASSERT_TRUE(type("C300G\r"));
   EXPECT_EQ(A2_80VIDEO, 1);

@@ -73,7 +73,7 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
       {"SCRN", 0xF871},   {"PRNTAX", 0xF941},  {"SLOTSCAN", 0xFABA}, {"PREAD", 0xFB1E},
       {"INIT", 0xFB2F},   {"SETTXT", 0xFB39},  {"SETGR", 0xFB40},   {"BASCALC", 0xFBC1},
       {"VTAB", 0xFC22},   {"CLREOP", 0xFC42},  {"HOME", 0xFC58},    {"CLREOL", 0xFC9C},
-      {"WAIT", 0xFCA8},   {"RDKEY", 0xFD0C},   {"KEYIN", 0xFD1B},   {"GETLNZ", 0xFD67},
+      {"WAIT", 0xFCA8},   {"RDKEY", 0xFD0C},   {"KEYIN", 0xFD1B},   {"RDCHAR", 0xFD35},   {"GETLNZ", 0xFD67},
       {"GETLN", 0xFD6A},  {"CROUT1", 0xFD8B},  {"CROUT", 0xFD8E},   {"PRBYTE", 0xFDDA},
       {"PRHEX", 0xFDE3},  {"COUT1", 0xFDF0},   {"SETINV", 0xFE80},  {"SETNORM", 0xFE84},
       {"SETKBD", 0xFE89}, {"SETVID", 0xFE93},  {"BELL", 0xFF3A},    {"IOREST", 0xFF3F},
