@@ -122,34 +122,37 @@ void __store_line(uint8_t *rgba, int y) {
     std::memcpy(row + A2_RENDER_W * 4, line, sizeof line);
 }
 
-// One glyph row of a cell, its dots `width` pixels wide, bit 6 leftmost.
-inline void __glyph_row(uint32_t *out, unsigned char bits, int width, uint32_t fg, uint32_t bg) {
+// One glyph row of a cell, its dots Width pixels wide, bit 6 leftmost.
+template <int Width>
+inline void __glyph_row(uint32_t *out, unsigned char bits, uint32_t fg, uint32_t bg) {
     for (int d = 0; d < GLYPH_DOTS; d++) {
         const uint32_t c = (bits & (0x40 >> d)) ? fg : bg;
-        for (int w = 0; w < width; w++) *out++ = c;
+        for (int w = 0; w < Width; w++) *out++ = c;
     }
 }
 
-// Text rows first_row-23 from text_buf, `cols` cells a row.
-void __draw_text(uint8_t *rgba, int cols, int first_row, int flash_on) {
-    const int width = A2_RENDER_W / (cols * GLYPH_DOTS);  // 2 dots for 40 columns, 1 for 80
+// Text rows first_row-23 from text_buf, Cols cells a row: 40 columns draw
+// each dot two pixels wide, 80 columns one.
+template <int Cols>
+void __draw_text(uint8_t *rgba, int first_row, int flash_on) {
+    constexpr int width = A2_RENDER_W / (Cols * GLYPH_DOTS);
     const uint32_t fg = colors[COLOR_WHITE], bg = colors[COLOR_BLACK];
     // The primary set shows $40-$7F as the inverse glyphs; in their normal
     // phase the dots are turned back.
     const bool flashing_set = !A2_ALTCHAR;
     for (int r = first_row; r < TEXT_ROWS; r++) {
-        A2_CHARACTER_BITMAP glyphs[COLS80];
-        const unsigned char *cells = text_buf + r * cols;
-        unsigned char flip[COLS80];
-        for (int c = 0; c < cols; c++) {
+        A2_CHARACTER_BITMAP glyphs[Cols];
+        unsigned char flip[Cols];
+        const unsigned char *cells = text_buf + r * Cols;
+        for (int c = 0; c < Cols; c++) {
             glyphs[c] = a2_get_font_char(cells[c]);
             const bool flashes = flashing_set && cells[c] >= FLASH_FIRST && cells[c] < FLASH_END;
             flip[c] = (flashes && !flash_on) ? GLYPH_MASK : 0;
         }
         for (int g = 0; g < GLYPH_LINES; g++) {
             uint32_t *out = line;
-            for (int c = 0; c < cols; c++) {
-                __glyph_row(out, glyphs[c].row[g] ^ flip[c], width, fg, bg);
+            for (int c = 0; c < Cols; c++) {
+                __glyph_row<width>(out, glyphs[c].row[g] ^ flip[c], fg, bg);
                 out += GLYPH_DOTS * width;
             }
             __store_line(rgba, r * GLYPH_LINES + g);
@@ -235,7 +238,9 @@ void a2_render_screen(uint8_t *rgba, int palette, int flash_on) {
     }
     if (l.text_cols != 0) {
         a2_memcpy_text_buffer(text_buf, l.text_page);
-        __draw_text(rgba, l.text_cols, mixed ? MIXED_SPLIT_LINE / GLYPH_LINES : 0, flash_on);
+        const int first_row = mixed ? MIXED_SPLIT_LINE / GLYPH_LINES : 0;
+        if (l.text_cols == COLS80) __draw_text<COLS80>(rgba, first_row, flash_on);
+        else __draw_text<COLS40>(rgba, first_row, flash_on);
     }
 }
 
