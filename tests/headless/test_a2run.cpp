@@ -134,6 +134,15 @@ TEST(A2run, DemoDisksBootToTheirTitle) {
         EXPECT_EQ(r.status, 0) << c.opt << " " << c.image << ": " << r.err;
         EXPECT_EQ(r.err, "");
     }
+    // An order option acts on the drive's image only after its load: the
+    // ProDOS-order floppy read in DOS order does not boot.
+    if (exists(BIN + "/demo.po")) {
+        const std::string po = BIN + "/demo.po";
+        Result r = run({"-d1", po, "-d1do", "--until", "DEMO", "--cycles", "30000000"}, tmp.path());
+        EXPECT_EQ(r.status, 1) << r.err;
+        r = run({"-d1do", "-d1", po, "--until", "DEMO", "--cycles", "30000000"}, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
     // A relative image path still names the file in the working directory
     // while the ROMs come from the build's directory.
     write_file(tmp / "copy.dsk", read_file(BIN + "/demo.dsk"));
