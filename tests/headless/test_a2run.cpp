@@ -185,9 +185,12 @@ TEST(A2run, ScreenPrintsTheTextPage) {
 TEST(A2run, TraceShowsEveryInstructionAndChangesNothing) {
     NEED_MONITOR();
     TempDir tmp;
-    const std::vector<std::string> base = {"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--cycles", "3000000",
+    // Enough cycles to type the line and run it, and a trace of a few
+    // hundred thousand lines.
+    const std::vector<std::string> base = {"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--cycles", "1200000",
                                            "--screen"};
     const Result plain = run(base, tmp.path());
+    ASSERT_NE(plain.out.find("\nZ"), std::string::npos) << plain.out;
     std::vector<std::string> traced = base;
     traced.insert(traced.end(), {"--trace", "all.txt"});
     const Result t = run(traced, tmp.path());
