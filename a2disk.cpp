@@ -1,19 +1,521 @@
-// a2disk.cpp - placeholder until the Disk II controller lands.
+// a2disk.cpp - Disk II controller in slot 6 with two drives, and the floppy
+// images behind it.
+//
+// Emulated: the register file at $C0E0-$C0EF (stepper phases, drive select,
+// Q6/Q7 and the data latch), head movement by the phase magnets with the
+// half-track position 0-140, and each track as an endless stream of sector
+// slots 15, 14, ..., 0, 15, ... of 416 nibbles: 21 sync bytes, the address
+// field, 17 sync bytes, the 6-and-2 data field and 15 sync bytes. Only the
+// slot under the head exists as nibbles; a rewritten slot is decoded back
+// into a DOS- or ProDOS-order image when the stream leaves it, while a nibble
+// image takes every written nibble at once. Tracks 35-70, past the end of
+// every image, stream as unformatted (sync bytes only) and drop writes.
+//
+// Left out: timing (every $C0EC access yields the next nibble at once, so
+// firmware never waits), the motor and its spin-down, the bit-level shift
+// register, write protection (the sense reports the flag, writes go through).
+//
+// Driven by the I/O unit, which passes every access to $C0E0-$C0EF to
+// a2_disk_memacc, and by the front end, which loads images.
 #include "a2disk.h"
 
-unsigned char a2_disk_memacc(unsigned short, unsigned char) { return 0; }
-unsigned char a2_disk_peek(unsigned short) { return 0; }
-void a2_disk_poke(unsigned short, unsigned char) {}
-void a2_disk_motor(unsigned char) {}
-void a2_load_disk(int, int, const char *) {}
-void a2_write_disk(int) {}
-void a2_eject_disk(int) {}
-void a2_disk_reset(void) {}
-void a2_read_disk_rom(const char *) {}
-void a2_disk_setup_sector(int, int) {}
-void a2_disk_unsetup_sector(int, int) {}
-void a2_disk_encode(int, int) {}
-void a2_disk_decode(int, int) {}
-unsigned char a2_disk_nibbletable1r(unsigned char) { return 0; }
-unsigned char a2_disk_nibbletable2r(unsigned char) { return 0; }
-void a2_disk_test(void) {}
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "a2file.h"
+#include "a2vars.h"
+
+// Register offsets (address low four bits).
+constexpr unsigned A2_DISK_REG_PHASE_LAST = 0x7;  // $C0E0-$C0E7: phase n off/on
+constexpr unsigned A2_DISK_REG_MOTOR_OFF = 0x8;
+constexpr unsigned A2_DISK_REG_MOTOR_ON = 0x9;
+constexpr unsigned A2_DISK_REG_DRIVE1 = 0xA;
+constexpr unsigned A2_DISK_REG_DRIVE2 = 0xB;
+constexpr unsigned A2_DISK_REG_Q6L = 0xC;  // shift / read data latch
+constexpr unsigned A2_DISK_REG_Q6H = 0xD;  // load data register
+constexpr unsigned A2_DISK_REG_Q7L = 0xE;  // read mode, write-protect sense
+constexpr unsigned A2_DISK_REG_Q7H = 0xF;  // write mode
+constexpr unsigned short A2_DISK_IO_BASE = 0xC0E0;
+constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
+
+constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
+constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
+constexpr unsigned char A2_DISK_VOLUME = 254;
+constexpr int A2_DISK_ROM_OFFSET = 0x600;        // slot 6 in A2_PERIPH_ROM
+
+// Sector slot layout of a built buffer.
+constexpr int A2_DISK_GAP1 = 21;
+constexpr int A2_DISK_GAP2 = 17;
+constexpr int A2_DISK_GAP3 = 15;
+constexpr int A2_DISK_DATA_OFFSET = 52;            // data prologue
+// The data prologue must end by this offset for a write-back to find it.
+constexpr int A2_DISK_PROLOGUE_SEARCH_END = 71;
+constexpr int A2_DISK_AUX_BYTES = 86;  // data bytes k, k+86, k+172 share an auxiliary byte
+constexpr int A2_DISK_WORK_SIZE = 344;
+
+// Field marks: prologues D5 AA 96 (address) and D5 AA AD (data), epilogue DE AA EB.
+constexpr unsigned char A2_DISK_MARK_D5 = 0xD5;
+constexpr unsigned char A2_DISK_MARK_AA = 0xAA;
+constexpr unsigned char A2_DISK_MARK_ADDR = 0x96;
+constexpr unsigned char A2_DISK_MARK_DATA = 0xAD;
+constexpr unsigned char A2_DISK_MARK_DE = 0xDE;
+constexpr unsigned char A2_DISK_MARK_EB = 0xEB;
+constexpr unsigned char A2_DISK_44_MASK = 0xAA;  // 4-and-4 code: odd bits, then even bits
+
+static_assert(A2_DISK_GAP1 + 3 + 8 + 3 + A2_DISK_GAP2 == A2_DISK_DATA_OFFSET, "address field");
+static_assert(A2_DISK_DATA_OFFSET + 3 + A2_DISK_DATA_NIBBLES + 3 + A2_DISK_GAP3 ==
+                  A2_DISK_SLOT_NIBBLES,
+              "a slot is 416 nibbles");
+static_assert(A2_DISK_SLOT_NIBBLES < A2_DISK_BUFFER_SIZE, "room for the end marker");
+static_assert(A2_DISK_DSK_SIZE <= A2_DISK_IMAGE_SIZE, "sector layouts fit the allocation");
+
+namespace {
+constexpr unsigned char __swap2(unsigned v) {
+    return static_cast<unsigned char>(((v & 1) << 1) | ((v >> 1) & 1));
+}
+constexpr bool __nibbletable1_ok() {
+    for (unsigned i = 0; i < 64; i++) {
+        unsigned v = __swap2(i & 3) * 4 + __swap2((i >> 2) & 3) * 16 + __swap2((i >> 4) & 3) * 64;
+        if (a2_disk_nibbletable1[i] != v) return false;
+    }
+    return true;
+}
+constexpr bool __nibbletable2_ok() {
+    for (int i = 1; i < 64; i++)
+        if (a2_disk_nibbletable2[i] <= a2_disk_nibbletable2[i - 1]) return false;
+    return a2_disk_nibbletable2[0] == 0x96 && a2_disk_nibbletable2[63] == 0xFF;
+}
+static_assert(__nibbletable1_ok(), "auxiliary table follows the bit-swap rule");
+static_assert(__nibbletable2_ok(), "write-translate table is ascending");
+
+struct FileCloser {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+}  // namespace
+
+int a2_disk_drive2;
+int a2_disk_track[2];
+int a2_disk_sector[2];
+int a2_disk_sector_dirty[2];
+unsigned char *a2_disk_sptr;
+unsigned char *a2_disk_spt[2];
+unsigned char a2_disk_wr_reg;
+int a2_disk_write;
+unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
+
+int a2_disk_mag[2][4];
+int a2_disk_pmag[2][4];
+int a2_disk_ppmag[2][4];
+int a2_disk_pnum[2];
+int a2_disk_ppnum[2];
+int a2_disk_trackpos[2];
+int a2_disk_ptrack[2];
+
+static bool __valid_drive(int drive2) { return drive2 == 0 || drive2 == 1; }
+
+static bool __on_image(int tr, int sec) {
+    return tr >= 0 && tr < A2_DISK_TRACKS && sec >= 0 && sec < A2_DISK_SECTORS;
+}
+
+// The 256 bytes of image sector sec of track tr in the selected drive, or
+// null where the image holds none (no disk, or a track past 34).
+static unsigned char *__image_sector(int tr, int sec) {
+    unsigned char *img = A2_DISK[a2_disk_drive2];
+    if (img == nullptr || !__on_image(tr, sec)) return nullptr;
+    return img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES;
+}
+
+// The 416 nibbles of physical slot p of track tr in the selected drive's
+// nibble image, or null.
+static unsigned char *__image_slot(int tr, int p) {
+    unsigned char *img = A2_DISK[a2_disk_drive2];
+    if (img == nullptr || !__on_image(tr, p)) return nullptr;
+    return img + tr * A2_DISK_TRACK_NIBBLES + p * A2_DISK_SLOT_NIBBLES;
+}
+
+static int __image_position(int sec) {
+    return A2_DISK_PRODOS_ORDER[a2_disk_drive2] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[sec]
+                                                                          : sec;
+}
+
+static bool __is_nibble_image(int d) { return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB; }
+
+// ---------------------------------------------------------------------------
+// Controller
+
+// Stores the selected drive's rewritten buffer back into its image before
+// the buffer is replaced. Nibble images already hold every written nibble.
+static void __flush_sector(int d) {
+    if (a2_disk_sector_dirty[d] && !__is_nibble_image(d)) {
+        a2_disk_unsetup_sector(a2_disk_track[d], a2_disk_sector[d]);
+        a2_disk_sector_dirty[d] = 0;
+    }
+}
+
+// One access to the data latch ($C0EC): the next nibble under the head.
+static unsigned char __stream_step(void) {
+    const int d = a2_disk_drive2;
+    if (A2_DISK_PATH[d][0] == '\0' || A2_DISK[d] == nullptr) return A2_DISK_NO_DISK;
+    if (a2_disk_sptr == nullptr || *a2_disk_sptr == 0) {
+        __flush_sector(d);
+        // The slots pass under the head in descending order.
+        a2_disk_sector[d] = (a2_disk_sector[d] + A2_DISK_SECTORS - 1) % A2_DISK_SECTORS;
+        a2_disk_setup_sector(a2_disk_track[d], a2_disk_sector[d]);
+    }
+    if (a2_disk_write && a2_disk_wr_reg != 0) {
+        A2_DISK_DIRTY[d] = 1;
+        const int pos = static_cast<int>(a2_disk_sptr - a2_disk_buffer[d]);
+        *a2_disk_sptr++ = a2_disk_wr_reg;
+        if (__is_nibble_image(d)) {
+            // Nibble images take the write at once; past track 34 it is lost.
+            unsigned char *slot = __image_slot(a2_disk_track[d], a2_disk_sector_map[a2_disk_sector[d]]);
+            if (slot != nullptr) slot[pos] = a2_disk_wr_reg;
+        } else {
+            a2_disk_sector_dirty[d] = 1;
+        }
+        return a2_disk_wr_reg;
+    }
+    return *a2_disk_sptr++;
+}
+
+static void __select_drive(int drive2) {
+    a2_disk_spt[a2_disk_drive2] = a2_disk_sptr;
+    a2_disk_drive2 = drive2;
+    a2_disk_sptr = a2_disk_spt[drive2];
+}
+
+void a2_disk_motor(unsigned char a) {
+    const int d = a2_disk_drive2;
+    const int m = (a >> 1) & 3;
+    // The magnets pull the head only as they stood two phase accesses ago.
+    a2_disk_ppmag[d][a2_disk_ppnum[d]] = a2_disk_pmag[d][a2_disk_ppnum[d]];
+    a2_disk_ppnum[d] = a2_disk_pnum[d];
+    a2_disk_pmag[d][a2_disk_pnum[d]] = a2_disk_mag[d][a2_disk_pnum[d]];
+    a2_disk_pnum[d] = m;
+    if (a & 1) {
+        if (a2_disk_ppmag[d][(m + 1) & 3] && a2_disk_trackpos[d] > 0) a2_disk_trackpos[d]--;
+        if (a2_disk_ppmag[d][(m - 1) & 3] && a2_disk_trackpos[d] < A2_DISK_MAX_HALFTRACK)
+            a2_disk_trackpos[d]++;
+        a2_disk_mag[d][m] = 1;
+    } else {
+        a2_disk_mag[d][m] = 0;
+    }
+    const int track = (a2_disk_trackpos[d] + 1) / 2;
+    if (track != a2_disk_track[d]) {
+        __flush_sector(d);
+        a2_disk_track[d] = track;
+    }
+    if (a2_disk_track[d] != a2_disk_ptrack[d]) {
+        // New track: the next latch access starts at slot 15.
+        a2_disk_sptr = nullptr;
+        a2_disk_sector[d] = 0;
+        a2_disk_ptrack[d] = a2_disk_track[d];
+    }
+}
+
+unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
+    if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
+    const unsigned reg = addr & 0xF;
+    if (reg <= A2_DISK_REG_PHASE_LAST) {
+        a2_disk_motor(static_cast<unsigned char>(reg));
+        return 0;
+    }
+    switch (reg) {
+        case A2_DISK_REG_MOTOR_OFF:
+        case A2_DISK_REG_MOTOR_ON:
+            return 0;
+        case A2_DISK_REG_DRIVE1:
+            __select_drive(0);
+            return 0;
+        case A2_DISK_REG_DRIVE2:
+            __select_drive(1);
+            return 0;
+        case A2_DISK_REG_Q6L:
+            return __stream_step();
+        case A2_DISK_REG_Q6H:
+            a2_disk_wr_reg = ch;
+            return 0;
+        case A2_DISK_REG_Q7L:
+            a2_disk_write = 0;
+            return A2_DISK_WRPROTECT[a2_disk_drive2] ? A2_DISK_WRPROTECT_ON : 0;
+        case A2_DISK_REG_Q7H:
+        default:
+            a2_disk_write = 1;
+            a2_disk_wr_reg = ch;
+            return 0;
+    }
+}
+
+unsigned char a2_disk_peek(unsigned short addr) { return a2_disk_memacc(addr, 0); }
+
+void a2_disk_poke(unsigned short addr, unsigned char ch) { a2_disk_memacc(addr, ch); }
+
+// ---------------------------------------------------------------------------
+// Images
+
+// Layout from the file name: .nib is a nibble image, .po ProDOS order, any
+// other name DOS order.
+static int __layout_for(const char *fn) {
+    auto ends_with = [fn](const char *suffix) {
+        const size_t n = std::strlen(fn), k = std::strlen(suffix);
+        if (n < k) return false;
+        for (size_t i = 0; i < k; i++)
+            if (std::tolower(static_cast<unsigned char>(fn[n - k + i])) != suffix[i]) return false;
+        return true;
+    };
+    if (ends_with(".nib")) return A2_DISK_LAYOUT_NIB;
+    if (ends_with(".po")) return A2_DISK_LAYOUT_PRODOS;
+    return A2_DISK_LAYOUT_DOS;
+}
+
+void a2_load_disk(int drive2, int pdorder, const char *fn) {
+    if (!__valid_drive(drive2)) return;
+    // A cut path would later save over a different file.
+    if (!a2_path_fits(fn)) return;
+    if (pdorder < 0) pdorder = __layout_for(fn);
+    FilePtr f(std::fopen(fn, "rb"));
+    if (!f) return;
+    delete[] A2_DISK[drive2];
+    A2_DISK[drive2] = nullptr;
+    // Zeroed, so the image past the end of a short file reads as zero.
+    std::unique_ptr<unsigned char[]> img(new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]());
+    if (!img) return;
+    // Any size is accepted: a longer file is cut, a shorter one fills the front.
+    (void)std::fread(img.get(), 1, A2_DISK_IMAGE_SIZE, f.get());
+    A2_DISK[drive2] = img.release();
+    // The name may be the drive's own path field (a reload).
+    std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
+    A2_DISK_PRODOS_ORDER[drive2] = pdorder;
+    A2_DISK_DIRTY[drive2] = 0;
+    // A sector rewritten on the old disk must not be stored into the new one.
+    a2_disk_sector_dirty[drive2] = 0;
+}
+
+void a2_write_disk(int drive2) {
+    if (!__valid_drive(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
+    const size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    // The image stays dirty when the save fails, so the change is not lost.
+    if (a2_file_save(A2_DISK_PATH[drive2], A2_DISK[drive2], len)) A2_DISK_DIRTY[drive2] = 0;
+}
+
+void a2_eject_disk(int drive2) {
+    if (!__valid_drive(drive2)) return;
+    delete[] A2_DISK[drive2];
+    A2_DISK[drive2] = nullptr;
+    A2_DISK_PATH[drive2][0] = '\0';
+    A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
+    A2_DISK_DIRTY[drive2] = 0;
+}
+
+void a2_disk_reset(void) {
+    for (int d = 0; d < 2; d++) {
+        A2_DISK[d] = nullptr;
+        A2_DISK_PATH[d][0] = '\0';
+        A2_DISK_WRPROTECT[d] = 0;
+        A2_DISK_PRODOS_ORDER[d] = A2_DISK_LAYOUT_DOS;
+        A2_DISK_DIRTY[d] = 0;
+        a2_disk_track[d] = 0;
+        a2_disk_sector[d] = 0;
+        a2_disk_spt[d] = nullptr;
+    }
+    a2_disk_drive2 = 0;
+    a2_disk_sptr = nullptr;
+    a2_disk_wr_reg = 0;
+    a2_disk_write = 0;
+}
+
+void a2_read_disk_rom(const char *fn) {
+    if (fn == nullptr) return;
+    FilePtr f(std::fopen(fn, "rb"));
+    if (!f) return;
+    (void)std::fread(A2_PERIPH_ROM + A2_DISK_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get());
+}
+
+// ---------------------------------------------------------------------------
+// Sector nibblizing
+
+static unsigned char *__put_44(unsigned char *p, unsigned v) {
+    *p++ = static_cast<unsigned char>((v >> 1) | A2_DISK_44_MASK);
+    *p++ = static_cast<unsigned char>(v | A2_DISK_44_MASK);
+    return p;
+}
+
+static unsigned char *__put_fill(unsigned char *p, int n) {
+    std::memset(p, a2_disk_gap, static_cast<size_t>(n));
+    return p + n;
+}
+
+static unsigned char *__put3(unsigned char *p, unsigned char a, unsigned char b, unsigned char c) {
+    p[0] = a;
+    p[1] = b;
+    p[2] = c;
+    return p + 3;
+}
+
+void a2_disk_setup_sector(int tr, int sec) {
+    const int d = a2_disk_drive2;
+    unsigned char *buf = a2_disk_buffer[d];
+    buf[A2_DISK_SLOT_NIBBLES] = 0;  // end marker
+    a2_disk_sptr = buf;
+    if (A2_DISK[d] == nullptr || !__on_image(tr, sec)) {
+        // Past the image: an unformatted track of sync bytes, no address field.
+        __put_fill(buf, A2_DISK_SLOT_NIBBLES);
+        return;
+    }
+    const unsigned p = a2_disk_sector_map[sec];
+    if (__is_nibble_image(d)) {
+        std::memcpy(buf, __image_slot(tr, static_cast<int>(p)), A2_DISK_SLOT_NIBBLES);
+        return;
+    }
+    const unsigned t = static_cast<unsigned>(tr);
+    unsigned char *q = __put_fill(buf, A2_DISK_GAP1);
+    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_ADDR);
+    q = __put_44(q, A2_DISK_VOLUME);
+    q = __put_44(q, t);
+    q = __put_44(q, p);
+    q = __put_44(q, A2_DISK_VOLUME ^ t ^ p);
+    q = __put3(q, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
+    q = __put_fill(q, A2_DISK_GAP2);
+    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_DATA);
+    a2_disk_sptr = q;
+    a2_disk_encode(tr, __image_position(sec));
+    q = __put3(a2_disk_sptr, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
+    __put_fill(q, A2_DISK_GAP3);
+    a2_disk_sptr = buf;
+}
+
+void a2_disk_unsetup_sector(int tr, int sec) {
+    const int d = a2_disk_drive2;
+    if (!__on_image(tr, sec)) return;  // writes past track 34 are dropped
+    if (__is_nibble_image(d)) {
+        unsigned char *slot = __image_slot(tr, a2_disk_sector_map[sec]);
+        if (slot != nullptr) std::memcpy(slot, a2_disk_buffer[d], A2_DISK_SLOT_NIBBLES);
+        return;
+    }
+    a2_disk_decode(tr, __image_position(sec));
+}
+
+void a2_disk_encode(int tr, int sec) {
+    static const unsigned char zero_sector[A2_DISK_SECTOR_BYTES] = {};
+    if (a2_disk_sptr == nullptr) return;
+    const unsigned char *src = __image_sector(tr, sec);
+    if (src == nullptr) src = zero_sector;
+    unsigned char work[A2_DISK_WORK_SIZE];
+    std::memcpy(work + A2_DISK_AUX_BYTES, src, A2_DISK_SECTOR_BYTES);
+    work[A2_DISK_WORK_SIZE - 2] = 0;
+    work[A2_DISK_WORK_SIZE - 1] = 0;
+    const unsigned char *data = work + A2_DISK_AUX_BYTES;
+    // Auxiliary bytes: the low two bits of three data bytes, 86 apart.
+    for (int k = 0; k < A2_DISK_AUX_BYTES; k++)
+        work[k] = a2_disk_nibbletable1[(data[k] & 3) + (data[k + A2_DISK_AUX_BYTES] & 3) * 4 +
+                                       (data[k + 2 * A2_DISK_AUX_BYTES] & 3) * 16];
+    // Each nibble carries its value XORed with the one before; the last
+    // nibble is the checksum.
+    unsigned char prev = 0;
+    for (int i = 0; i < A2_DISK_DATA_NIBBLES; i++) {
+        *a2_disk_sptr++ = a2_disk_nibbletable2[(prev ^ work[i]) >> 2];
+        prev = work[i];
+    }
+}
+
+void a2_disk_decode(int tr, int sec) {
+    unsigned char *dst = __image_sector(tr, sec);
+    if (dst == nullptr) return;
+    const unsigned char *buf = a2_disk_buffer[a2_disk_drive2];
+    int i = 3;
+    while (i <= A2_DISK_PROLOGUE_SEARCH_END &&
+           !(buf[i - 3] == A2_DISK_MARK_D5 && buf[i - 2] == A2_DISK_MARK_AA &&
+             buf[i - 1] == A2_DISK_MARK_DATA))
+        i++;
+    if (i > A2_DISK_PROLOGUE_SEARCH_END) return;  // no data field: nothing stored
+    unsigned char work[A2_DISK_WORK_SIZE] = {};
+    for (int j = 0; j < A2_DISK_DATA_NIBBLES; j++)
+        work[j] = static_cast<unsigned char>(a2_disk_nibbletable2r(buf[i + j]) << 2);
+    for (int j = 1; j < A2_DISK_DATA_NIBBLES; j++) work[j] ^= work[j - 1];
+    for (int k = A2_DISK_AUX_BYTES - 1; k >= 0; k--) {
+        const unsigned v = a2_disk_nibbletable1r(work[k]);
+        unsigned char *data = work + A2_DISK_AUX_BYTES;
+        data[k] |= v & 3;
+        data[k + A2_DISK_AUX_BYTES] |= (v >> 2) & 3;
+        data[k + 2 * A2_DISK_AUX_BYTES] |= (v >> 4) & 3;
+    }
+    std::memcpy(dst, work + A2_DISK_AUX_BYTES, A2_DISK_SECTOR_BYTES);
+}
+
+unsigned char a2_disk_nibbletable1r(unsigned char ch) {
+    const unsigned char key = ch & 0xFC;
+    for (int i = 0; i < 64; i++)
+        if (a2_disk_nibbletable1[i] == key) return static_cast<unsigned char>(i);
+    return 0;
+}
+
+unsigned char a2_disk_nibbletable2r(unsigned char ch) {
+    const unsigned char key = ch | 0x80;
+    for (int i = 0; i < 64; i++)
+        if (a2_disk_nibbletable2[i] >= key) return static_cast<unsigned char>(i);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Self-test
+
+static void __print_hex_lines(const unsigned char *p, int n, int per_line) {
+    for (int i = 0; i < n; i++) {
+        std::printf("%02X ", p[i]);
+        if ((i + 1) % per_line == 0 || i + 1 == n) std::printf("\n");
+    }
+}
+
+static void __print_table(const char *heading, const unsigned char *t, bool reverse1,
+                          bool reverse2) {
+    unsigned char out[64];
+    for (int i = 0; i < 64; i++)
+        out[i] = reverse1 ? a2_disk_nibbletable1r(t[i]) : reverse2 ? a2_disk_nibbletable2r(t[i]) : t[i];
+    std::printf("%s\n", heading);
+    __print_hex_lines(out, 64, 16);
+}
+
+void a2_disk_test(void) {
+    static const char text[] = "APPLE IIE DISK II 6-AND-2 NIBBLIZING SELF-TEST. ";
+    constexpr int text_len = 48;
+    static_assert(sizeof text - 1 == text_len, "48-character text");
+    constexpr int drive = 1;
+
+    // A scratch DOS-order image in drive 2, selected at track 0, sector 0.
+    delete[] A2_DISK[drive];
+    A2_DISK[drive] = new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]();
+    if (A2_DISK[drive] == nullptr) return;
+    std::strcpy(A2_DISK_PATH[drive], "/dev/null");
+    A2_DISK_PRODOS_ORDER[drive] = A2_DISK_LAYOUT_DOS;
+    A2_DISK_WRPROTECT[drive] = 0;
+    __select_drive(drive);
+    a2_disk_track[drive] = 0;
+    a2_disk_sector[drive] = 0;
+
+    __print_table("Nib1:", a2_disk_nibbletable1, false, false);
+    __print_table("Nib1r:", a2_disk_nibbletable1, true, false);
+    __print_table("Nib2:", a2_disk_nibbletable2, false, false);
+    __print_table("Nib2r:", a2_disk_nibbletable2, false, true);
+
+    unsigned char *img = A2_DISK[drive];
+    for (int i = 0; i < A2_DISK_SECTOR_BYTES; i++) img[i] = static_cast<unsigned char>(i);
+    a2_disk_setup_sector(0, 0);
+    std::printf("HexCrap Nibbed:\n");
+    __print_hex_lines(a2_disk_buffer[drive], A2_DISK_SLOT_NIBBLES, 32);
+    a2_disk_unsetup_sector(0, 0);
+    std::printf("HexCrap Denibbed:\n");
+    __print_hex_lines(img, A2_DISK_SECTOR_BYTES, 16);
+
+    for (int i = 0; i < 6; i++) std::memcpy(img + i * text_len, text, text_len);
+    a2_disk_setup_sector(0, 0);
+    a2_disk_unsetup_sector(0, 0);
+    for (int i = 0; i < A2_DISK_SECTOR_BYTES; i++) {
+        std::printf("%c ", img[i]);
+        if ((i + 1) % text_len == 0 || i + 1 == A2_DISK_SECTOR_BYTES) std::printf("\n");
+    }
+    std::fflush(stdout);
+}

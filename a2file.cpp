@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "a2vars.h"
 
@@ -13,11 +15,29 @@ struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+namespace fs = std::filesystem;
+
+// The file a save replaces: a link is followed, so the link itself stays;
+// anything but a regular file (a device such as /dev/null, a directory) is
+// never replaced. Empty when the save must be refused.
+std::string save_target(const char *path) {
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        target = fs::canonical(target, ec);
+        if (ec) return {};
+    }
+    const fs::file_status st = fs::status(target, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) return {};
+    return target.string();
+}
 }  // namespace
 
 bool a2_file_save(const char *path, const unsigned char *data, size_t len) {
     if (path == nullptr || path[0] == '\0') return false;
-    const std::string tmp = std::string(path) + ".a2tmp";
+    const std::string target = save_target(path);
+    if (target.empty()) return false;
+    const std::string tmp = target + ".a2tmp";
     FILE *raw = std::fopen(tmp.c_str(), "wb");
     if (raw == nullptr) return false;
     FilePtr f(raw);
@@ -25,7 +45,7 @@ bool a2_file_save(const char *path, const unsigned char *data, size_t len) {
     ok = (std::fflush(f.get()) == 0) && ok;
     // fclose reports the last write errors (a full disk shows up here).
     ok = (std::fclose(f.release()) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path) == 0) return true;
+    if (ok && std::rename(tmp.c_str(), target.c_str()) == 0) return true;
     std::remove(tmp.c_str());
     return false;
 }

@@ -1,0 +1,361 @@
+// test_disk_controller.cpp - the Disk II register file: the stepper and its
+// phase history, the nibble stream and its slots, drive selection, write
+// mode and write-back, and the tracks past the end of the image.
+#include "test_disk_fixture.h"
+
+using namespace disktest;
+
+namespace {
+
+class DiskController : public DiskTest {
+   protected:
+    void mount_dos(const Bytes &img) { mount(0, img, "d.dsk", A2_DISK_LAYOUT_DOS); }
+};
+
+// Physical sector number in the address field that starts at b[at].
+int address_sector(const Bytes &b, size_t at) {
+    return ((b[at + 7] << 1) | 1) & b[at + 8];
+}
+int address_track(const Bytes &b, size_t at) {
+    return ((b[at + 5] << 1) | 1) & b[at + 6];
+}
+
+std::vector<size_t> find_all(const Bytes &b, const Bytes &pat) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i + pat.size() <= b.size(); i++)
+        if (std::equal(pat.begin(), pat.end(), b.begin() + static_cast<long>(i))) out.push_back(i);
+    return out;
+}
+
+const Bytes kAddrPrologue{0xD5, 0xAA, 0x96};
+
+TEST_F(DiskController, FirstNibblesAfterReset) {
+    mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
+    const Bytes b = read_nibbles(35);
+    EXPECT_EQ(b[0], 0xFF);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 21), Bytes(21, 0xFF));
+    EXPECT_EQ(Bytes(b.begin() + 21, b.end()),
+              (Bytes{0xD5, 0xAA, 0x96, 0xFF, 0xFE, 0xAA, 0xAA, 0xAF, 0xAF, 0xFA, 0xFB, 0xDE, 0xAA, 0xEB}));
+}
+
+// One revolution is 16 slots of 416 nibbles, in descending slot order, and
+// the stream then starts over.
+TEST_F(DiskController, RevolutionAndWrap) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 11));
+    const Bytes first = read_nibbles(416);
+    EXPECT_EQ(first, built_slot(sector(0, 0, 15), 0, 15));
+    EXPECT_EQ(latch(), 0xFF);  // first sync byte of slot 14
+    const Bytes rest = read_nibbles(6656 - 417);
+    Bytes rev = first;
+    rev.push_back(0xFF);
+    rev.insert(rev.end(), rest.begin(), rest.end());
+    ASSERT_EQ(rev.size(), 6656u);
+    const std::vector<size_t> at = find_all(rev, kAddrPrologue);
+    ASSERT_EQ(at.size(), 16u);
+    const int want[16] = {15, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 0};
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(at[i], static_cast<size_t>(i * 416 + 21)) << i;
+        EXPECT_EQ(address_sector(rev, at[i]), want[i]) << i;
+        EXPECT_EQ(address_track(rev, at[i]), 0) << i;
+    }
+    EXPECT_EQ(read_nibbles(6656), rev);
+}
+
+TEST_F(DiskController, EmptyDriveAndSwitchingResumes) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 12));
+    const Bytes want = expected_stream(0, 0, 1000);
+    EXPECT_EQ(read_nibbles(500), Bytes(want.begin(), want.begin() + 500));
+    a2_disk_peek(DRIVE2);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(latch(), 0xFF);
+    EXPECT_EQ(a2_disk_sptr, nullptr);
+    a2_disk_peek(DRIVE1);
+    EXPECT_EQ(read_nibbles(500), Bytes(want.begin() + 500, want.end()));
+}
+
+TEST_F(DiskController, TwoDrivesKeepTheirOwnStreams) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 21));
+    mount(1, random_bytes(A2_DISK_DSK_SIZE, 22), "e.po", A2_DISK_LAYOUT_PRODOS);
+    Bytes got1, got2;
+    for (int round = 0; round < 6; round++) {
+        a2_disk_peek(DRIVE1);
+        Bytes a = read_nibbles(100);
+        got1.insert(got1.end(), a.begin(), a.end());
+        a2_disk_peek(DRIVE2);
+        Bytes b = read_nibbles(150);
+        got2.insert(got2.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(got1, expected_stream(0, 0, 600));
+    EXPECT_EQ(got2, expected_stream(1, 0, 900));
+}
+
+struct StepCase {
+    const char *name;
+    int start;                             // half track with an empty history
+    std::vector<std::pair<int, bool>> ops; // phase, on
+    int halftrack, track;
+};
+
+std::vector<std::pair<int, bool>> seek_ops(int from, int to) {
+    std::vector<std::pair<int, bool>> ops;
+    const int dir = to > from ? 1 : -1;
+    for (int k = from; k != to; k += dir) {
+        ops.push_back({(k + dir) & 3, true});
+        ops.push_back({k & 3, false});
+    }
+    ops.push_back({to & 3, false});
+    return ops;
+}
+
+std::vector<std::pair<int, bool>> concat(std::vector<std::pair<int, bool>> a,
+                                         const std::vector<std::pair<int, bool>> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each phase of 3, 2, 1, 0, 3, ... switched on and then off, n phases.
+std::vector<std::pair<int, bool>> pulse_inwards(int n) {
+    std::vector<std::pair<int, bool>> ops;
+    for (int i = 0; i < n; i++) {
+        const int p = (3 - i) & 3;
+        ops.push_back({p, true});
+        ops.push_back({p, false});
+    }
+    return ops;
+}
+
+TEST_F(DiskController, StepperSequences) {
+    const std::vector<std::pair<int, bool>> two_steps = {
+        {0, true}, {1, true}, {0, false}, {2, true}, {1, false}};
+    const StepCase cases[] = {
+        {"two half steps", 0, two_steps, 1, 1},
+        {"four half steps", 0, concat(two_steps, {{3, true}, {2, false}, {0, true}, {3, false}}), 3, 2},
+        {"seek to 8", 0, seek_ops(0, 8), 7, 4},
+        {"seek to 8 and back to 4", 0, concat(seek_ops(0, 8), seek_ops(8, 4)), 3, 2},
+        {"two phases left on", 0, {{0, true}, {1, true}}, 0, 0},
+        {"off only", 10, {{0, false}, {1, false}, {2, false}}, 10, 5},
+        {"pulses from 20, 20 phases", 20, pulse_inwards(20), 1, 1},
+        {"pulses from 20, 21 phases", 20, pulse_inwards(21), 0, 0},
+        {"pulses from 20, 30 phases", 20, pulse_inwards(30), 0, 0},
+        {"seek below 0", 0, seek_ops(0, -6), 0, 0},
+        {"seek to 141", 0, seek_ops(0, 141), 140, 70},
+        {"seek past the stop", 0, seek_ops(0, 150), 140, 70},
+        {"seek to 70", 0, seek_ops(0, 70), 69, 35},
+        {"seek to 68", 0, seek_ops(0, 68), 67, 34},
+    };
+    for (const auto &c : cases) {
+        clean_state();
+        a2_disk_trackpos[0] = c.start;
+        for (auto op : c.ops) phase(op.first, op.second);
+        EXPECT_EQ(a2_disk_trackpos[0], c.halftrack) << c.name;
+        EXPECT_EQ(a2_disk_track[0], c.track) << c.name;
+    }
+}
+
+TEST_F(DiskController, PulsesMoveOneHalfTrackEach) {
+    a2_disk_trackpos[0] = 20;
+    int pos[25];
+    for (int i = 0; i < 25; i++) {
+        const int p = (3 - i) & 3;
+        phase(p, true);
+        phase(p, false);
+        pos[i] = a2_disk_trackpos[0];
+    }
+    EXPECT_EQ(pos[0], 20);  // nothing in the history yet
+    for (int i = 1; i < 21; i++) EXPECT_EQ(pos[i], 20 - i) << i;
+    for (int i = 21; i < 25; i++) EXPECT_EQ(pos[i], 0) << i;
+}
+
+// The head and its history belong to each drive.
+TEST_F(DiskController, StepperActsOnSelectedDrive) {
+    a2_disk_peek(DRIVE2);
+    seek(0, 8);
+    EXPECT_EQ(a2_disk_trackpos[1], 7);
+    EXPECT_EQ(a2_disk_trackpos[0], 0);
+    a2_disk_peek(DRIVE1);
+    seek(0, 4);
+    EXPECT_EQ(a2_disk_trackpos[0], 3);
+    EXPECT_EQ(a2_disk_trackpos[1], 7);
+    EXPECT_EQ(a2_disk_track[1], 4);
+}
+
+TEST_F(DiskController, TrackChangeRestartsAtSlot15) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 13));
+    read_nibbles(1234);
+    seek(0, 34);  // half track 33, track 17
+    ASSERT_EQ(a2_disk_track[0], 17);
+    const Bytes b = read_nibbles(416);
+    EXPECT_EQ(b, built_slot(sector(0, 17, 15), 17, 15));
+    EXPECT_EQ(address_track(b, 21), 17);
+}
+
+TEST_F(DiskController, ResetKeepsTheHead) {
+    seek(0, 20);
+    a2_disk_reset();
+    EXPECT_EQ(a2_disk_track[0], 0);
+    EXPECT_EQ(a2_disk_trackpos[0], 19);
+    phase(2, false);
+    EXPECT_EQ(a2_disk_track[0], 10);
+}
+
+TEST_F(DiskController, WriteModeAndDataRegister) {
+    mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
+    read_nibbles(30);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 0);
+    a2_disk_poke(Q7H, 0xFF);
+    EXPECT_EQ(a2_disk_write, 1);
+    EXPECT_EQ(a2_disk_memacc(Q6L, 0), 0xFF);
+    EXPECT_EQ(a2_disk_buffer[0][30], 0xFF);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 1);
+    EXPECT_EQ(a2_disk_sector_dirty[0], 1);
+    a2_disk_poke(Q6H, 0xD5);
+    EXPECT_EQ(a2_disk_memacc(Q6L, 0), 0xD5);
+    EXPECT_EQ(a2_disk_buffer[0][31], 0xD5);
+    // The register is not cleared by writing: the next access writes again.
+    EXPECT_EQ(latch(), 0xD5);
+    EXPECT_EQ(a2_disk_buffer[0][32], 0xD5);
+    // A read of $C0ED passes 0: the latch reads even in write mode.
+    const uint8_t next = a2_disk_buffer[0][33];
+    EXPECT_EQ(a2_disk_peek(Q6H), 0);
+    EXPECT_EQ(latch(), next);
+    EXPECT_EQ(a2_disk_write, 1);
+    // So does a read of $C0EF.
+    a2_disk_poke(Q6H, 0x99);
+    EXPECT_EQ(a2_disk_peek(Q7H), 0);
+    EXPECT_EQ(a2_disk_wr_reg, 0);
+    // Reading $C0EE ends write mode and senses write protection.
+    a2_disk_poke(Q6H, 0xAA);
+    EXPECT_EQ(a2_disk_peek(Q7L), 0);
+    EXPECT_EQ(a2_disk_write, 0);
+    const uint8_t after = a2_disk_buffer[0][35];
+    read_nibbles(1);
+    EXPECT_EQ(latch(), after);
+    A2_DISK_WRPROTECT[0] = 1;
+    EXPECT_EQ(a2_disk_peek(Q7L), 0xFF);
+    a2_disk_peek(DRIVE2);
+    EXPECT_EQ(a2_disk_peek(Q7L), 0);
+}
+
+TEST_F(DiskController, RegistersThatChangeNothing) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 14));
+    read_nibbles(77);
+    a2_disk_poke(Q6H, 0x42);
+    const unsigned char *sptr = a2_disk_sptr;
+    const int track = a2_disk_track[0], sec = a2_disk_sector[0];
+    const unsigned short addrs[] = {MOTOR_OFF, MOTOR_ON, 0xC0D0, 0xC0F0, 0xC0FC, 0x00EC, 0xD0EC};
+    for (unsigned short a : addrs) {
+        EXPECT_EQ(a2_disk_memacc(a, 0x55), 0) << std::hex << a;
+        EXPECT_EQ(a2_disk_peek(a), 0) << std::hex << a;
+    }
+    EXPECT_EQ(a2_disk_sptr, sptr);
+    EXPECT_EQ(a2_disk_track[0], track);
+    EXPECT_EQ(a2_disk_sector[0], sec);
+    EXPECT_EQ(a2_disk_wr_reg, 0x42);
+    EXPECT_EQ(a2_disk_write, 0);
+    EXPECT_EQ(a2_disk_drive2, 0);
+}
+
+// Writes the 343 nibbles of a data field the way DOS does, from the current
+// stream position.
+void write_field(const Bytes &slot) {
+    write_nibbles(Bytes(slot.begin() + 55, slot.begin() + 55 + 343));
+}
+
+TEST_F(DiskController, TrackChangeStoresRewrittenSector) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 15));
+    const Bytes fresh = random_bytes(256, 16);
+    Bytes want = image(0, 0, A2_DISK_IMAGE_SIZE);
+    std::copy(fresh.begin(), fresh.end(), want.begin() + 15 * 256);
+    read_nibbles(55);  // up to the data field of slot 15
+    write_field(built_slot(fresh, 0, 15));
+    EXPECT_NE(sector(0, 0, 15), fresh);  // still only in the buffer
+    seek(0, 2);  // half track 1: track 1
+    ASSERT_EQ(a2_disk_track[0], 1);
+    EXPECT_EQ(a2_disk_sector_dirty[0], 0);
+    EXPECT_EQ(image(0, 0, A2_DISK_IMAGE_SIZE), want);
+    const Bytes b = read_nibbles(35);
+    EXPECT_EQ(address_track(b, 21), 1);
+    EXPECT_EQ(address_sector(b, 21), 15);
+}
+
+// A whole track written in one pass is stored back slot by slot, by the slot
+// each buffer stood for, whatever the address fields written say.
+TEST_F(DiskController, FormattingPassStoredSectorBySector) {
+    mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
+    seek(0, 6);  // track 3
+    ASSERT_EQ(a2_disk_track[0], 3);
+    std::vector<Bytes> data(16);
+    Bytes track;
+    for (int slot = 15; slot >= 0; slot--) {
+        data[slot] = random_bytes(256, 100 + static_cast<uint32_t>(slot));
+        // Address fields claim track 9, slot 0; slot 6's data field comes too late.
+        Bytes s = built_slot(data[slot], 9, 0);
+        if (slot == 6) {
+            s.erase(s.begin() + 399, s.begin() + 416);
+            s.insert(s.begin(), 17, 0xFF);
+        }
+        track.insert(track.end(), s.begin(), s.end());
+    }
+    ASSERT_EQ(track.size(), 6656u);
+    write_nibbles(track);
+    read_nibbles(1);  // leaves slot 0
+    for (int slot = 0; slot < 16; slot++)
+        EXPECT_EQ(sector(0, 3, slot), slot == 6 ? Bytes(256, 0) : data[slot]) << "slot " << slot;
+    EXPECT_EQ(sector(0, 9, 0), Bytes(256, 0));
+}
+
+TEST_F(DiskController, NibbleImageWriteThroughAndShortSlot) {
+    Bytes img = random_bytes(A2_DISK_NIB_SIZE, 17);
+    for (auto &b : img) b |= 0x80;
+    const size_t slot15 = 15 * 416, slot14 = 2 * 416;  // physical slots of track 0
+    img[slot15 + 100] = 0;                             // ends slot 15 early
+    mount(0, img, "g.nib", A2_DISK_LAYOUT_NIB);
+    EXPECT_EQ(read_nibbles(100), Bytes(img.begin() + slot15, img.begin() + slot15 + 100));
+    EXPECT_EQ(latch(), img[slot14]);  // the next access starts slot 14
+    a2_disk_poke(Q7H, 0xD5);
+    latch();
+    a2_disk_poke(Q6H, 0xAA);
+    latch();
+    a2_disk_peek(Q7L);
+    EXPECT_EQ(A2_DISK[0][slot14 + 1], 0xD5);
+    EXPECT_EQ(A2_DISK[0][slot14 + 2], 0xAA);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 1);
+    EXPECT_EQ(a2_disk_sector_dirty[0], 0);
+    img[slot14 + 1] = 0xD5;
+    img[slot14 + 2] = 0xAA;
+    EXPECT_EQ(image(0, 0, A2_DISK_NIB_SIZE), img);
+    // Track 1 writes land in track 1.
+    seek(0, 2);
+    const size_t t1s15 = 6656 + 15 * 416;
+    read_nibbles(10);
+    a2_disk_poke(Q7H, 0x96);
+    latch();
+    a2_disk_peek(Q7L);
+    EXPECT_EQ(A2_DISK[0][t1s15 + 10], 0x96);
+}
+
+// Tracks 35-70 stream as unformatted, and what is written there is lost,
+// for every layout and without touching the image.
+TEST_F(DiskController, TracksPastTheImageAreUnformatted) {
+    struct Case { int layout; const char *name; int size; int to_phase; } cases[] = {
+        {A2_DISK_LAYOUT_DOS, "d.dsk", A2_DISK_DSK_SIZE, 70},
+        {A2_DISK_LAYOUT_PRODOS, "d.po", A2_DISK_DSK_SIZE, 100},
+        {A2_DISK_LAYOUT_NIB, "d.nib", A2_DISK_NIB_SIZE, 141},
+    };
+    for (const auto &c : cases) {
+        clean_state();
+        SCOPED_TRACE(c.name);
+        Bytes img = random_bytes(static_cast<size_t>(c.size), 18);
+        for (auto &b : img) b |= 0x80;
+        mount(0, img, c.name, c.layout);
+        const Bytes before = image(0, 0, A2_DISK_IMAGE_SIZE);
+        seek(0, c.to_phase);
+        ASSERT_GE(a2_disk_track[0], 35);
+        EXPECT_EQ(read_nibbles(6656 + 10), Bytes(6656 + 10, 0xFF));
+        Bytes field(6656, 0xD5);
+        write_nibbles(field);
+        seek(c.to_phase, 0);  // leaves the track with a rewritten buffer
+        EXPECT_EQ(image(0, 0, A2_DISK_IMAGE_SIZE), before);
+    }
+}
+
+}  // namespace

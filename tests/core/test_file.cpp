@@ -1,0 +1,87 @@
+// Safe image saving: whole files or nothing, links kept, devices untouched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "a2file.h"
+#include "a2vars.h"
+
+namespace fs = std::filesystem;
+
+class FileSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/a2file_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string slurp(const std::string &p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void put(const std::string &p, const std::string &s) {
+        std::ofstream(p, std::ios::binary) << s;
+    }
+    std::string dir;
+};
+
+TEST_F(FileSave, WritesNewAndReplacesOld) {
+    const std::string p = dir + "/img.dsk";
+    const unsigned char a[3] = {1, 2, 3};
+    ASSERT_TRUE(a2_file_save(p.c_str(), a, 3));
+    EXPECT_EQ(slurp(p), std::string("\1\2\3", 3));
+    const unsigned char b[2] = {9, 8};
+    ASSERT_TRUE(a2_file_save(p.c_str(), b, 2));
+    EXPECT_EQ(slurp(p), std::string("\x09\x08", 2));
+    EXPECT_FALSE(fs::exists(p + ".a2tmp"));
+}
+
+TEST_F(FileSave, FailureKeepsTheOldFileWhole) {
+    const std::string p = dir + "/img.dsk";
+    put(p, "old");
+    fs::create_directory(p + ".a2tmp");  // the temporary file cannot be made
+    const unsigned char a[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(a2_file_save(p.c_str(), a, 4));
+    EXPECT_EQ(slurp(p), "old");
+}
+
+TEST_F(FileSave, MissingDirectoryFails) {
+    const std::string p = dir + "/gone/img.dsk";
+    const unsigned char a[1] = {0};
+    EXPECT_FALSE(a2_file_save(p.c_str(), a, 1));
+}
+
+TEST_F(FileSave, NeverReplacesADeviceOrDirectory) {
+    const unsigned char a[1] = {0};
+    EXPECT_FALSE(a2_file_save("/dev/null", a, 1));
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(a2_file_save(dir.c_str(), a, 1));
+    EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST_F(FileSave, SavesThroughALinkAndKeepsIt) {
+    const std::string real = dir + "/real.dsk", link = dir + "/link.dsk";
+    put(real, "old");
+    fs::create_symlink(real, link);
+    const unsigned char a[3] = {'n', 'e', 'w'};
+    ASSERT_TRUE(a2_file_save(link.c_str(), a, 3));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(real), "new");
+}
+
+TEST(PathFits, LimitIs255Characters) {
+    EXPECT_TRUE(a2_path_fits(std::string(255, 'a').c_str()));
+    EXPECT_FALSE(a2_path_fits(std::string(256, 'a').c_str()));
+    EXPECT_FALSE(a2_path_fits(nullptr));
+}
