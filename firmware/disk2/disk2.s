@@ -10,7 +10,10 @@
 ; the sector numbered $3D of track $41 into the page at $26-$27, bumps $27
 ; and $3D and reads again while $3D is below the byte at $0800; then it
 ; jumps to $0801 with X = slot x 16 (which boot keeps in $2B). The sector
-; number is the physical one of the address field, as on a real boot.
+; number is the physical one of the address field, as on a real boot: a
+; DOS-order image's sector k lies under physical sector 0 13 11 9 7 5 3 1
+; 14 12 10 8 6 4 2 15 (k = 0-15), so a boot of three sectors loads its
+; sectors 0, 7 and 14.
 ;
 ; When no sector turns up within about four revolutions (no disk: the
 ; latch reads $FF for ever; or nothing readable) the card hands the boot
@@ -88,7 +91,8 @@ notnib: inx
 
         ; Recalibrate: the phase switches touched in descending order,
         ; each on then off, walk the head out one half track per phase;
-        ; the stop holds it at track 0. 256 touches: 128 half tracks.
+        ; the stop holds it at track 0. 256 touches walk 128 half tracks,
+        ; enough from anywhere up to track 62.
         ldy     #0
 seek:   tya
         and     #7
