@@ -3,6 +3,9 @@
 // The processor owns no memory: every entry point that touches the bus takes
 // the peek function and, where it may write, the poke function. c02_exec
 // executes one instruction and adds its cycles to the caller's counter.
+//
+// The opcode tables below are the one description of the instruction set:
+// the executor (65c02_core.h), the disassembler and the tests all read them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,41 @@ constexpr uint8_t C02_FLAG_B = 0x10;
 constexpr uint8_t C02_FLAG_U = 0x20;
 constexpr uint8_t C02_FLAG_V = 0x40;
 constexpr uint8_t C02_FLAG_N = 0x80;
+
+// P and S after power-on.
+constexpr uint8_t C02_P_POWERON = C02_FLAG_U | C02_FLAG_I;
+constexpr uint8_t C02_S_POWERON = 0xFF;
+
+// The stack is page 1; vectors are little-endian words at the top of memory.
+constexpr uint16_t C02_STACK_PAGE = 0x0100;
+constexpr uint16_t C02_VECTOR_NMI = 0xFFFA;
+constexpr uint16_t C02_VECTOR_RESET = 0xFFFC;
+constexpr uint16_t C02_VECTOR_IRQ = 0xFFFE;  // shared by BRK
+
+// Opcodes with sequences of their own.
+constexpr uint8_t C02_OP_BRK = 0x00;
+constexpr uint8_t C02_OP_WAI = 0xCB;
+constexpr uint8_t C02_OP_STP = 0xDB;
+
+// Addressing-mode codes: the mode argument of c02_operand_address and the
+// entries of c02_disasm_amlut.
+constexpr int C02_AM_IMM = 0;    // #$nn
+constexpr int C02_AM_ABS = 1;    // $nnnn
+constexpr int C02_AM_ABX = 2;    // $nnnn,X
+constexpr int C02_AM_ABY = 3;    // $nnnn,Y
+constexpr int C02_AM_IND = 4;    // ($nnnn)
+constexpr int C02_AM_IAX = 5;    // ($nnnn,X)
+constexpr int C02_AM_ZP = 6;     // $nn
+constexpr int C02_AM_ZPX = 7;    // $nn,X
+constexpr int C02_AM_ZPY = 8;    // $nn,Y
+constexpr int C02_AM_IZP = 9;    // ($nn)
+constexpr int C02_AM_IZX = 10;   // ($nn,X)
+constexpr int C02_AM_IZY = 11;   // ($nn),Y
+constexpr int C02_AM_REL = 12;   // branch offset
+// Shown by the disassembler only.
+constexpr int C02_AM_NONE = -1;  // implied and accumulator forms
+constexpr int C02_AM_UNDEF = -2; // undefined opcode
+constexpr int C02_AM_ZPREL = -10;// BBR, BBS: zero-page byte, then offset
 
 // Power-on state.
 void c02_clear(void);
@@ -57,10 +95,135 @@ void c02_irq(c02_peek_fn peek, c02_poke_fn poke);
 void c02_nmi(c02_peek_fn peek, c02_poke_fn poke);
 void c02_reset(c02_peek_fn peek, c02_poke_fn poke);
 
-// Disassembler tables and trace dumps.
-extern const char *const c02_disasm_ilut[256];
-extern const int c02_disasm_amlut[256];
+// Mnemonic of each opcode; "XXX" for the 44 undefined ones.
+inline constexpr const char *c02_disasm_ilut[256] = {
+    "BRK",  "ORA",  "XXX",  "XXX",  "TSB",  "ORA",  "ASL",  "RMB0", "PHP",  "ORA",  "ASL",  "XXX",  "TSB",  "ORA",  "ASL",  "BBR0",  // 0x
+    "BPL",  "ORA",  "ORA",  "XXX",  "TRB",  "ORA",  "ASL",  "RMB1", "CLC",  "ORA",  "INC",  "XXX",  "TRB",  "ORA",  "ASL",  "BBR1",  // 1x
+    "JSR",  "AND",  "XXX",  "XXX",  "BIT",  "AND",  "ROL",  "RMB2", "PLP",  "AND",  "ROL",  "XXX",  "BIT",  "AND",  "ROL",  "BBR2",  // 2x
+    "BMI",  "AND",  "AND",  "XXX",  "BIT",  "AND",  "ROL",  "RMB3", "SEC",  "AND",  "DEC",  "XXX",  "BIT",  "AND",  "ROL",  "BBR3",  // 3x
+    "RTI",  "EOR",  "XXX",  "XXX",  "XXX",  "EOR",  "LSR",  "RMB4", "PHA",  "EOR",  "LSR",  "XXX",  "JMP",  "EOR",  "LSR",  "BBR4",  // 4x
+    "BVC",  "EOR",  "EOR",  "XXX",  "XXX",  "EOR",  "LSR",  "RMB5", "CLI",  "EOR",  "PHY",  "XXX",  "XXX",  "EOR",  "LSR",  "BBR5",  // 5x
+    "RTS",  "ADC",  "XXX",  "XXX",  "STZ",  "ADC",  "ROR",  "RMB6", "PLA",  "ADC",  "ROR",  "XXX",  "JMP",  "ADC",  "ROR",  "BBR6",  // 6x
+    "BVS",  "ADC",  "ADC",  "XXX",  "STZ",  "ADC",  "ROR",  "RMB7", "SEI",  "ADC",  "PLY",  "XXX",  "JMP",  "ADC",  "ROR",  "BBR7",  // 7x
+    "BRA",  "STA",  "XXX",  "XXX",  "STY",  "STA",  "STX",  "SMB0", "DEY",  "BIT",  "TXA",  "XXX",  "STY",  "STA",  "STX",  "BBS0",  // 8x
+    "BCC",  "STA",  "STA",  "XXX",  "STY",  "STA",  "STX",  "SMB1", "TYA",  "STA",  "TXS",  "XXX",  "STZ",  "STA",  "STZ",  "BBS1",  // 9x
+    "LDY",  "LDA",  "LDX",  "XXX",  "LDY",  "LDA",  "LDX",  "SMB2", "TAY",  "LDA",  "TAX",  "XXX",  "LDY",  "LDA",  "LDX",  "BBS2",  // Ax
+    "BCS",  "LDA",  "LDA",  "XXX",  "LDY",  "LDA",  "LDX",  "SMB3", "CLV",  "LDA",  "TSX",  "XXX",  "LDY",  "LDA",  "LDX",  "BBS3",  // Bx
+    "CPY",  "CMP",  "XXX",  "XXX",  "CPY",  "CMP",  "DEC",  "SMB4", "INY",  "CMP",  "DEX",  "WAI",  "CPY",  "CMP",  "DEC",  "BBS4",  // Cx
+    "BNE",  "CMP",  "CMP",  "XXX",  "XXX",  "CMP",  "DEC",  "SMB5", "CLD",  "CMP",  "PHX",  "STP",  "XXX",  "CMP",  "DEC",  "BBS5",  // Dx
+    "CPX",  "SBC",  "XXX",  "XXX",  "CPX",  "SBC",  "INC",  "SMB6", "INX",  "SBC",  "NOP",  "XXX",  "CPX",  "SBC",  "INC",  "BBS6",  // Ex
+    "BEQ",  "SBC",  "SBC",  "XXX",  "XXX",  "SBC",  "INC",  "SMB7", "SED",  "SBC",  "PLX",  "XXX",  "XXX",  "SBC",  "INC",  "BBS7",  // Fx
+};
 
+// Addressing mode of each opcode (C02_AM_ codes): how it is shown, and, for
+// every opcode that takes an effective address, how it is executed.
+inline constexpr int c02_disasm_amlut[256] = {
+    0,   10,  -2,  -2,  6,   6,   6,   6,   -1,  0,   -1,  -2,  1,   1,   1,   -10,  // 0x
+    12,  11,  9,   -2,  6,   7,   7,   6,   -1,  3,   -1,  -2,  1,   2,   2,   -10,  // 1x
+    1,   10,  -2,  -2,  6,   6,   6,   6,   -1,  0,   -1,  -2,  1,   1,   1,   -10,  // 2x
+    12,  11,  9,   -2,  7,   7,   7,   6,   -1,  3,   -1,  -2,  2,   2,   2,   -10,  // 3x
+    -1,  10,  -2,  -2,  -2,  6,   6,   6,   -1,  0,   -1,  -2,  1,   1,   1,   -10,  // 4x
+    12,  11,  9,   -2,  -2,  7,   7,   6,   -1,  3,   -1,  -2,  -2,  2,   2,   -10,  // 5x
+    -1,  10,  -2,  -2,  6,   6,   6,   6,   -1,  0,   -1,  -2,  4,   1,   1,   -10,  // 6x
+    12,  11,  9,   -2,  7,   7,   7,   6,   -1,  3,   -1,  -2,  5,   2,   2,   -10,  // 7x
+    12,  10,  -2,  -2,  6,   6,   6,   6,   -1,  0,   -1,  -2,  1,   1,   1,   -10,  // 8x
+    12,  11,  9,   -2,  7,   7,   8,   6,   -1,  3,   -1,  -2,  1,   2,   2,   -10,  // 9x
+    0,   10,  0,   -2,  6,   6,   6,   6,   -1,  0,   -1,  -2,  1,   1,   1,   -10,  // Ax
+    12,  11,  9,   -2,  7,   7,   8,   6,   -1,  3,   -1,  -2,  2,   2,   3,   -10,  // Bx
+    0,   10,  -2,  -2,  6,   6,   6,   6,   -1,  0,   -1,  -1,  1,   1,   1,   -10,  // Cx
+    12,  11,  9,   -2,  -2,  7,   7,   6,   -1,  3,   -1,  -1,  -2,  2,   2,   -10,  // Dx
+    0,   10,  -2,  -2,  6,   6,   6,   6,   -1,  0,   -1,  -2,  1,   1,   1,   -10,  // Ex
+    12,  11,  9,   -2,  -2,  7,   7,   6,   -1,  3,   -1,  -2,  -2,  2,   2,   -10,  // Fx
+};
+
+// Cycles c02_exec adds for each opcode, before a taken branch's extras.
+inline constexpr uint8_t c02_cycles[256] = {
+    0, 6, 2, 2, 5, 3, 5, 5, 3, 2, 2, 2, 6, 4, 6, 2,  // 0x
+    2, 5, 5, 2, 5, 4, 6, 5, 2, 4, 2, 2, 6, 4, 7, 2,  // 1x
+    6, 6, 2, 2, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 2,  // 2x
+    2, 5, 5, 2, 4, 4, 6, 5, 2, 4, 2, 2, 4, 4, 7, 2,  // 3x
+    6, 6, 2, 2, 2, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 2,  // 4x
+    2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 3, 2, 2, 4, 7, 2,  // 5x
+    6, 6, 2, 2, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 2,  // 6x
+    2, 5, 5, 2, 4, 4, 6, 5, 2, 4, 4, 2, 6, 4, 7, 2,  // 7x
+    3, 6, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2, 4, 4, 4, 2,  // 8x
+    2, 6, 5, 2, 4, 4, 4, 5, 2, 5, 2, 2, 4, 5, 5, 2,  // 9x
+    2, 6, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2, 4, 4, 4, 2,  // Ax
+    2, 5, 5, 2, 4, 4, 4, 5, 2, 4, 2, 2, 4, 4, 4, 2,  // Bx
+    2, 6, 2, 2, 3, 3, 5, 5, 2, 2, 2, 3, 4, 4, 6, 2,  // Cx
+    2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 3, 3, 2, 4, 7, 2,  // Dx
+    2, 6, 2, 2, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 2,  // Ex
+    2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 4, 2, 2, 4, 7, 2,  // Fx
+};
+
+// Bytes an instruction occupies: opcode, then its operand bytes.
+constexpr int c02_instruction_length(uint8_t op) {
+    const int mode = c02_disasm_amlut[op];
+    if (mode == C02_AM_ZPREL) return 3;
+    if (mode >= C02_AM_ABS && mode <= C02_AM_IAX) return 3;
+    if (mode >= C02_AM_IMM) return 2;
+    return 1;
+}
+
+namespace c02_table_check {
+constexpr bool same(const char *a, const char *b) {
+    while (*a && *a == *b) { ++a; ++b; }
+    return *a == *b;
+}
+constexpr int length(const char *s) {
+    int n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+// Undefined opcodes are named "XXX", shown as undefined and take 2 cycles;
+// 212 opcodes remain.
+constexpr int defined_opcodes() {
+    int n = 0;
+    for (int op = 0; op < 256; ++op) {
+        const bool undef = same(c02_disasm_ilut[op], "XXX");
+        if (undef != (c02_disasm_amlut[op] == C02_AM_UNDEF)) return -1;
+        if (undef && c02_cycles[op] != 2) return -1;
+        if (!undef) ++n;
+    }
+    return n;
+}
+// The bit instructions fill column 7 (RMB, SMB) and column F (BBR, BBS),
+// four letters with the bit number last, bit n in opcode bits 4-6.
+constexpr bool bit_ops_ok() {
+    for (int op = 0x07; op < 256; op += 0x10) {
+        const char *m = c02_disasm_ilut[op];
+        const char *b = c02_disasm_ilut[op + 8];
+        const char n = static_cast<char>('0' + ((op >> 4) & 7));
+        if (length(m) != 4 || m[3] != n || m[0] != (op < 0x80 ? 'R' : 'S') || m[1] != 'M' || m[2] != 'B')
+            return false;
+        if (length(b) != 4 || b[3] != n || b[0] != 'B' || b[1] != 'B' || b[2] != (op < 0x80 ? 'R' : 'S')) return false;
+        if (c02_disasm_amlut[op] != C02_AM_ZP || c02_disasm_amlut[op + 8] != C02_AM_ZPREL) return false;
+        if (c02_cycles[op] != 5 || c02_cycles[op + 8] != 2) return false;
+    }
+    return true;
+}
+constexpr bool modes_in_range() {
+    for (int op = 0; op < 256; ++op) {
+        const int m = c02_disasm_amlut[op];
+        if (!(m == C02_AM_NONE || m == C02_AM_UNDEF || m == C02_AM_ZPREL || (m >= C02_AM_IMM && m <= C02_AM_REL)))
+            return false;
+    }
+    return true;
+}
+}  // namespace c02_table_check
+
+static_assert(sizeof(c02_disasm_ilut) / sizeof(c02_disasm_ilut[0]) == 256, "one mnemonic per opcode");
+static_assert(sizeof(c02_disasm_amlut) / sizeof(c02_disasm_amlut[0]) == 256, "one mode per opcode");
+static_assert(sizeof(c02_cycles) / sizeof(c02_cycles[0]) == 256, "one cycle count per opcode");
+static_assert(c02_table_check::defined_opcodes() == 212, "212 defined opcodes, 44 undefined");
+static_assert(c02_table_check::bit_ops_ok(), "RMB/SMB/BBR/BBS columns");
+static_assert(c02_table_check::modes_in_range(), "known mode codes only");
+static_assert(c02_cycles[C02_OP_BRK] == 0 && c02_cycles[C02_OP_WAI] == 3 && c02_cycles[C02_OP_STP] == 3,
+              "BRK charges nothing, WAI and STP idle at 3 cycles a call");
+static_assert(c02_table_check::same(c02_disasm_ilut[C02_OP_WAI], "WAI") &&
+              c02_table_check::same(c02_disasm_ilut[C02_OP_STP], "STP"), "idle opcodes");
+
+// Trace dumps.
 void c02_dumpreg(FILE *fp);
 void c02_dumpstack(FILE *fp, c02_peek_fn peek, int n);
 void c02_disasm(FILE *fp, c02_peek_fn peek, uint16_t addr);
