@@ -503,6 +503,9 @@ bool __save_images() {
 
 int main(int argc, char **argv) {
     const Options o = __parse(argc, argv);
+    __start_machine(o);
+    __apply_disks(o);
+    // Outputs are checked once the inputs are known good, and before the run.
     __check_writable("--png", o.png);
     __check_writable("--dump-memory", o.dump_memory);
     __check_writable("--dump-switches", o.dump_switches);
@@ -511,9 +514,6 @@ int main(int argc, char **argv) {
         trace.reset(std::fopen(o.trace.c_str(), "w"));
         if (!trace) __fail("--trace: cannot write '%s': %s", o.trace.c_str(), std::strerror(errno));
     }
-
-    __start_machine(o);
-    __apply_disks(o);
 
     const bool found = __run(o, trace.get());
     int status = (o.has_until && !found) ? EXIT_NOT_FOUND : EXIT_OK;
