@@ -471,19 +471,8 @@ bool __write_png(const std::string &path, int palette) {
     return true;
 }
 
-// A sector the controller has taken but not yet stored back sits in the
-// selected drive's nibble buffer; store it before saving.
-void __flush_floppy_sector() {
-    const int d = a2_disk_drive2;
-    if (a2_disk_sector_dirty[d] && A2_DISK[d] != nullptr && A2_DISK_PRODOS_ORDER[d] != A2_DISK_LAYOUT_NIB) {
-        a2_disk_unsetup_sector(a2_disk_track[d], a2_disk_sector[d]);
-        a2_disk_sector_dirty[d] = 0;
-    }
-}
-
 bool __save_images() {
     bool ok = true;
-    __flush_floppy_sector();
     for (int d = 0; d < 2; d++) {
         a2_write_disk(d);
         if (A2_DISK_DIRTY[d] && A2_DISK[d] != nullptr) {
