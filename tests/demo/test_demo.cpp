@@ -359,7 +359,7 @@ TEST_F(Demo, MkdiskRefusesBadInput) {
         EXPECT_NE(f, nullptr);
         if (f == nullptr) return p;
         const std::vector<unsigned char> data(size, 0xEA);
-        std::fwrite(data.data(), 1, data.size(), f);
+        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
         return p;
     };
