@@ -73,6 +73,15 @@ struct c02_bus_static {
     C02_ALWAYS_INLINE void tick(uint32_t cycles) const { c02_tick(timing, cycles); }
 };
 
+// Bus and counter both fixed at compile time: a machine's own counter is
+// added to in place, with no pointer held across the instruction.
+template <c02_peek_fn Peek, c02_poke_fn Poke, int32_t *Timing>
+struct c02_bus_fixed {
+    C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
+    C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
+    C02_ALWAYS_INLINE static void tick(uint32_t cycles) { c02_tick(Timing, cycles); }
+};
+
 namespace c02_detail {
 
 // A byte read as a signed offset, -128..127.

@@ -201,17 +201,24 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 namespace {
 
+// The switches are nearly always off: main memory is the straight path.
+#if defined(__GNUC__) || defined(__clang__)
+#define A2_MMU_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define A2_MMU_UNLIKELY(x) (x)
+#endif
+
 // The bus proper. Always inlined: once into the two bus functions and once
 // into every access of the compiled-in instruction loop.
 [[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
     // Main memory above the stack first, with one unsigned compare.
     if (addr - STACK_END < IO_BASE - STACK_END) {
         // Neither 80STORE nor RAMRD: main memory, with one test.
-        if (!(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
+        if (!A2_MMU_UNLIKELY(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
         const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
         return (aux ? A2_AUX : A2_MAIN)[addr];
     }
-    if (addr < STACK_END) return (A2_AUXZP ? A2_AUX : A2_MAIN)[addr];
+    if (addr < STACK_END) return (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr];
     if (addr >= LC_BASE) {
         if (!A2_RDBSRAM) return A2_ROM[addr - IO_BASE];
         return __bank_ram()[__lc_index(addr)];
@@ -222,11 +229,11 @@ namespace {
 [[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
     __record(addr);
     if (addr < STACK_END) {
-        (A2_AUXZP ? A2_AUX : A2_MAIN)[addr] = ch;
+        (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr] = ch;
         return;
     }
     if (addr < IO_BASE) {
-        if (!(A2_80STORE | A2_WRAUXRAM)) {
+        if (!A2_MMU_UNLIKELY(A2_80STORE | A2_WRAUXRAM)) {
             A2_MAIN[addr] = ch;
             return;
         }
@@ -241,6 +248,8 @@ namespace {
     __cx_write(addr, ch);
 }
 
+#undef A2_MMU_UNLIKELY
+
 } // namespace
 
 unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
@@ -248,7 +257,9 @@ unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
 
 // The same bus as a2_mmu_peek/a2_mmu_poke, compiled into the instruction loop.
-void a2_mmu_exec(int32_t *timing) { c02_exec_static<__mmu_read, __mmu_write>(timing); }
+void a2_mmu_exec(int32_t *timing) { c02_step(c02_bus_static<__mmu_read, __mmu_write>{timing}); }
+
+void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
 
 void a2_mmu_reset(void) {
     A2_80STORE = 0;
