@@ -31,8 +31,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define C02_ALWAYS_INLINE inline __attribute__((always_inline))
+#define C02_OUT_OF_LINE inline __attribute__((noinline))
 #else
 #define C02_ALWAYS_INLINE inline
+#define C02_OUT_OF_LINE inline
 #endif
 
 // A bus policy gives the executor rd (a bus read), wr (a bus write) and tick
@@ -309,7 +311,7 @@ C02_ALWAYS_INLINE void enter(const Bus &bus, uint16_t vector) {
 
 // BRK saves the address after its signature byte.
 template <class Bus>
-C02_ALWAYS_INLINE void brk(const Bus &bus) {
+C02_OUT_OF_LINE void brk(const Bus &bus) {
     C02_PC = static_cast<uint16_t>(C02_PC + 2);
     enter<c02_entry::brk>(bus, C02_VECTOR_IRQ);
 }
@@ -408,16 +410,32 @@ C02_ALWAYS_INLINE void stz(const Bus &bus) {
 // The flags are set before the write (the bus never sees P), so the result
 // need not outlive the write.
 template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
-C02_ALWAYS_INLINE void rmw(const Bus &bus) {
+C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
     const uint8_t r = nz(F(bus.rd(addr)));
     bus.wr(addr, r);
 }
 
+template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
+C02_OUT_OF_LINE void rmw_apart(const Bus &bus) {
+    rmw_here<Op, F>(bus);
+}
+
+// The absolute forms, rarer and heavier, run out of line so that the
+// instruction loop as a whole needs fewer saved registers.
+template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
+C02_ALWAYS_INLINE void rmw(const Bus &bus) {
+    constexpr int mode = c02_disasm_amlut[Op];
+    if constexpr (mode == C02_AM_ABS || mode == C02_AM_ABX)
+        rmw_apart<Op, F>(bus);
+    else
+        rmw_here<Op, F>(bus);
+}
+
 // TSB and TRB read their byte twice: Z from the first read, the write from
 // the second.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void tsb(const Bus &bus) {
+C02_OUT_OF_LINE void tsb(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
     set_flag(C02_FLAG_Z, !(C02_A & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
@@ -425,7 +443,7 @@ C02_ALWAYS_INLINE void tsb(const Bus &bus) {
 }
 
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void trb(const Bus &bus) {
+C02_OUT_OF_LINE void trb(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
     set_flag(C02_FLAG_Z, !(C02_A & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
@@ -464,7 +482,7 @@ C02_ALWAYS_INLINE uint8_t bit_of(uint8_t opcode) { return static_cast<uint8_t>(1
 // BBRn / BBSn zp,rel: zero-page byte, the byte it names, the opcode again,
 // and the offset only if the branch is taken.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void bbx(const Bus &bus) {
+C02_OUT_OF_LINE void bbx(const Bus &bus) {
     begin<Op>(bus);
     const uint8_t v = bus.rd(ea<C02_AM_ZP>(bus, static_cast<uint16_t>(C02_PC - 2)));
     const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(C02_PC - 3)));
@@ -476,13 +494,20 @@ C02_ALWAYS_INLINE void bbx(const Bus &bus) {
 // RMBn / SMBn zp: zero-page byte, the byte it names, the opcode again, then
 // the one write.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void mbx(const Bus &bus) {
+C02_OUT_OF_LINE void mbx(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
     uint8_t v = bus.rd(addr);
     if constexpr (Bus::parks) Bus::held = v;
     const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(C02_PC - 2)));
     if constexpr (Bus::parks) v = Bus::held;
     bus.wr(addr, static_cast<uint8_t>((Op & 0x80) ? (v | bit) : (v & ~bit)));
+}
+
+// JMP (abs) and JMP (abs,X): four reads, out of line like the other rare
+// heavy forms.
+template <uint8_t Op, class Bus>
+C02_OUT_OF_LINE void jmp_indirect(const Bus &bus) {
+    C02_PC = ea_of<Op>(bus);
 }
 
 // JSR pushes the address of its own last byte, high byte first.
@@ -503,7 +528,7 @@ C02_ALWAYS_INLINE void rts(const Bus &bus) {
 }
 
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void rti(const Bus &bus) {
+C02_OUT_OF_LINE void rti(const Bus &bus) {
     begin<Op>(bus);
     C02_P = pull(bus);
     const uint8_t lo = pull(bus);
@@ -735,7 +760,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $6B (undefined)
     case 0x6B: begin<0x6B>(bus); return;
     // $6C JMP (abs)
-    case 0x6C: C02_PC = ea_of<0x6C>(bus); return;
+    case 0x6C: jmp_indirect<0x6C>(bus); return;
     // $6D ADC abs
     case 0x6D: alu_adc(m_of<0x6D>(bus)); return;
     // $6E ROR abs
@@ -767,7 +792,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $7B (undefined)
     case 0x7B: begin<0x7B>(bus); return;
     // $7C JMP (abs,X)
-    case 0x7C: C02_PC = ea_of<0x7C>(bus); return;
+    case 0x7C: jmp_indirect<0x7C>(bus); return;
     // $7D ADC abs,X
     case 0x7D: alu_adc(m_of<0x7D>(bus)); return;
     // $7E ROR abs,X
@@ -1040,3 +1065,4 @@ inline void c02_exec_static(int32_t *timing) {
 }
 
 #undef C02_ALWAYS_INLINE
+#undef C02_OUT_OF_LINE
