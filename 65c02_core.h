@@ -95,7 +95,7 @@ struct c02_bus_fixed {
 namespace c02_detail {
 
 // A byte read as a signed offset, -128..127.
-C02_ALWAYS_INLINE int sext(uint8_t b) { return static_cast<int>(b) - ((b & 0x80) << 1); }
+C02_ALWAYS_INLINE int sext(uint8_t b) { return static_cast<int>(b ^ 0x80u) - 0x80; }
 
 // N and Z as a byte result sets them.
 constexpr uint8_t nz_of(uint8_t r) { return static_cast<uint8_t>((r & C02_FLAG_N) | (r ? 0 : C02_FLAG_Z)); }
