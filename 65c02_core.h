@@ -15,6 +15,14 @@
 // c02_cycles); indexing across a page costs nothing, a taken branch costs 1
 // and 1 more into another page.
 //
+// Speed: the common instructions are inlined into the switch; the rare,
+// heavy ones (BRK, RTI, TSB/TRB, RMB/SMB, BBR/BBS, read-modify-write on
+// absolute addresses, JMP indirect) are functions of their own, so that the
+// instruction loop saves one register per call, not three. No instruction
+// carries more than one value in a register across a bus call: operand
+// addresses are taken afresh from PC, and the pointer bus parks a word's
+// low byte in a static. Registers stay in the C02_ globals throughout.
+//
 // P is a full byte: PLP and RTI load all eight bits, and only BRK, the entry
 // sequences and WAI set B. As on the chip, the byte PHP and BRK push has bits
 // 4 and 5 set, and BIT # changes Z alone.
