@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "a2colors.h"
+#include "a2mmu.h"
 #include "a2video.h"
+#include "65c02.h"
 #include "ipod_test.h"
 
 namespace {
@@ -137,7 +139,16 @@ Screen reference(int code) {
   return s;
 }
 
-class Audit : public IpodTest {};
+int quits;
+void count_quit(int status) { quits += status == 0 ? 1 : 100; }
+
+class Audit : public IpodTest {
+ protected:
+  void TearDown() override {
+    a2_exit_hook = std::exit;
+    if (nx_headless_is_open()) IpodTest::TearDown();
+  }
+};
 
 TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
   uint32_t seed = 12345;
@@ -174,6 +185,73 @@ TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
       }
   a2_selected_palette = 0;
   EXPECT_EQ(seen.size(), 21u);
+}
+
+// Every one of the 256 action codes, from a selection in the middle of the
+// list, against the action table: what reaches the latch, the push buttons,
+// the paddles, the selection, the processor and the connection.
+TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
+  a2_exit_hook = count_quit;
+  int *pb[3] = {&A2_PB0, &A2_PB1, &A2_PB2};
+  int *pdl[4] = {&A2_PDL0_VALUE, &A2_PDL1_VALUE, &A2_PDL2_VALUE, &A2_PDL3_VALUE};
+  uint16_t vector = static_cast<uint16_t>(a2_mmu_peek(0xFFFC) | a2_mmu_peek(0xFFFD) << 8);
+  ASSERT_NE(vector, 0x1234);
+  for (int code = 0; code < 256; code++) {
+    SCOPED_TRACE(code);
+    if (!nx_headless_is_open()) IpodTest::SetUp();
+    a2_exit_hook = count_quit;
+    quits = 0;
+    A2_KEYBOARD = 0;
+    for (int *p : pb) *p = code >= 0x8C ? 1 : 0;
+    for (int *p : pdl) *p = 100;
+    a2_keyboard_pos = 50;   // 'x'
+    C02_PC = 0x1234;
+    a2_do_keypress(static_cast<unsigned char>(code));
+
+    int latch = 0, pos = 50, button = -1, button_to = 0, paddle = -1, paddle_to = 100;
+    bool reset = false, quit = false;
+    if (code == 0x00) quit = true;
+    else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x93 && code <= 0xFE))
+      latch = (code & 0x7F) | 0x80;
+    else if (code <= 0x82) button = code & 3, button_to = 1;
+    else if (code <= 0x8B) paddle = (code - 0x84) / 2, paddle_to = code & 1 ? 101 : 99;
+    else if (code <= 0x8E) button = code & 3, button_to = 0;
+    else if (code == 0x90) pos = 49;
+    else if (code == 0x91) pos = 51;
+    else if (code == 0x92) latch = 0xF8;   // the selected x typed
+    else reset = true;
+
+    EXPECT_EQ(A2_KEYBOARD, latch);
+    EXPECT_EQ(a2_keyboard_pos, pos);
+    EXPECT_EQ(C02_PC, reset ? vector : 0x1234);
+    EXPECT_EQ(quits, quit ? 1 : 0);
+    EXPECT_EQ(nx_headless_is_open(), quit ? 0 : 1);
+    for (int b = 0; b < 3; b++)
+      EXPECT_EQ(*pb[b], b == button ? button_to : (code >= 0x8C ? 1 : 0)) << "button " << b;
+    for (int n = 0; n < 4; n++)
+      EXPECT_EQ(*pdl[n], n == paddle ? paddle_to : 100) << "paddle " << n;
+  }
+}
+
+// The controls send their key variables, whatever those hold; every other
+// key value is its own action code.
+TEST_F(Audit, EveryKeyValueMapsThroughItsVariable) {
+  unsigned char *vars[] = {&a2_act_key, &a2_play_key, &a2_ff_key, &a2_wl_key,
+                           &a2_menu_key, &a2_wr_key, &a2_rew_key};
+  const int values[] = {13, 'd', 'f', 'l', 'm', 'r', 'w'};
+  for (int i = 0; i < 7; i++) *vars[i] = static_cast<unsigned char>(0x31 + i);
+  for (int v = 1; v < 256; v++) {
+    bool typed = v <= 0x7F || v == 0x83 || v == 0x8F || (v >= 0x93 && v <= 0xFE);
+    int want = typed ? (v | 0x80) : v == 0x92 ? 0xF8 : 0;   // $92: the selected x
+    for (int i = 0; i < 7; i++)
+      if (v == values[i] || (i == 0 && v == 10)) want = (0x31 + i) | 0x80;
+    A2_KEYBOARD = 0;
+    A2_PB0 = A2_PB1 = A2_PB2 = 0;
+    a2_keyboard_pos = 50;
+    a2_ipl_keypress(static_cast<unsigned char>(v));
+    EXPECT_EQ(A2_KEYBOARD, want) << "key value " << v;
+  }
+  a2_start_state();
 }
 
 }  // namespace
