@@ -1,10 +1,286 @@
-// a2hdisk.cpp - placeholder until the hard disk card lands.
+// a2hdisk.cpp - block-device hard disk card in slot 7.
+//
+// Emulates a simple two-unit block card. Each unit is backed by an image
+// file held wholly in memory: a plain run of 512-byte blocks, no header.
+// Software selects a unit at $C0F3, sets the unit's 16-bit block number
+// ($C0F6/$C0F7) and memory address ($C0F4/$C0F5), writes a command to $C0F2
+// and reads $C0F0 to run it; the read answers a status code (0 done, 3 no
+// image, 8 block outside the image or no memory to grow it) and $C0F1 then
+// reads 1 if the command failed.
+//
+// A block read fills the unit's buffer only; software then fetches the 512
+// bytes one at a time at $C0F8. A block write takes its 512 bytes straight
+// from the guest's memory through the bus (a2_mmu_peek), so a block that
+// covers $C000-$C0FF trips the soft switches there as processor reads would.
+// Writing past the end grows the image, zero-filled.
+//
+// Left out: write protection (the flag exists and is never consulted),
+// formatting (command 3 succeeds and does nothing) and any expansion ROM.
+// The slot 7 driver comes from "HDDRVR.ROM".
+//
+// Driven by the I/O unit, which hands every access of $C0F0-$C0FF to
+// a2_hdisk_peek / a2_hdisk_poke; the front end loads images, start-up resets
+// the card and loads its firmware. Block writes change only the in-memory
+// image; a2_write_hdisk saves it.
 #include "a2hdisk.h"
 
-unsigned char a2_hdisk_peek(unsigned short) { return 0; }
-void a2_hdisk_poke(unsigned short, unsigned char) {}
-void a2_load_hdisk(int, const char *) {}
-void a2_write_hdisk(int) {}
-void a2_eject_hdisk(int) {}
-void a2_hdisk_reset(void) {}
-void a2_read_hdisk_rom(const char *) {}
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "a2file.h"
+#include "a2mmu.h"
+#include "a2vars.h"
+
+int a2_hdisk_drive2;
+int a2_hdisk_command;
+int a2_hdisk_error;
+int a2_hdisk_block[2];
+int a2_hdisk_memloc[2];
+unsigned char a2_hdisk_buffer[2][A2_HDISK_BUFFER_SIZE];
+unsigned char *a2_hdisk_ptr[2];
+
+namespace {
+
+// Register offsets within $C0F0-$C0FF.
+constexpr unsigned REG_EXECUTE = 0x0;  // $C0F0 read: run the command
+constexpr unsigned REG_ERROR = 0x1;    // $C0F1
+constexpr unsigned REG_COMMAND = 0x2;  // $C0F2
+constexpr unsigned REG_UNIT = 0x3;     // $C0F3
+constexpr unsigned REG_MEMLO = 0x4;    // $C0F4
+constexpr unsigned REG_MEMHI = 0x5;    // $C0F5
+constexpr unsigned REG_BLOCKLO = 0x6;  // $C0F6
+constexpr unsigned REG_BLOCKHI = 0x7;  // $C0F7
+constexpr unsigned REG_DATA = 0x8;     // $C0F8 read: next buffer byte
+constexpr unsigned REG_MASK = 0xF;
+
+// $C0F3 bit 7 selects the unit; reads answer the ProDOS unit number for
+// slot 7: drive bit, slot in bits 6-4.
+constexpr unsigned UNIT_SELECT_BIT = 0x80;
+constexpr unsigned char UNIT1_NUMBER = 0x70;
+constexpr unsigned char UNIT2_NUMBER = 0xF0;
+
+constexpr int WORD_MASK = 0xFFFF;
+constexpr int SLOT7_ROM_OFFSET = 0x700;  // $C700 within A2_PERIPH_ROM
+
+// The farthest block a write can reach ends at 65536 * 512 bytes.
+static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
+              "every block end fits an image length");
+static_assert(A2_HDISK_BUFFER_SIZE > A2_HDISK_BLOCK_SIZE, "buffer ends in zeros");
+
+struct FileCloser {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Set while a write command pulls its block off the bus. A block that covers
+// $C0F0 would otherwise run the write again from inside itself, for ever.
+bool hdisk_fetching;
+
+// Length of an open image file, or -1 when it has none that fits an int
+// (a directory, a pipe, a device, a file of 2 GB or more).
+long hdisk_file_length(FILE *f) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long len = std::ftell(f);
+    if (len < 0 || len > INT_MAX || std::fseek(f, 0, SEEK_SET) != 0) return -1;
+    return len;
+}
+
+// Command 1: the block into the unit's buffer, to be read out at $C0F8.
+unsigned char hdisk_read_block(int u) {
+    const int len = A2_HDISK_LEN[u];
+    const long off = static_cast<long>(a2_hdisk_block[u] & WORD_MASK) * A2_HDISK_BLOCK_SIZE;
+    if (off >= len) {
+        a2_hdisk_error = 1;
+        a2_hdisk_ptr[u] = nullptr;
+        return A2_HDISK_BAD_BLOCK;
+    }
+    // The last block of an image that is not a whole number of blocks long
+    // ends in zeros; nothing past the image is touched.
+    const long avail = len - off;
+    const size_t n = avail < A2_HDISK_BLOCK_SIZE ? static_cast<size_t>(avail)
+                                                 : static_cast<size_t>(A2_HDISK_BLOCK_SIZE);
+    std::memcpy(a2_hdisk_buffer[u], A2_HDISK[u] + off, n);
+    std::memset(a2_hdisk_buffer[u] + n, 0, A2_HDISK_BLOCK_SIZE - n);
+    a2_hdisk_error = 0;
+    a2_hdisk_ptr[u] = a2_hdisk_buffer[u];
+    return A2_HDISK_OK;
+}
+
+// Command 2: 512 bytes from guest memory into the block, growing the image
+// when the block lies past its end.
+unsigned char hdisk_write_block(int u) {
+    A2_HDISK_DIRTY[u] = 1;
+    const int block = a2_hdisk_block[u] & WORD_MASK;
+    const int off = block * A2_HDISK_BLOCK_SIZE;
+    const int end = off + A2_HDISK_BLOCK_SIZE;  // fits: see static_assert
+    if (end > A2_HDISK_LEN[u]) {
+        // realloc keeps the old image when it fails.
+        void *grown = std::realloc(A2_HDISK[u], static_cast<size_t>(end));
+        if (grown == nullptr) {
+            a2_hdisk_error = 1;
+            a2_hdisk_ptr[u] = nullptr;
+            return A2_HDISK_BAD_BLOCK;
+        }
+        unsigned char *img = static_cast<unsigned char *>(grown);
+        std::memset(img + A2_HDISK_LEN[u], 0, static_cast<size_t>(end - A2_HDISK_LEN[u]));
+        A2_HDISK[u] = img;
+        A2_HDISK_LEN[u] = end;
+    }
+    // Real bus reads in address order, wrapping at $FFFF: soft switches in
+    // the way act as for the processor.
+    const int base = a2_hdisk_memloc[u];
+    hdisk_fetching = true;
+    for (int i = 0; i < A2_HDISK_BLOCK_SIZE; i++) {
+        a2_hdisk_buffer[u][i] =
+            a2_mmu_peek(static_cast<unsigned short>((base + i) & WORD_MASK));
+    }
+    hdisk_fetching = false;
+    std::memcpy(A2_HDISK[u] + off, a2_hdisk_buffer[u], A2_HDISK_BLOCK_SIZE);
+    a2_hdisk_error = 0;
+    return A2_HDISK_OK;
+}
+
+// Read of $C0F0.
+unsigned char hdisk_execute(void) {
+    if (hdisk_fetching) return A2_HDISK_OK;  // a block write is reading $C0F0
+    const int u = a2_hdisk_drive2;
+    if (A2_HDISK[u] == nullptr || A2_HDISK_PATH[u][0] == '\0') {
+        a2_hdisk_error = 1;
+        return A2_HDISK_NO_IMAGE;
+    }
+    switch (a2_hdisk_command) {
+    case A2_HDISK_CMD_READ:
+        return hdisk_read_block(u);
+    case A2_HDISK_CMD_WRITE:
+        return hdisk_write_block(u);
+    case A2_HDISK_CMD_FORMAT:
+        return A2_HDISK_OK;  // leaves the error as it was
+    default:  // status: a loaded unit is always ready
+        a2_hdisk_error = 0;
+        return A2_HDISK_OK;
+    }
+}
+
+// Read of $C0F8: the position stops on the buffer's last byte, a zero.
+unsigned char hdisk_next_byte(int u) {
+    unsigned char *&p = a2_hdisk_ptr[u];
+    if (p == nullptr) return 0;
+    const unsigned char ch = *p;
+    if (p < &a2_hdisk_buffer[u][A2_HDISK_BUFFER_SIZE - 1]) ++p;
+    return ch;
+}
+
+void set_low(int &word, unsigned char ch) { word = (word & 0xFF00) | ch; }
+void set_high(int &word, unsigned char ch) { word = (word & 0x00FF) | (ch << 8); }
+
+}  // namespace
+
+unsigned char a2_hdisk_peek(unsigned short a) {
+    const int u = a2_hdisk_drive2;
+    switch (a & REG_MASK) {
+    case REG_EXECUTE: return hdisk_execute();
+    case REG_ERROR: return static_cast<unsigned char>(a2_hdisk_error);
+    case REG_COMMAND: return static_cast<unsigned char>(a2_hdisk_command & 0xFF);
+    case REG_UNIT: return u ? UNIT2_NUMBER : UNIT1_NUMBER;
+    case REG_MEMLO: return static_cast<unsigned char>(a2_hdisk_memloc[u] & 0xFF);
+    case REG_MEMHI: return static_cast<unsigned char>((a2_hdisk_memloc[u] >> 8) & 0xFF);
+    case REG_BLOCKLO: return static_cast<unsigned char>(a2_hdisk_block[u] & 0xFF);
+    case REG_BLOCKHI: return static_cast<unsigned char>((a2_hdisk_block[u] >> 8) & 0xFF);
+    case REG_DATA: return hdisk_next_byte(u);
+    default: return 0;
+    }
+}
+
+void a2_hdisk_poke(unsigned short a, unsigned char ch) {
+    const int u = a2_hdisk_drive2;
+    switch (a & REG_MASK) {
+    case REG_COMMAND: a2_hdisk_command = ch; break;
+    case REG_UNIT: a2_hdisk_drive2 = (ch & UNIT_SELECT_BIT) ? 1 : 0; break;
+    case REG_MEMLO: set_low(a2_hdisk_memloc[u], ch); break;
+    case REG_MEMHI: set_high(a2_hdisk_memloc[u], ch); break;
+    case REG_BLOCKLO: set_low(a2_hdisk_block[u], ch); break;
+    case REG_BLOCKHI: set_high(a2_hdisk_block[u], ch); break;
+    default: break;  // $C0F0, $C0F1, $C0F8-$C0FF ignore writes
+    }
+}
+
+void a2_load_hdisk(int drive2, const char *fn) {
+    // The path field holds 255 characters; a longer name is refused whole.
+    if (!a2_path_fits(fn)) return;
+    FILE *raw = std::fopen(fn, "rb");
+    if (raw == nullptr) return;
+    FilePtr f(raw);
+    std::free(A2_HDISK[drive2]);
+    A2_HDISK[drive2] = nullptr;
+    A2_HDISK_LEN[drive2] = 0;
+    // Empty, unsized or unallocatable: the unit has no image and every
+    // command answers 3. Path and dirty flag stay as they were.
+    const long len = hdisk_file_length(f.get());
+    if (len <= 0) return;
+    // Zeroed, so a file cut short while reading leaves no stale bytes.
+    auto *img = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(len), 1));
+    if (img == nullptr) return;
+    if (std::fread(img, 1, static_cast<size_t>(len), f.get()) != static_cast<size_t>(len)) {
+        // Cut short: the tail of the image reads as zeros.
+    }
+    A2_HDISK[drive2] = img;
+    A2_HDISK_LEN[drive2] = static_cast<int>(len);
+    std::memcpy(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
+    A2_HDISK_DIRTY[drive2] = 0;
+}
+
+void a2_write_hdisk(int drive2) {
+    if (!A2_HDISK_DIRTY[drive2]) return;
+    // A unit left without an image by a failed load still names the old
+    // file; writing nothing over it would destroy it.
+    if (A2_HDISK[drive2] == nullptr) return;
+    // The old file stays whole if the save fails; the unit stays dirty.
+    if (a2_file_save(A2_HDISK_PATH[drive2], A2_HDISK[drive2],
+                     static_cast<size_t>(A2_HDISK_LEN[drive2]))) {
+        A2_HDISK_DIRTY[drive2] = 0;
+    }
+}
+
+void a2_eject_hdisk(int drive2) {
+    std::free(A2_HDISK[drive2]);
+    A2_HDISK[drive2] = nullptr;
+    A2_HDISK_LEN[drive2] = 0;
+    A2_HDISK_PATH[drive2][0] = '\0';
+    A2_HDISK_DIRTY[drive2] = 0;
+}
+
+void a2_hdisk_reset(void) {
+    for (int u = 0; u < 2; u++) {
+        // Emptying a unit releases its image (null at power-on).
+        std::free(A2_HDISK[u]);
+        A2_HDISK[u] = nullptr;
+        A2_HDISK_LEN[u] = 0;
+        A2_HDISK_PATH[u][0] = '\0';
+        A2_HDISK_WRPROTECT[u] = 0;
+        A2_HDISK_DIRTY[u] = 0;
+        a2_hdisk_block[u] = 0;
+        a2_hdisk_memloc[u] = 0;
+        a2_hdisk_ptr[u] = nullptr;
+    }
+    a2_hdisk_drive2 = 0;
+    a2_hdisk_command = 0;
+    a2_hdisk_error = 0;
+}
+
+void a2_read_hdisk_rom(const char *fn) {
+    FILE *raw = std::fopen(fn, "rb");
+    if (raw == nullptr) return;
+    FilePtr f(raw);
+    // A short file fills only the front of the slot 7 page.
+    if (std::fread(A2_PERIPH_ROM + SLOT7_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get()) !=
+        static_cast<size_t>(A2_SLOT_ROM_SIZE)) {
+        // The rest of the page keeps what start-up put there.
+    }
+}

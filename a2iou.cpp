@@ -1,18 +1,236 @@
-// a2iou.cpp - placeholder until the machine core lands.
+// a2iou.cpp - the IIe's I/O page outside the memory switches.
+//
+// Emulates: the keyboard latch and its strobe clear at $C010; the display
+// switches and their status reads; speaker, cassette, utility strobe and
+// annunciator outputs (as state only); push buttons and the four paddle
+// timers of the game port; the vertical-blank status; the clock command at
+// $C077; and the slot I/O of the serial cards (slots 1, 2), the Disk II
+// (slot 6) and the hard disk card (slot 7).
+//
+// Leaves out: sound, cassette signals, a real vertical blank (the flag moves
+// only through a2_set_vbl) and anything for the empty slots 3-5.
+//
+// Driven by: the memory unit, which passes on every I/O-page access it does
+// not answer itself; a2_iou_poll before each instruction; the front end's
+// entry points between instructions.
 #include "a2iou.h"
 
-unsigned char a2_iou_peek(unsigned short) { return 0; }
-void a2_iou_poke(unsigned short, unsigned char) {}
-void a2_iou_reset(void) {}
-void a2_iou_poll(void) {}
-void a2_key_down(char) {}
-void a2_pb_down(int) {}
-void a2_pb_up(int) {}
-void a2_set_paddle(int, int) {}
-void a2_cassette_input(void) {}
-void a2_reset_strobe(void) {}
-int a2_speaker_output(void) { return 0; }
-int a2_strobe_output(void) { return 0; }
-int a2_cassette_output(void) { return 0; }
-int a2_annunciator(int) { return 0; }
-void a2_set_vbl(int) {}
+#include <cstdint>
+
+#include "a2clock.h"
+#include "a2disk.h"
+#include "a2hdisk.h"
+#include "a2serial.h"
+#include "a2vars.h"
+
+namespace {
+
+constexpr unsigned SW_KBD = 0xC000;
+constexpr unsigned SW_CLR80COL = 0xC00C;   // write: 40-column display
+constexpr unsigned SW_SET80COL = 0xC00D;
+constexpr unsigned SW_CLRALTCHAR = 0xC00E;
+constexpr unsigned SW_SETALTCHAR = 0xC00F;
+constexpr unsigned SW_KBDSTRB = 0xC010;
+constexpr unsigned SW_RDVBL = 0xC019;
+constexpr unsigned SW_RDTEXT = 0xC01A;
+constexpr unsigned SW_RDMIXED = 0xC01B;
+constexpr unsigned SW_RDPAGE2 = 0xC01C;
+constexpr unsigned SW_RDHIRES = 0xC01D;
+constexpr unsigned SW_RDALTCHAR = 0xC01E;
+constexpr unsigned SW_RD80COL = 0xC01F;
+constexpr unsigned SW_TAPEOUT = 0xC020;
+constexpr unsigned SW_SPKR = 0xC030;
+constexpr unsigned SW_STROBE = 0xC040;
+constexpr unsigned SW_TXTCLR = 0xC050;     // graphics on
+constexpr unsigned SW_TXTSET = 0xC051;
+constexpr unsigned SW_MIXCLR = 0xC052;
+constexpr unsigned SW_MIXSET = 0xC053;
+constexpr unsigned SW_TXTPAGE1 = 0xC054;
+constexpr unsigned SW_TXTPAGE2 = 0xC055;
+constexpr unsigned SW_LORES = 0xC056;
+constexpr unsigned SW_HIRES = 0xC057;
+constexpr unsigned SW_AN0OFF = 0xC058;     // $C058-$C05F: annunciators 0-3
+constexpr unsigned SW_AN3ON = 0xC05F;
+constexpr unsigned SW_TAPEIN = 0xC060;
+constexpr unsigned SW_PB0 = 0xC061;
+constexpr unsigned SW_PB1 = 0xC062;
+constexpr unsigned SW_PB2 = 0xC063;
+constexpr unsigned SW_PADDL0 = 0xC064;
+constexpr unsigned SW_PADDL1 = 0xC065;
+constexpr unsigned SW_PADDL2 = 0xC066;
+constexpr unsigned SW_PADDL3 = 0xC067;
+constexpr unsigned SW_PTRIG = 0xC070;
+constexpr unsigned SW_CLOCK = 0xC077;
+constexpr unsigned SW_RDDHIRES = 0xC07F;   // read: $80 while AN3 is off
+
+// Slot I/O: sixteen addresses a slot, matched with the low nibble cleared.
+constexpr unsigned SLOT_IO_MASK = 0xFFF0;
+constexpr unsigned SLOT1_IO = 0xC090;
+constexpr unsigned SLOT2_IO = 0xC0A0;
+constexpr unsigned SLOT6_IO = 0xC0E0;
+constexpr unsigned SLOT7_IO = 0xC0F0;
+
+// Commands written to $C077.
+constexpr unsigned char CLOCK_INSTALL = 0xC1;
+constexpr unsigned char CLOCK_INPUT = 0xCC;
+constexpr unsigned char CLOCK_PRODOS = 0xCF;
+
+constexpr unsigned char STATUS_ON = 0x80;
+constexpr unsigned char KEY_WAITING = 0x80;
+constexpr unsigned char KEY_CODE = 0x7F;
+
+// A paddle's timer runs 11 cycles per unit of its value.
+constexpr int64_t PADDLE_CYCLES_PER_UNIT = 11;
+
+inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
+
+int *const ANNUNCIATORS[4] = {&A2_ANN0, &A2_ANN1, &A2_ANN2, &A2_ANN3};
+int *const PUSH_BUTTONS[3] = {&A2_PB0, &A2_PB1, &A2_PB2};
+int *const PADDLE_VALUES[4] = {&A2_PDL0_VALUE, &A2_PDL1_VALUE, &A2_PDL2_VALUE, &A2_PDL3_VALUE};
+int *const PADDLE_TIMERS[4] = {&A2_PDL0_TIMER, &A2_PDL1_TIMER, &A2_PDL2_TIMER, &A2_PDL3_TIMER};
+
+void __paddle_trigger() {
+    for (int *t : PADDLE_TIMERS) *t = 1;
+    A2_PDL_CLOCKSTART = A2_CLOCK;
+}
+
+// The accesses that act the same whether read or written.
+// Returns true when the address was one of them.
+bool __common_access(unsigned a) {
+    switch (a) {
+    case SW_KBDSTRB: A2_KEYBOARD &= KEY_CODE; return true;
+    case SW_TAPEOUT: A2_CASSETTE_OUT = !A2_CASSETTE_OUT; return true;
+    case SW_SPKR: A2_SPEAKER = !A2_SPEAKER; return true;
+    case SW_STROBE: A2_STROBE = 1; return true;
+    case SW_TXTCLR: A2_GRAPHICS = 1; return true;
+    case SW_TXTSET: A2_GRAPHICS = 0; return true;
+    case SW_MIXCLR: A2_MIXED = 0; return true;
+    case SW_MIXSET: A2_MIXED = 1; return true;
+    case SW_TXTPAGE1: A2_PAGE2 = 0; return true;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; return true;
+    case SW_LORES: A2_HIRES = 0; return true;
+    case SW_HIRES: A2_HIRES = 1; return true;
+    case SW_PTRIG: __paddle_trigger(); return true;
+    default: break;
+    }
+    if (a >= SW_AN0OFF && a <= SW_AN3ON) {
+        *ANNUNCIATORS[(a - SW_AN0OFF) >> 1] = a & 1;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+unsigned char a2_iou_peek(unsigned short addr) {
+    if (__common_access(addr)) return 0x00;
+    switch (addr) {
+    case SW_KBD: return A2_KEYBOARD;
+    case SW_RDVBL: return __status(A2_VBL);
+    case SW_RDTEXT: return __status(!A2_GRAPHICS);
+    case SW_RDMIXED: return __status(A2_MIXED);
+    case SW_RDPAGE2: return __status(A2_PAGE2);
+    case SW_RDHIRES: return __status(A2_HIRES);
+    case SW_RDALTCHAR: return __status(A2_ALTCHAR);
+    case SW_RD80COL: return __status(A2_80VIDEO);
+    case SW_TAPEIN: return __status(A2_CASSETTE_IN);
+    case SW_PB0: return __status(A2_PB0);
+    case SW_PB1: return __status(A2_PB1);
+    case SW_PB2: return __status(A2_PB2);
+    case SW_PADDL0: return __status(A2_PDL0_TIMER);
+    case SW_PADDL1: return __status(A2_PDL1_TIMER);
+    case SW_PADDL2: return __status(A2_PDL2_TIMER);
+    case SW_PADDL3: return __status(A2_PDL3_TIMER);
+    case SW_RDDHIRES: return __status(!A2_ANN3);
+    default: break;
+    }
+    switch (addr & SLOT_IO_MASK) {
+    case SLOT1_IO:
+    case SLOT2_IO: return a2_serial_peek(addr);
+    case SLOT6_IO: return a2_disk_memacc(addr, 0);
+    case SLOT7_IO: return a2_hdisk_peek(addr);
+    default: return 0x00;
+    }
+}
+
+void a2_iou_poke(unsigned short addr, unsigned char ch) {
+    if (__common_access(addr)) return;
+    switch (addr) {
+    case SW_CLR80COL: A2_80VIDEO = 0; return;
+    case SW_SET80COL: A2_80VIDEO = 1; return;
+    case SW_CLRALTCHAR: A2_ALTCHAR = 0; return;
+    case SW_SETALTCHAR: A2_ALTCHAR = 1; return;
+    case SW_CLOCK:
+        if (ch == CLOCK_INSTALL) a2_rtc_install_driver();
+        else if (ch == CLOCK_INPUT) a2_read_rtc_input();
+        else if (ch == CLOCK_PRODOS) a2_read_rtc_prodos();
+        return;
+    default: break;
+    }
+    switch (addr & SLOT_IO_MASK) {
+    case SLOT1_IO:
+    case SLOT2_IO: a2_serial_poke(addr, ch); return;
+    case SLOT6_IO: a2_disk_memacc(addr, ch); return;
+    case SLOT7_IO: a2_hdisk_poke(addr, ch); return;
+    default: return;
+    }
+}
+
+void a2_iou_reset(void) {
+    A2_KEYBOARD = 0;
+    A2_80VIDEO = 0;
+    A2_ALTCHAR = 0;
+    A2_GRAPHICS = 0;
+    A2_MIXED = 0;
+    A2_HIRES = 0;
+    A2_PAGE2 = 0;
+    A2_CASSETTE_OUT = 0;
+    A2_CASSETTE_IN = 0;
+    A2_SPEAKER = 0;
+    A2_STROBE = 0;
+    A2_ANN0 = 0;
+    A2_ANN1 = 0;
+    A2_ANN2 = 1;
+    A2_ANN3 = 1;
+    for (int *b : PUSH_BUTTONS) *b = 0;
+    for (int *v : PADDLE_VALUES) *v = 0;
+    for (int *t : PADDLE_TIMERS) *t = 1;
+    A2_PDL_CLOCKSTART = A2_CLOCK;
+    A2_VBL = 0;
+}
+
+void __iou_poll_timers(void) {
+    const int64_t cnt = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) -
+                                             static_cast<uint32_t>(A2_PDL_CLOCKSTART));
+    for (int i = 0; i < 4; i++)
+        if (cnt > PADDLE_CYCLES_PER_UNIT * *PADDLE_VALUES[i]) *PADDLE_TIMERS[i] = 0;
+}
+
+// The latch holds the 7-bit code with the key-waiting bit set, whatever the
+// signedness of char.
+void a2_key_down(char ch) {
+    A2_KEYBOARD = static_cast<unsigned char>((static_cast<unsigned char>(ch) & KEY_CODE) | KEY_WAITING);
+}
+
+void a2_pb_down(int i) {
+    if (i >= 0 && i < 3) *PUSH_BUTTONS[i] = 1;
+}
+
+void a2_pb_up(int i) {
+    if (i >= 0 && i < 3) *PUSH_BUTTONS[i] = 0;
+}
+
+void a2_set_paddle(int i, int v) {
+    if (i >= 0 && i < 4) *PADDLE_VALUES[i] = v;
+}
+
+void a2_cassette_input(void) { A2_CASSETTE_IN = !A2_CASSETTE_IN; }
+void a2_reset_strobe(void) { A2_STROBE = 0; }
+int a2_speaker_output(void) { return A2_SPEAKER; }
+int a2_strobe_output(void) { return A2_STROBE; }
+int a2_cassette_output(void) { return A2_CASSETTE_OUT; }
+
+// Outside 0-3 there is no annunciator; it reads as off.
+int a2_annunciator(int i) { return (i >= 0 && i < 4) ? *ANNUNCIATORS[i] : 0; }
+
+void a2_set_vbl(int i) { A2_VBL = i; }

@@ -2,10 +2,21 @@
 // outputs and the dispatch of slot I/O to the cards.
 #pragma once
 
+#include "a2vars.h"
+
 unsigned char a2_iou_peek(unsigned short addr);
 void a2_iou_poke(unsigned short addr, unsigned char ch);
 void a2_iou_reset(void);
-void a2_iou_poll(void);
+
+// Before every instruction: ends each running paddle timer once more than
+// 11 cycles per unit of its value have passed since the trigger, the count
+// taken as the wrapped 32-bit difference. Only a trigger or reset restarts
+// one. Runs before every instruction and finds no timer running nearly
+// always, so that test is made in place.
+void __iou_poll_timers(void);
+inline void a2_iou_poll(void) {
+    if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
+}
 
 // Front-end entry points.
 void a2_key_down(char ch);

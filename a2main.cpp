@@ -1,9 +1,96 @@
-// a2main.cpp - placeholder until the machine core lands.
+// a2main.cpp - start-up of the whole machine, the one-instruction step and
+// the loaders that fill the ROM arrays from files.
+//
+// Emulates: power-on. ROM images are read from the working directory; the
+// slot ROM space and all RAM are cleared; the cards, the I/O unit and the
+// memory unit are reset; the processor starts at the reset vector with the
+// cycle counter at zero.
+//
+// Leaves out: any reset of switches or memory after start-up (the front
+// end's reset key resets only the processor).
+//
+// Driven by: the front end, once through a2_init and then a2_cycle per
+// instruction.
 #include "a2main.h"
 
-void a2_init(int) {}
-void a2_cycle(void) {}
-void a2_read_rom(const char *) {}
-void a2_read_periph_rom(const char *, int) {}
-void a2_read_periph_xrom(const char *, int) {}
-void a2_clear_periph_rom(void) {}
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "65c02.h"
+#include "a2disk.h"
+#include "a2hdisk.h"
+#include "a2iou.h"
+#include "a2mmu.h"
+#include "a2serial.h"
+#include "a2vars.h"
+
+namespace {
+
+constexpr int SLOT_COUNT = 8;
+
+struct FileCloser {
+    void operator()(FILE *fp) const { std::fclose(fp); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// One block read of at most size bytes into dst. A missing file leaves dst
+// as it was, a short one fills only its front.
+void __load(const char *fn, unsigned char *dst, size_t size) {
+    File fp(std::fopen(fn, "rb"));
+    if (!fp) return;
+    const size_t got = std::fread(dst, 1, size, fp.get());
+    (void)got;
+}
+
+} // namespace
+
+void a2_read_rom(const char *fn) { __load(fn, A2_ROM, sizeof A2_ROM); }
+
+void a2_read_periph_rom(const char *fn, int card) {
+    if (card < 0 || card >= SLOT_COUNT) return;
+    __load(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE);
+}
+
+void a2_read_periph_xrom(const char *fn, int card) {
+    if (card < 0 || card >= SLOT_COUNT) return;
+    __load(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE);
+}
+
+void a2_clear_periph_rom(void) {
+    std::memset(A2_PERIPH_ROM, 0, sizeof A2_PERIPH_ROM);
+    std::memset(A2_PERIPH_XROM, 0, sizeof A2_PERIPH_XROM);
+}
+
+// The slot space is cleared before the cards load into it, and the I/O and
+// memory units are reset before the processor fetches the reset vector
+// through the language card, which must then read ROM.
+void a2_init(int initFiles) {
+    a2_read_rom("APPLE2E.ROM");
+    a2_clear_periph_rom();
+    a2_read_disk_rom("DISK2.ROM");
+    a2_read_hdisk_rom("HDDRVR.ROM");
+    a2_read_serial_rom("SERIAL.ROM");
+    a2_read_serial_xrom("SERIALX.ROM");
+    a2_clear_memory();
+    if (initFiles) {
+        a2_disk_reset();
+        a2_hdisk_reset();
+        a2_serial_reset();
+    }
+    a2_iou_reset();
+    a2_mmu_reset();
+    c02_init(a2_mmu_peek, a2_mmu_poke);
+    A2_CLOCK = 0;
+    // The paddle start time was taken from the old count; rebase it with the
+    // counter, or a second start-up would leave the timers running for as
+    // many cycles as had passed before it.
+    A2_PDL_CLOCKSTART = A2_CLOCK;
+}
+
+// Paddle timers are judged against the counter as the last instruction left
+// it; then one instruction runs with the bus compiled in.
+void a2_cycle(void) {
+    a2_iou_poll();
+    a2_mmu_exec(&A2_CLOCK);
+}

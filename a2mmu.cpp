@@ -1,9 +1,330 @@
-// a2mmu.cpp - placeholder until the machine core lands.
+// a2mmu.cpp - the IIe's memory management unit: the processor's bus.
+//
+// Emulates: main and auxiliary RAM with the RAMRD/RAMWRT, ALTZP and 80STORE
+// switches; the 16 KB language card on each side with its two $D000 banks
+// and the double-read write enable; internal ROM, the slot ROMs at
+// $C100-$C7FF and the expansion ROMs at $C800-$CFFF selected by the last
+// slot page touched and released by $CFFF; the memory status reads; the
+// $C04F/$C069 answer sequence and the IOUDIS flag. Every other I/O-page
+// access goes to the I/O unit.
+//
+// Leaves out: floating-bus values, the IOUDIS side effects, and any timing;
+// an access takes no time here, the processor counts cycles.
+//
+// Driven by: the processor through a2_mmu_peek/a2_mmu_poke (or compiled in
+// through a2_mmu_exec), the hard disk card's block-write reads, and start-up
+// (a2_mmu_reset, a2_clear_memory). Each access is decided by its address
+// range and a few switch flags tested directly; there are no page tables.
 #include "a2mmu.h"
 
-unsigned char a2_mmu_peek(unsigned short) { return 0; }
-void a2_mmu_poke(unsigned short, unsigned char) {}
-void a2_mmu_reset(void) {}
-void a2_clear_memory(void) {}
-void a2_dump_memory(const char *) {}
-void a2_dump_switches(const char *) {}
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "65c02_core.h"
+#include "a2iou.h"
+#include "a2vars.h"
+
+namespace {
+
+// Address ranges of the map.
+constexpr unsigned STACK_END = 0x0200;      // zero page and stack end here
+constexpr unsigned IO_BASE = 0xC000;        // I/O page $C000-$C0FF
+constexpr unsigned SLOT_ROM_BASE = 0xC100;  // slot ROM pages $C100-$C7FF
+constexpr unsigned XROM_BASE = 0xC800;      // expansion ROM $C800-$CFFF
+constexpr unsigned LC_BASE = 0xD000;        // language card $D000-$FFFF
+constexpr unsigned LC_UPPER = 0xE000;       // above the two $D000 banks
+constexpr unsigned TEXT1_BASE = 0x0400;     // text/lo-res page 1
+constexpr unsigned TEXT1_SIZE = 0x0400;
+constexpr unsigned HIRES1_BASE = 0x2000;    // hi-res page 1
+constexpr unsigned HIRES1_SIZE = 0x2000;
+constexpr unsigned SLOT3_PAGE = 0xC300;
+constexpr unsigned XROM_RELEASE = 0xCFFF;   // any access deselects the slot
+
+// Memory switch writes $C000-$C00B: even address clears, odd sets.
+constexpr unsigned SW_MEMORY_LAST = 0xC00B;
+// Memory status reads.
+constexpr unsigned SW_RDLCBNK2 = 0xC011;
+constexpr unsigned SW_RDLCRAM = 0xC012;
+constexpr unsigned SW_RDRAMRD = 0xC013;
+constexpr unsigned SW_RDRAMWRT = 0xC014;
+constexpr unsigned SW_RDCXROM = 0xC015;
+constexpr unsigned SW_RDALTZP = 0xC016;
+constexpr unsigned SW_RDC3ROM = 0xC017;
+constexpr unsigned SW_RD80STORE = 0xC018;
+constexpr unsigned SW_RDPAGE2 = 0xC01C;
+// The answer sequence shares one counter between two addresses.
+constexpr unsigned SW_ANSWER_A = 0xC04F;
+constexpr unsigned SW_ANSWER_B = 0xC069;
+constexpr unsigned SW_TXTPAGE1 = 0xC054;
+constexpr unsigned SW_TXTPAGE2 = 0xC055;
+constexpr unsigned SW_IOUDIS_ON = 0xC07E;   // write sets; read is its status
+constexpr unsigned SW_IOUDIS_OFF = 0xC07F;  // write clears
+// Language card switches $C080-$C08F.
+constexpr unsigned SW_LC_BASE = 0xC080;
+constexpr unsigned SW_LC_MASK = 0xFFF0;
+constexpr unsigned LC_BANK1 = 0x08;         // bit 3: bank 1, clear for bank 2
+constexpr unsigned LC_ODD = 0x01;           // odd switches may enable writing
+constexpr unsigned LC_SELECT = 0x03;        // 0 and 3 read RAM, 1 and 2 ROM
+
+constexpr unsigned char STATUS_ON = 0x80;
+
+// The switches of $C000-$C00B, indexed by (address >> 1) & 7.
+int *const MEMORY_SWITCHES[6] = {
+    &A2_80STORE, &A2_RDAUXRAM, &A2_WRAUXRAM, &A2_INTROM, &A2_AUXZP, &A2_SLOT3ROM,
+};
+
+// The bytes that the answer sequence yields, by counter 1-3.
+constexpr unsigned char ANSWER[4] = {0x00, 0x5D, 0x10, 0x6A};
+
+inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
+
+// The access record behind the language card's double-read rule.
+[[gnu::always_inline]] inline void __record(unsigned short a) {
+    A2_DBLREAD = (A2_LASTRW == a);
+    A2_LASTRW = a;
+}
+
+// With 80STORE on, PAGE2 picks the side of the text page, and of the hi-res
+// page while hi-res graphics are shown.
+[[gnu::always_inline]] inline bool __store80(unsigned a) {
+    return A2_80STORE &&
+           (a - TEXT1_BASE < TEXT1_SIZE ||
+            (A2_HIRES && A2_GRAPHICS && a - HIRES1_BASE < HIRES1_SIZE));
+}
+
+// The language-card RAM on the side ALTZP selects.
+[[gnu::always_inline]] inline unsigned char *__bank_ram() { return A2_AUXZP ? A2_ABS_RAM : A2_BS_RAM; }
+
+// Index into a language-card array: bank 1 of $D000 sits below bank 2.
+[[gnu::always_inline]] inline unsigned __lc_index(unsigned a) {
+    return (a < LC_UPPER && !A2_RWB2RAM) ? a - LC_BASE : a - IO_BASE;
+}
+
+// Any access to $C080+n sets bank, read source and write enable together.
+// The write enable needs the access before to have been the same address:
+// two reads in a row, or the double record of a write.
+void __language_card(unsigned a) {
+    const unsigned n = a & LC_SELECT;
+    A2_RWB2RAM = (a & LC_BANK1) ? 0 : 1;
+    A2_RDBSRAM = (n == 0 || n == LC_SELECT) ? 1 : 0;
+    A2_WRBSRAM = (a & LC_ODD) ? A2_DBLREAD : 0;
+}
+
+unsigned char __answer_next() {
+    const int cnt = A2_C069CNT;
+    if (cnt < 1 || cnt > 3) {
+        A2_C069CNT = 0;
+        return ANSWER[0];
+    }
+    A2_C069CNT = (cnt + 1) & 3;
+    return ANSWER[cnt];
+}
+
+[[gnu::noinline]] unsigned char __io_read(unsigned short a) {
+    __record(a);
+    switch (a) {
+    case SW_RDLCBNK2: return __status(A2_RWB2RAM);
+    case SW_RDLCRAM: return __status(A2_RDBSRAM);
+    case SW_RDRAMRD: return __status(A2_RDAUXRAM);
+    case SW_RDRAMWRT: return __status(A2_WRAUXRAM);
+    case SW_RDCXROM: return __status(A2_INTROM);
+    case SW_RDALTZP: return __status(A2_AUXZP);
+    case SW_RDC3ROM: return __status(A2_SLOT3ROM);
+    case SW_RD80STORE: return __status(A2_80STORE);
+    case SW_RDPAGE2: return __status(A2_PAGE2);
+    case SW_ANSWER_A:
+    case SW_ANSWER_B: return __answer_next();
+    case SW_TXTPAGE1: A2_PAGE2 = 0; return 0x00;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; return 0x00;
+    case SW_IOUDIS_ON: return __status(A2_IOUDIS);
+    default: break;
+    }
+    if ((a & SW_LC_MASK) == SW_LC_BASE) {
+        __language_card(a);
+        return 0x00;
+    }
+    return a2_iou_peek(a);
+}
+
+// Only the address counts for the unit's own switches.
+[[gnu::noinline]] void __io_write(unsigned short a, unsigned char ch) {
+    __record(a);
+    if (a <= SW_MEMORY_LAST) {
+        *MEMORY_SWITCHES[(a >> 1) & 7] = a & 1;
+        return;
+    }
+    switch (a) {
+    case SW_ANSWER_A:
+    case SW_ANSWER_B: A2_C069CNT = 1; return;
+    case SW_TXTPAGE1: A2_PAGE2 = 0; return;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; return;
+    case SW_IOUDIS_ON: A2_IOUDIS = 1; return;
+    case SW_IOUDIS_OFF: A2_IOUDIS = 0; return;
+    default: break;
+    }
+    if ((a & SW_LC_MASK) == SW_LC_BASE) {
+        __language_card(a);
+        return;
+    }
+    a2_iou_poke(a, ch);
+}
+
+// $C000-$CFFF: the I/O page, the slot pages and the expansion space.
+[[gnu::noinline]] unsigned char __cx_read(unsigned short a) {
+    if (a < SLOT_ROM_BASE) return __io_read(a);
+    if (a < XROM_BASE) {
+        A2_IOSELECT = (a >> 8) & 7;
+        if (A2_INTROM || (!A2_SLOT3ROM && (a & 0xFF00) == SLOT3_PAGE))
+            return A2_ROM[a - IO_BASE];
+        return A2_PERIPH_ROM[a - IO_BASE];
+    }
+    if (a == XROM_RELEASE) A2_IOSELECT = 0;
+    const int slot = A2_IOSELECT;
+    if (!A2_INTROM && slot > 0 && slot < 8 && slot != 3)
+        return A2_PERIPH_XROM[slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
+    return A2_ROM[a - IO_BASE];
+}
+
+// Slot and expansion ROM take no writes; $CFFF still releases the slot.
+[[gnu::noinline]] void __cx_write(unsigned short a, unsigned char ch) {
+    if (a < SLOT_ROM_BASE) __io_write(a, ch);
+    else if (a == XROM_RELEASE) A2_IOSELECT = 0;
+}
+
+struct FileCloser {
+    void operator()(FILE *fp) const { std::fclose(fp); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+} // namespace
+
+namespace {
+
+// The bus proper. Always inlined: once into the two bus functions and once
+// into every access of the compiled-in instruction loop.
+[[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
+    // Main memory above the stack first, with one unsigned compare.
+    if (addr - STACK_END < IO_BASE - STACK_END) {
+        // Neither 80STORE nor RAMRD: main memory, with one test.
+        if (!(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
+        const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
+        return (aux ? A2_AUX : A2_MAIN)[addr];
+    }
+    if (addr < STACK_END) return (A2_AUXZP ? A2_AUX : A2_MAIN)[addr];
+    if (addr >= LC_BASE) {
+        if (!A2_RDBSRAM) return A2_ROM[addr - IO_BASE];
+        return __bank_ram()[__lc_index(addr)];
+    }
+    return __cx_read(addr);
+}
+
+[[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
+    __record(addr);
+    if (addr < STACK_END) {
+        (A2_AUXZP ? A2_AUX : A2_MAIN)[addr] = ch;
+        return;
+    }
+    if (addr < IO_BASE) {
+        if (!(A2_80STORE | A2_WRAUXRAM)) {
+            A2_MAIN[addr] = ch;
+            return;
+        }
+        const int aux = __store80(addr) ? A2_PAGE2 : A2_WRAUXRAM;
+        (aux ? A2_AUX : A2_MAIN)[addr] = ch;
+        return;
+    }
+    if (addr >= LC_BASE) {
+        if (A2_WRBSRAM) __bank_ram()[__lc_index(addr)] = ch;
+        return;
+    }
+    __cx_write(addr, ch);
+}
+
+} // namespace
+
+unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
+
+void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
+
+// The same bus as a2_mmu_peek/a2_mmu_poke, compiled into the instruction loop.
+void a2_mmu_exec(int32_t *timing) { c02_exec_static<__mmu_read, __mmu_write>(timing); }
+
+void a2_mmu_reset(void) {
+    A2_80STORE = 0;
+    A2_RDAUXRAM = 0;
+    A2_WRAUXRAM = 0;
+    A2_INTROM = 0;
+    A2_AUXZP = 0;
+    A2_SLOT3ROM = 0;
+    A2_PAGE2 = 0;
+    A2_RDBSRAM = 0;
+    A2_WRBSRAM = 1;
+    A2_RWB2RAM = 0;
+    A2_IOUDIS = 0;
+    A2_IOSELECT = 0;
+    A2_C069CNT = 0;
+    A2_LASTRW = 0;
+    A2_DBLREAD = 0;
+}
+
+void a2_clear_memory(void) {
+    std::memset(A2_MAIN, 0, sizeof A2_MAIN);
+    std::memset(A2_AUX, 0, sizeof A2_AUX);
+    std::memset(A2_BS_RAM, 0, sizeof A2_BS_RAM);
+    std::memset(A2_ABS_RAM, 0, sizeof A2_ABS_RAM);
+}
+
+// Main side first, then auxiliary: each half reads like a 64 KB address
+// space except that bank 1 of $D000 sits at $C000-$CFFF. The ROMs follow.
+void a2_dump_memory(const char *fn) {
+    File fp(std::fopen(fn, "wb"));
+    if (!fp) return;
+    struct Block {
+        const unsigned char *data;
+        size_t size;
+    };
+    const Block blocks[] = {
+        {A2_MAIN, sizeof A2_MAIN},       {A2_BS_RAM, sizeof A2_BS_RAM},
+        {A2_AUX, sizeof A2_AUX},         {A2_ABS_RAM, sizeof A2_ABS_RAM},
+        {A2_ROM, sizeof A2_ROM},         {A2_PERIPH_ROM, sizeof A2_PERIPH_ROM},
+        {A2_PERIPH_XROM, sizeof A2_PERIPH_XROM},
+    };
+    for (const Block &b : blocks)
+        if (std::fwrite(b.data, 1, b.size, fp.get()) != b.size) return;
+}
+
+void a2_dump_switches(const char *fn) {
+    File fp(std::fopen(fn, "w"));
+    if (!fp) return;
+    struct Line {
+        const char *name;
+        const int *value;
+    };
+#define A2_SWITCH_LINE(v) {#v, &v}
+    const Line lines[] = {
+        A2_SWITCH_LINE(A2_CASSETTE_OUT), A2_SWITCH_LINE(A2_CASSETTE_IN),
+        A2_SWITCH_LINE(A2_SPEAKER),      A2_SWITCH_LINE(A2_STROBE),
+        A2_SWITCH_LINE(A2_ANN0),         A2_SWITCH_LINE(A2_ANN1),
+        A2_SWITCH_LINE(A2_ANN2),         A2_SWITCH_LINE(A2_ANN3),
+        A2_SWITCH_LINE(A2_PB0),          A2_SWITCH_LINE(A2_PB1),
+        A2_SWITCH_LINE(A2_PB2),          A2_SWITCH_LINE(A2_PDL0_VALUE),
+        A2_SWITCH_LINE(A2_PDL1_VALUE),   A2_SWITCH_LINE(A2_PDL2_VALUE),
+        A2_SWITCH_LINE(A2_PDL3_VALUE),   A2_SWITCH_LINE(A2_PDL0_TIMER),
+        A2_SWITCH_LINE(A2_PDL1_TIMER),   A2_SWITCH_LINE(A2_PDL2_TIMER),
+        A2_SWITCH_LINE(A2_PDL3_TIMER),   A2_SWITCH_LINE(A2_VBL),
+        A2_SWITCH_LINE(A2_80VIDEO),      A2_SWITCH_LINE(A2_ALTCHAR),
+        A2_SWITCH_LINE(A2_GRAPHICS),     A2_SWITCH_LINE(A2_MIXED),
+        A2_SWITCH_LINE(A2_HIRES),        A2_SWITCH_LINE(A2_PAGE2),
+        A2_SWITCH_LINE(A2_80STORE),      A2_SWITCH_LINE(A2_RDAUXRAM),
+        A2_SWITCH_LINE(A2_WRAUXRAM),     A2_SWITCH_LINE(A2_INTROM),
+        A2_SWITCH_LINE(A2_AUXZP),        A2_SWITCH_LINE(A2_SLOT3ROM),
+        A2_SWITCH_LINE(A2_RDBSRAM),      A2_SWITCH_LINE(A2_WRBSRAM),
+        A2_SWITCH_LINE(A2_RWB2RAM),      A2_SWITCH_LINE(A2_IOUDIS),
+        A2_SWITCH_LINE(A2_IOSELECT),     A2_SWITCH_LINE(A2_C069CNT),
+        A2_SWITCH_LINE(A2_LASTRW),       A2_SWITCH_LINE(A2_DBLREAD),
+    };
+#undef A2_SWITCH_LINE
+    std::fprintf(fp.get(), "%s = %d\n", "A2_KEYBOARD", static_cast<int>(A2_KEYBOARD));
+    for (const Line &l : lines) std::fprintf(fp.get(), "%s = %d\n", l.name, *l.value);
+}

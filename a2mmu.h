@@ -1,9 +1,16 @@
 // a2mmu.h - the IIe bus: memory map, memory soft switches, language card.
 #pragma once
 
+#include <cstdint>
+
 unsigned char a2_mmu_peek(unsigned short addr);
 void a2_mmu_poke(unsigned short addr, unsigned char ch);
 void a2_mmu_reset(void);
 void a2_clear_memory(void);
 void a2_dump_memory(const char *fn);
 void a2_dump_switches(const char *fn);
+
+// One processor instruction with this bus compiled into the instruction
+// loop: the same accesses and cycles as c02_exec(a2_mmu_peek, a2_mmu_poke,
+// timing), without a call through a pointer per access.
+void a2_mmu_exec(int32_t *timing);

@@ -1,0 +1,123 @@
+// Hard disk card block writes through the real bus: RAM, ROM, the wrap at
+// $FFFF and the soft switches of the I/O page.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "a2hdisk.h"
+#include "a2iou.h"
+#include "a2mmu.h"
+#include "a2vars.h"
+
+namespace {
+
+constexpr unsigned short EXECUTE = 0xC0F0;
+constexpr unsigned short COMMAND = 0xC0F2;
+constexpr unsigned short UNIT = 0xC0F3;
+constexpr unsigned short MEMLO = 0xC0F4;
+constexpr unsigned short MEMHI = 0xC0F5;
+constexpr unsigned short BLOCKLO = 0xC0F6;
+constexpr unsigned short BLOCKHI = 0xC0F7;
+constexpr unsigned short DATA = 0xC0F8;
+constexpr int BLOCK = 512;
+constexpr int ROM_BASE = 0xC000;  // A2_ROM holds $C000-$FFFF
+
+using Bytes = std::vector<unsigned char>;
+
+class HdiskBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/a2hdisk_bus_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::memset(A2_MAIN, 0, sizeof A2_MAIN);
+        std::memset(A2_ROM, 0, sizeof A2_ROM);
+        a2_iou_reset();
+        a2_mmu_reset();
+        a2_hdisk_reset();
+        image_ = dir_ + "/hd.img";
+        std::ofstream(image_, std::ios::binary) << std::string(4 * BLOCK, '\x5A');
+        a2_load_hdisk(0, image_.c_str());
+        ASSERT_EQ(A2_HDISK_LEN[0], 4 * BLOCK);
+    }
+    void TearDown() override {
+        a2_hdisk_reset();
+        std::remove(image_.c_str());
+        rmdir(dir_.c_str());
+    }
+    // Writes block n from address a on unit 1; returns the status.
+    static unsigned char write_block(int n, int a) {
+        a2_hdisk_poke(UNIT, 0x00);
+        a2_hdisk_poke(BLOCKLO, static_cast<unsigned char>(n & 0xFF));
+        a2_hdisk_poke(BLOCKHI, static_cast<unsigned char>(n >> 8));
+        a2_hdisk_poke(MEMLO, static_cast<unsigned char>(a & 0xFF));
+        a2_hdisk_poke(MEMHI, static_cast<unsigned char>(a >> 8));
+        a2_hdisk_poke(COMMAND, A2_HDISK_CMD_WRITE);
+        return a2_hdisk_peek(EXECUTE);
+    }
+    static Bytes block(int n) { return Bytes(A2_HDISK[0] + n * BLOCK, A2_HDISK[0] + (n + 1) * BLOCK); }
+    std::string dir_, image_;
+};
+
+TEST_F(HdiskBusTest, WriteTakesBlockFromMainRam) {
+    for (int i = 0; i < BLOCK; i++) A2_MAIN[0x2000 + i] = static_cast<unsigned char>(i ^ 0xA5);
+    ASSERT_EQ(write_block(1, 0x2000), 0);
+    EXPECT_EQ(block(1), Bytes(A2_MAIN + 0x2000, A2_MAIN + 0x2200));
+    EXPECT_EQ(block(0), Bytes(BLOCK, 0x5A));
+    // The block reads back at $C0F8.
+    a2_hdisk_poke(COMMAND, A2_HDISK_CMD_READ);
+    ASSERT_EQ(a2_hdisk_peek(EXECUTE), 0);
+    for (int i = 0; i < BLOCK; i++) ASSERT_EQ(a2_hdisk_peek(DATA), A2_MAIN[0x2000 + i]) << i;
+}
+
+TEST_F(HdiskBusTest, WriteAddressWrapsAtFFFF) {
+    // After reset the language card reads ROM at $D000-$FFFF.
+    for (int i = 0; i < 256; i++) {
+        A2_ROM[0xFF00 - ROM_BASE + i] = static_cast<unsigned char>(0x80 + i);
+        A2_MAIN[i] = static_cast<unsigned char>(i * 3);
+    }
+    ASSERT_EQ(write_block(2, 0xFF00), 0);
+    const Bytes got = block(2);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 256, A2_ROM + (0xFF00 - ROM_BASE)));
+    EXPECT_TRUE(std::equal(got.begin() + 256, got.end(), A2_MAIN));
+}
+
+TEST_F(HdiskBusTest, WriteAcrossIoPageActsOnSoftSwitches) {
+    a2_key_down('A');
+    ASSERT_EQ(A2_KEYBOARD, 0xC1);
+    ASSERT_EQ(A2_PAGE2, 0);
+    ASSERT_EQ(write_block(3, 0xC000), 0);
+    const Bytes got = block(3);
+    // $C000 answered the key, $C010 cleared its strobe; $C050-$C057 were
+    // read in order, so text ($C051), mixed ($C053), page 2 ($C055) and
+    // hi-res ($C057) won.
+    EXPECT_EQ(got[0x00], 0xC1);
+    EXPECT_EQ(A2_KEYBOARD, 0x41);
+    EXPECT_EQ(A2_STROBE, 1);  // $C040
+    EXPECT_EQ(A2_GRAPHICS, 0);
+    EXPECT_EQ(A2_MIXED, 1);
+    EXPECT_EQ(A2_PAGE2, 1);
+    EXPECT_EQ(A2_HIRES, 1);
+    // The card's own registers answer from inside the write: the command
+    // and the unit number; $C0F0 does not run the write again.
+    EXPECT_EQ(got[0xF0], 0);
+    EXPECT_EQ(got[0xF2], A2_HDISK_CMD_WRITE);
+    EXPECT_EQ(got[0xF3], 0x70);
+}
+
+TEST_F(HdiskBusTest, WriteEndingOnC054LeavesPage1) {
+    // A block ending at $C054 last reads page 1.
+    A2_PAGE2 = 1;
+    ASSERT_EQ(write_block(0, 0xC054 - (BLOCK - 1)), 0);
+    EXPECT_EQ(A2_PAGE2, 0);
+}
+
+}  // namespace

@@ -1,0 +1,540 @@
+// The memory map, the memory soft switches, the language card, slot and
+// expansion ROM selection, the answer sequence and the two dumps, all
+// driven through the bus functions.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "a2iou.h"
+#include "a2mmu.h"
+#include "a2vars.h"
+
+namespace {
+
+// Every array filled with its own byte, so a single marked cell shows both
+// which array answered and at which index.
+struct Region {
+    const char *name;
+    unsigned char *data;
+    size_t size;
+    unsigned char fill;
+};
+
+const Region REGIONS[] = {
+    {"A2_MAIN", A2_MAIN, sizeof A2_MAIN, 0x11},
+    {"A2_AUX", A2_AUX, sizeof A2_AUX, 0x22},
+    {"A2_ROM", A2_ROM, sizeof A2_ROM, 0x33},
+    {"A2_BS_RAM", A2_BS_RAM, sizeof A2_BS_RAM, 0x44},
+    {"A2_ABS_RAM", A2_ABS_RAM, sizeof A2_ABS_RAM, 0x55},
+    {"A2_PERIPH_ROM", A2_PERIPH_ROM, sizeof A2_PERIPH_ROM, 0x66},
+    {"A2_PERIPH_XROM", A2_PERIPH_XROM, sizeof A2_PERIPH_XROM, 0x77},
+};
+
+constexpr unsigned char MARK = 0xE7;
+
+void fill_regions() {
+    for (const Region &r : REGIONS) std::memset(r.data, r.fill, r.size);
+}
+
+// The cells that differ from their region's fill, as "NAME[index]".
+std::vector<std::string> changed_cells() {
+    std::vector<std::string> out;
+    for (const Region &r : REGIONS)
+        for (size_t i = 0; i < r.size; i++)
+            if (r.data[i] != r.fill) out.push_back(std::string(r.name) + "[" + std::to_string(i) + "]");
+    return out;
+}
+
+std::string cell(const char *name, size_t index) {
+    return std::string(name) + "[" + std::to_string(index) + "]";
+}
+
+const char *region_name(const unsigned char *data) {
+    for (const Region &r : REGIONS)
+        if (r.data == data) return r.name;
+    return "none";
+}
+
+class Mmu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fill_regions();
+        a2_iou_reset();
+        a2_mmu_reset();
+    }
+};
+
+using Setup = void (*)();
+
+struct MapCase {
+    const char *what;
+    unsigned short addr;
+    Setup setup;
+    unsigned char *array;  // null: nothing answers (writes dropped)
+    size_t index;
+};
+
+const MapCase READ_MAP[] = {
+    {"zero page, main", 0x0000, [] {}, A2_MAIN, 0x0000},
+    {"stack, ALTZP", 0x01FF, [] { A2_AUXZP = 1; }, A2_AUX, 0x01FF},
+    {"stack, ALTZP whatever RAMRD", 0x0100, [] { A2_AUXZP = 1; A2_RDAUXRAM = 0; }, A2_AUX, 0x0100},
+    {"stack ignores RAMRD", 0x0100, [] { A2_RDAUXRAM = 1; }, A2_MAIN, 0x0100},
+    {"RAMRD aux", 0x0200, [] { A2_RDAUXRAM = 1; }, A2_AUX, 0x0200},
+    {"RAMRD main", 0xBFFF, [] {}, A2_MAIN, 0xBFFF},
+    {"RAMRD ignores ALTZP", 0x0200, [] { A2_AUXZP = 1; }, A2_MAIN, 0x0200},
+    {"80STORE text page 2", 0x0400, [] { A2_80STORE = 1; A2_PAGE2 = 1; }, A2_AUX, 0x0400},
+    {"80STORE text page 1 over RAMRD", 0x07FF,
+     [] { A2_80STORE = 1; A2_RDAUXRAM = 1; }, A2_MAIN, 0x07FF},
+    {"80STORE off, PAGE2 on", 0x0400, [] { A2_PAGE2 = 1; }, A2_MAIN, 0x0400},
+    {"80STORE past the text page", 0x0800, [] { A2_80STORE = 1; A2_PAGE2 = 1; }, A2_MAIN, 0x0800},
+    {"80STORE below the text page", 0x03FF, [] { A2_80STORE = 1; A2_PAGE2 = 1; }, A2_MAIN, 0x03FF},
+    {"80STORE hi-res page in text mode", 0x2000,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; }, A2_MAIN, 0x2000},
+    {"80STORE hi-res page in graphics", 0x2000,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; A2_GRAPHICS = 1; }, A2_AUX, 0x2000},
+    {"80STORE hi-res page 1 over RAMRD", 0x3FFF,
+     [] { A2_80STORE = 1; A2_HIRES = 1; A2_GRAPHICS = 1; A2_RDAUXRAM = 1; }, A2_MAIN, 0x3FFF},
+    {"80STORE lo-res graphics keeps RAMRD", 0x2000,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_GRAPHICS = 1; A2_RDAUXRAM = 1; }, A2_AUX, 0x2000},
+    {"80STORE past the hi-res page", 0x4000,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; A2_GRAPHICS = 1; }, A2_MAIN, 0x4000},
+    {"80STORE text page in graphics", 0x0400,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; A2_GRAPHICS = 1; }, A2_AUX, 0x0400},
+    {"slot page, internal ROM", 0xC100, [] { A2_INTROM = 1; }, A2_ROM, 0x0100},
+    {"slot page, slot ROM", 0xC100, [] {}, A2_PERIPH_ROM, 0x0100},
+    {"slot 7 page end", 0xC7FF, [] {}, A2_PERIPH_ROM, 0x07FF},
+    {"slot 3 page, internal", 0xC300, [] {}, A2_ROM, 0x0300},
+    {"slot 3 page, SLOTC3ROM", 0xC3FF, [] { A2_SLOT3ROM = 1; }, A2_PERIPH_ROM, 0x03FF},
+    {"slot 3 page, INTCXROM over SLOTC3ROM", 0xC300,
+     [] { A2_SLOT3ROM = 1; A2_INTROM = 1; }, A2_ROM, 0x0300},
+    {"expansion ROM slot 1", 0xC800, [] { A2_IOSELECT = 1; }, A2_PERIPH_XROM, 2048},
+    {"expansion ROM slot 7 end", 0xCFFE, [] { A2_IOSELECT = 7; }, A2_PERIPH_XROM, 7 * 2048 + 0x7FE},
+    {"expansion ROM slot 3 is internal", 0xC800, [] { A2_IOSELECT = 3; A2_SLOT3ROM = 1; }, A2_ROM, 0x0800},
+    {"expansion ROM no slot", 0xC800, [] {}, A2_ROM, 0x0800},
+    {"expansion ROM under INTCXROM", 0xC900, [] { A2_IOSELECT = 2; A2_INTROM = 1; }, A2_ROM, 0x0900},
+    {"$CFFF releases first", 0xCFFF, [] { A2_IOSELECT = 1; }, A2_ROM, 0x0FFF},
+    {"$D000 ROM", 0xD000, [] {}, A2_ROM, 0x1000},
+    {"$D000 bank 2", 0xD000, [] { A2_RDBSRAM = 1; A2_RWB2RAM = 1; }, A2_BS_RAM, 0x1000},
+    {"$DFFF bank 1", 0xDFFF, [] { A2_RDBSRAM = 1; }, A2_BS_RAM, 0x0FFF},
+    {"$D000 aux bank 1", 0xD000, [] { A2_RDBSRAM = 1; A2_AUXZP = 1; }, A2_ABS_RAM, 0x0000},
+    {"$D800 aux bank 2", 0xD800,
+     [] { A2_RDBSRAM = 1; A2_AUXZP = 1; A2_RWB2RAM = 1; }, A2_ABS_RAM, 0x1800},
+    {"$E000 ROM", 0xE000, [] { A2_AUXZP = 1; }, A2_ROM, 0x2000},
+    {"$E000 RAM", 0xE000, [] { A2_RDBSRAM = 1; }, A2_BS_RAM, 0x2000},
+    {"$E000 aux RAM", 0xE000, [] { A2_RDBSRAM = 1; A2_AUXZP = 1; }, A2_ABS_RAM, 0x2000},
+    {"$FFFF ROM", 0xFFFF, [] { A2_RWB2RAM = 1; }, A2_ROM, 0x3FFF},
+    {"$FFFF RAM ignores bank", 0xFFFF, [] { A2_RDBSRAM = 1; }, A2_BS_RAM, 0x3FFF},
+};
+
+TEST_F(Mmu, ReadMap) {
+    for (const MapCase &c : READ_MAP) {
+        SCOPED_TRACE(c.what);
+        fill_regions();
+        a2_iou_reset();
+        a2_mmu_reset();
+        c.setup();
+        c.array[c.index] = MARK;
+        EXPECT_EQ(a2_mmu_peek(c.addr), MARK) << region_name(c.array) << "[" << c.index << "]";
+        c.array[c.index] = 0;
+        EXPECT_NE(a2_mmu_peek(c.addr), MARK);
+    }
+}
+
+const MapCase WRITE_MAP[] = {
+    {"zero page, main", 0x0000, [] {}, A2_MAIN, 0x0000},
+    {"stack, ALTZP", 0x01FF, [] { A2_AUXZP = 1; }, A2_AUX, 0x01FF},
+    {"stack ignores RAMWRT", 0x0100, [] { A2_WRAUXRAM = 1; }, A2_MAIN, 0x0100},
+    {"RAMWRT aux", 0x0200, [] { A2_WRAUXRAM = 1; }, A2_AUX, 0x0200},
+    {"RAMWRT ignores RAMRD", 0xBFFF, [] { A2_RDAUXRAM = 1; }, A2_MAIN, 0xBFFF},
+    {"80STORE text page 2", 0x0400, [] { A2_80STORE = 1; A2_PAGE2 = 1; }, A2_AUX, 0x0400},
+    {"80STORE text page 1 over RAMWRT", 0x07FF,
+     [] { A2_80STORE = 1; A2_WRAUXRAM = 1; }, A2_MAIN, 0x07FF},
+    {"80STORE hi-res in graphics", 0x3FFF,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; A2_GRAPHICS = 1; }, A2_AUX, 0x3FFF},
+    {"80STORE hi-res in text mode", 0x2000,
+     [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; }, A2_MAIN, 0x2000},
+    {"slot page dropped", 0xC100, [] { A2_INTROM = 1; }, nullptr, 0},
+    {"slot 3 page dropped", 0xC300, [] { A2_SLOT3ROM = 1; }, nullptr, 0},
+    {"expansion ROM dropped", 0xC800, [] { A2_IOSELECT = 1; }, nullptr, 0},
+    {"$CFFF dropped", 0xCFFF, [] { A2_IOSELECT = 2; }, nullptr, 0},
+    {"$D000 write off", 0xD000, [] { A2_WRBSRAM = 0; A2_RDBSRAM = 1; }, nullptr, 0},
+    {"$D000 bank 1", 0xD000, [] {}, A2_BS_RAM, 0x0000},
+    {"$DFFF bank 2", 0xDFFF, [] { A2_RWB2RAM = 1; }, A2_BS_RAM, 0x1FFF},
+    {"$D000 aux bank 1", 0xD000, [] { A2_AUXZP = 1; }, A2_ABS_RAM, 0x0000},
+    {"$D000 aux bank 2", 0xD000, [] { A2_AUXZP = 1; A2_RWB2RAM = 1; }, A2_ABS_RAM, 0x1000},
+    {"$E000 RAM", 0xE000, [] {}, A2_BS_RAM, 0x2000},
+    {"$E000 RAM ignores bank", 0xE000, [] { A2_RWB2RAM = 1; }, A2_BS_RAM, 0x2000},
+    {"$FFFF aux RAM", 0xFFFF, [] { A2_AUXZP = 1; }, A2_ABS_RAM, 0x3FFF},
+    {"$FFFF write off", 0xFFFF, [] { A2_WRBSRAM = 0; }, nullptr, 0},
+};
+
+TEST_F(Mmu, WriteMap) {
+    for (const MapCase &c : WRITE_MAP) {
+        SCOPED_TRACE(c.what);
+        fill_regions();
+        a2_iou_reset();
+        a2_mmu_reset();
+        c.setup();
+        a2_mmu_poke(c.addr, MARK);
+        const std::vector<std::string> changed = changed_cells();
+        if (c.array) {
+            EXPECT_EQ(changed, std::vector<std::string>{cell(region_name(c.array), c.index)});
+        } else {
+            EXPECT_TRUE(changed.empty()) << changed.front();
+        }
+    }
+}
+
+TEST_F(Mmu, ResetReadsRomAndWritesBank1) {
+    EXPECT_EQ(a2_mmu_peek(0xD000), 0x33);
+    a2_mmu_poke(0xD000, 0x5A);
+    EXPECT_EQ(A2_BS_RAM[0], 0x5A);
+    EXPECT_EQ(a2_mmu_peek(0xD000), 0x33);
+    a2_mmu_poke(0xF000, 0x5B);
+    EXPECT_EQ(A2_BS_RAM[0x3000], 0x5B);
+}
+
+TEST_F(Mmu, ResetValues) {
+    for (int *f : {&A2_80STORE, &A2_RDAUXRAM, &A2_WRAUXRAM, &A2_INTROM, &A2_AUXZP, &A2_SLOT3ROM,
+                   &A2_PAGE2, &A2_RDBSRAM, &A2_RWB2RAM, &A2_IOUDIS, &A2_DBLREAD})
+        *f = 1;
+    A2_WRBSRAM = 0;
+    A2_IOSELECT = 5;
+    A2_C069CNT = 2;
+    A2_LASTRW = 0xC083;
+    A2_HIRES = 1;
+    a2_mmu_reset();
+    for (int f : {A2_80STORE, A2_RDAUXRAM, A2_WRAUXRAM, A2_INTROM, A2_AUXZP, A2_SLOT3ROM, A2_PAGE2,
+                  A2_RDBSRAM, A2_RWB2RAM, A2_IOUDIS, A2_IOSELECT, A2_C069CNT, A2_LASTRW, A2_DBLREAD})
+        EXPECT_EQ(f, 0);
+    EXPECT_EQ(A2_WRBSRAM, 1);
+    EXPECT_EQ(A2_HIRES, 1);  // a display switch the I/O unit owns
+}
+
+// A bus access in a language-card sequence.
+struct Access {
+    char kind;  // 'R' read, 'W' write
+    unsigned short addr;
+};
+
+struct CardCase {
+    const char *what;
+    std::vector<Access> seq;
+    int bank2, read_ram, write_ram;
+};
+
+const CardCase CARD_CASES[] = {
+    {"two reads of $C083", {{'R', 0xC083}, {'R', 0xC083}}, 1, 1, 1},
+    {"one read of $C083", {{'R', 0xC083}}, 1, 1, 0},
+    {"a write between two reads", {{'R', 0xC083}, {'W', 0x0300}, {'R', 0xC083}}, 1, 1, 0},
+    {"a memory read between two reads", {{'R', 0xC08B}, {'R', 0x1234}, {'R', 0xFFFC}, {'R', 0xC08B}}, 0, 1, 1},
+    {"an I/O read between two reads", {{'R', 0xC08B}, {'R', 0xC000}, {'R', 0xC08B}}, 0, 1, 0},
+    {"$C08B then $C083", {{'R', 0xC08B}, {'R', 0xC083}}, 1, 1, 0},
+    {"one write to $C08B", {{'W', 0xC08B}}, 0, 1, 1},
+    {"INC: read then write", {{'R', 0xC08B}, {'W', 0xC08B}}, 0, 1, 1},
+    {"JSR pushes between two reads",
+     {{'R', 0xC08B}, {'W', 0x01FF}, {'W', 0x01FE}, {'R', 0xC08B}}, 0, 1, 0},
+    {"$C089 after write enable", {{'R', 0xC08B}, {'R', 0xC08B}, {'R', 0xC089}}, 0, 0, 0},
+    {"a different odd read turns writing off", {{'R', 0xC083}, {'R', 0xC083}, {'R', 0xC08B}}, 0, 1, 0},
+    {"an even write turns writing off", {{'R', 0xC08B}, {'R', 0xC08B}, {'W', 0xC08A}}, 0, 0, 0},
+    {"$C080", {{'R', 0xC080}}, 1, 1, 0},
+    {"two reads of $C081", {{'R', 0xC081}, {'R', 0xC081}}, 1, 0, 1},
+    {"two reads of $C082", {{'R', 0xC082}, {'R', 0xC082}}, 1, 0, 0},
+    {"$C088", {{'R', 0xC088}}, 0, 1, 0},
+    {"two reads of $C089", {{'R', 0xC089}, {'R', 0xC089}}, 0, 0, 1},
+    {"$C08A", {{'W', 0xC08A}}, 0, 0, 0},
+    {"$C084 acts as $C080", {{'R', 0xC084}}, 1, 1, 0},
+    {"two reads of $C087 act as $C083", {{'R', 0xC087}, {'R', 0xC087}}, 1, 1, 1},
+    {"$C08D written acts as $C089", {{'W', 0xC08D}}, 0, 0, 1},
+    {"$C08E acts as $C08A", {{'R', 0xC08E}}, 0, 0, 0},
+    {"two reads of $C08F act as $C08B", {{'R', 0xC08F}, {'R', 0xC08F}}, 0, 1, 1},
+};
+
+TEST_F(Mmu, LanguageCardSequences) {
+    for (const CardCase &c : CARD_CASES) {
+        SCOPED_TRACE(c.what);
+        a2_mmu_reset();
+        A2_WRBSRAM = 0;
+        for (const Access &a : c.seq) {
+            if (a.kind == 'R') a2_mmu_peek(a.addr);
+            else a2_mmu_poke(a.addr, 0x00);
+        }
+        EXPECT_EQ(A2_RWB2RAM, c.bank2);
+        EXPECT_EQ(A2_RDBSRAM, c.read_ram);
+        EXPECT_EQ(A2_WRBSRAM, c.write_ram);
+    }
+}
+
+TEST_F(Mmu, LanguageCardRamAfterDoubleRead) {
+    EXPECT_EQ(a2_mmu_peek(0xC083), 0x00);
+    EXPECT_EQ(a2_mmu_peek(0xC083), 0x00);
+    a2_mmu_poke(0xD000, 0x12);
+    EXPECT_EQ(A2_BS_RAM[0x1000], 0x12);
+    EXPECT_EQ(a2_mmu_peek(0xD000), 0x12);
+    // Bank 1 for reads, writing stays on through the second read.
+    a2_mmu_peek(0xC08B);
+    a2_mmu_peek(0xC08B);
+    a2_mmu_poke(0xD000, 0x34);
+    EXPECT_EQ(A2_BS_RAM[0x0000], 0x34);
+    EXPECT_EQ(a2_mmu_peek(0xD000), 0x34);
+}
+
+TEST_F(Mmu, AccessRecord) {
+    a2_mmu_peek(0x1234);  // memory reads, fetches among them, are not recorded
+    EXPECT_EQ(A2_LASTRW, 0);
+    a2_mmu_poke(0x1234, 0);
+    EXPECT_EQ(A2_LASTRW, 0x1234);
+    EXPECT_EQ(A2_DBLREAD, 0);
+    a2_mmu_poke(0x1234, 0);
+    EXPECT_EQ(A2_DBLREAD, 1);
+    a2_mmu_peek(0xC030);
+    EXPECT_EQ(A2_LASTRW, 0xC030);
+    EXPECT_EQ(A2_DBLREAD, 0);
+    a2_mmu_poke(0xC0F5, 0);  // any I/O write is recorded twice
+    EXPECT_EQ(A2_LASTRW, 0xC0F5);
+    EXPECT_EQ(A2_DBLREAD, 1);
+    a2_mmu_poke(0xC100, 0);  // the slot pages only record a write
+    EXPECT_EQ(A2_LASTRW, 0xC100);
+    EXPECT_EQ(A2_DBLREAD, 0);
+}
+
+TEST_F(Mmu, SlotAndExpansionSelection) {
+    a2_mmu_peek(0xC100);
+    EXPECT_EQ(A2_IOSELECT, 1);
+    A2_PERIPH_XROM[2048] = MARK;
+    EXPECT_EQ(a2_mmu_peek(0xC800), MARK);
+    a2_mmu_peek(0xCFFF);
+    EXPECT_EQ(A2_IOSELECT, 0);
+    A2_ROM[0x0800] = 0x99;
+    EXPECT_EQ(a2_mmu_peek(0xC800), 0x99);
+
+    // Slot 3's page is internal ROM here, and so is its expansion space.
+    EXPECT_EQ(a2_mmu_peek(0xC300), 0x33);
+    EXPECT_EQ(A2_IOSELECT, 3);
+    EXPECT_EQ(a2_mmu_peek(0xC800), 0x99);
+
+    // Reads select under INTCXROM too; it only hides the slot's ROM.
+    A2_INTROM = 1;
+    a2_mmu_peek(0xC200);
+    EXPECT_EQ(A2_IOSELECT, 2);
+    EXPECT_EQ(a2_mmu_peek(0xC800), 0x99);
+    A2_INTROM = 0;
+    A2_PERIPH_XROM[2 * 2048] = 0x42;
+    EXPECT_EQ(a2_mmu_peek(0xC800), 0x42);
+
+    // Writes to the slot pages select nothing and store nothing.
+    fill_regions();
+    a2_mmu_poke(0xC100, MARK);
+    EXPECT_EQ(A2_IOSELECT, 2);
+    EXPECT_TRUE(changed_cells().empty());
+    a2_mmu_poke(0xCFFF, MARK);
+    EXPECT_EQ(A2_IOSELECT, 0);
+    EXPECT_TRUE(changed_cells().empty());
+}
+
+TEST_F(Mmu, AnswerSequence) {
+    EXPECT_EQ(a2_mmu_peek(0xC069), 0x00);  // unarmed
+    a2_mmu_poke(0xC04F, 0xFF);
+    const unsigned char want[] = {0x5D, 0x10, 0x6A, 0x00, 0x00};
+    for (unsigned char w : want) EXPECT_EQ(a2_mmu_peek(0xC069), w);
+    // One counter for both addresses, re-armed by a write to either.
+    a2_mmu_poke(0xC069, 0x00);
+    EXPECT_EQ(a2_mmu_peek(0xC04F), 0x5D);
+    EXPECT_EQ(a2_mmu_peek(0xC069), 0x10);
+    a2_mmu_poke(0xC04F, 0x00);
+    EXPECT_EQ(a2_mmu_peek(0xC04F), 0x5D);
+    EXPECT_EQ(a2_mmu_peek(0xC04F), 0x10);
+    EXPECT_EQ(a2_mmu_peek(0xC069), 0x6A);
+    EXPECT_EQ(A2_C069CNT, 0);
+}
+
+struct StatusCase {
+    unsigned short addr;
+    int *flag;
+};
+
+const StatusCase MEMORY_STATUS[] = {
+    {0xC011, &A2_RWB2RAM}, {0xC012, &A2_RDBSRAM}, {0xC013, &A2_RDAUXRAM}, {0xC014, &A2_WRAUXRAM},
+    {0xC015, &A2_INTROM},  {0xC016, &A2_AUXZP},   {0xC017, &A2_SLOT3ROM}, {0xC018, &A2_80STORE},
+    {0xC01C, &A2_PAGE2},   {0xC07E, &A2_IOUDIS},
+};
+
+TEST_F(Mmu, StatusReads) {
+    for (const StatusCase &c : MEMORY_STATUS) {
+        SCOPED_TRACE(c.addr);
+        *c.flag = 1;
+        EXPECT_EQ(a2_mmu_peek(c.addr), 0x80);
+        *c.flag = 0;
+        EXPECT_EQ(a2_mmu_peek(c.addr), 0x00);
+        // Writes to a status address leave its switch alone.
+        a2_mmu_poke(c.addr, 0xFF);
+        if (c.addr != 0xC07E) {
+            EXPECT_EQ(*c.flag, 0);
+        }
+    }
+}
+
+struct SwitchWrite {
+    unsigned short addr;
+    int *flag;
+    int value;
+};
+
+const SwitchWrite SWITCH_WRITES[] = {
+    {0xC000, &A2_80STORE, 0}, {0xC001, &A2_80STORE, 1}, {0xC002, &A2_RDAUXRAM, 0},
+    {0xC003, &A2_RDAUXRAM, 1}, {0xC004, &A2_WRAUXRAM, 0}, {0xC005, &A2_WRAUXRAM, 1},
+    {0xC006, &A2_INTROM, 0},  {0xC007, &A2_INTROM, 1},  {0xC008, &A2_AUXZP, 0},
+    {0xC009, &A2_AUXZP, 1},   {0xC00A, &A2_SLOT3ROM, 0}, {0xC00B, &A2_SLOT3ROM, 1},
+    {0xC054, &A2_PAGE2, 0},   {0xC055, &A2_PAGE2, 1},   {0xC07E, &A2_IOUDIS, 1},
+    {0xC07F, &A2_IOUDIS, 0},
+};
+
+TEST_F(Mmu, SwitchWrites) {
+    for (const SwitchWrite &c : SWITCH_WRITES) {
+        SCOPED_TRACE(c.addr);
+        *c.flag = !c.value;
+        a2_mmu_poke(c.addr, 0x5A);  // the value written does not matter
+        EXPECT_EQ(*c.flag, c.value);
+        // Reads of $C000-$C00B are the keyboard and nothing else.
+        *c.flag = !c.value;
+        a2_mmu_peek(c.addr);
+        const bool page_switch = c.addr == 0xC054 || c.addr == 0xC055;
+        EXPECT_EQ(*c.flag, page_switch ? c.value : !c.value);
+    }
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/a2mmuXXXXXX";
+        const char *d = mkdtemp(tmpl);
+        if (d) path_ = d;
+    }
+    ~TempDir() {
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    std::string file(const char *name) const { return path_ + "/" + name; }
+    bool ok() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST_F(Mmu, MemoryDumpLayout) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    A2_MAIN[0x1234] = 0x01;
+    A2_BS_RAM[0x0000] = 0x02;  // bank 1 $D000
+    A2_BS_RAM[0x1000] = 0x03;  // bank 2 $D000
+    A2_AUX[0x0400] = 0x04;
+    A2_ABS_RAM[0x3FFF] = 0x05;
+    A2_ROM[0x3FFC] = 0x06;
+    A2_PERIPH_ROM[0x0600] = 0x07;
+    A2_PERIPH_XROM[0x3FFF] = 0x08;
+    const std::string fn = dir.file("mem.bin");
+    a2_dump_memory(fn.c_str());
+    const std::string d = slurp(fn);
+    ASSERT_EQ(d.size(), 165888u);
+    struct Spot {
+        size_t offset;
+        unsigned char value;
+    };
+    const Spot spots[] = {
+        {0x1234, 0x01}, {0xC000, 0x02}, {0xD000, 0x03}, {0xBFFF, 0x11}, {0xFFFF, 0x44},
+        {0x10000 + 0x0400, 0x04}, {0x1C000 + 0x3FFF, 0x05}, {0x20000 + 0x3FFC, 0x06},
+        {0x24000 + 0x0600, 0x07}, {0x24800 + 0x3FFF, 0x08}, {0x20000, 0x33}, {0x24000, 0x66},
+    };
+    for (const Spot &s : spots)
+        EXPECT_EQ(static_cast<unsigned char>(d[s.offset]), s.value) << "offset " << s.offset;
+}
+
+TEST_F(Mmu, DumpsToAnUnwritablePlaceDoNothing) {
+    a2_dump_memory("/nonexistent-dir/mem.bin");
+    a2_dump_switches("/nonexistent-dir/switches.txt");
+    EXPECT_NE(access("/nonexistent-dir", F_OK), 0);
+}
+
+TEST_F(Mmu, SwitchDumpText) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    A2_KEYBOARD = 0xC1;
+    A2_PDL2_VALUE = 255;
+    A2_80STORE = 1;
+    A2_IOSELECT = 6;
+    a2_mmu_peek(0xC083);
+    const std::string fn = dir.file("switches.txt");
+    a2_dump_switches(fn.c_str());
+    const std::string want =
+        "A2_KEYBOARD = 193\n"
+        "A2_CASSETTE_OUT = 0\n"
+        "A2_CASSETTE_IN = 0\n"
+        "A2_SPEAKER = 0\n"
+        "A2_STROBE = 0\n"
+        "A2_ANN0 = 0\n"
+        "A2_ANN1 = 0\n"
+        "A2_ANN2 = 1\n"
+        "A2_ANN3 = 1\n"
+        "A2_PB0 = 0\n"
+        "A2_PB1 = 0\n"
+        "A2_PB2 = 0\n"
+        "A2_PDL0_VALUE = 0\n"
+        "A2_PDL1_VALUE = 0\n"
+        "A2_PDL2_VALUE = 255\n"
+        "A2_PDL3_VALUE = 0\n"
+        "A2_PDL0_TIMER = 1\n"
+        "A2_PDL1_TIMER = 1\n"
+        "A2_PDL2_TIMER = 1\n"
+        "A2_PDL3_TIMER = 1\n"
+        "A2_VBL = 0\n"
+        "A2_80VIDEO = 0\n"
+        "A2_ALTCHAR = 0\n"
+        "A2_GRAPHICS = 0\n"
+        "A2_MIXED = 0\n"
+        "A2_HIRES = 0\n"
+        "A2_PAGE2 = 0\n"
+        "A2_80STORE = 1\n"
+        "A2_RDAUXRAM = 0\n"
+        "A2_WRAUXRAM = 0\n"
+        "A2_INTROM = 0\n"
+        "A2_AUXZP = 0\n"
+        "A2_SLOT3ROM = 0\n"
+        "A2_RDBSRAM = 1\n"
+        "A2_WRBSRAM = 0\n"
+        "A2_RWB2RAM = 1\n"
+        "A2_IOUDIS = 0\n"
+        "A2_IOSELECT = 6\n"
+        "A2_C069CNT = 0\n"
+        "A2_LASTRW = 49283\n"
+        "A2_DBLREAD = 0\n";
+    EXPECT_EQ(slurp(fn), want);
+}
+
+TEST_F(Mmu, ClearMemoryLeavesRoms) {
+    a2_clear_memory();
+    const std::vector<std::string> changed = changed_cells();
+    EXPECT_EQ(changed.size(), 2 * sizeof A2_MAIN + 2 * sizeof A2_BS_RAM);
+    for (const unsigned char *ram : {A2_MAIN, A2_AUX})
+        for (size_t i = 0; i < sizeof A2_MAIN; i++) ASSERT_EQ(ram[i], 0);
+    for (const unsigned char *ram : {A2_BS_RAM, A2_ABS_RAM})
+        for (size_t i = 0; i < sizeof A2_BS_RAM; i++) ASSERT_EQ(ram[i], 0);
+    EXPECT_EQ(A2_ROM[0], 0x33);
+    EXPECT_EQ(A2_PERIPH_ROM[0], 0x66);
+    EXPECT_EQ(A2_PERIPH_XROM[0], 0x77);
+}
+
+} // namespace
