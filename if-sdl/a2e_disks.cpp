@@ -75,7 +75,11 @@ uint64_t unit_activity(int unit) {
   }
   if (is_hard(unit)) {
     const int u = hard_index(unit);
-    return static_cast<uint64_t>(static_cast<uint32_t>(A2_HDISK_LEN[u]));
+    const unsigned char *p = a2_hdisk_ptr[u];
+    const uint64_t pos = p == nullptr ? 0x3FF : static_cast<uint64_t>(p - a2_hdisk_buffer[u]) & 0x3FF;
+    return (static_cast<uint64_t>(a2_hdisk_block[u] & 0xFFFF) << 48) |
+           (static_cast<uint64_t>(a2_hdisk_memloc[u] & 0xFFFF) << 32) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(A2_HDISK_LEN[u]) & 0x3FFFFF) << 10) | pos;
   }
   return 0;
 }

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Smoke test of the desktop front end: a2e boots the demo disk under Xvfb,
+# takes a screenshot through its own screenshot code after a few seconds,
+# and quits; the PNG must decode at the window's size (2 x 560 x 384) and
+# show text. Skips (77) without the demo disk or Xvfb.
+set -u
+a2e=$1
+check=$2
+demo=$3
+[ -f "$demo" ] || { echo "no demo disk at $demo: skipped"; exit 77; }
+command -v xvfb-run >/dev/null 2>&1 || { echo "no xvfb-run: skipped"; exit 77; }
+dir=$(mktemp -d /tmp/a2e_smoke_XXXXXX) || exit 1
+trap 'rm -rf "$dir"' EXIT INT TERM
+cp "$demo" "$dir/demo.dsk" || exit 1
+cd "$dir" || exit 1
+SDL_AUDIODRIVER=dummy timeout 40 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$a2e" --rom-dir "$(dirname "$a2e")" --read-only -d1 demo.dsk \
+  --screenshot-after 3 --quit-after 3.5
+status=$?
+[ $status -eq 0 ] || { echo "a2e exited with $status"; exit 1; }
+set -- a2e-*.png
+[ -f "$1" ] || { echo "no screenshot written"; exit 1; }
+"$check" "$1" 1120 768
