@@ -297,6 +297,13 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
 
 void a2_write_disk(int drive2) {
     if (!__valid_drive(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
+    // The last sector the machine wrote may still sit in the drive's nibble
+    // buffer, stored back only when the stream leaves it: store it now, or
+    // the save would miss it.
+    const int selected = a2_disk_drive2;
+    a2_disk_drive2 = drive2;
+    __flush_sector(drive2);
+    a2_disk_drive2 = selected;
     const size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
     // The image stays dirty when the save fails, so the change is not lost.
     if (a2_file_save(A2_DISK_PATH[drive2], A2_DISK[drive2], len)) A2_DISK_DIRTY[drive2] = 0;
