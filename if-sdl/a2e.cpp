@@ -17,6 +17,7 @@
 // which need no display.
 #include <SDL.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,7 @@ constexpr int AUDIO_PREFILL = AUDIO_RATE / 25;    // 40 ms of headroom at sound 
 constexpr int AUDIO_MAX_QUEUE = AUDIO_RATE / 8;   // above 125 ms queued, drop
 constexpr int AUDIO_FADE = AUDIO_RATE / 200;      // 5 ms to silence
 constexpr int64_t FRAME_NS = 16666667;            // screen refresh at full speed
+constexpr int64_t PRESENT_SLACK_NS = 2000000;
 constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
@@ -163,7 +165,7 @@ class App {
   int audio_rate_ = AUDIO_RATE;
   std::unique_ptr<SpeakerResampler> speaker_;
   std::vector<int16_t> samples_;
-  std::vector<uint8_t> screen_, frame_, shown_;
+  std::vector<uint8_t> frame_, shown_;
   Pacer pacer_;
   SpeedMeter meter_;
   SavePolicy saves_;
@@ -223,7 +225,9 @@ void App::open_audio() {
     return;
   }
   audio_rate_ = have.freq;
-  speaker_ = std::make_unique<SpeakerResampler>(A2E_CPU_HZ, audio_rate_);
+  // At --speed N the machine's cycles pass N times as fast.
+  const double speed = opt_.speed > 0.0 ? opt_.speed : 1.0;
+  speaker_ = std::make_unique<SpeakerResampler>(A2E_CPU_HZ * speed, audio_rate_);
   samples_.resize(static_cast<size_t>(audio_rate_));
   SDL_PauseAudioDevice(audio_, 0);
 }
@@ -262,7 +266,6 @@ bool App::start(int &status) {
   apply_media();
   palette_ = opt_.palette;
   pacer_.set_speed(opt_.speed);
-  screen_.assign(A2_RENDER_BYTES, 0);
   frame_.assign(A2_RENDER_BYTES, 0);
   shown_.assign(A2_RENDER_BYTES, 1);
 
@@ -324,11 +327,17 @@ void App::screenshot() {
   struct stat st;
   for (int n = 2; stat(name.c_str(), &st) == 0 && n < 100; n++)
     name = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
+  // The screen as the machine shows it, without overlay or status line.
+  std::vector<uint8_t> screen(A2_RENDER_BYTES);
+  a2_render_screen(screen.data(), palette_, a2_render_flash_phase(A2_CLOCK));
   std::string err;
-  if (write_png(name.c_str(), screen_.data(), window_scale(), err))
-    set_status("screenshot saved as " + name, true);
-  else
+  if (write_png(name.c_str(), screen.data(), window_scale(), err)) {
+    char cwd[4096];
+    const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+    set_status("screenshot saved as " + (have_cwd ? std::string(cwd) + "/" : std::string()) + name, true);
+  } else {
     set_status("screenshot failed: " + err, true);
+  }
 }
 
 void App::drop(const char *path) {
@@ -656,8 +665,7 @@ void App::poll_saves() {
 }
 
 void App::present(bool force) {
-  a2_render_screen(screen_.data(), palette_, a2_render_flash_phase(A2_CLOCK));
-  frame_ = screen_;
+  a2_render_screen(frame_.data(), palette_, a2_render_flash_phase(A2_CLOCK));
   if (help_) draw_text_box(frame_.data(), a2e_help_lines, a2e_help_count);
   if (paused_) {
     static const char *const paused_line[] = {"Paused - press Pause to go on"};
@@ -666,8 +674,8 @@ void App::present(bool force) {
   if (!status_.empty() && now_ns() < status_until_) draw_status(frame_.data(), status_.c_str());
   // A still screen costs no upload.
   if (!force && frame_ == shown_) return;
-  shown_ = frame_;
-  SDL_UpdateTexture(tex_, nullptr, frame_.data(), A2_RENDER_W * 4);
+  frame_.swap(shown_);
+  SDL_UpdateTexture(tex_, nullptr, shown_.data(), A2_RENDER_W * 4);
   SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
   SDL_RenderClear(ren_);
   SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
@@ -712,7 +720,6 @@ int App::run() {
     const double run_s = static_cast<double>(t - start_ns_) / 1e9;
     if (opt_.screenshot_after >= 0.0 && !shot_taken_ && run_s >= opt_.screenshot_after) {
       shot_taken_ = true;
-      present(false);
       screenshot();
     }
     if (opt_.quit_after >= 0.0 && run_s >= opt_.quit_after) break;
@@ -730,7 +737,9 @@ int App::run() {
     }
     audio_after_slice();
     t = now_ns();
-    if (ran || dirty_present_ || t - last_present_ > FRAME_NS) {
+    // At real speed every slice shows a frame; faster, about 60 a second.
+    if (dirty_present_ || (ran && t - last_present_ >= FRAME_NS - PRESENT_SLACK_NS) ||
+        t - last_present_ > FRAME_NS) {
       present(dirty_present_);
       dirty_present_ = false;
       last_present_ = t;

@@ -97,7 +97,6 @@ void flush_floppy(int drive2) {
 
 bool save_unit(int unit) {
   if (is_floppy(unit)) {
-    flush_floppy(unit);
     if (!A2_DISK_DIRTY[unit]) return true;
     a2_write_disk(unit);
     return A2_DISK_DIRTY[unit] == 0;

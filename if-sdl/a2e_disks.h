@@ -4,8 +4,8 @@
 //
 // The Disk II controller keeps a rewritten sector in its nibble buffer and
 // decodes it into the image only when the stream moves on to the next
-// sector; every save here first stores that sector back, or the image on
-// disk would miss the last sector written.
+// sector. a2_write_disk stores it before saving; a swap must store it too,
+// since the buffer stays with the drive while the image moves.
 #pragma once
 
 #include <cstdint>
