@@ -489,7 +489,9 @@ void App::key_down(const SDL_KeyboardEvent &k) {
   KeyMods mods;
   mods.ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
   mods.shift = (k.keysym.mod & KMOD_SHIFT) != 0;
-  const KeyAction a = translate_key(table_key(sym), mods);
+  // Ctrl+Pause arrives as Break on some hosts; the key is the same.
+  const int key = k.keysym.scancode == SDL_SCANCODE_PAUSE ? KEY_PAUSE : table_key(sym);
+  const KeyAction a = translate_key(key, mods);
   if (a.command != Command::none) {
     if (!k.repeat) command(a);
     return;

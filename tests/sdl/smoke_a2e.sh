@@ -4,8 +4,8 @@
 # and quits; the PNG must decode at the window's size (2 x 560 x 384) and
 # show text. Skips (77) without the demo disk or Xvfb.
 set -u
-a2e=$1
-check=$2
+a2e=$(realpath "$1")
+check=$(realpath "$2")
 demo=$3
 [ -f "$demo" ] || { echo "no demo disk at $demo: skipped"; exit 77; }
 command -v xvfb-run >/dev/null 2>&1 || { echo "no xvfb-run: skipped"; exit 77; }
@@ -13,7 +13,9 @@ dir=$(mktemp -d /tmp/a2e_smoke_XXXXXX) || exit 1
 trap 'rm -rf "$dir"' EXIT INT TERM
 cp "$demo" "$dir/demo.dsk" || exit 1
 cd "$dir" || exit 1
-SDL_AUDIODRIVER=dummy timeout 40 xvfb-run -a -s "-screen 0 1280x1024x24" \
+# Leak checking stays with the unit tests: the X11 and D-Bus libraries keep
+# allocations of their own until exit.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" SDL_AUDIODRIVER=dummy timeout 40 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$a2e" --rom-dir "$(dirname "$a2e")" --read-only -d1 demo.dsk \
   --screenshot-after 3 --quit-after 3.5
 status=$?
