@@ -201,12 +201,14 @@ bool App::open_window() {
                           A2_RENDER_W * opt_.scale, A2_RENDER_H * opt_.scale,
                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win_) return false;
-  SDL_SetWindowMinimumSize(win_, A2_RENDER_W / 2, A2_RENDER_H / 2);
+  SDL_SetWindowMinimumSize(win_, A2_RENDER_W, A2_RENDER_H);
   ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_ACCELERATED);
   if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
   if (!ren_) return false;
-  // Letterboxed: the screen keeps its shape whatever the window's.
+  // Letterboxed at a whole multiple of its size: the screen keeps its shape
+  // and every dot the same size whatever the window's.
   SDL_RenderSetLogicalSize(ren_, A2_RENDER_W, A2_RENDER_H);
+  SDL_RenderSetIntegerScale(ren_, SDL_TRUE);
   tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, A2_RENDER_W,
                            A2_RENDER_H);
   return tex_ != nullptr;
