@@ -174,7 +174,8 @@ class App {
   SDL_Joystick *joy_ = nullptr;
 
   bool quit_ = false, paused_ = false, full_speed_ = false, help_ = false;
-  bool fullscreen_ = false, iie_caps_ = true, sound_on_ = false, shot_taken_ = false;
+  bool fullscreen_ = false, iie_caps_ = true, sound_on_ = false, shot_taken_ = false,
+       typed_ = false;
   int palette_ = 0, last_speaker_ = 0;
   bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};
   std::string ejected_[A2E_UNITS];
@@ -727,6 +728,11 @@ int App::run() {
       screenshot();
     }
     if (opt_.quit_after >= 0.0 && run_s >= opt_.quit_after) break;
+    // Typed through the paste queue: each key once the last one was read.
+    if (!typed_ && !opt_.type.empty() && run_s >= opt_.type_after) {
+      typed_ = true;
+      paste_.set_text(opt_.type.c_str());
+    }
 
     bool ran = false;
     if (!paused_ && t >= next_slice_) {

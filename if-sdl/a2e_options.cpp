@@ -22,6 +22,8 @@ const char *const a2e_usage =
     "  --mute               no sound\n"
     "  --read-only          never write an image back\n"
     "  --mouse-joystick     the mouse over the window acts as the joystick\n"
+    "  --type TEXT          type TEXT into the keyboard (\\r Return)\n"
+    "  --type-after S       ... once the machine has run S seconds (default 0)\n"
     "  --screenshot-after S take a screenshot after S seconds (for tests)\n"
     "  --quit-after S       quit after S seconds (for tests)\n"
     "  --help               this text\n"
@@ -61,6 +63,19 @@ bool parse_number(const char *s, double lo, double hi, double &out) {
 }
 
 }  // namespace
+
+std::string unescape_keys(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out.push_back(text[i]);
+      continue;
+    }
+    const char c = text[++i];
+    out.push_back(c == 'r' || c == 'n' ? '\r' : c == 't' ? '\t' : c);
+  }
+  return out;
+}
 
 bool parse_options(int argc, const char *const argv[], Options &opt, std::string &err) {
   for (int i = 1; i < argc; i++) {
@@ -103,6 +118,13 @@ bool parse_options(int argc, const char *const argv[], Options &opt, std::string
       }
       opt.rom_dir = value;
       i++;
+    } else if (std::strcmp(a, "--type") == 0) {
+      if (value == nullptr) {
+        err = "option --type needs the keys to type";
+        return false;
+      }
+      opt.type = unescape_keys(value);
+      i++;
     } else if (std::strcmp(a, "--speed") == 0) {
       if (!number(0.0, 1000.0, v)) return false;
       opt.speed = v;
@@ -118,6 +140,9 @@ bool parse_options(int argc, const char *const argv[], Options &opt, std::string
         return false;
       }
       opt.scale = static_cast<int>(v);
+    } else if (std::strcmp(a, "--type-after") == 0) {
+      if (!number(0.0, 1e6, v)) return false;
+      opt.type_after = v;
     } else if (std::strcmp(a, "--screenshot-after") == 0) {
       if (!number(0.0, 1e6, v)) return false;
       opt.screenshot_after = v;

@@ -30,9 +30,14 @@ struct Options {
   bool read_only = false;
   bool mouse_joystick = false;
   bool help = false;
+  std::string type;                // keys typed as a paste
+  double type_after = 0.0;         // seconds of run time before typing them
   double screenshot_after = -1.0;  // seconds of run time, for tests
   double quit_after = -1.0;        // seconds of run time, for tests
 };
+
+// --type TEXT: \r and \n stand for Return, \t for Tab, \\ for a backslash.
+std::string unescape_keys(const std::string &text);
 
 // False with a one-line message in err for a bad command line.
 bool parse_options(int argc, const char *const argv[], Options &opt, std::string &err);

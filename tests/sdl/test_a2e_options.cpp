@@ -54,6 +54,13 @@ TEST(Options, DesktopOptions) {
   EXPECT_FALSE(d.mute);
 }
 
+TEST(Options, TypedKeysTakeEscapes) {
+  Options o;
+  std::string err;
+  ASSERT_TRUE(parse({"--type", "300G\\rA\\nB\\tC\\\\D\\"}, o, err)) << err;
+  EXPECT_EQ(o.type, "300G\rA\rB\tC\\D\\");
+}
+
 TEST(Options, ProblemsAreNamed) {
   struct Case {
     std::vector<const char *> args;
@@ -65,6 +72,8 @@ TEST(Options, ProblemsAreNamed) {
       {{"--palette", "1.5"}, "--palette"},
       {{"--speed", "fast"}, "fast"},
       {{"--speed"}, "--speed"},
+      {{"--type"}, "--type"},
+      {{"--type-after", "-1"}, "--type-after"},
       {{"--bogus"}, "--bogus"},
       {{"disk.dsk"}, "disk.dsk"},
   };
