@@ -34,7 +34,11 @@ std::string join(const std::string &dir, const char *name) {
 
 RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, FILE *report) {
   RomSet set;
-  const std::string where = rom_dir.empty() ? std::string("the working directory") : rom_dir;
+  std::string substituted, missing;
+  auto add = [](std::string &list, const char *name) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  };
   for (int i = 0; i < A2E_ROM_COUNT; i++) {
     const std::string own = join(rom_dir, a2e_rom_names[i]);
     if (readable(own)) {
@@ -44,14 +48,19 @@ RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, FI
     const std::string fallback = join(firmware_dir, a2e_rom_names[i]);
     if (!firmware_dir.empty() && readable(fallback)) {
       set.path[i] = fallback;
-      if (report)
-        std::fprintf(report, "a2e: %s not found in %s; using the built-in firmware %s\n",
-                     a2e_rom_names[i], where.c_str(), fallback.c_str());
-    } else if (report) {
-      std::fprintf(report, "a2e: %s not found in %s nor in %s; that ROM stays empty\n",
-                   a2e_rom_names[i], where.c_str(), firmware_dir.c_str());
+      add(substituted, a2e_rom_names[i]);
+    } else {
+      add(missing, a2e_rom_names[i]);
     }
   }
+  if (report == nullptr) return set;
+  const std::string where = rom_dir.empty() ? std::string("the working directory") : rom_dir;
+  if (!substituted.empty())
+    std::fprintf(report, "a2e: %s not in %s; using the project's own firmware from %s\n",
+                 substituted.c_str(), where.c_str(), firmware_dir.c_str());
+  if (!missing.empty())
+    std::fprintf(report, "a2e: %s not in %s nor in %s; left empty\n", missing.c_str(), where.c_str(),
+                 firmware_dir.empty() ? "a firmware directory" : firmware_dir.c_str());
   return set;
 }
 

@@ -4,7 +4,8 @@
 // The desktop front end looks for each name in the ROM directory (the
 // working directory unless --rom-dir says otherwise) and, for a file that
 // is not there, in the directory the build put the project's own firmware
-// in; each substitution or absence is named in one line. After a2_init the
+// in. One line names the files taken from there, one the files found
+// nowhere. After a2_init the
 // chosen images are laid over whatever the working directory gave, and the
 // processor fetches its reset vector again from the final ROM.
 #pragma once
@@ -22,7 +23,7 @@ struct RomSet {
   std::string path[A2E_ROM_COUNT];  // empty: not found anywhere
 };
 
-// Chooses each file; lines for missing files go to report.
+// Chooses each file; the lines about missing files go to report.
 RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, FILE *report);
 
 // a2_init(init_files) with the chosen images: 1 at start, 0 for a power

@@ -1,5 +1,5 @@
 // ROM lookup: each file from the ROM directory when it is there, else the
-// project's own firmware, each substitution named in one line; power-on
+// project's own firmware, the substitutes named in one line; power-on
 // then runs from the chosen ROM's reset vector.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -45,7 +45,7 @@ class Roms : public testing::Test {
   std::string dir_;
 };
 
-TEST_F(Roms, MissingFilesComeFromTheFirmwareDirectoryNamedOneLineEach) {
+TEST_F(Roms, MissingFilesComeFromTheFirmwareDirectoryNamedInOneLine) {
   const std::string own = dir_ + "/roms";
   fs::create_directory(own);
   // A system ROM of our own whose reset vector points at $F123.
@@ -56,11 +56,12 @@ TEST_F(Roms, MissingFilesComeFromTheFirmwareDirectoryNamedOneLineEach) {
   RomSet set;
   const auto lines = lines_of(own, A2_ROM_DIR, set);
   EXPECT_EQ(set.path[0], own + "/APPLE2E.ROM");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("APPLE2E.ROM"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(A2_ROM_DIR), std::string::npos) << lines[0];
   for (int i = 1; i < A2E_ROM_COUNT; i++) {
     EXPECT_EQ(set.path[i], std::string(A2_ROM_DIR) + "/" + a2e_rom_names[i]);
-    EXPECT_NE(lines[i - 1].find(a2e_rom_names[i]), std::string::npos) << lines[i - 1];
-    EXPECT_NE(lines[i - 1].find("built-in"), std::string::npos) << lines[i - 1];
+    EXPECT_NE(lines[0].find(a2e_rom_names[i]), std::string::npos) << lines[0];
   }
 
   boot_machine(set, 1);
@@ -72,10 +73,10 @@ TEST_F(Roms, MissingFilesComeFromTheFirmwareDirectoryNamedOneLineEach) {
 TEST_F(Roms, FileFoundNowhereIsNamedAndLeftEmpty) {
   RomSet set;
   const auto lines = lines_of(dir_ + "/none", dir_ + "/neither", set);
-  ASSERT_EQ(lines.size(), static_cast<size_t>(A2E_ROM_COUNT));
+  ASSERT_EQ(lines.size(), 1u);
   for (int i = 0; i < A2E_ROM_COUNT; i++) {
     EXPECT_TRUE(set.path[i].empty());
-    EXPECT_NE(lines[i].find(a2e_rom_names[i]), std::string::npos) << lines[i];
+    EXPECT_NE(lines[0].find(a2e_rom_names[i]), std::string::npos) << lines[0];
   }
   // The working directory holds a ROM of its own, which a2_init reads.
   const fs::path cwd = fs::current_path();
