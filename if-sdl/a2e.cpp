@@ -175,7 +175,7 @@ class App {
 
   bool quit_ = false, paused_ = false, full_speed_ = false, help_ = false;
   bool fullscreen_ = false, iie_caps_ = true, sound_on_ = false, shot_taken_ = false,
-       typed_ = false;
+       typed_ = false, quit_asked_ = false;
   int palette_ = 0, last_speaker_ = 0;
   bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};
   std::string ejected_[A2E_UNITS];
@@ -525,7 +525,16 @@ void App::text(const char *utf8) {
 
 void App::handle(const SDL_Event &e) {
   switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT:
+      // A failed save keeps the program open once, so the changes can
+      // still be saved (free some space, then eject or quit again).
+      if (save_all_on_quit() || quit_asked_) {
+        quit_ = true;
+      } else {
+        quit_asked_ = true;
+        set_status("changes not saved; quit again to lose them");
+      }
+      break;
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_KEYUP: key_up(e.key); break;
     case SDL_TEXTINPUT: text(e.text.text); break;
@@ -710,7 +719,7 @@ bool App::save_all_on_quit() {
   bool ok = true;
   for (int unit = 0; unit < A2E_UNITS; unit++) {
     if (!unit_loaded(unit) || save_unit(unit)) continue;
-    std::fprintf(stderr, "a2e: could not save %s; its changes are lost\n", unit_path(unit));
+    std::fprintf(stderr, "a2e: could not save %s\n", unit_path(unit));
     ok = false;
   }
   return ok;
