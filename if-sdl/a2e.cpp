@@ -170,6 +170,7 @@ class App {
   SpeedMeter meter_;
   SavePolicy saves_;
   PasteQueue paste_;
+  ScreenWatch watch_;
   SDL_GameController *pad_ = nullptr;
   SDL_Joystick *joy_ = nullptr;
 
@@ -679,13 +680,15 @@ void App::poll_saves() {
 }
 
 void App::present(bool force) {
-  a2_render_screen(frame_.data(), palette_, a2_render_flash_phase(A2_CLOCK));
+  const int flash = a2_render_flash_phase(A2_CLOCK);
+  if (!watch_.changed(palette_, flash) && !force) return;
+  a2_render_screen(frame_.data(), palette_, flash);
   if (help_) draw_text_box(frame_.data(), a2e_help_lines, a2e_help_count);
   if (paused_) {
     static const char *const paused_line[] = {"Paused - press Pause to go on"};
     draw_text_box(frame_.data(), paused_line, 1);
   }
-  if (!status_.empty() && now_ns() < status_until_) draw_status(frame_.data(), status_.c_str());
+  if (!status_.empty()) draw_status(frame_.data(), status_.c_str());
   // A still screen costs no upload.
   if (!force && frame_ == shown_) return;
   frame_.swap(shown_);
@@ -756,6 +759,10 @@ int App::run() {
     }
     audio_after_slice();
     t = now_ns();
+    if (!status_.empty() && t >= status_until_) {
+      status_.clear();
+      dirty_present_ = true;
+    }
     // At real speed every slice shows a frame; faster, about 60 a second.
     if (dirty_present_ || (ran && t - last_present_ >= FRAME_NS - PRESENT_SLACK_NS) ||
         t - last_present_ > FRAME_NS) {

@@ -12,6 +12,7 @@
 
 #include "a2font.h"
 #include "a2render.h"
+#include "a2vars.h"
 #include "a2video.h"
 
 namespace a2e {
@@ -72,7 +73,31 @@ void append_rows(std::string &out, int page, bool eighty, int first) {
   }
 }
 
+// The memory the video pages occupy.
+constexpr int TEXT_PAGES_START = 0x0400, TEXT_PAGES_END = 0x0C00;
+constexpr int HIRES_PAGES_START = 0x2000, HIRES_PAGES_END = 0x6000;
+
+void append(std::vector<uint8_t> &v, const unsigned char *from, int start, int end) {
+  v.insert(v.end(), from + start, from + end);
+}
+
 }  // namespace
+
+bool ScreenWatch::changed(int palette, int flash_on) {
+  now_.clear();
+  for (const unsigned char *mem : {A2_MAIN, A2_AUX}) {
+    append(now_, mem, TEXT_PAGES_START, TEXT_PAGES_END);
+    append(now_, mem, HIRES_PAGES_START, HIRES_PAGES_END);
+  }
+  const unsigned char *font = A2_FONT[0].row;
+  now_.insert(now_.end(), font, font + sizeof A2_FONT);
+  for (int v : {A2_GRAPHICS, A2_MIXED, A2_PAGE2, A2_HIRES, A2_80VIDEO, A2_ALTCHAR, A2_ANN3, palette,
+                flash_on})
+    now_.push_back(static_cast<uint8_t>(v));
+  if (now_ == last_) return false;
+  last_.swap(now_);
+  return true;
+}
 
 const char *const a2e_help_lines[] = {
     "a2e keys",

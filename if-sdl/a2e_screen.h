@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace a2e {
 
@@ -27,6 +28,19 @@ void draw_status(uint8_t *rgba, const char *text);
 // lines below graphics in a mixed mode; nothing for full-screen graphics),
 // trailing blanks cut, lines ended by '\n'.
 std::string screen_text();
+
+// Tells whether anything the renderer draws from has changed since the
+// last look: the text pages ($0400-$0BFF) and hires pages ($2000-$5FFF) of
+// main and auxiliary memory, the display switches, AN3, the font, the
+// palette and the flash phase. A still screen is then neither rendered
+// nor uploaded.
+class ScreenWatch {
+ public:
+  bool changed(int palette, int flash_on);
+
+ private:
+  std::vector<uint8_t> last_, now_;
+};
 
 extern const char *const a2e_help_lines[];
 extern const int a2e_help_count;

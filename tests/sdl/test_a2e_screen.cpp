@@ -106,6 +106,36 @@ TEST(ScreenText, FortyColumnPageAsLines) {
   EXPECT_EQ(lines[12], "");
 }
 
+TEST(ScreenWatch, SeesWhatTheRendererDrawsFromAndNothingElse) {
+  a2_iou_reset();
+  ScreenWatch w;
+  EXPECT_TRUE(w.changed(0, 0)) << "the first look";
+  EXPECT_FALSE(w.changed(0, 0));
+  A2_MAIN[0x0300]++;  // below the text pages
+  A2_MAIN[0x1000]++;  // between text and hires
+  A2_AUX[0x6000]++;   // above hires page 2
+  EXPECT_FALSE(w.changed(0, 0));
+  struct Poke {
+    unsigned char *mem;
+    int addr;
+  } pokes[] = {{A2_MAIN, 0x0400}, {A2_MAIN, 0x0BFF}, {A2_AUX, 0x07D0},
+               {A2_MAIN, 0x2000}, {A2_AUX, 0x5FFF}};
+  for (const Poke &p : pokes) {
+    p.mem[p.addr]++;
+    EXPECT_TRUE(w.changed(0, 0)) << std::hex << p.addr;
+    EXPECT_FALSE(w.changed(0, 0));
+  }
+  for (int *flag : {&A2_GRAPHICS, &A2_MIXED, &A2_PAGE2, &A2_HIRES, &A2_80VIDEO, &A2_ALTCHAR, &A2_ANN3}) {
+    *flag ^= 1;
+    EXPECT_TRUE(w.changed(0, 0));
+    *flag ^= 1;
+    EXPECT_TRUE(w.changed(0, 0));
+  }
+  EXPECT_TRUE(w.changed(3, 0)) << "palette";
+  EXPECT_TRUE(w.changed(3, 1)) << "flash phase";
+  EXPECT_FALSE(w.changed(3, 1));
+}
+
 TEST(Overlay, HelpBoxDrawsWithinTheScreen) {
   std::vector<uint8_t> rgba(A2_RENDER_BYTES, 0);
   draw_text_box(rgba.data(), a2e_help_lines, a2e_help_count);
