@@ -142,6 +142,48 @@ TEST_F(AppTest, AltKeysAreTheAppleKeys) {
   EXPECT_EQ(A2_PB1, 0);
 }
 
+TEST_F(AppTest, MouseActsAsTheJoystickOnlyWhenAsked) {
+  auto move = [this](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    app_->handle(e);
+  };
+  auto button = [this](Uint8 b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = b;
+    app_->handle(e);
+  };
+  open();
+  A2_PDL0_VALUE = A2_PDL1_VALUE = 7;
+  move(559, 383);
+  button(SDL_BUTTON_LEFT, true);
+  EXPECT_EQ(A2_PDL0_VALUE, 7);
+  EXPECT_EQ(A2_PB0, 0);
+  app_.reset();
+
+  open({"--mouse-joystick"});
+  struct Case {
+    int x, y, pdl0, pdl1;
+  } cases[] = {{0, 0, 0, 0}, {559, 383, 255, 255}, {280, 192, 127, 127}, {-20, 900, 0, 255}};
+  for (const Case &c : cases) {
+    move(c.x, c.y);
+    EXPECT_EQ(A2_PDL0_VALUE, c.pdl0) << c.x;
+    EXPECT_EQ(A2_PDL1_VALUE, c.pdl1) << c.y;
+  }
+  button(SDL_BUTTON_LEFT, true);
+  button(SDL_BUTTON_RIGHT, true);
+  EXPECT_EQ(A2_PB0, 1);
+  EXPECT_EQ(A2_PB1, 1);
+  button(SDL_BUTTON_LEFT, false);
+  EXPECT_EQ(A2_PB0, 0);
+  key(SDLK_RALT);
+  button(SDL_BUTTON_RIGHT, false);
+  EXPECT_EQ(A2_PB1, 1) << "Solid Apple still held";
+}
+
 TEST_F(AppTest, EmulatorKeys) {
   open();
   key(SDLK_F9);
