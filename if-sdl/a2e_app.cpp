@@ -658,7 +658,7 @@ void App::update_title() {
   std::snprintf(speed, sizeof speed, "  %.2f MHz", meter_.mhz());
   t += speed;
   if (paused_) t += "  [paused]";
-  if (full_speed_) t += "  [full speed]";
+  if (pacer_.unlimited()) t += "  [full speed]";
   if (t != title_) {
     title_ = t;
     SDL_SetWindowTitle(win_, title_.c_str());
