@@ -1,12 +1,8 @@
 // Hard disk card block writes through the real bus: RAM, ROM, the wrap at
 // $FFFF and the soft switches of the I/O page.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +11,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -35,24 +32,18 @@ using Bytes = std::vector<unsigned char>;
 class HdiskBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/a2hdisk_bus_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(dir_.ok());
         std::memset(A2_MAIN, 0, sizeof A2_MAIN);
         std::memset(A2_ROM, 0, sizeof A2_ROM);
         a2_iou_reset();
         a2_mmu_reset();
         a2_hdisk_reset();
-        image_ = dir_ + "/hd.img";
-        std::ofstream(image_, std::ios::binary) << std::string(4 * BLOCK, '\x5A');
+        image_ = dir_.file("hd.img");
+        ASSERT_TRUE(a2test::write_file(image_, Bytes(4 * BLOCK, 0x5A)));
         a2_load_hdisk(0, image_.c_str());
         ASSERT_EQ(A2_HDISK_LEN[0], 4 * BLOCK);
     }
-    void TearDown() override {
-        a2_hdisk_reset();
-        std::remove(image_.c_str());
-        rmdir(dir_.c_str());
-    }
+    void TearDown() override { a2_hdisk_reset(); }
     // Writes block n from address a on unit 1; returns the status.
     static unsigned char write_block(int n, int a) {
         a2_hdisk_poke(UNIT, 0x00);
@@ -64,7 +55,8 @@ protected:
         return a2_hdisk_peek(EXECUTE);
     }
     static Bytes block(int n) { return Bytes(A2_HDISK[0] + n * BLOCK, A2_HDISK[0] + (n + 1) * BLOCK); }
-    std::string dir_, image_;
+    a2test::TempDir dir_{"a2hdisk_bus"};
+    std::string image_;
 };
 
 TEST_F(HdiskBusTest, WriteTakesBlockFromMainRam) {
