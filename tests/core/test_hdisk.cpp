@@ -14,20 +14,12 @@
 #include "a2hdisk.h"
 #include "a2test.h"
 #include "a2vars.h"
+#include "test_hdisk_regs.h"
 
 namespace {
 
-constexpr unsigned short EXECUTE = 0xC0F0;
-constexpr unsigned short ERROR = 0xC0F1;
-constexpr unsigned short COMMAND = 0xC0F2;
-constexpr unsigned short UNIT = 0xC0F3;
-constexpr unsigned short MEMLO = 0xC0F4;
-constexpr unsigned short MEMHI = 0xC0F5;
-constexpr unsigned short BLOCKLO = 0xC0F6;
-constexpr unsigned short BLOCKHI = 0xC0F7;
-constexpr unsigned short DATA = 0xC0F8;
+using namespace hdisktest;
 
-constexpr int BLOCK = 512;
 constexpr int BLOCKS_140K = 280;  // a 143360-byte image
 
 using Bytes = std::vector<unsigned char>;
@@ -42,23 +34,6 @@ Bytes pattern(size_t len, unsigned seed = 0) {
 void write_file(const std::string &path, const Bytes &b) { EXPECT_TRUE(a2test::write_file(path, b)); }
 
 using a2test::read_file;
-
-void select_unit(int drive2) { a2_hdisk_poke(UNIT, drive2 ? 0x80 : 0x00); }
-
-void set_block(int n) {
-    a2_hdisk_poke(BLOCKLO, static_cast<unsigned char>(n & 0xFF));
-    a2_hdisk_poke(BLOCKHI, static_cast<unsigned char>(n >> 8));
-}
-
-void set_memloc(int a) {
-    a2_hdisk_poke(MEMLO, static_cast<unsigned char>(a & 0xFF));
-    a2_hdisk_poke(MEMHI, static_cast<unsigned char>(a >> 8));
-}
-
-unsigned char run(int cmd) {
-    a2_hdisk_poke(COMMAND, static_cast<unsigned char>(cmd));
-    return a2_hdisk_peek(EXECUTE);
-}
 
 Bytes read_out(int n) {
     Bytes b(static_cast<size_t>(n));

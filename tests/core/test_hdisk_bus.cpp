@@ -13,18 +13,12 @@
 #include "a2mmu.h"
 #include "a2test.h"
 #include "a2vars.h"
+#include "test_hdisk_regs.h"
 
 namespace {
 
-constexpr unsigned short EXECUTE = 0xC0F0;
-constexpr unsigned short COMMAND = 0xC0F2;
-constexpr unsigned short UNIT = 0xC0F3;
-constexpr unsigned short MEMLO = 0xC0F4;
-constexpr unsigned short MEMHI = 0xC0F5;
-constexpr unsigned short BLOCKLO = 0xC0F6;
-constexpr unsigned short BLOCKHI = 0xC0F7;
-constexpr unsigned short DATA = 0xC0F8;
-constexpr int BLOCK = 512;
+using namespace hdisktest;
+
 constexpr int ROM_BASE = 0xC000;  // A2_ROM holds $C000-$FFFF
 
 using Bytes = std::vector<unsigned char>;
@@ -46,13 +40,10 @@ protected:
     void TearDown() override { a2_hdisk_reset(); }
     // Writes block n from address a on unit 1; returns the status.
     static unsigned char write_block(int n, int a) {
-        a2_hdisk_poke(UNIT, 0x00);
-        a2_hdisk_poke(BLOCKLO, static_cast<unsigned char>(n & 0xFF));
-        a2_hdisk_poke(BLOCKHI, static_cast<unsigned char>(n >> 8));
-        a2_hdisk_poke(MEMLO, static_cast<unsigned char>(a & 0xFF));
-        a2_hdisk_poke(MEMHI, static_cast<unsigned char>(a >> 8));
-        a2_hdisk_poke(COMMAND, A2_HDISK_CMD_WRITE);
-        return a2_hdisk_peek(EXECUTE);
+        select_unit(0);
+        set_block(n);
+        set_memloc(a);
+        return run(A2_HDISK_CMD_WRITE);
     }
     static Bytes block(int n) { return Bytes(A2_HDISK[0] + n * BLOCK, A2_HDISK[0] + (n + 1) * BLOCK); }
     a2test::TempDir dir_{"a2hdisk_bus"};
