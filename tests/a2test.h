@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -33,6 +33,14 @@
 namespace a2test {
 
 using Bytes = std::vector<uint8_t>;
+
+// n bytes of a fixed pseudo-random stream: the same seed, the same bytes.
+inline Bytes random_bytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto &x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
 
 // A private directory under /tmp, made at construction and removed with
 // everything in it when the owner goes.

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -42,12 +41,7 @@ constexpr int ORDER_DOS = 0, ORDER_PRODOS = 1, ORDER_NIB = 2;
 constexpr int PHYS_OF_DOS[SECTORS] = {0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
 constexpr int PRODOS_OF_DOS[SECTORS] = {0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15};
 
-inline Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto &x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+using a2test::random_bytes;
 
 // The DOS logical sector that sits under physical sector p.
 inline int dos_of_phys(int p) {

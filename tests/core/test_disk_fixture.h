@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -53,12 +52,7 @@ inline void write_nibbles(const Bytes &v) {
     a2_disk_peek(Q7L);
 }
 
-inline Bytes random_bytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
+using a2test::random_bytes;
 
 // The 416 nibbles a DOS-order sector of the given contents streams as, with
 // the address field of (tr, slot).
