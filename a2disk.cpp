@@ -297,6 +297,12 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
 
 void a2_write_disk(int drive2) {
     if (!__valid_drive(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
+    // A sector rewritten but not yet left is still only in the buffer: store
+    // it first, or the file misses it and, no longer dirty, never gets it.
+    const int selected = a2_disk_drive2;
+    a2_disk_drive2 = drive2;
+    __flush_sector(drive2);
+    a2_disk_drive2 = selected;
     const size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
     // The image stays dirty when the save fails, so the change is not lost.
     if (a2_file_save(A2_DISK_PATH[drive2], A2_DISK[drive2], len)) A2_DISK_DIRTY[drive2] = 0;
