@@ -297,8 +297,9 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
 
 void a2_write_disk(int drive2) {
     if (!__valid_drive(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
-    // A sector rewritten but not yet left is still only in the buffer: store
-    // it first, or the file misses it and, no longer dirty, never gets it.
+    // The last sector the machine wrote may still sit in the drive's nibble
+    // buffer, stored back only when the stream leaves it: store it now, or
+    // the save would miss it.
     const int selected = a2_disk_drive2;
     a2_disk_drive2 = drive2;
     __flush_sector(drive2);

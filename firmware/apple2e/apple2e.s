@@ -1,5 +1,1486 @@
-; Placeholder system ROM: reset idles.
-        .segment "CODE"
-reset:  jmp reset
-        .segment "VECTORS"
-        .word reset, reset, reset
+; APPLE2E.ROM - the a2e system ROM for the enhanced //e (65C02).
+;
+; A 16 KiB image served at $C000-$FFFF. Its first page lies under the I/O
+; page and is never read. $C100-$CFFF is the internal ROM seen while INTROM
+; is on; of it, $C300-$C3FF is the internal 80-column firmware, served while
+; SLOT3ROM is 0. $D000-$F7FF holds the monitor's command loop, the
+; disassembler and the reset work; $F800-$FFFF holds the routines at their
+; customary entry addresses, with their customary registers and zero-page
+; cells, plus the vectors. There is no BASIC: when no card boots, the monitor
+; starts.
+;
+; Boot scan. Cold reset scans slots 7 down to 1 for a card whose ROM holds
+; $Cn01 = $20, $Cn03 = $00 and $Cn05 = $03, and jumps to $Cn00 of the first.
+; Continuation entry (fixed, relied on by the disk card PROMs): a card's boot
+; code that finds nothing to boot stores $00 in $00 and $Cn (n = its own
+; slot) in $01 and does JMP $FABA; the scan goes on with slot n-1. When no
+; slot is left, output and input return to the screen and keyboard and the
+; monitor starts.
+;
+; Reset. Every reset sets 40-column text, page 1, the primary character set,
+; the memory switches off (main RAM, slot ROMs, internal slot-3 ROM, ROM in
+; the language-card space), the full-screen window, normal text, CSW to COUT1
+; and KSW to KEYIN, and points the BRK vector $03F0 at the register display.
+; When $03F4 = $03F3 EOR $A5 and the open-apple key ($C061) is up, it then
+; goes through the warm vector $03F2; otherwise it makes a cold start: it
+; points $03F2 at the monitor, sets $03F4, puts RTI-only handlers behind NMI
+; ($03FB) and IRQ ($03FE), clears the screen, shows the banner and scans the
+; slots.
+;
+; Interrupts. NMI jumps to $03FB. IRQ/BRK saves A in $45 and looks at the B
+; flag of the pushed P: an IRQ reloads A and goes through ($03FE); a BRK
+; goes through ($03F0) with A in $45, X and Y untouched and P, PCL, PCH still
+; on the stack. The default BRK handler saves the registers in $45-$49 and
+; the resume address (BRK + 2) in $3A-$3B, shows them and enters the monitor.
+;
+; 80 columns. JSR $C300 turns on 80STORE and 80VIDEO and clears the screen;
+; the screen routines then write even columns to the auxiliary text page
+; (PAGE2 on) and odd columns to the main page. The routines take the width
+; from the 80VIDEO switch ($C01F). In 80 columns BASL holds the row base and
+; the routines add WNDLFT themselves; in 40 columns BASL already includes
+; it. In RDCHAR (and so GETLN) Escape then 4 returns to 40 columns, Escape
+; then 8 goes to 80.
+;
+; Language card. Everything that the screen, keyboard, low-resolution and
+; interrupt entries run lies in $F800-$FFFF, so that it also works from a
+; copy in language-card RAM; reset reads ROM back in before it goes below.
+;
+; The machine has no video timing: nothing here waits on VBL ($C019).
+
+        .include "equates.inc"
+
+; Place the next byte at addr, filling the gap; fail if code has run past it.
+.macro  ORGAT addr
+        .assert * <= addr, error, "code overlaps a fixed entry address"
+        .res addr - *, $00
+.endmacro
+
+; The same for code that runs on into the entry: the gap holds NOPs.
+.macro  FALLTO addr
+        .assert * <= addr, error, "code overlaps a fixed entry address"
+        .res addr - *, $EA
+.endmacro
+
+; A string with the high bit set on every character.
+.macro  HISTR s
+        .repeat .strlen(s), i
+        .byte .strat(s, i) | $80
+        .endrepeat
+.endmacro
+
+        .segment "ROM"
+        .org $C100
+
+; ---------------------------------------------------------------------------
+; $C300: the internal 80-column firmware.
+; $C300 switches to 80 columns; $C305 (input, carry set) and $C307 (output,
+; carry clear) are the I/O entries; $C30B/$C30C identify an 80-column card
+; and $C30D-$C310 give the offsets of the Pascal entries.
+        ORGAT $C300
+c3entry:
+        jmp c3init
+        nop
+        nop
+        sec                     ; $C305: input entry
+        .byte $90               ; $C306: BCC, never taken here: skips the CLC
+        clc                     ; $C307: output entry
+        jmp c3io                ; $C308
+        .byte $01, $88          ; $C30B-$C30C: card identification
+        .byte <pinit, <pread, <pwrite, <pstat   ; $C30D-$C310
+
+; Output and input then go through $C307 and $C305, so that CSWH = $C3
+; tells programs that the 80-column firmware is active.
+c3init: jsr set80
+        lda #<c3out
+        sta CSWL
+        lda #>c3out
+        sta CSWH
+        lda #<c3in
+        sta KSWL
+        lda #>c3in
+        sta KSWH
+        rts
+c3in    = $C305
+c3out   = $C307
+
+c3io:   bcs :+
+        jmp COUT1
+:       jmp KEYIN
+
+pinit:  jsr set80
+        ldx #0
+        rts
+pread:  jsr RDKEY
+        ldx #0
+        rts
+pwrite: jsr COUT1
+        ldx #0
+        rts
+pstat:  ldx #0                  ; always ready for either direction
+        sec
+        rts
+
+; ---------------------------------------------------------------------------
+; $D000-$F7FF: reset work, monitor commands and the disassembler.
+        ORGAT $D000
+
+; Reset, after the language card has been switched to ROM.
+reset2: sta CLR80STORE
+        sta RDMAINRAM
+        sta WRMAINRAM
+        sta SETSLOTCXROM
+        sta SETSTDZP
+        sta SETINTC3ROM
+        sta CLR80VID
+        sta CLRALTCHAR
+        lda CLRROM              ; release any card's $C800 space
+        lda CLRAN0
+        lda CLRAN1
+        lda SETAN2
+        lda SETAN3
+        jsr SETNORM
+        jsr INIT
+        jsr SETVID
+        jsr SETKBD
+        lda #<brkdisp
+        sta BRKV
+        lda #>brkdisp
+        sta BRKV+1
+        lda BUTN0               ; open-apple held: force a cold start
+        bmi cold
+        lda SOFTEV+1
+        eor #$A5
+        cmp PWREDUP
+        bne cold
+        jmp (SOFTEV)
+
+cold:   ldx #$FF
+        txs
+        lda #<monz
+        sta SOFTEV
+        lda #>monz
+        sta SOFTEV+1
+        eor #$A5
+        sta PWREDUP
+        lda #$4C                ; JMP opcode
+        sta NMIV
+        lda #<rtiret
+        sta NMIV+1
+        sta IRQLOC
+        lda #>rtiret
+        sta NMIV+2
+        sta IRQLOC+1
+        lda KBDSTRB
+        jsr HOME
+        lda #(40 - (bannerend - banner)) / 2
+        sta CH
+        ldx #0
+:       lda banner,x
+        jsr COUT
+        inx
+        cpx #bannerend - banner
+        bcc :-
+        jsr CROUT
+        jmp bootscan
+
+banner: HISTR "A2E ENHANCED //E ROM"
+bannerend:
+
+; Default BRK handler (through $03F0): save the registers, show them and
+; enter the monitor. A is already in ACC; the stack holds P, PCL, PCH.
+brkdisp:
+        stx XREG
+        sty YREG
+        pla
+        sta STATUS
+        pla
+        sta PCL
+        pla
+        sta PCH
+        tsx
+        stx SPNT
+        cld
+        lda CH
+        beq :+
+        jsr CROUT
+:       lda PCL                 ; show the address of the BRK itself
+        sec
+        sbc #2
+        tax
+        lda PCH
+        sbc #0
+        jsr PRNTAX
+        lda #'-' | $80
+        jsr COUT
+        jsr regdsp
+        jsr BELL
+        jmp monz
+
+; The saved registers: " A=xx X=xx Y=xx P=xx S=xx", then return.
+regdsp: ldx #0
+:       lda #$A0
+        jsr COUT
+        lda regname,x
+        jsr COUT
+        lda #'=' | $80
+        jsr COUT
+        lda ACC,x
+        jsr PRBYTE
+        inx
+        cpx #5
+        bcc :-
+        jmp CROUT
+regname:
+        HISTR "AXYPS"
+
+; --- the monitor ---------------------------------------------------------
+; Prompt "*", read a line, run its commands, again. Commands (hex numbers):
+;   A          show the byte at A          A.B    show A to B, 8 a line
+;   .B         show from the next address to B
+;   (empty)    show the next eight bytes
+;   A: bb ..   store bytes from A          : bb   store on from the last
+;   AG         call A (registers from $45-$48); an RTS comes back here
+;   G          return from a BRK: S, P, A, X, Y as saved, on at PCL/PCH
+;   AL         disassemble 20 lines        L      20 more
+;   n ^P       boot slot n (0: output back to the screen)
+;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
+;   ^E         show the saved registers; a ":" that follows stores into them
+; Anything else beeps and drops the rest of the line.
+monz:   cld
+        lda #'*' | $80
+        sta PROMPT
+        lda CH                  ; a fresh line for the prompt
+        beq :+
+        jsr CROUT
+:       jsr GETLN
+        jsr mcmds
+        bra monz
+
+mcmds:  stz MODE
+        ldy #0
+        lda IN
+        cmp #$8D
+        bne mnext
+        lda A1L                 ; empty line: the next eight bytes
+        ora #$07
+        sta A2L
+        lda A1H
+        sta A2H
+        jmp xam
+
+mnext:  jsr skipsp
+        cmp #$8D
+        bne :+
+        rts
+:       jsr hexnum
+        bcs mnum
+        cmp #'.' | $80
+        beq mrange
+        cmp #':' | $80
+        beq mstore
+        cmp #'G' | $80
+        beq mresume
+        cmp #'L' | $80
+        bne :+
+        iny
+        jsr list
+        jmp mnext
+:       cmp #$85                ; ctrl-E: the saved registers, open to ":"
+        bne merr
+        iny
+        lda #<ACC
+        sta A3L
+        stz A3H
+        jsr regdsp
+        jmp mnext
+mstore: iny
+        lda #':' | $80
+        sta MODE
+        jmp mnext
+mrange: iny                     ; "." from the next address to examine
+        jsr skipsp
+        jsr hexnum
+        bcc merr
+        jsr xam
+        jmp mnext
+merr:   jmp BELL
+
+mresume:
+        ldx SPNT
+        txs
+        jsr restore
+        jmp (PCL)
+
+; A number was read into A2; what follows it says what it is for.
+mnum:   jsr skipsp
+        cmp #'.' | $80
+        bne mnum2
+        jsr a2toa1
+        stz MODE
+        iny
+        jsr skipsp
+        jsr hexnum
+        bcc merr
+        cmp #'M' | $80          ; A4<A1.A2M moves, A4<A1.A2V verifies
+        beq mmove
+        cmp #'V' | $80
+        beq mverify
+        jsr xam
+        jmp mnext
+mmove:  iny
+        jsr move
+        jmp mnext
+mverify:
+        iny
+        jsr verify
+        jmp mnext
+mnum2:  cmp #'<' | $80
+        bne :+
+        lda A2L
+        sta A4L
+        lda A2H
+        sta A4H
+        iny
+        jmp mnext
+:       cmp #':' | $80
+        bne :+
+        lda A2L
+        sta A3L
+        lda A2H
+        sta A3H
+        bra mstore
+:       cmp #'G' | $80
+        bne :+
+        lda A2L
+        sta PCL
+        lda A2H
+        sta PCH
+        jsr mgo
+        rts                     ; the rest of the line is dropped after a call
+:       cmp #'L' | $80
+        bne :+
+        lda A2L
+        sta A4L
+        lda A2H
+        sta A4H
+        iny
+        jsr list
+        jmp mnext
+:       cmp #$90                ; ctrl-P
+        bne :+
+        iny
+        jmp mslot
+:       lda MODE
+        beq mxam1
+        lda A2L                 ; store mode: the number is a byte
+        sta (A3L)
+        inc A3L
+        bne :+
+        inc A3H
+:       jmp mnext
+mxam1:  jsr a2toa1
+        jsr xam
+        jmp mnext
+
+mgo:    jsr restore
+        jmp (PCL)
+
+; n ctrl-P: slot 0 sends output back to the screen; others are called at
+; $Cn00 with output on the screen (a disk card boots; $C300 comes back in 80
+; columns).
+mslot:  jsr SETVID
+        lda A2L
+        and #$07
+        bne :+
+        jmp mnext
+:       ora #$C0
+        sta A1H
+        stz A1L
+        sty YSAV
+        jsr :+
+        ldy YSAV
+        jmp mnext
+:       jmp (A1L)
+
+; Registers from the save area, P last.
+restore:
+        lda STATUS
+        pha
+        lda ACC
+        ldx XREG
+        ldy YREG
+        plp
+        rts
+
+a2toa1: lda A2L
+        sta A1L
+        lda A2H
+        sta A1H
+        rts
+
+; Skip blanks; A = the character at IN,Y in capitals.
+skipsp: lda IN,y
+        cmp #$A0
+        bne :+
+        iny
+        bra skipsp
+:       cmp #$E0
+        bcc :+
+        and #$DF
+:       rts
+
+; Read a hex number at IN,Y into A2. Carry set when there was at least one
+; digit; A = the character after it (capitals).
+hexnum: stz A2L
+        stz A2H
+        stz LENGTH
+hexn1:  lda IN,y
+        cmp #$E0
+        bcc :+
+        and #$DF
+:       cmp #$B0
+        bcc hexend
+        cmp #$BA
+        bcc hexdig
+        cmp #$C1
+        bcc hexend
+        cmp #$C7
+        bcs hexend
+        sbc #$06                ; carry clear: 'A' = $C1 becomes $BA
+hexdig: and #$0F
+        ldx #4
+:       asl A2L
+        rol A2H
+        dex
+        bne :-
+        ora A2L
+        sta A2L
+        inc LENGTH
+        iny
+        bra hexn1
+hexend: ldx LENGTH
+        cpx #1                  ; carry = any digits
+        rts
+
+; Copy A1..A2 to A4 upwards, a byte at a time (so a copy one byte up
+; repeats the first byte through the range).
+move:   lda (A1L)
+        sta (A4L)
+        jsr nxta4
+        jsr nxta1
+        bcc move
+        rts
+
+; Compare A1..A2 with A4: "AAAA-xx (yy)" for each byte that differs.
+verify: lda (A1L)
+        cmp (A4L)
+        beq :+
+        phy
+        lda A1H
+        ldx A1L
+        jsr PRNTAX
+        lda #'-' | $80
+        jsr COUT
+        lda (A1L)
+        jsr PRBYTE
+        lda #$A0
+        jsr COUT
+        lda #'(' | $80
+        jsr COUT
+        lda (A4L)
+        jsr PRBYTE
+        lda #')' | $80
+        jsr COUT
+        jsr CROUT
+        ply
+:       jsr nxta4
+        jsr nxta1
+        bcc verify
+        rts
+
+; A1 + 1; carry set when A1 was at (or past) A2.
+nxta1:  lda A1L
+        cmp A2L
+        lda A1H
+        sbc A2H
+        inc A1L
+        bne :+
+        inc A1H
+:       rts
+nxta4:  inc A4L
+        bne :+
+        inc A4H
+:       rts
+
+; Show A1 to A2, a new line at each multiple of 8; A1 ends one past A2.
+xam:    jsr xamhdr
+xam1:   lda #$A0
+        jsr COUT
+        lda (A1L)
+        jsr PRBYTE
+        lda A1L
+        cmp A2L
+        lda A1H
+        sbc A2H
+        php
+        inc A1L
+        bne :+
+        inc A1H
+:       plp
+        bcs xamend
+        lda A1L
+        and #$07
+        bne xam1
+        jsr CROUT
+        jsr xamhdr
+        bra xam1
+xamend: jmp CROUT
+xamhdr: lda A1H
+        ldx A1L
+        jsr PRNTAX
+        lda #'-' | $80
+        jmp COUT
+
+; --- the disassembler ------------------------------------------------------
+; Display modes of the opcode table (optab.inc, made by mkoptab.py).
+DM_IMP = 0      ; no operand (implied, accumulator)
+DM_IMM = 1      ; #$nn
+DM_ZP  = 2      ; $nn
+DM_ZPX = 3      ; $nn,X
+DM_ZPY = 4      ; $nn,Y
+DM_IZP = 5      ; ($nn)
+DM_IZX = 6      ; ($nn,X)
+DM_IZY = 7      ; ($nn),Y
+DM_REL = 8      ; branch: $target
+DM_ABS = 9      ; $nnnn
+DM_ABX = 10     ; $nnnn,X
+DM_ABY = 11     ; $nnnn,Y
+DM_IND = 12     ; ($nnnn)
+DM_IAX = 13     ; ($nnnn,X)
+DM_ZPR = 14     ; BBR/BBS: $nn,$target
+DM_UND = 15     ; undefined, one byte
+
+; 20 lines from A4; A4 ends at the next instruction.
+list:   sty YSAV
+        lda #20
+        sta H2
+:       jsr dis1
+        dec H2
+        bne :-
+        ldy YSAV
+        rts
+
+; One line: "AAAA-   B1 B2 B3   MNE  operand".
+dis1:   lda A4H
+        ldx A4L
+        jsr PRNTAX
+        lda #'-' | $80
+        jsr COUT
+        jsr PRBLNK
+        lda (A4L)
+        tax
+        lda opmode,x
+        sta MASK                ; the display mode
+        tay
+        lda modelen,y
+        sta LENGTH
+        ldy #0
+:       lda (A4L),y
+        jsr PRBYTE
+        lda #$A0
+        jsr COUT
+        iny
+        cpy LENGTH
+        bcc :-
+:       cpy #4                  ; pad the byte column to four fields
+        bcs :+
+        jsr PRBLNK
+        iny
+        bra :-
+:       lda (A4L)
+        tax
+        ldy opmne,x
+        lda mnc1,y
+        jsr COUT
+        lda mnc2,y
+        jsr COUT
+        lda mnc3,y
+        jsr COUT
+        lda #$A0                ; fourth letter: the bit number, or a blank
+        cpy #MNE_BBR
+        beq dbit
+        cpy #MNE_BBS
+        beq dbit
+        cpy #MNE_RMB
+        beq dbit
+        cpy #MNE_SMB
+        bne :+
+dbit:   txa
+        lsr a
+        lsr a
+        lsr a
+        lsr a
+        and #$07
+        ora #'0' | $80
+:       jsr COUT
+        lda #$A0
+        jsr COUT
+        jsr COUT
+        ldx MASK
+        cpx #DM_IMP
+        beq disend
+        cpx #DM_UND
+        beq disend
+        lda modepre,x
+        beq :+
+        jsr COUT
+:       lda #'$' | $80
+        jsr COUT
+        cpx #DM_REL
+        beq drel
+        cpx #DM_ZPR
+        beq dzpr
+        cpx #DM_ABS
+        bcc dbyte
+        ldy #2                  ; a word operand
+        lda (A4L),y
+        jsr PRBYTE
+dbyte:  ldy #1
+        lda (A4L),y
+        jsr PRBYTE
+        bra dsuf
+dzpr:   ldy #1
+        lda (A4L),y
+        jsr PRBYTE
+        lda #',' | $80
+        jsr COUT
+        lda #'$' | $80
+        jsr COUT
+        ldy #2
+        bra :+
+drel:   ldy #1
+:       jsr reltgt
+        bra disend
+dsuf:   lda modesf1,x
+        beq disend
+        jsr COUT
+        lda modesf2,x
+        beq disend
+        jsr COUT
+        lda modesf3,x
+        beq disend
+        jsr COUT
+disend: jsr CROUT
+        lda A4L                 ; on to the next instruction
+        clc
+        adc LENGTH
+        sta A4L
+        bcc :+
+        inc A4H
+:       rts
+
+; Print the target of the branch offset at (A4),Y: the next instruction's
+; address plus the signed offset.
+reltgt: lda (A4L),y
+        tay                     ; Y = offset
+        lda A4L
+        clc
+        adc LENGTH
+        sta MASK
+        lda A4H
+        adc #0
+        tax
+        tya
+        clc
+        adc MASK
+        sta MASK
+        tya
+        bpl :+
+        dex                     ; negative offset: high byte - 1
+:       bcc :+
+        inx
+:       txa
+        ldx MASK
+        jmp PRNTAX
+
+modelen:
+        .byte 1,2,2,2,2,2,2,2,2,3,3,3,3,3,3,1
+modepre:
+        .byte 0,'#'|$80,0,0,0,'('|$80,'('|$80,'('|$80,0,0,0,0,'('|$80,'('|$80,0,0
+modesf1:
+        .byte 0,0,0,','|$80,','|$80,')'|$80,','|$80,')'|$80,0,0,','|$80,','|$80,')'|$80,','|$80,0,0
+modesf2:
+        .byte 0,0,0,'X'|$80,'Y'|$80,0,'X'|$80,','|$80,0,0,'X'|$80,'Y'|$80,0,'X'|$80,0,0
+modesf3:
+        .byte 0,0,0,0,0,0,')'|$80,'Y'|$80,0,0,0,0,0,')'|$80,0,0
+
+        .include "optab.inc"
+
+; ---------------------------------------------------------------------------
+; $F800-$FFFF: the routines at their customary addresses. Everything the
+; screen, keyboard and low-resolution entries run lies in this range, so
+; that it also works from a copy in language-card RAM.
+        ORGAT $F800
+PLOT:   jmp plot                ; A = row 0-47, Y = column, COLOR
+        ORGAT $F819
+HLINE:  jmp hline               ; A = row, Y = left, H2 = right
+        ORGAT $F828
+VLINE:  jmp vline               ; A = top, V2 = bottom, Y = column
+        ORGAT $F832
+CLRSCR: jmp clrscr              ; low-resolution screen to black
+        ORGAT $F836
+CLRTOP: jmp clrtop              ; its top 40 rows to black
+        ORGAT $F864
+SETCOL: jmp setcol              ; A = colour 0-15
+        ORGAT $F871
+SCRN:   jmp scrn                ; A = row, Y = column: colour in A
+
+plot:   lsr a
+        php                     ; carry: odd row, the high nibble
+        jsr GBASCALC
+        plp
+        lda #$0F
+        bcc :+
+        lda #$F0
+:       sta MASK
+plot1:  lda (GBASL),y
+        eor COLOR
+        and MASK
+        eor (GBASL),y
+        sta (GBASL),y
+        rts
+
+hline:  jsr plot
+:       cpy H2
+        bcs :+
+        iny
+        jsr plot1
+        bra :-
+:       rts
+
+vline:  pha
+        jsr plot
+        pla
+        cmp V2
+        bcs :+
+        inc a
+        bra vline
+:       rts
+
+setcol: and #$0F
+        sta COLOR
+        asl a
+        asl a
+        asl a
+        asl a
+        ora COLOR
+        sta COLOR
+        rts
+
+scrn:   lsr a
+        php
+        jsr GBASCALC
+        lda (GBASL),y
+        plp
+        bcc :+
+        lsr a
+        lsr a
+        lsr a
+        lsr a
+:       and #$0F
+        rts
+
+clrscr: lda #24
+        bra clrgr
+clrtop: lda #20
+clrgr:  stz COLOR               ; A = text rows to clear
+        phy
+:       dec a
+        pha
+        jsr GBASCALC
+        ldy #39
+        lda #0
+:       sta (GBASL),y
+        dey
+        bpl :-
+        pla
+        bne :--
+        ply
+        rts
+
+; GBASL/GBASH = base of text row A (low-resolution rows 2A, 2A+1).
+GBASCALC:
+        phy
+        and #$1F
+        tay
+        lda rowhi,y
+        sta GBASH
+        lda rowlo,y
+        sta GBASL
+        ply
+        rts
+
+; Text row bases of page 1; rows 24-31 follow the same formula.
+rowlo:  .repeat 32, r
+        .byte <($0400 + (r .mod 8) * 128 + (r / 8) * 40)
+        .endrepeat
+rowhi:  .repeat 32, r
+        .byte >($0400 + (r .mod 8) * 128 + (r / 8) * 40)
+        .endrepeat
+
+        ORGAT $F941
+PRNTAX: jsr PRBYTE              ; A then X as four hex digits
+PRNTX:  txa
+        jmp PRBYTE
+PRBLNK: ldx #3                  ; three blanks
+PRBL2:  lda #$A0                ; X blanks
+:       jsr COUT
+        dex
+        bne :-
+        rts
+
+; Put screen code A at column Y of the current line; A, X, Y kept.
+putc:   bit RD80VID
+        bmi :+
+        sta (BASL),y
+        rts
+:       phy
+        pha
+        tya
+        clc
+        adc WNDLFT
+        lsr a                   ; carry: odd column, main page
+        tay
+        pla
+        bcs :+
+        sta TXTPAGE2
+        sta (BASL),y
+        sta TXTPAGE1
+        ply
+        rts
+:       sta (BASL),y
+        ply
+        rts
+
+; A = the screen code at column Y of the current line; X, Y kept.
+getc:   bit RD80VID
+        bmi :+
+        lda (BASL),y
+        rts
+:       phy
+        tya
+        clc
+        adc WNDLFT
+        lsr a
+        tay
+        bcs :+
+        sta TXTPAGE2
+        lda (BASL),y
+        sta TXTPAGE1
+        ply
+        rts
+:       lda (BASL),y
+        ply
+        rts
+
+; 80 columns on: 80STORE and 80VIDEO, full-width window, clear screen.
+set80:  sta SET80STORE
+        sta SET80VID
+        sta TXTPAGE1
+        bra setw
+; Back to 40 columns.
+set40:  sta CLR80STORE
+        sta CLR80VID
+setw:   stz WNDLFT
+        jsr fullw
+        sta WNDWDTH
+        jmp HOME
+
+; A = the full width of the current mode.
+fullw:  lda #40
+        bit RD80VID
+        bpl :+
+        lda #80
+:       rts
+
+; Blank from column Y to the window's end.
+cleolz: lda #$A0
+        bit RD80VID
+        bmi cleol80
+:       cpy WNDWDTH
+        bcs :+
+        sta (BASL),y
+        iny
+        bra :-
+:       rts
+cleol80:
+        cpy WNDWDTH
+        bcs :+
+        jsr putc
+        iny
+        bra cleol80
+:       rts
+
+; The screen's output: printable characters (A >= $A0) are shown through
+; INVFLG, $00-$7F are stored as screen codes, and of the controls return,
+; line feed, backspace and bell act.
+vidout: cmp #$A0
+        bcs vprint
+        cmp #$80
+        bcc vstore
+        cmp #$8D
+        bne :+
+        jmp CR
+:       cmp #$8A
+        bne :+
+        jmp LF
+:       cmp #$88
+        bne :+
+        jmp BS
+:       cmp #$87
+        bne :+
+        jmp BELL1
+:       rts
+vprint: bit INVFLG
+        bmi :+
+        cmp #$E0                ; inverse or flashing: capitals only
+        bcc :+
+        and #$DF
+:       and INVFLG
+vstore: ldy CH
+        cpy WNDWDTH
+        bcc :+
+        pha                     ; cursor beyond the window: next line first
+        jsr CR
+        pla
+        ldy CH
+:       jsr putc
+        inc CH
+        lda CH
+        cmp WNDWDTH
+        bcc :+
+        jmp CR
+:       rts
+
+; IRQ and BRK share the vector: the B flag of the pushed P tells them apart.
+        ORGAT $FA40
+IRQ:    sta ACC
+        pla
+        pha
+        and #$10
+        bne :+
+        lda ACC
+        jmp (IRQLOC)
+:       lda ACC
+        jmp (BRKV)
+
+rtiret: rti
+
+        ORGAT $FA62
+RESET:  cld
+        lda ROMIN2              ; ROM in $D000-$FFFF before going there
+        jmp reset2
+
+; Cold start's scan: from slot 7 down.
+bootscan:
+        lda #$C8
+        sta LOC1
+        jmp SLOTSCAN
+
+; Copy row BAS2 to row BASL over the window; carry set: the auxiliary page.
+scrcopy:
+        ldy TMPLO
+        ldx TMPCNT
+        bcc :+
+        sta TXTPAGE2
+:       lda (BAS2L),y
+        sta (BASL),y
+        iny
+        dex
+        bne :-
+        bcc :+
+        sta TXTPAGE1
+:       rts
+
+; Fill row BASL over the window with A; carry set: the auxiliary page.
+scrfill:
+        ldy TMPLO
+        ldx TMPCNT
+        bcc :+
+        sta TXTPAGE2
+:       sta (BASL),y
+        iny
+        dex
+        bne :-
+        bcc :+
+        sta TXTPAGE1
+:       rts
+
+; The continuation entry: LOC1 = $Cn, the scan goes on with slot n-1.
+        ORGAT $FABA
+SLOTSCAN:
+        stz LOC0
+        dec LOC1
+        lda LOC1
+        cmp #$C0
+        beq noboot
+        ldy #1
+        lda (LOC0),y
+        cmp #$20
+        bne SLOTSCAN
+        ldy #3
+        lda (LOC0),y
+        bne SLOTSCAN
+        ldy #5
+        lda (LOC0),y
+        cmp #$03
+        bne SLOTSCAN
+        jmp (LOC0)
+noboot: jsr SETVID
+        jsr SETKBD
+        jmp MONZ
+
+        ORGAT $FB1E
+; Paddle X (0-3): Y = its count, 11 cycles a step.
+PREAD:  lda PTRIG
+        ldy #0
+        nop
+        nop
+:       lda PADDL0,x
+        bpl :+
+        iny
+        bne :-
+        dey
+:       rts
+
+        ORGAT $FB2F
+INIT:   lda LORES               ; text, page 1, full window
+        lda TXTPAGE1
+        jmp SETTXT
+
+        ORGAT $FB39
+SETTXT: lda TXTSET
+        lda #0
+        bra setwnd
+        ORGAT $FB40
+SETGR:  lda TXTCLR
+        lda MIXSET
+        jsr CLRTOP
+        lda #20
+        bra setwnd
+
+        ORGAT $FB5B
+TABV:   sta CV                  ; cursor to line A
+        jmp VTAB
+
+; Window from row A to the bottom, full width; cursor to the bottom line.
+setwnd: sta WNDTOP
+        stz WNDLFT
+        jsr fullw
+        sta WNDWDTH
+        lda #24
+        sta WNDBTM
+        lda #23
+        sta CV
+        jmp VTAB
+
+        ORGAT $FBB3
+        .byte $06               ; enhanced //e
+        ORGAT $FBC0
+        .byte $E0               ; enhanced //e (65C02)
+; BASL/BASH = base of text row A; A = BASL, X and Y kept.
+BASCALC:
+        phy
+        and #$1F
+        tay
+        lda rowhi,y
+        sta BASH
+        lda rowlo,y
+        sta BASL
+        ply
+        rts
+
+; The bell: a short click train on the speaker.
+        ORGAT $FBDD
+BELL1:  phy
+        ldy #$40
+:       lda #$0C
+        jsr WAIT
+        lda SPKR
+        dey
+        bne :-
+        ply
+        rts
+
+        ORGAT $FBFD
+VIDOUT: jmp vidout
+
+        ORGAT $FC10
+BS:     dec CH                  ; back one column; from 0 to the line above
+        bpl bsend
+        lda WNDWDTH
+        dec a
+        sta CH
+        FALLTO $FC1A
+UP:     lda WNDTOP
+        cmp CV
+        bcs bsend
+        dec CV
+        FALLTO $FC22
+VTAB:   lda CV
+        FALLTO $FC24
+VTABZ:  jsr BASCALC
+        bit RD80VID
+        bmi bsend
+        clc
+        adc WNDLFT
+        sta BASL
+bsend:  rts
+
+        ORGAT $FC42
+CLREOP: ldy CH                  ; clear to the end of the window
+        lda CV
+:       pha
+        jsr VTABZ
+        jsr CLEOLZ
+        ldy #0
+        pla
+        inc a
+        cmp WNDBTM
+        bcc :-
+        jmp VTAB
+
+        ORGAT $FC58
+HOME:   lda WNDTOP
+        sta CV
+        stz CH
+        bra CLREOP
+
+        ORGAT $FC62
+CR:     stz CH
+        FALLTO $FC66
+LF:     inc CV
+        lda CV
+        cmp WNDBTM
+        bcc VTABZ
+        dec CV
+        FALLTO $FC70
+SCROLL: jmp scroll
+
+        ORGAT $FC9C
+CLREOL: ldy CH
+        FALLTO $FC9E
+CLEOLZ: jmp cleolz
+
+        ORGAT $FCA8
+; Delay: about (26 + 27A + 5A^2) / 2 cycles; A ends 0, X and Y kept.
+WAIT:   sec
+:       pha
+:       sbc #1
+        bne :-
+        pla
+        sbc #1
+        bne :--
+        rts
+
+        ORGAT $FD0C
+RDKEY:  jmp rdkey               ; the cursor, then a key through KSW
+        ORGAT $FD1B
+; Wait for a key (A = the screen code the cursor covers, put back on a key),
+; stirring the random seed; clear the latch. X kept.
+KEYIN:  inc RNDL
+        bne :+
+        inc RNDH
+:       bit KBD
+        bpl KEYIN
+        ldy CH
+        jsr putc
+        lda KBD
+        bit KBDSTRB
+        rts
+
+        ORGAT $FD35
+RDCHAR: jmp rdchar              ; RDKEY, taking escape sequences
+
+; Show the cursor (the covered character, flashing) and read a key
+; through KSW.
+rdkey:  ldy CH
+        jsr getc
+        pha
+        cmp #$E0
+        bcc :+
+        and #$DF
+:       and #$3F
+        ora #$40
+        jsr putc
+        pla
+        jmp (KSWL)
+
+esckeys:
+        HISTR "48@IJKM"
+escend:
+escjmp: .word escdo40 - 1, escdo80 - 1, eschome - 1, escup - 1
+        .word escleft - 1, escright - 1, escdown - 1
+
+        ORGAT $FD67
+GETLNZ: jsr CROUT
+        FALLTO $FD6A
+GETLN:  jmp getln               ; prompt PROMPT; line in IN, length in X
+
+        ORGAT $FD8B
+CROUT1: jsr CLREOL
+        FALLTO $FD8E
+CROUT:  lda #$8D
+        bne COUT
+
+; Screen code A as a character with the high bit set.
+scr2asc:
+        cmp #$A0
+        bcs :++
+        and #$3F
+        cmp #$20
+        bcs :+
+        ora #$40
+:       ora #$80
+:       rts
+
+        ORGAT $FDDA
+PRBYTE: pha                     ; A as two hex digits
+        lsr a
+        lsr a
+        lsr a
+        lsr a
+        jsr PRHEX
+        pla
+        FALLTO $FDE3
+PRHEX:  and #$0F                ; low nibble of A as a hex digit
+        ora #'0' | $80
+        cmp #'9' + 1 | $80
+        bcc COUT
+        adc #$06
+        FALLTO $FDED
+COUT:   jmp (CSWL)
+        ORGAT $FDF0
+; The screen's output routine: A, X and Y kept.
+COUT1:  pha
+        phx
+        phy
+        jsr vidout
+        ply
+        plx
+        pla
+        rts
+
+; RDCHAR: a key from RDKEY; escape sequences are taken here and not
+; returned: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen,
+; Esc I, J, K, M move the cursor up, left, right, down. RDKEY itself
+; returns Escape like any other key.
+rdchar: jsr RDKEY
+        cmp #$9B
+        beq :+
+        rts
+:       jsr RDKEY
+        cmp #$E0
+        bcc :+
+        and #$DF
+:       ldy #escend - esckeys - 1
+:       cmp esckeys,y
+        beq :+
+        dey
+        bpl :-
+        bra rdchar
+:       tya
+        asl a
+        tay
+        lda escjmp+1,y
+        pha
+        lda escjmp,y
+        pha
+        rts                     ; to the escape routine, back into rdchar
+
+escdo40:
+        jsr set40
+        bra rdchar
+escdo80:
+        jsr set80
+        bra rdchar
+eschome:
+        jsr HOME
+        bra rdchar
+escup:  lda WNDTOP
+        cmp CV
+        bcs escv
+        dec CV
+        bra escv
+escdown:
+        lda CV
+        inc a
+        cmp WNDBTM
+        bcs escv
+        sta CV
+escv:   jsr VTAB
+        bra rdchar
+escleft:
+        lda CH
+        beq :+
+        dec CH
+:       bra rdchar
+escright:
+        lda CH
+        inc a
+        cmp WNDWDTH
+        bcs :+
+        sta CH
+:       bra rdchar
+
+        ORGAT $FE80
+SETINV: ldy #$3F
+        bne :+
+        FALLTO $FE84
+SETNORM:
+        ldy #$FF
+:       sty INVFLG
+        rts
+        ORGAT $FE89
+SETKBD: lda #<KEYIN
+        sta KSWL
+        lda #>KEYIN
+        sta KSWH
+        rts
+        ORGAT $FE93
+SETVID: lda #<COUT1
+        sta CSWL
+        lda #>COUT1
+        sta CSWH
+        rts
+
+; GETLN: backspace (ctrl-H) steps back, ctrl-X cancels the line, ctrl-U
+; (right arrow) picks up the character under the cursor; return ends the
+; line and clears the rest of the screen line. IN,X holds the return.
+getln:  lda PROMPT
+        jsr COUT
+        ldx #0
+gl1:    jsr RDCHAR
+        cmp #$95
+        bne :+
+        ldy CH                  ; ctrl-U: the character on the screen
+        jsr getc
+        jsr scr2asc
+:       cmp #$88
+        bne :+
+        txa
+        beq gl1
+        dex
+        lda #$88
+        jsr COUT
+        bra gl1
+:       cmp #$98
+        bne :+
+        lda #'\' | $80
+        jsr COUT
+        jsr CROUT
+        bra getln
+:       cmp #$8D
+        bne :+
+        sta IN,x
+        jmp CROUT1
+:       cpx #$FF
+        bcc :+
+        jsr BELL                ; the buffer is full
+        bra gl1
+:       sta IN,x
+        inx
+        jsr COUT
+        bra gl1
+
+        ORGAT $FF2D
+PRERR:  lda #'E' | $80          ; "ERR" and the bell
+        jsr COUT
+        lda #'R' | $80
+        jsr COUT
+        jsr COUT
+        FALLTO $FF3A
+BELL:   lda #$87
+        jmp COUT
+        ORGAT $FF3F
+IOREST: lda STATUS
+        pha
+        lda ACC
+        ldx XREG
+        ldy YREG
+        plp
+        rts
+        ORGAT $FF4A
+IOSAVE: sta ACC
+        stx XREG
+        sty YREG
+        php
+        pla
+        sta STATUS
+        tsx
+        stx SPNT
+        cld
+        FALLTO $FF58
+IORTS:  rts                     ; slot firmware finds its slot through this
+        ORGAT $FF59
+OLDRST: jsr SETNORM
+        jsr INIT
+        jsr SETVID
+        jsr SETKBD
+        FALLTO $FF65
+MON:    cld
+        jsr BELL
+        FALLTO $FF69
+MONZ:   jmp monz
+
+; Scroll the window up one line and blank its bottom line.
+scroll: lda WNDLFT              ; the bytes to move in each row
+        bit RD80VID
+        bpl :+
+        lsr a
+:       sta TMPLO
+        lda WNDLFT
+        clc
+        adc WNDWDTH
+        bit RD80VID
+        bpl :+
+        inc a
+        lsr a
+:       sec
+        sbc TMPLO
+        sta TMPCNT
+        beq scrend
+        ldx WNDTOP
+        txa
+        jsr BASCALC
+scrl1:  inx
+        cpx WNDBTM
+        bcs scrl3
+        lda rowlo,x
+        sta BAS2L
+        lda rowhi,x
+        sta BAS2H
+        phx
+        clc
+        jsr scrcopy
+        bit RD80VID
+        bpl :+
+        sec
+        jsr scrcopy
+:       plx
+        lda BAS2L
+        sta BASL
+        lda BAS2H
+        sta BASH
+        bra scrl1
+scrl3:  lda #$A0
+        clc
+        jsr scrfill
+        bit RD80VID
+        bpl scrend
+        sec
+        jsr scrfill
+scrend: jmp VTAB
+
+        ORGAT $FFFA
+        .word NMIV, RESET, IRQ

@@ -128,6 +128,29 @@ TEST_F(DiskImage, ControllerWritesSaved) {
     EXPECT_EQ(Bytes(file.begin() + 15 * 256, file.begin() + 16 * 256), fresh);
 }
 
+// A sector still in the nibble buffer reaches the file too, for either
+// drive, whichever drive is selected.
+TEST_F(DiskImage, SaveStoresTheSectorStillInTheBuffer) {
+    for (int d = 0; d < 2; d++) {
+        clean_state();
+        SCOPED_TRACE(d);
+        const std::string name = d ? "b.dsk" : "a.dsk";
+        mount(d, Bytes(A2_DISK_DSK_SIZE, 0), name, 0);
+        a2_disk_peek(d ? DRIVE2 : DRIVE1);
+        const Bytes fresh = random_bytes(256, 44 + d);
+        const Bytes slot = built_slot(fresh, 0, 15);
+        read_nibbles(55);
+        write_nibbles(Bytes(slot.begin() + 55, slot.begin() + 398));
+        a2_disk_peek(d ? DRIVE1 : DRIVE2);  // the other drive is selected now
+        a2_write_disk(d);
+        EXPECT_EQ(A2_DISK_DIRTY[d], 0);
+        EXPECT_EQ(a2_disk_drive2, 1 - d);
+        const Bytes file = read_file(path(name));
+        ASSERT_EQ(file.size(), static_cast<size_t>(A2_DISK_DSK_SIZE));
+        EXPECT_EQ(Bytes(file.begin() + 15 * 256, file.begin() + 16 * 256), fresh);
+    }
+}
+
 // A save that cannot complete keeps the image dirty and the old file whole.
 TEST_F(DiskImage, FailedSaveKeepsDirtyAndOldFile) {
     const Bytes old = random_bytes(A2_DISK_DSK_SIZE, 51);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -330,6 +331,17 @@ TEST_F(Iou, DiskControllerDispatch) {
     EXPECT_EQ(a2_disk_wr_reg, 0x00);
     a2_mmu_peek(0xC0EC);  // back to reading
     a2_mmu_peek(0xC0EE);
+}
+
+// Slot 7 reaches the hard disk card, reads and writes alike.
+TEST_F(Iou, HardDiskCardDispatch) {
+    a2_mmu_poke(0xC0F2, 0x5A);
+    EXPECT_EQ(a2_hdisk_command, 0x5A);
+    EXPECT_EQ(a2_mmu_peek(0xC0F2), 0x5A);
+    a2_mmu_poke(0xC0F4, 0x34);
+    a2_mmu_poke(0xC0F5, 0x12);
+    EXPECT_EQ(a2_mmu_peek(0xC0F4), 0x34);
+    EXPECT_EQ(a2_mmu_peek(0xC0F5), 0x12);
 }
 
 } // namespace

@@ -85,6 +85,7 @@ TEST_F(Startup, FullRomAndResetVector) {
     WorkDir::write("SERIAL.ROM", pattern(256, 1));
     WorkDir::write("SERIALX.ROM", pattern(2048, 2));
     WorkDir::write("DISK2.ROM", pattern(256, 4));
+    WorkDir::write("HDDRVR.ROM", pattern(256, 6));
     fill_everything(0xEE);
     scramble_switches();
     FILE *stream = std::tmpfile();
@@ -103,6 +104,8 @@ TEST_F(Startup, FullRomAndResetVector) {
     EXPECT_EQ(0, std::memcmp(A2_PERIPH_XROM + 4096, serialx.data(), 2048));
     const std::vector<unsigned char> disk2 = pattern(256, 4);
     EXPECT_EQ(0, std::memcmp(A2_PERIPH_ROM + 0x600, disk2.data(), 256));
+    const std::vector<unsigned char> hddrvr = pattern(256, 6);
+    EXPECT_EQ(0, std::memcmp(A2_PERIPH_ROM + 0x700, hddrvr.data(), 256));
     for (int i = 0x300; i < 0x600; i++) ASSERT_EQ(A2_PERIPH_ROM[i], 0) << i;
     for (int i = 3 * 2048; i < 6 * 2048; i++) ASSERT_EQ(A2_PERIPH_XROM[i], 0) << i;
     for (unsigned char *ram : {A2_MAIN, A2_AUX})

@@ -1,0 +1,103 @@
+// bench_ipod_loop - the iPod front end's loop, unpaced, on the headless
+// Nano-X backend: one event poll, one instruction and the 60000-cycle frame
+// rule per pass, frames drawn into the pixmap and copied to the window.
+//
+// The machine runs a CPU-bound loop in main RAM (load, add, store, index,
+// branch) with the screen in 40-column text, low resolution or high
+// resolution, so every frame is drawn in full. Only the loop is counted
+// under callgrind (run with --collect-atstart=no; see run-callgrind.sh).
+//
+//   bench_ipod_loop [cycles] [text|gr|hgr|dhgr] [draw]
+// With "draw" only frames are drawn, one per 60000 cycles asked for, and
+// the machine does not run: the cost of drawing on its own.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef A2_HAVE_CALLGRIND
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include "65c02.h"
+#include "a2vars.h"
+#include "iipod.h"
+#include "ifvars.h"
+#include "video.h"
+#include "nanox_headless.h"
+
+namespace {
+
+constexpr uint16_t A2_BENCH_ORG = 0x0800;
+
+// $0800 LDX #$00
+// $0802 LDA $1000,X   ADC #$01   STA $1000,X   INX   BNE $0802
+// $080C INY           JMP $0800
+constexpr unsigned char A2_BENCH_PROGRAM[] = {
+    0xA2, 0x00, 0xBD, 0x00, 0x10, 0x69, 0x01, 0x9D, 0x00, 0x10,
+    0xE8, 0xD0, 0xF5, 0xC8, 0x4C, 0x00, 0x08};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  long cycles = argc > 1 ? std::atol(argv[1]) : 20000000;
+  const char *mode = argc > 2 ? argv[2] : "text";
+  if (cycles <= 0) cycles = 20000000;
+
+  char arg0[] = "iipod";
+  char *args[] = {arg0, nullptr};
+  if (!a2_iipod_start(1, args)) return 1;
+
+  std::memcpy(A2_MAIN + A2_BENCH_ORG, A2_BENCH_PROGRAM, sizeof A2_BENCH_PROGRAM);
+  // Something on every page the frame shows.
+  for (int i = 0x400; i < 0x800; i++) A2_MAIN[i] = static_cast<unsigned char>(i * 7);
+  for (int i = 0x2000; i < 0x4000; i++) A2_MAIN[i] = static_cast<unsigned char>(i * 13);
+  for (int i = 0x2000; i < 0x4000; i++) A2_AUX[i] = static_cast<unsigned char>(i * 5);
+  A2_GRAPHICS = std::strcmp(mode, "text") != 0;
+  A2_HIRES = std::strcmp(mode, "hgr") == 0 || std::strcmp(mode, "dhgr") == 0;
+  A2_80VIDEO = std::strcmp(mode, "dhgr") == 0;
+  A2_ANN3 = std::strcmp(mode, "dhgr") != 0;
+  A2_MIXED = 0;
+  C02_PC = A2_BENCH_ORG;
+  C02_P |= C02_FLAG_I;
+
+  if (argc > 3 && std::strcmp(argv[3], "draw") == 0) {
+    long frames = cycles / A2_FRAME_CYCLES;
+    auto t0 = std::chrono::steady_clock::now();
+    CALLGRIND_TOGGLE_COLLECT;
+    for (long i = 0; i < frames; i++) a2_do_draw();
+    CALLGRIND_TOGGLE_COLLECT;
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("mode %s\ncycles %ld\nframes %ld\nseconds %.3f\n", mode,
+                frames * A2_FRAME_CYCLES, frames, secs);
+    return 0;
+  }
+
+  int32_t vbl = A2_CLOCK;
+  int32_t start = A2_CLOCK;
+  long frames0 = nx_headless_window_copies();
+  long passes = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  CALLGRIND_TOGGLE_COLLECT;
+  // Passes in blocks, so the clock check stays out of the loop itself.
+  while (static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(start)) <
+         cycles) {
+    int32_t before = A2_CLOCK;
+    a2_iipod_loop(&vbl, 10000);
+    passes += 10000;
+    if (A2_CLOCK == before) {
+      std::puts("the processor does not advance the clock");
+      return 1;
+    }
+  }
+  CALLGRIND_TOGGLE_COLLECT;
+  auto t1 = std::chrono::steady_clock::now();
+  double secs = std::chrono::duration<double>(t1 - t0).count();
+  long ran = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(start));
+  long frames = nx_headless_window_copies() - frames0;
+  std::printf("mode %s\ncycles %ld\npasses %ld\nframes %ld\nseconds %.3f\nemulated MHz %.1f\n",
+              mode, ran, passes, frames, secs, ran / secs / 1e6);
+  return 0;
+}

@@ -1,0 +1,530 @@
+// a2run.cpp - the headless front end: runs the emulated IIe for a budget of
+// cycles with no window, for scripts, tests and continuous integration.
+//
+// Takes the iPod front end's disk and serial options with the same meanings
+// and in the same order of effect (an order option acts on a drive's image
+// only after that drive's load), and adds: a ROM directory, a cycle budget,
+// a text to wait for on the text screen, keys to type into the keyboard
+// latch, and at the end the text screen, a PNG of the full screen, the
+// memory and soft-switch dumps and a safe write-back of changed images. A
+// trace writes one dump line per instruction.
+//
+// Unlike the iPod front end it reports problems: an unreadable image or ROM,
+// an unknown option or a missing value give one line on standard error and
+// status 2; a text waited for and not seen gives status 1.
+//
+// Leaves out: wall-clock pacing, sound, paddles and push buttons.
+//
+// Driven by main alone: the machine steps through a2_cycle; while keys are
+// being typed or a trace is written it steps through the same executor with
+// a bus that also watches the keyboard reads and leaves the I/O page alone
+// for the trace's own reads.
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "65c02.h"
+#include "65c02_core.h"
+#include "a2colors.h"
+#include "a2disk.h"
+#include "a2file.h"
+#include "a2hdisk.h"
+#include "a2iou.h"
+#include "a2main.h"
+#include "a2mmu.h"
+#include "a2render.h"
+#include "a2vars.h"
+#include "a2video.h"
+
+#ifndef A2_ROM_DIR
+#define A2_ROM_DIR "."
+#endif
+
+namespace {
+
+constexpr uint64_t DEFAULT_CYCLES = 100000000;
+constexpr uint64_t UNTIL_INTERVAL = 10000;  // cycles between looks at the screen
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_NOT_FOUND = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr unsigned char KEY_WAITING = 0x80;  // bit 7 of the keyboard latch
+constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
+constexpr uint16_t IO_PAGE_END = 0xC100;
+constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch
+
+constexpr int TEXT_ROWS = 24;
+constexpr int PAGE_AUX = 2;  // the 80-column text page code
+
+const char *const ROM_FILES[] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"};
+
+const char USAGE[] =
+    "usage: a2run [options]\n"
+    "Runs the emulated Apple IIe without a window.\n"
+    "\n"
+    "Disks (applied in order, as on the iPod):\n"
+    "  -d1 FILE, -d2 FILE     floppy image into drive 1 or 2 (order from the name:\n"
+    "                         .po ProDOS, .nib nibbles, otherwise DOS)\n"
+    "  -d1po -d2po            the drive's image is in ProDOS order\n"
+    "  -d1do -d2do            the drive's image is in DOS order\n"
+    "  -d1n  -d2n             the drive's image is a nibble image\n"
+    "  -h1 FILE, -h2 FILE     hard disk image as unit 1 or 2 of slot 7\n"
+    "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n"
+    "\n"
+    "Running:\n"
+    "  --rom-dir DIR          read the five ROM files from DIR (default: the working\n"
+    "                         directory, then " A2_ROM_DIR ")\n"
+    "  --cycles N             run at most N processor cycles (default 100000000)\n"
+    "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
+    "                         when it has not shown by the end of the budget\n"
+    "  --type TEXT            type TEXT, a key each time the program has read and\n"
+    "                         cleared the last; escapes \\r \\e \\t \\\\ \\xNN\n"
+    "  --trace FILE           write a trace line for every instruction\n"
+    "  --trace-jumps          with --trace: only jumps and calls\n"
+    "\n"
+    "At the end:\n"
+    "  --screen               print the text screen, 24 lines of 40 or 80 characters\n"
+    "  --png FILE             write the screen as a 560 x 384 PNG\n"
+    "  --palette N            colours for --png: 0-3 colour, 4 white, 5 green, 6 amber\n"
+    "  --dump-memory FILE     write the memory arrays\n"
+    "  --dump-switches FILE   write the soft switches\n"
+    "  --save                 write changed floppy and hard disk images back\n"
+    "  --help                 show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
+    "an image, a ROM or an output file.\n";
+
+[[noreturn]] void __fail(const char *fmt, ...) {
+    std::fputs("a2run: ", stderr);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    std::exit(EXIT_USAGE);
+}
+
+struct FileCloser {
+    void operator()(FILE *fp) const { std::fclose(fp); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// A command-line step on the drives and serial cards, applied after start-up.
+struct DiskAction {
+    enum Kind { FLOPPY, HARD, SERIAL, ORDER } kind;
+    int index;         // drive, unit or card: 0 or 1
+    int order;         // ORDER: the drive's sector order
+    std::string file;  // image or serial file, as given
+};
+
+struct Options {
+    std::vector<DiskAction> disks;
+    std::string rom_dir;
+    uint64_t cycles = DEFAULT_CYCLES;
+    bool has_until = false;
+    std::string until;
+    std::string keys;
+    bool screen = false;
+    std::string png;
+    int palette = 0;
+    std::string trace;
+    bool trace_jumps = false;
+    std::string dump_memory;
+    std::string dump_switches;
+    bool save = false;
+};
+
+uint64_t __parse_count(const char *opt, const char *s) {
+    if (*s < '0' || *s > '9') __fail("%s needs a number, not '%s'", opt, s);
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long v = std::strtoull(s, &end, 10);
+    if (*end != '\0' || errno == ERANGE) __fail("%s needs a number, not '%s'", opt, s);
+    return v;
+}
+
+int __hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Keys for --type, with the escapes resolved.
+std::string __parse_keys(const char *s) {
+    std::string out;
+    for (const char *p = s; *p; p++) {
+        if (*p != '\\') {
+            out += *p;
+            continue;
+        }
+        switch (*++p) {
+        case 'r': out += '\r'; break;
+        case 'e': out += '\x1B'; break;
+        case 't': out += '\t'; break;
+        case '\\': out += '\\'; break;
+        case 'x': {
+            const int hi = __hex_digit(p[1]);
+            const int lo = hi < 0 ? -1 : __hex_digit(p[2]);
+            if (lo < 0) __fail("--type: \\x needs two hex digits in '%s'", s);
+            out += static_cast<char>(hi * 16 + lo);
+            p += 2;
+            break;
+        }
+        case '\0': __fail("--type: '\\' at the end of '%s'", s);
+        default: __fail("--type: unknown escape '\\%c' in '%s'", *p, s);
+        }
+    }
+    return out;
+}
+
+Options __parse(int argc, char **argv) {
+    Options o;
+    struct Order {
+        const char *name;
+        int drive, order;
+    };
+    static const Order orders[] = {
+        {"-d1po", 0, A2_DISK_LAYOUT_PRODOS}, {"-d2po", 1, A2_DISK_LAYOUT_PRODOS},
+        {"-d1do", 0, A2_DISK_LAYOUT_DOS},    {"-d2do", 1, A2_DISK_LAYOUT_DOS},
+        {"-d1n", 0, A2_DISK_LAYOUT_NIB},     {"-d2n", 1, A2_DISK_LAYOUT_NIB},
+    };
+    struct Mount {
+        const char *name;
+        DiskAction::Kind kind;
+        int index;
+    };
+    static const Mount mounts[] = {
+        {"-d1", DiskAction::FLOPPY, 0}, {"-d2", DiskAction::FLOPPY, 1},
+        {"-h1", DiskAction::HARD, 0},   {"-h2", DiskAction::HARD, 1},
+        {"-s1", DiskAction::SERIAL, 0}, {"-s2", DiskAction::SERIAL, 1},
+    };
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc) __fail("option %s needs a value", a.c_str());
+            return argv[++i];
+        };
+        bool done = false;
+        for (const Order &d : orders)
+            if (a == d.name) {
+                o.disks.push_back({DiskAction::ORDER, d.drive, d.order, {}});
+                done = true;
+            }
+        for (const Mount &m : mounts)
+            if (a == m.name) {
+                o.disks.push_back({m.kind, m.index, 0, value()});
+                done = true;
+            }
+        if (done) continue;
+        if (a == "--help" || a == "-help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            std::exit(EXIT_OK);
+        } else if (a == "--rom-dir") {
+            o.rom_dir = value();
+        } else if (a == "--cycles") {
+            o.cycles = __parse_count("--cycles", value());
+        } else if (a == "--until") {
+            o.until = value();
+            o.has_until = true;
+        } else if (a == "--type") {
+            o.keys += __parse_keys(value());
+        } else if (a == "--screen") {
+            o.screen = true;
+        } else if (a == "--png") {
+            o.png = value();
+        } else if (a == "--palette") {
+            const uint64_t p = __parse_count("--palette", value());
+            if (p >= static_cast<uint64_t>(A2_PALETTE_COUNT)) __fail("--palette takes 0 to %d", A2_PALETTE_COUNT - 1);
+            o.palette = static_cast<int>(p);
+        } else if (a == "--trace") {
+            o.trace = value();
+        } else if (a == "--trace-jumps") {
+            o.trace_jumps = true;
+        } else if (a == "--dump-memory") {
+            o.dump_memory = value();
+        } else if (a == "--dump-switches") {
+            o.dump_switches = value();
+        } else if (a == "--save") {
+            o.save = true;
+        } else {
+            __fail("unknown option '%s' (try --help)", a.c_str());
+        }
+    }
+    if (o.trace_jumps && o.trace.empty()) __fail("--trace-jumps needs --trace FILE");
+    if (o.has_until && o.until.empty()) __fail("--until needs a non-empty text");
+    return o;
+}
+
+bool __readable(const std::string &path, std::string *why) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *why = "is a directory";
+        return false;
+    }
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
+    for (const char *name : ROM_FILES) {
+        const std::string p = dir + "/" + name;
+        if (!__readable(p, why)) {
+            *missing = p;
+            return false;
+        }
+    }
+    return true;
+}
+
+// An output file must be creatable before the run starts, not after it.
+void __check_writable(const char *opt, const std::string &path) {
+    if (path.empty()) return;
+    File f(std::fopen(path.c_str(), "ab"));
+    if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
+}
+
+// The loaders read fixed relative names for the ROMs: start up inside the
+// ROM directory, then return, so image paths keep their meaning.
+void __start_machine(const Options &o) {
+    std::string dir = o.rom_dir, missing, why;
+    if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
+    if (!__roms_in(dir, &missing, &why))
+        __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
+               o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (here < 0) __fail("cannot open the working directory: %s", std::strerror(errno));
+    if (::chdir(dir.c_str()) != 0) __fail("cannot enter ROM directory '%s': %s", dir.c_str(), std::strerror(errno));
+    a2_init(1);
+    const int back = ::fchdir(here);
+    ::close(here);
+    if (back != 0) __fail("cannot return to the working directory: %s", std::strerror(errno));
+}
+
+void __apply_disks(const Options &o) {
+    for (const DiskAction &d : o.disks) {
+        const char *f = d.file.c_str();
+        std::string why;
+        switch (d.kind) {
+        case DiskAction::ORDER:
+            A2_DISK_PRODOS_ORDER[d.index] = d.order;
+            break;
+        case DiskAction::FLOPPY:
+            if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
+            if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
+            a2_load_disk(d.index, -1, f);
+            if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
+            break;
+        case DiskAction::HARD:
+            if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
+            if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
+            a2_load_hdisk(d.index, f);
+            if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
+            break;
+        case DiskAction::SERIAL:
+            // A repeated option replaces the card's streams.
+            if (A2_SERIAL_OUT[d.index]) std::fclose(A2_SERIAL_OUT[d.index]);
+            if (A2_SERIAL_IN[d.index]) std::fclose(A2_SERIAL_IN[d.index]);
+            A2_SERIAL_OUT[d.index] = std::fopen(f, "ab");
+            if (!A2_SERIAL_OUT[d.index]) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(errno));
+            A2_SERIAL_IN[d.index] = std::fopen(f, "rb");
+            if (!A2_SERIAL_IN[d.index]) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(errno));
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stepping
+
+bool key_seen = false;  // the program has read the latch while a key waited
+
+// The bus read while keys are typed: notes a read of the keyboard latch.
+uint8_t __watch_peek(uint16_t addr) {
+    if ((addr & KEYBOARD_MASK) == IO_PAGE && (A2_KEYBOARD & KEY_WAITING)) key_seen = true;
+    return a2_mmu_peek(addr);
+}
+
+// The trace's own reads: the I/O page is not touched (a read there would
+// flip switches or clear the latch) and shows as $00, and the slot the
+// expansion ROM follows is put back afterwards.
+uint8_t __trace_peek(uint16_t addr) {
+    if (addr >= IO_PAGE && addr < IO_PAGE_END) return 0;
+    return a2_mmu_peek(addr);
+}
+
+// The same instruction as a2_cycle, on the watching bus.
+inline void __watched_cycle() {
+    a2_iou_poll();
+    c02_exec_static<__watch_peek, a2_mmu_poke>(&A2_CLOCK);
+}
+
+// Feeds typed keys: the next one goes in once the program has read and
+// cleared the last; one cleared unread (the firmware clears the latch at
+// start-up) is put back.
+struct Typist {
+    std::string keys;
+    size_t next = 0;
+    bool placed = false;
+
+    bool busy() const { return next < keys.size(); }
+    void step() {
+        if (A2_KEYBOARD & KEY_WAITING) return;
+        if (placed && key_seen) {
+            next++;
+            placed = false;
+            if (!busy()) return;
+        }
+        a2_key_down(keys[next]);
+        placed = true;
+        key_seen = false;
+    }
+};
+
+// The displayed text page as 24 lines of plain characters.
+std::vector<std::string> __screen_lines() {
+    static unsigned char buf[TEXT_ROWS * 80];
+    const int page = a2_video_split_page();
+    const int cols = page == PAGE_AUX ? 80 : 40;
+    a2_memcpy_text_buffer(buf, page);
+    std::vector<std::string> lines(TEXT_ROWS);
+    for (int r = 0; r < TEXT_ROWS; r++) {
+        lines[r].resize(cols);
+        for (int c = 0; c < cols; c++) lines[r][c] = a2_char_strip_fmt(buf[r * cols + c]);
+    }
+    return lines;
+}
+
+bool __screen_shows(const std::string &text) {
+    for (const std::string &l : __screen_lines())
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void __trace_line(FILE *fp, bool jumps) {
+    const int ioselect = A2_IOSELECT;
+    if (jumps) c02_dumpjump(fp, __trace_peek);
+    else c02_dump(fp, __trace_peek);
+    A2_IOSELECT = ioselect;
+}
+
+// Runs the budget; true when the awaited text showed.
+bool __run(const Options &o, FILE *trace) {
+    Typist typist{o.keys};
+    uint64_t ran = 0;
+    uint64_t next_look = UNTIL_INTERVAL;
+    uint32_t last = static_cast<uint32_t>(A2_CLOCK);
+    while (ran < o.cycles) {
+        const bool typing = typist.busy();
+        if (typing) typist.step();
+        if (trace) __trace_line(trace, o.trace_jumps);
+        if (typing || trace) __watched_cycle();
+        else a2_cycle();
+        const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
+        ran += now - last;
+        last = now;
+        if (o.has_until && ran >= next_look) {
+            if (__screen_shows(o.until)) return true;
+            next_look = ran + UNTIL_INTERVAL;
+        }
+    }
+    return o.has_until && __screen_shows(o.until);
+}
+
+// ---------------------------------------------------------------------------
+// At the end
+
+bool __write_png(const std::string &path, int palette) {
+    std::vector<uint8_t> rgba(A2_RENDER_BYTES);
+    a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = A2_RENDER_W;
+    img.height = A2_RENDER_H;
+    img.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr)) {
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), img.message);
+        png_image_free(&img);
+        return false;
+    }
+    return true;
+}
+
+bool __save_images() {
+    bool ok = true;
+    for (int d = 0; d < 2; d++) {
+        a2_write_disk(d);
+        if (A2_DISK_DIRTY[d] && A2_DISK[d] != nullptr) {
+            std::fprintf(stderr, "a2run: --save: cannot write floppy image '%s'\n", A2_DISK_PATH[d]);
+            ok = false;
+        }
+        a2_write_hdisk(d);
+        if (A2_HDISK_DIRTY[d] && A2_HDISK[d] != nullptr) {
+            std::fprintf(stderr, "a2run: --save: cannot write hard disk image '%s'\n", A2_HDISK_PATH[d]);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const Options o = __parse(argc, argv);
+    __start_machine(o);
+    __apply_disks(o);
+    // Outputs are checked once the inputs are known good, and before the run.
+    __check_writable("--png", o.png);
+    __check_writable("--dump-memory", o.dump_memory);
+    __check_writable("--dump-switches", o.dump_switches);
+    File trace;
+    if (!o.trace.empty()) {
+        trace.reset(std::fopen(o.trace.c_str(), "w"));
+        if (!trace) __fail("--trace: cannot write '%s': %s", o.trace.c_str(), std::strerror(errno));
+    }
+
+    const bool found = __run(o, trace.get());
+    int status = (o.has_until && !found) ? EXIT_NOT_FOUND : EXIT_OK;
+    if (o.has_until && !found)
+        std::fprintf(stderr, "a2run: '%s' not seen on the screen in %llu cycles\n", o.until.c_str(),
+                     static_cast<unsigned long long>(o.cycles));
+
+    if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get()))) {
+        std::fprintf(stderr, "a2run: --trace: error writing '%s'\n", o.trace.c_str());
+        status = EXIT_USAGE;
+    }
+    if (o.screen)
+        for (const std::string &l : __screen_lines()) std::printf("%s\n", l.c_str());
+    if (!o.png.empty() && !__write_png(o.png, o.palette)) status = EXIT_USAGE;
+    if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
+    if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
+    if (o.save && !__save_images()) status = EXIT_USAGE;
+    for (int i = 0; i < 2; i++) {
+        if (A2_SERIAL_OUT[i]) std::fclose(A2_SERIAL_OUT[i]);
+        if (A2_SERIAL_IN[i]) std::fclose(A2_SERIAL_IN[i]);
+        A2_SERIAL_OUT[i] = A2_SERIAL_IN[i] = nullptr;
+    }
+    std::fflush(stdout);
+    return status;
+}

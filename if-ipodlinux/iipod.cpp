@@ -1,0 +1,155 @@
+// iipod.cpp - the iPod front end's start-up, command line and its one loop.
+//
+// Start-up opens Nano-X, resets the machine, mounts what the command line
+// names, then makes the 160 x 128 window, its off-screen pixmap and one
+// graphics context and draws the first frame. The loop takes at most one
+// event, executes one instruction, and draws a frame whenever the cycle
+// counter has moved on by more than 60000 since the last one. Nothing ties
+// the machine to wall-clock time: it runs as fast as the loop turns and the
+// screen follows emulated time. Only the quit action (keyboard.cpp) ends it.
+#include "iipod.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "a2disk.h"
+#include "a2hdisk.h"
+#include "a2iou.h"
+#include "a2main.h"
+#include "a2vars.h"
+#include "ifvars.h"
+#include "keyboard.h"
+#include "video.h"
+
+namespace {
+
+constexpr int A2_ORDER_DOS = 0;
+constexpr int A2_ORDER_PRODOS = 1;
+constexpr int A2_ORDER_NIBBLE = 2;
+constexpr int A2_ORDER_FROM_NAME = -1;   // loader picks the order from the name
+constexpr int A2_PDL_FULL = 255;
+
+enum option_kind { SET_ORDER, LOAD_DISK, LOAD_HDISK, OPEN_SERIAL };
+
+struct option {
+  const char *name;
+  option_kind kind;
+  int drive2;
+  int order;   // for SET_ORDER
+};
+
+// Compared in this order; each match is applied.
+constexpr option A2_OPTIONS[] = {
+    {"-d1po", SET_ORDER, 0, A2_ORDER_PRODOS}, {"-d2po", SET_ORDER, 1, A2_ORDER_PRODOS},
+    {"-d1do", SET_ORDER, 0, A2_ORDER_DOS},    {"-d2do", SET_ORDER, 1, A2_ORDER_DOS},
+    {"-d1n", SET_ORDER, 0, A2_ORDER_NIBBLE},  {"-d2n", SET_ORDER, 1, A2_ORDER_NIBBLE},
+    {"-d1", LOAD_DISK, 0, 0},                 {"-d2", LOAD_DISK, 1, 0},
+    {"-h1", LOAD_HDISK, 0, 0},                {"-h2", LOAD_HDISK, 1, 0},
+    {"-s1", OPEN_SERIAL, 0, 0},               {"-s2", OPEN_SERIAL, 1, 0},
+};
+
+// The serial card reads and appends to the same file through two streams.
+// A repeated option replaces both; the old ones are closed, not leaked.
+void __open_serial(int drive2, const char *fn) {
+  if (A2_SERIAL_OUT[drive2]) std::fclose(A2_SERIAL_OUT[drive2]);
+  if (A2_SERIAL_IN[drive2]) std::fclose(A2_SERIAL_IN[drive2]);
+  A2_SERIAL_OUT[drive2] = std::fopen(fn, "ab");
+  A2_SERIAL_IN[drive2] = std::fopen(fn, "rb");
+}
+
+}  // namespace
+
+void a2_command_line(int argc, char *const argv[]) {
+  for (int i = 1; i < argc; i++) {
+    // A value is compared with the options in its own turn as well.
+    const char *value = i < argc - 1 ? argv[i + 1] : nullptr;
+    for (const option &o : A2_OPTIONS) {
+      if (std::strcmp(argv[i], o.name) != 0) continue;
+      if (o.kind == SET_ORDER) {
+        A2_DISK_PRODOS_ORDER[o.drive2] = o.order;
+        continue;
+      }
+      if (!value) continue;
+      switch (o.kind) {
+        case LOAD_DISK: a2_load_disk(o.drive2, A2_ORDER_FROM_NAME, value); break;
+        case LOAD_HDISK: a2_load_hdisk(o.drive2, value); break;
+        case OPEN_SERIAL: __open_serial(o.drive2, value); break;
+        case SET_ORDER: break;
+      }
+    }
+  }
+}
+
+void a2_start_state(void) {
+  a2_emulating = 1;
+  a2_selected_palette = 0;
+  a2_keyboard_orientation = 0;
+  a2_keyboard_pos = 0;
+  a2_rew_key = A2_DEFAULT_REW_KEY;
+  a2_menu_key = A2_DEFAULT_MENU_KEY;
+  a2_play_key = A2_DEFAULT_PLAY_KEY;
+  a2_ff_key = A2_DEFAULT_FF_KEY;
+  a2_wl_key = A2_DEFAULT_WL_KEY;
+  a2_wr_key = A2_DEFAULT_WR_KEY;
+  a2_act_key = A2_DEFAULT_ACT_KEY;
+}
+
+int a2_event_handler(GR_EVENT *e) {
+  switch (e->type) {
+    case GR_EVENT_TYPE_EXPOSURE:
+    case GR_EVENT_TYPE_TIMER:
+      if (a2_emulating) a2_do_draw();
+      return 0;
+    case GR_EVENT_TYPE_BUTTON_DOWN:
+      a2_pb_down(0);
+      return 1;
+    case GR_EVENT_TYPE_BUTTON_UP:
+      a2_pb_up(0);
+      return 1;
+    case GR_EVENT_TYPE_MOUSE_POSITION:
+      // The pointer across the display sweeps paddles 0 and 1 over 0-255.
+      A2_PDL0_VALUE = static_cast<int>(int64_t{e->mouse.x} * A2_PDL_FULL / (A2_LCD_WIDTH - 1));
+      A2_PDL1_VALUE = static_cast<int>(int64_t{e->mouse.y} * A2_PDL_FULL / (A2_LCD_HEIGHT - 1));
+      return 1;
+    case GR_EVENT_TYPE_KEY_DOWN:
+      if (!a2_emulating) return 1;
+      if (e->keystroke.ch < 256) a2_ipl_keypress(static_cast<unsigned char>(e->keystroke.ch));
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+int a2_iipod_start(int argc, char *const argv[]) {
+  if (GrOpen() < 0) {
+    std::fputs("Could not enter graphics mode.", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  a2_init(1);
+  a2_command_line(argc, argv);
+  a2_start_state();
+  a2_wid = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, 0, A2_BLACK,
+                       A2_BLACK);
+  a2_bufwid = GrNewPixmap(A2_LCD_WIDTH, A2_LCD_HEIGHT, nullptr);
+  a2_gc = GrNewGC();
+  GrSelectEvents(a2_wid, A2_EVENT_MASK);
+  GrMapWindow(a2_wid);
+  a2_do_draw();
+  return 1;
+}
+
+void a2_iipod_loop(int32_t *vbl, long passes) {
+  GR_EVENT e;
+  for (long n = 0; passes < 0 || n < passes; n++) {
+    GrCheckNextEvent(&e);
+    if (e.type != GR_EVENT_TYPE_NONE) a2_event_handler(&e);
+    if (a2_emulating) a2_cycle();
+    // The counter wraps; the difference is taken modulo 2^32.
+    if (static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(*vbl)) >
+        A2_FRAME_CYCLES) {
+      a2_do_draw();
+      *vbl = A2_CLOCK;
+    }
+  }
+}

@@ -1,0 +1,25 @@
+// video.h - drawing the Apple II screen on the iPod's 160 x 128 display.
+#pragma once
+
+#include "nano-X.h"
+
+constexpr int A2_TEXT_BUFFER_SIZE = 1920;   // 24 rows of 80 characters
+constexpr int A2_HGR_TEMP_SIZE = 7680;      // 192 lines of 40 bytes
+constexpr int A2_HGR_BUFFER_SIZE = 15360;   // 192 lines of 80 bytes, decoded as 70
+
+extern unsigned char a2_text_buffer[A2_TEXT_BUFFER_SIZE];
+extern unsigned char a2_gr_buffer[A2_TEXT_BUFFER_SIZE];
+extern unsigned char a2_hgr_temp[A2_HGR_TEMP_SIZE];
+extern unsigned char a2_hgr_buffer[A2_HGR_BUFFER_SIZE];
+
+void a2_do_draw(void);
+void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc);
+void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed);
+void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed);
+void a2_draw_hgr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int mixed);
+void a2_draw_lr(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y, int w);
+void a2_draw_hr(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y, int stretch);
+GR_COLOR a2_get_color(int i);
+long a2_tinyfont_char(unsigned char ch);
+void a2_draw_char_40(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y);
+void a2_draw_char_80(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y);

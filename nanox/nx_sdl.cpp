@@ -1,0 +1,266 @@
+// nx_sdl.cpp - the Nano-X backend on an SDL2 window.
+//
+// The first window made below the root is shown in one desktop window,
+// scaled by a whole factor (4 at start; the window can be resized and keeps
+// a whole factor, with black borders). The iPod's controls come from the
+// desktop keyboard and mouse: keys w, m, d, f, l, r and Return arrive as
+// key-down events with those key values, the mouse wheel as l (up) and r
+// (down), the pointer as mouse-position events in display pixels, its
+// buttons as button events. Closing the desktop window ends the program
+// the way the menu button's quit does: GrClose, then exit status 0.
+//
+// The program polls once per emulated instruction, so GrCheckNextEvent is an
+// inline counter test almost always (nano-X.h); every NX_POLL_EVERY polls it
+// reads the millisecond clock, and the operating system is asked for events
+// at most once a millisecond. Frames arrive far faster than any display shows
+// them; a copy onto the window only marks it, and the newest frame reaches
+// the screen at most once per refresh period, from the copy itself or from
+// the next poll after the period ends, so the last frame is always shown.
+#include "nxcore.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int NX_SCALE = 4;              // display pixels to desktop pixels at start
+constexpr int NX_POLL_EVERY = 256;       // GrCheckNextEvent calls between clock reads
+constexpr int NX_DEFAULT_REFRESH = 60;   // Hz, when the display does not say
+
+SDL_Window *nx_win;
+SDL_Renderer *nx_ren;
+SDL_Texture *nx_tex;
+GR_WINDOW_ID nx_wid;
+uint32_t nx_last_poll_ms;
+uint64_t nx_last_present;
+uint64_t nx_frame_ticks;  // performance-counter ticks per refresh period
+int nx_frame_pending;
+
+void __nx_destroy(void) {
+  if (nx_tex) SDL_DestroyTexture(nx_tex);
+  if (nx_ren) SDL_DestroyRenderer(nx_ren);
+  if (nx_win) SDL_DestroyWindow(nx_win);
+  nx_tex = nullptr;
+  nx_ren = nullptr;
+  nx_win = nullptr;
+  nx_wid = 0;
+  nx_frame_pending = 0;
+}
+
+void __nx_present(uint64_t now) {
+  const nx_drawable &d = nx_drawables[nx_wid];
+  if (!nx_tex || !d.pix) return;
+  SDL_UpdateTexture(nx_tex, nullptr, d.pix, d.w * static_cast<int>(sizeof(GR_COLOR)));
+  SDL_SetRenderDrawColor(nx_ren, 0, 0, 0, 255);
+  SDL_RenderClear(nx_ren);
+  SDL_RenderCopy(nx_ren, nx_tex, nullptr, nullptr);
+  SDL_RenderPresent(nx_ren);
+  nx_last_present = now;
+  nx_frame_pending = 0;
+  nx_drawables[nx_wid].changed = 0;
+}
+
+void __nx_present_if_due(void) {
+  uint64_t now = SDL_GetPerformanceCounter();
+  if (now - nx_last_present >= nx_frame_ticks) __nx_present(now);
+}
+
+GR_EVENT __nx_event(GR_EVENT_TYPE type) {
+  GR_EVENT ev{};
+  ev.button = GR_EVENT_BUTTON{};  // the largest member: every field starts at 0
+  ev.type = type;
+  ev.general.wid = nx_wid;
+  return ev;
+}
+
+void __nx_queue_key(GR_KEY ch) {
+  GR_EVENT ev = __nx_event(GR_EVENT_TYPE_KEY_DOWN);
+  ev.keystroke.ch = ch;
+  nx_queue_event(ev);
+}
+
+void __nx_queue_exposure(void) {
+  GR_EVENT ev = __nx_event(GR_EVENT_TYPE_EXPOSURE);
+  ev.exposure.width = nx_drawables[nx_wid].w;
+  ev.exposure.height = nx_drawables[nx_wid].h;
+  nx_queue_event(ev);
+}
+
+// Pointer position in display pixels, kept inside the display.
+void __nx_display_xy(int sx, int sy, GR_COORD *x, GR_COORD *y) {
+  const nx_drawable &d = nx_drawables[nx_wid];
+  *x = sx < 0 ? 0 : (sx >= d.w ? d.w - 1 : sx);
+  *y = sy < 0 ? 0 : (sy >= d.h ? d.h - 1 : sy);
+}
+
+GR_BUTTON __nx_button(uint8_t b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return GR_BUTTON_L;
+    case SDL_BUTTON_MIDDLE: return GR_BUTTON_M;
+    case SDL_BUTTON_RIGHT: return GR_BUTTON_R;
+    default: return 0;
+  }
+}
+
+GR_BUTTON __nx_buttons_down(uint32_t state) {
+  GR_BUTTON b = 0;
+  if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) b |= GR_BUTTON_L;
+  if (state & SDL_BUTTON(SDL_BUTTON_MIDDLE)) b |= GR_BUTTON_M;
+  if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) b |= GR_BUTTON_R;
+  return b;
+}
+
+// The iPod controls on a desktop keyboard.
+GR_KEY __nx_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_w: return 'w';   // rewind
+    case SDLK_m: return 'm';   // menu
+    case SDLK_d: return 'd';   // play
+    case SDLK_f: return 'f';   // fast forward
+    case SDLK_l: return 'l';   // wheel left
+    case SDLK_r: return 'r';   // wheel right
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return '\r';  // action
+    default: return 0;
+  }
+}
+
+void __nx_translate(const SDL_Event &e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      GrClose();
+      std::exit(0);
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          GrClose();
+          std::exit(0);
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          nx_frame_pending = 1;
+          __nx_queue_exposure();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      GR_KEY ch = __nx_key(e.key.keysym.sym);
+      if (ch) __nx_queue_key(ch);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int steps = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      for (; steps > 0; steps--) __nx_queue_key('l');
+      for (; steps < 0; steps++) __nx_queue_key('r');
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      GR_EVENT ev = __nx_event(GR_EVENT_TYPE_MOUSE_POSITION);
+      __nx_display_xy(e.motion.x, e.motion.y, &ev.mouse.x, &ev.mouse.y);
+      ev.mouse.rootx = ev.mouse.x;
+      ev.mouse.rooty = ev.mouse.y;
+      ev.mouse.buttons = __nx_buttons_down(e.motion.state);
+      nx_queue_event(ev);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      GR_EVENT ev = __nx_event(down ? GR_EVENT_TYPE_BUTTON_DOWN : GR_EVENT_TYPE_BUTTON_UP);
+      __nx_display_xy(e.button.x, e.button.y, &ev.button.x, &ev.button.y);
+      ev.button.rootx = ev.button.x;
+      ev.button.rooty = ev.button.y;
+      ev.button.changebuttons = __nx_button(e.button.button);
+      ev.button.buttons = __nx_buttons_down(SDL_GetMouseState(nullptr, nullptr));
+      nx_queue_event(ev);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void __nx_poll_os(void) {
+  uint32_t ms = SDL_GetTicks();
+  if (ms == nx_last_poll_ms) return;
+  nx_last_poll_ms = ms;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) __nx_translate(e);
+  if (!nx_wid) return;
+  // Drawing straight onto the window (the keyboard strip) shows too.
+  if (nx_drawables[nx_wid].changed) nx_frame_pending = 1;
+  if (nx_frame_pending) __nx_present_if_due();
+}
+
+}  // namespace
+
+int GrOpen(void) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) return -1;
+  nx_reset_all();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  nx_frame_ticks = SDL_GetPerformanceFrequency() / NX_DEFAULT_REFRESH;
+  return 1;
+}
+
+void GrClose(void) {
+  __nx_destroy();
+  nx_reset_all();
+  SDL_Quit();
+}
+
+void nx_backend_window_created(GR_WINDOW_ID wid) {
+  const nx_drawable &d = nx_drawables[wid];
+  nx_win = SDL_CreateWindow("iipod", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                            d.w * NX_SCALE, d.h * NX_SCALE,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!nx_win) return;
+  nx_ren = SDL_CreateRenderer(nx_win, -1, 0);
+  if (!nx_ren) nx_ren = SDL_CreateRenderer(nx_win, -1, SDL_RENDERER_SOFTWARE);
+  if (!nx_ren) {
+    __nx_destroy();
+    return;
+  }
+  SDL_RenderSetLogicalSize(nx_ren, d.w, d.h);
+  SDL_RenderSetIntegerScale(nx_ren, SDL_TRUE);
+  // 0xAABBGGRR words: SDL's packed ABGR8888.
+  nx_tex = SDL_CreateTexture(nx_ren, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                             d.w, d.h);
+  if (!nx_tex) {
+    __nx_destroy();
+    return;
+  }
+  SDL_DisplayMode mode;
+  int refresh = NX_DEFAULT_REFRESH;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(nx_win), &mode) == 0 &&
+      mode.refresh_rate > 0)
+    refresh = mode.refresh_rate;
+  nx_frame_ticks = SDL_GetPerformanceFrequency() / static_cast<uint64_t>(refresh);
+  nx_wid = wid;
+}
+
+void GrMapWindow(GR_WINDOW_ID wid) {
+  if (wid >= static_cast<GR_ID>(NX_MAX_IDS) || !nx_drawables[wid].is_window) return;
+  nx_drawables[wid].mapped = 1;
+  if (wid != nx_wid) return;
+  SDL_ShowWindow(nx_win);
+  nx_frame_pending = 1;
+  __nx_queue_exposure();
+}
+
+void nx_backend_window_copied(GR_WINDOW_ID wid) {
+  if (wid != nx_wid) return;
+  nx_frame_pending = 1;
+  __nx_present_if_due();
+}
+
+// Reached every NX_POLL_EVERY polls, and on every poll while events wait.
+void nx_check_next_event(GR_EVENT *ep) {
+  __nx_poll_os();
+  if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
+  nx_poll_countdown = nx_queue_count ? 0 : NX_POLL_EVERY;
+}

@@ -1,0 +1,484 @@
+// The system ROM running on the machine: cold and warm reset, the boot scan,
+// the monitor's commands, GETLN editing, scrolling, BRK and 80 columns. Each
+// test starts the machine in a temporary directory that holds only
+// APPLE2E.ROM, so every slot is empty unless the test fills one; keys go in
+// through the keyboard latch, one at a time, once the ROM has cleared it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "65c02.h"
+#include "a2disk.h"
+#include "a2iou.h"
+#include "a2main.h"
+#include "a2mmu.h"
+#include "a2vars.h"
+#include "a2video.h"
+
+namespace {
+
+constexpr uint16_t KEYIN = 0xFD1B;     // the keyboard wait loop
+constexpr int ROWS = 24;
+constexpr uint32_t STEP_LIMIT = 5000000;  // cycles allowed for one wait
+
+class SysRom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/a2e-sysrom-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    rom = dir + "/APPLE2E.ROM";
+    {
+      std::ifstream in(std::string(A2_ROM_DIR) + "/APPLE2E.ROM", std::ios::binary);
+      ASSERT_TRUE(in.good());
+      std::ofstream out(rom, std::ios::binary);
+      out << in.rdbuf();
+    }
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    a2_init(1);
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+  void TearDown() override {
+    std::remove(rom.c_str());
+    rmdir(dir.c_str());
+  }
+
+  // Run until the ROM waits in KEYIN with the latch empty. Counts the cycles
+  // taken and the speaker clicks on the way.
+  ::testing::AssertionResult wait_for_key() {
+    const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
+    clicks = 0;
+    int speaker = A2_SPEAKER;
+    for (;;) {
+      waited = static_cast<uint32_t>(A2_CLOCK) - start;
+      if (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) return ::testing::AssertionSuccess();
+      if (waited > STEP_LIMIT)
+        return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
+      a2_cycle();
+      if (A2_SPEAKER != speaker) {
+        speaker = A2_SPEAKER;
+        ++clicks;
+      }
+    }
+  }
+
+  // Type the keys, each once the previous one has been taken; then run until
+  // the ROM waits again. Clicks are those after the last key.
+  ::testing::AssertionResult type(const std::string &keys) {
+    for (char k : keys) {
+      ::testing::AssertionResult r = wait_for_key();
+      if (!r) return r << " before key " << int(k);
+      a2_key_down(k);
+    }
+    return wait_for_key();
+  }
+
+  // The text screen as the video unit copies it, trailing blanks dropped.
+  std::vector<std::string> screen() const {
+    const bool wide = A2_80VIDEO != 0;
+    const int cols = wide ? 80 : 40;
+    unsigned char buf[ROWS * 80];
+    a2_memcpy_text_buffer(buf, wide ? 2 : 0);
+    std::vector<std::string> rows;
+    for (int r = 0; r < ROWS; ++r) {
+      std::string s;
+      for (int c = 0; c < cols; ++c) s += a2_char_strip_fmt(buf[r * cols + c]);
+      s.erase(s.find_last_not_of(' ') + 1);
+      rows.push_back(s);
+    }
+    return rows;
+  }
+  std::string dump() const {
+    std::string s;
+    for (const std::string &r : screen()) s += "|" + r + "\n";
+    return s;
+  }
+  // The first row that starts with text, or -1.
+  int row_of(const std::string &text) const {
+    const std::vector<std::string> rows = screen();
+    for (int r = 0; r < ROWS; ++r)
+      if (rows[r].compare(0, text.size(), text) == 0) return r;
+    return -1;
+  }
+  // The last row that starts with text, or -1.
+  int last_row_of(const std::string &text) const {
+    const std::vector<std::string> rows = screen();
+    for (int r = ROWS - 1; r >= 0; --r)
+      if (rows[r].compare(0, text.size(), text) == 0) return r;
+    return -1;
+  }
+  // A card's ROM in slot n: the boot signature, then code.
+  static void card(int slot, const std::vector<uint8_t> &code) {
+    uint8_t *p = &A2_PERIPH_ROM[slot * A2_SLOT_ROM_SIZE];
+    const uint8_t sig[] = {0xA2, 0x20, 0xA0, 0x00, 0xA2, 0x03};  // $Cn01/03/05 = 20 00 03
+    for (size_t i = 0; i < sizeof sig; ++i) p[i] = sig[i];
+    for (size_t i = 0; i < code.size(); ++i) p[sizeof sig + i] = code[i];
+  }
+  // Card code: print ch through COUT, then continue the scan below slot n.
+  static std::vector<uint8_t> print_and_continue(int slot, char ch) {
+    return {0xA9, uint8_t(ch | 0x80), 0x20, 0xED, 0xFD,  // LDA #ch / JSR COUT
+            0xA9, 0x00, 0x85, 0x00,                       // LDA #0 / STA $00
+            0xA9, uint8_t(0xC0 + slot), 0x85, 0x01,       // LDA #$Cn / STA $01
+            0x4C, 0xBA, 0xFA};                            // JMP $FABA
+  }
+
+  std::string dir, rom;
+  uint32_t waited = 0;
+  int clicks = 0;
+};
+
+TEST_F(SysRom, ColdResetShowsTheBannerAndThePrompt) {
+  ASSERT_TRUE(wait_for_key());
+  const uint32_t cycles = waited;
+  std::printf("cold reset to the \"*\" prompt: %u cycles\n", cycles);
+  RecordProperty("cold_reset_cycles", std::to_string(cycles));
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[0], "          A2E ENHANCED //E ROM") << dump();
+  EXPECT_EQ(rows[1], "*") << dump();
+  for (int r = 2; r < ROWS; ++r) EXPECT_EQ(rows[r], "") << r;
+  EXPECT_EQ(A2_MAIN[0x03F4], A2_MAIN[0x03F3] ^ 0xA5) << "power-up byte";
+  EXPECT_EQ(A2_MAIN[0x24], 1) << "cursor after the prompt";
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(A2_80STORE, 0);
+  EXPECT_EQ(A2_GRAPHICS, 0);
+  EXPECT_EQ(A2_PAGE2, 0);
+  EXPECT_EQ(A2_ALTCHAR, 0);
+  EXPECT_EQ(A2_RDBSRAM, 0);
+}
+
+TEST_F(SysRom, DepositExamineAndRunAProgram) {
+  ASSERT_TRUE(type("300: A9 C1 20 ED FD A9 8D 4C ED FD\r"));
+  const uint8_t prog[] = {0xA9, 0xC1, 0x20, 0xED, 0xFD, 0xA9, 0x8D, 0x4C, 0xED, 0xFD};
+  for (size_t i = 0; i < sizeof prog; ++i) EXPECT_EQ(A2_MAIN[0x300 + i], prog[i]) << i;
+  ASSERT_TRUE(type("300.309\r"));
+  EXPECT_GE(row_of("0300- A9 C1 20 ED FD A9 8D 4C"), 0) << dump();
+  const int next = row_of("0308- ED FD");
+  EXPECT_GE(next, 0) << dump();
+  ASSERT_TRUE(type("300G\r"));
+  const std::vector<std::string> rows = screen();
+  const int go = row_of("*300G");
+  ASSERT_GE(go, 0) << dump();
+  EXPECT_EQ(rows[go + 1], "A") << dump();
+  EXPECT_EQ(rows[go + 2], "*") << "the RTS comes back to the prompt\n" << dump();
+}
+
+TEST_F(SysRom, ExamineForms) {
+  ASSERT_TRUE(type("300: 11 22 33 44 55 66 77 88 99 AA\r"));
+  struct Case {
+    const char *keys, *line;
+  } cases[] = {
+      {"302\r", "0302- 33"},
+      {"\r", "0303- 44 55 66 77"},  // empty line: on to the next multiple of 8
+      {"304.30A\r", "0304- 55 66 77 88"},
+      {".30C\r", "030B- 00 00"},  // from where the last one stopped
+      {"30a\r", "030A- 00"},   // lower case digits
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(type(c.keys));
+    EXPECT_GE(row_of(c.line), 0) << c.keys << "\n" << dump();
+  }
+  EXPECT_GE(row_of("0308- 99 AA"), 0) << dump();
+}
+
+TEST_F(SysRom, ErrorsBeepAndKeepThePrompt) {
+  ASSERT_TRUE(type("300\r"));
+  EXPECT_EQ(clicks, 0);
+  ASSERT_TRUE(type("Q\r"));
+  EXPECT_GT(clicks, 0) << "the bell";
+  const std::vector<std::string> rows = screen();
+  const int q = row_of("*Q");
+  ASSERT_GE(q, 0) << dump();
+  EXPECT_EQ(rows[q + 1], "*") << dump();
+}
+
+TEST_F(SysRom, DisassemblesTwentyLines) {
+  ASSERT_TRUE(type("300: A9 C8 20 ED FD 0F 12 FD B2 3C 7C 34 12 60\r300L\r"));
+  const std::vector<std::string> rows = screen();
+  const int top = row_of("0300-");
+  ASSERT_GE(top, 0) << dump();
+  const char *want[] = {"LDA   #$C8", "JSR   $FDED", "BBR0  $12,$0305", "LDA   ($3C)",
+                        "JMP   ($1234,X)", "RTS"};
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_NE(rows[top + i].find(want[i]), std::string::npos) << want[i] << "\n" << dump();
+  EXPECT_EQ(rows[top].substr(0, 14), "0300-   A9 C8 ");
+  EXPECT_EQ(rows[top + 19].substr(0, 5), "031B-") << "20 lines\n" << dump();
+  EXPECT_EQ(rows[top + 20], "*") << dump();
+}
+
+TEST_F(SysRom, GetlnBackspaceAndCancel) {
+  ASSERT_TRUE(type("3FF\x08\x08" "01\r"));  // typed "3FF", back two, "01": "301"
+  const uint8_t line[] = {0xB3, 0xB0, 0xB1, 0x8D};
+  for (size_t i = 0; i < sizeof line; ++i) EXPECT_EQ(A2_MAIN[0x200 + i], line[i]) << i;
+  EXPECT_GE(row_of("0301- 00"), 0) << dump();
+  EXPECT_GE(row_of("*301"), 0) << "the rest of the line is cleared\n" << dump();
+  ASSERT_TRUE(type("1234\x18"));
+  const int cancel = row_of("*1234\\");
+  ASSERT_GE(cancel, 0) << dump();
+  ASSERT_TRUE(type("302\r"));
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[cancel + 1], "*302") << dump();
+  EXPECT_EQ(rows[cancel + 2], "0302- 00") << dump();
+  // Back over "303", then ctrl-U (right arrow) three times picks it up again.
+  ASSERT_TRUE(type("303\x08\x08\x08\x15\x15\x15\r"));
+  EXPECT_EQ(A2_MAIN[0x200], 0xB3);
+  EXPECT_EQ(A2_MAIN[0x201], 0xB0);
+  EXPECT_EQ(A2_MAIN[0x202], 0xB3);
+  EXPECT_GE(row_of("0303- 00"), 0) << dump();
+}
+
+TEST_F(SysRom, ScrollsAtTheBottomOfTheWindow) {
+  ASSERT_TRUE(type("0.FF\r"));  // 32 lines: banner and command scroll away
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[0].substr(0, 5), "0048-") << dump();
+  EXPECT_EQ(rows[22].substr(0, 5), "00F8-") << dump();
+  EXPECT_EQ(rows[23], "*") << dump();
+  EXPECT_EQ(A2_MAIN[0x25], 23) << "cursor on the bottom line";
+}
+
+TEST_F(SysRom, BrkShowsTheRegistersAndGResumes) {
+  ASSERT_TRUE(type("300: A9 01 A2 02 A0 03 00 EA A9 C2 20 ED FD 60\r300G\r"));
+  const int brk = row_of("0306- A=01 X=02 Y=03 P=");
+  ASSERT_GE(brk, 0) << dump();
+  EXPECT_NE(screen()[brk].find(" S="), std::string::npos) << dump();
+  EXPECT_GT(clicks, 0) << "the bell";
+  EXPECT_EQ(screen()[brk + 1], "*") << dump();
+  ASSERT_TRUE(type("G\r"));  // on after the BRK's signature byte
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[brk + 2], "B") << dump();
+  EXPECT_EQ(rows[brk + 3], "*") << dump();
+}
+
+TEST_F(SysRom, LowResolutionPlotLinesAndScrn) {
+  // SETCOL 10; PLOT (3, 5); SCRN (3, 5) -> $06; VLINE x=39 y=16..32; RTS.
+  ASSERT_TRUE(type("300: A9 0A 20 64 F8 A9 05 A0 03 20 00 F8 A9 05 A0 03 20 71 F8 85 06 "
+                   "A9 20 85 2D A9 10 A0 27 20 28 F8 60\r300G\r"));
+  EXPECT_EQ(A2_MAIN[0x06], 0x0A) << "SCRN reads back the colour";
+  EXPECT_EQ(A2_MAIN[0x0503] >> 4, 0xA) << "odd row: the high nibble of text row 2";
+  for (int r = 8; r <= 16; ++r) {
+    const uint8_t b = A2_MAIN[0x400 + (r % 8) * 128 + (r / 8) * 40 + 39];
+    EXPECT_EQ(b & 0x0F, 0xA) << "VLINE, text row " << r;
+    if (r < 16) {
+      EXPECT_EQ(b >> 4, 0xA) << "VLINE, text row " << r;
+    }
+  }
+}
+
+TEST_F(SysRom, PreadCountsThePaddleTimer) {
+  ASSERT_TRUE(type("300: A2 01 20 1E FB 84 06 60\r"));  // PREAD paddle 1 -> $06
+  for (int v : {0, 1, 100, 254, 255}) {
+    A2_PDL1_VALUE = v;
+    ASSERT_TRUE(type("300G\r"));
+    EXPECT_NEAR(A2_MAIN[0x06], v, 1) << v;
+  }
+}
+
+TEST_F(SysRom, InterruptsGoThroughPageThree) {
+  // 300: CLI / LDA $07 / BEQ 301 / SEI / RTS; the handler at 310: INC $07 / RTI.
+  // IRQ through $03FE, NMI through the JMP at $03FB.
+  struct Case {
+    const char *name, *vector;
+    void (*raise)(c02_peek_fn, c02_poke_fn);
+  } cases[] = {
+      {"IRQ", "3FE: 10 03\r", c02_irq},
+      {"NMI", "3FB: 4C 10 03\r", c02_nmi},
+  };
+  ASSERT_TRUE(type("300: 58 A5 07 F0 FC 78 60\r310: E6 07 40\r"));
+  for (const Case &c : cases) {
+    A2_MAIN[0x07] = 0;
+    ASSERT_TRUE(type(c.vector));
+    ASSERT_TRUE(type("300G"));
+    a2_key_down('\r');
+    for (int i = 0; i < 100000 && !(C02_PC >= 0x301 && C02_PC < 0x305); ++i) a2_cycle();
+    ASSERT_TRUE(C02_PC >= 0x301 && C02_PC < 0x305) << c.name;
+    c.raise(a2_mmu_peek, a2_mmu_poke);
+    ASSERT_TRUE(wait_for_key()) << c.name;
+    EXPECT_EQ(A2_MAIN[0x07], 1) << c.name;
+    const int go = last_row_of("*300G");
+    ASSERT_GE(go, 0) << c.name;
+    EXPECT_EQ(screen()[go + 1], "*") << c.name << "\n" << dump();
+  }
+}
+
+TEST_F(SysRom, MoveVerifyAndTheRegisters) {
+  ASSERT_TRUE(type("800: 11 22 33 44\r900<800.803M\r"));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(A2_MAIN[0x900 + i], A2_MAIN[0x800 + i]) << i;
+  ASSERT_TRUE(type("901: 23 33 45\r900<800.803V\r"));
+  const std::vector<std::string> rows = screen();
+  const int v = row_of("*900<800.803V");
+  ASSERT_GE(v, 0) << dump();
+  EXPECT_EQ(rows[v + 1], "0801-22 (23)") << dump();
+  EXPECT_EQ(rows[v + 2], "0803-44 (45)") << dump();
+  EXPECT_EQ(rows[v + 3], "*") << dump();
+  // Ctrl-E, then ":" stores into the saved registers that G restores:
+  // 300: STA $06 / STX $07 / STY $08 / RTS.
+  ASSERT_TRUE(type("300: 85 06 86 07 84 08 60\r\x05:01 02 03\r\x05\r300G\r"));
+  EXPECT_GE(row_of(" A=01 X=02 Y=03"), 0) << dump();
+  EXPECT_EQ(A2_MAIN[0x06], 0x01);
+  EXPECT_EQ(A2_MAIN[0x07], 0x02);
+  EXPECT_EQ(A2_MAIN[0x08], 0x03);
+}
+
+TEST_F(SysRom, OutputBeyondTheWindowStartsANewLine) {
+  // 300: LDA #45 / STA CH / LDA #"Z" / JSR COUT / RTS: column 45 of a
+  // 40-column window would land in the next row's bytes; it wraps instead.
+  ASSERT_TRUE(type("300: A9 2D 85 24 A9 DA 20 ED FD 60\r300G\r"));
+  const int go = row_of("*300G");
+  ASSERT_GE(go, 0) << dump();
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[go + 1], "") << dump();
+  EXPECT_EQ(rows[go + 2], "Z") << dump();
+  for (int r = 0; r < ROWS; ++r) {
+    if (r != go + 2) {
+      EXPECT_EQ(rows[r].find('Z'), std::string::npos) << r << "\n" << dump();
+    }
+  }
+}
+
+TEST_F(SysRom, RdkeyReturnsEscapeAndRdcharTakesTheSequence) {
+  // 300: JSR RDKEY / STA $06 / JSR RDCHAR / STA $07 / RTS; keys Esc, Esc K, A.
+  ASSERT_TRUE(type("300: 20 0C FD 85 06 20 35 FD 85 07 60\r300G\r\x1b\x1bKA"));
+  EXPECT_EQ(A2_MAIN[0x06], 0x9B) << "RDKEY: Escape as it is";
+  EXPECT_EQ(A2_MAIN[0x07], 0xC1) << "RDCHAR: the key after the sequence";
+}
+
+TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
+  ASSERT_TRUE(type("C300G\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_80STORE, 1);
+  EXPECT_EQ(A2_PAGE2, 0);
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC307) << "CSW";
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC305) << "KSW";
+  EXPECT_EQ(A2_AUX[0x400], '*' | 0x80) << "column 0 is on the auxiliary page";
+  ASSERT_TRUE(type("300.301\r"));
+  EXPECT_EQ(A2_AUX[0x480], '0' | 0x80);
+  EXPECT_EQ(A2_MAIN[0x480], '3' | 0x80);
+  EXPECT_EQ(screen()[1], "0300- 00 00") << dump();
+  ASSERT_TRUE(type("0.FF\r"));  // scrolls both pages
+  std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[22].substr(0, 5), "00F8-") << dump();
+  EXPECT_EQ(rows[23], "*") << dump();
+  ASSERT_TRUE(type("300L\r"));  // a line wider than 40 columns stays whole
+  ASSERT_TRUE(type(std::string(50, '3') + "\r"));
+  rows = screen();
+  EXPECT_EQ(rows[21], "*" + std::string(50, '3')) << dump();
+  ASSERT_TRUE(type("\x1b" "4"));
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(A2_80STORE, 0);
+  EXPECT_EQ(A2_MAIN[0x21], 40) << "window width";
+  ASSERT_TRUE(type("\r"));
+  ASSERT_GE(row_of("*"), 0) << dump();
+}
+
+TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
+  card(5, print_and_continue(5, '5'));
+  card(4, print_and_continue(4, '4'));
+  card(6, print_and_continue(6, '6'));
+  A2_PERIPH_ROM[6 * A2_SLOT_ROM_SIZE + 5] = 0x04;  // not a boot signature
+  ASSERT_TRUE(wait_for_key());
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[1], "54") << dump();
+  EXPECT_EQ(rows[2], "*") << dump();
+  EXPECT_EQ(A2_MAIN[0x36], 0xF0) << "output back on the screen";
+  ASSERT_TRUE(type("4\x10\r"));  // boot slot 4 from the monitor
+  EXPECT_GE(row_of("*4"), 0) << dump();
+  EXPECT_EQ(screen()[row_of("*4") + 1], "4") << dump();
+  EXPECT_EQ(screen()[row_of("*4") + 2], "*") << dump();
+}
+
+TEST_F(SysRom, WarmResetKeepsMemoryAndColdResetClears) {
+  ASSERT_TRUE(type("300: 5A\r"));
+  ASSERT_TRUE(type("C300G\r"));
+  c02_reset(a2_mmu_peek, a2_mmu_poke);
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_80VIDEO, 0) << "reset returns to 40 columns";
+  EXPECT_EQ(A2_80STORE, 0);
+  EXPECT_EQ(A2_MAIN[0x300], 0x5A);
+  EXPECT_NE(screen()[0], "          A2E ENHANCED //E ROM") << "warm: no banner";
+
+  A2_MAIN[0x03F4] ^= 0xFF;  // the warm vector is no longer trusted
+  c02_reset(a2_mmu_peek, a2_mmu_poke);
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(screen()[0], "          A2E ENHANCED //E ROM") << dump();
+  EXPECT_EQ(screen()[1], "*") << dump();
+
+  a2_pb_down(0);  // open-apple held through reset: cold as well
+  ASSERT_TRUE(type("300.300\r"));
+  c02_reset(a2_mmu_peek, a2_mmu_poke);
+  ASSERT_TRUE(wait_for_key());
+  a2_pb_up(0);
+  EXPECT_EQ(screen()[1], "*") << dump();
+  EXPECT_EQ(screen()[2], "") << dump();
+}
+
+// With the Disk II PROM in slot 6: a floppy boots through the scan, and an
+// empty drive hands the scan back to the ROM, which reaches the monitor.
+class SysRomDisk : public SysRom {
+ protected:
+  void SetUp() override {
+    SysRom::SetUp();
+    prom = dir + "/DISK2.ROM";
+    image = dir + "/boot.dsk";
+    std::ifstream in(std::string(A2_ROM_DIR) + "/DISK2.ROM", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream out(prom, std::ios::binary);
+    out << in.rdbuf();
+  }
+  void TearDown() override {
+    std::remove(prom.c_str());
+    std::remove(image.c_str());
+    SysRom::TearDown();
+  }
+  // The slot-6 PROM must carry the boot signature for the scan to try it.
+  bool prom_boots() const {
+    std::ifstream in(prom, std::ios::binary);
+    char b[6] = {};
+    in.read(b, sizeof b);
+    return b[1] == 0x20 && b[3] == 0x00 && b[5] == 0x03;
+  }
+  void start() {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    a2_init(1);
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+  std::string prom, image;
+};
+
+TEST_F(SysRomDisk, EmptyDriveFallsBackToTheMonitor) {
+  start();
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(screen()[1], "*") << dump();
+}
+
+TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
+  // Track 0 sector 0: one sector to load; at $0801 print "OK" and enter the
+  // monitor.
+  std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
+  const uint8_t boot[] = {0x01, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD, 0xA9, 'K' | 0x80,
+                          0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
+  if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
+  for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
+  {
+    std::ofstream out(image, std::ios::binary);
+    out.write(dsk.data(), static_cast<std::streamsize>(dsk.size()));
+  }
+  start();
+  a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(screen()[1], "OK") << dump();
+  EXPECT_EQ(screen()[2], "*") << dump();
+}
+
+}  // namespace

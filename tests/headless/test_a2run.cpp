@@ -1,0 +1,349 @@
+// Tests of the headless runner, run as a program: booting the demo disks,
+// typing into the monitor, the text screen, the PNG against the renderer,
+// the trace, the dumps, the errors and the write-back of a changed image.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "a2main.h"
+#include "a2render.h"
+#include "a2vars.h"
+
+namespace {
+
+const std::string BIN = A2_BIN_DIR;
+const std::string A2RUN = BIN + "/a2run";
+const std::string ROMS = A2_ROM_DIR;
+
+// Main and auxiliary RAM, both language cards, the ROM, the slot ROMs and
+// the expansion ROMs.
+constexpr size_t MEMORY_DUMP_BYTES = 2 * 49152 + 2 * 16384 + 16384 + 2048 + 16384;
+
+std::string read_file(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const std::string &data) {
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The system ROM has its monitor once COUT ($FDED) holds code.
+bool rom_has_monitor() {
+    const std::string rom = read_file(ROMS + "/APPLE2E.ROM");
+    return rom.size() == 16384 && rom[0xFDED - 0xC000] != 0;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/a2run_test_XXXXXX";
+        const char *d = ::mkdtemp(tmpl);
+        if (d) path_ = d;
+    }
+    ~TempDir() {
+        if (path_.empty()) return;
+        for (const std::string &n : entries()) ::unlink((path_ + "/" + n).c_str());
+        ::rmdir(path_.c_str());
+    }
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        if (DIR *dir = ::opendir(path_.c_str())) {
+            while (const dirent *e = ::readdir(dir))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a2run in `cwd` with `args`; standard output and error are kept.
+Result run(const std::vector<std::string> &args, const std::string &cwd) {
+    TempDir io;
+    const std::string out = io / "out", err = io / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0) ::_exit(127);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(A2RUN.c_str()));
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(A2RUN.c_str(), argv.data());
+        ::_exit(127);
+    }
+    Result r;
+    int st = 0;
+    if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+}
+
+std::string pad(const std::string &s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+#define NEED_MONITOR() \
+    if (!rom_has_monitor()) GTEST_SKIP() << "the system ROM in " << ROMS << " has no monitor"
+
+TEST(A2run, DemoDisksBootToTheirTitle) {
+    struct Case {
+        const char *opt, *image;
+    };
+    const Case cases[] = {{"-d1", "demo.dsk"}, {"-d1", "demo.po"}, {"-d1", "demo.nib"}, {"-h1", "demo.hdv"}};
+    if (!exists(BIN + "/demo.dsk")) GTEST_SKIP() << "no demo.dsk in " << BIN;
+    TempDir tmp;
+    for (const Case &c : cases) {
+        const std::string image = BIN + "/" + c.image;
+        if (!exists(image)) continue;
+        const Result r = run({c.opt, image, "--until", "DEMO", "--cycles", "50000000"}, tmp.path());
+        EXPECT_EQ(r.status, 0) << c.opt << " " << c.image << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    // An order option acts on the drive's image only after its load: the
+    // ProDOS-order floppy read in DOS order does not boot.
+    if (exists(BIN + "/demo.po")) {
+        const std::string po = BIN + "/demo.po";
+        Result r = run({"-d1", po, "-d1do", "--until", "DEMO", "--cycles", "30000000"}, tmp.path());
+        EXPECT_EQ(r.status, 1) << r.err;
+        r = run({"-d1do", "-d1", po, "--until", "DEMO", "--cycles", "30000000"}, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // A relative image path still names the file in the working directory
+    // while the ROMs come from the build's directory.
+    write_file(tmp / "copy.dsk", read_file(BIN + "/demo.dsk"));
+    const Result r = run({"-d1", "copy.dsk", "--until", "DEMO", "--cycles", "50000000"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(A2run, TypedMonitorProgramRuns) {
+    NEED_MONITOR();
+    TempDir tmp;
+    // LDA #$DA; JSR COUT; RTS: prints a Z, which nothing else on the screen holds.
+    Result r = run({"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--until", "Z", "--cycles", "5000000"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Deposited but never run: no Z, status 1 and a line that says so.
+    r = run({"--type", "300: A9 DA 20 ED FD 60\\r", "--until", "Z", "--cycles", "3000000"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'Z' not seen"), std::string::npos) << r.err;
+}
+
+TEST(A2run, ScreenPrintsTheTextPage) {
+    NEED_MONITOR();
+    TempDir tmp;
+    struct Case {
+        const char *program;
+        size_t width;
+    };
+    // HOME ($FC58) or the 80-column entry ($C300) clears the screen; then a Z
+    // and the monitor's prompt with the cursor on it.
+    const Case cases[] = {{"300: 20 58 FC A9 DA 20 ED FD 60\\r300G\\r", 40},
+                          {"300: 20 00 C3 A9 DA 20 ED FD 60\\r300G\\r", 80}};
+    for (const Case &c : cases) {
+        const Result r = run({"--type", c.program, "--cycles", "5000000", "--screen"}, tmp.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string expect = pad("Z", c.width) + "\n" + pad("*", c.width) + "\n";
+        for (int i = 2; i < 24; i++) expect += pad("", c.width) + "\n";
+        EXPECT_EQ(r.out, expect) << c.program;
+    }
+}
+
+TEST(A2run, TraceShowsEveryInstructionAndChangesNothing) {
+    NEED_MONITOR();
+    TempDir tmp;
+    // Enough cycles to type the line and run it, and a trace of a few
+    // hundred thousand lines.
+    const std::vector<std::string> base = {"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--cycles", "1200000",
+                                           "--screen"};
+    const Result plain = run(base, tmp.path());
+    ASSERT_NE(plain.out.find("\nZ"), std::string::npos) << plain.out;
+    std::vector<std::string> traced = base;
+    traced.insert(traced.end(), {"--trace", "all.txt"});
+    const Result t = run(traced, tmp.path());
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out, plain.out);
+
+    std::istringstream all(read_file(tmp / "all.txt"));
+    std::string line;
+    size_t lines = 0, jumps = 0;
+    while (std::getline(all, line)) {
+        lines++;
+        const size_t dash = line.find("- ", 27);
+        ASSERT_NE(dash, std::string::npos) << line;
+        jumps += line.compare(dash + 2 + 12, 1, "J") == 0;
+    }
+    EXPECT_GT(lines, 10000u);
+    EXPECT_GT(jumps, 0u);
+
+    traced.insert(traced.end(), {"--trace-jumps"});
+    traced[traced.size() - 2] = "jumps.txt";
+    const Result j = run(traced, tmp.path());
+    ASSERT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(j.out, plain.out);
+    std::istringstream js(read_file(tmp / "jumps.txt"));
+    size_t jump_lines = 0;
+    while (std::getline(js, line)) {
+        jump_lines++;
+        const size_t dash = line.find("- ", 27);
+        ASSERT_NE(dash, std::string::npos) << line;
+        EXPECT_EQ(line.compare(dash + 2 + 12, 1, "J"), 0) << line;
+    }
+    EXPECT_EQ(jump_lines, jumps);
+}
+
+// The PNG holds what the renderer draws for the same machine: the same
+// start-up and the same number of steps, in this process.
+TEST(A2run, PngHoldsTheRenderedScreen) {
+    TempDir tmp;
+    const uint64_t cycles = 3000000;
+    const Result r = run({"--cycles", std::to_string(cycles), "--palette", "2", "--png", "screen.png"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, (tmp / "screen.png").c_str())) << img.message;
+    EXPECT_EQ(img.width, static_cast<png_uint_32>(A2_RENDER_W));
+    EXPECT_EQ(img.height, static_cast<png_uint_32>(A2_RENDER_H));
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> file(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, file.data(), 0, nullptr)) << img.message;
+    ASSERT_EQ(file.size(), static_cast<size_t>(A2_RENDER_BYTES));
+
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(ROMS.c_str()), 0);
+    a2_init(1);
+    ASSERT_EQ(::chdir(here), 0);
+    uint64_t ran = 0;
+    uint32_t last = static_cast<uint32_t>(A2_CLOCK);
+    while (ran < cycles) {
+        a2_cycle();
+        ran += static_cast<uint32_t>(A2_CLOCK) - last;
+        last = static_cast<uint32_t>(A2_CLOCK);
+    }
+    std::vector<uint8_t> mine(A2_RENDER_BYTES);
+    a2_render_screen(mine.data(), 2, a2_render_flash_phase(A2_CLOCK));
+    size_t differ = 0;
+    for (size_t i = 0; i < mine.size(); i++) differ += mine[i] != file[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(A2run, DumpsAreWrittenAtTheEnd) {
+    TempDir tmp;
+    const Result r = run({"--cycles", "1000", "--dump-memory", "mem.bin", "--dump-switches", "sw.txt"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(tmp / "mem.bin").size(), MEMORY_DUMP_BYTES);
+    EXPECT_NE(read_file(tmp / "sw.txt").find("A2_ANN3"), std::string::npos);
+}
+
+TEST(A2run, ProblemsGiveStatus2AndOneLine) {
+    TempDir tmp;
+    ::mkdir((tmp / "adir").c_str(), 0755);
+    write_file(tmp / "empty.hdv", "");
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;  // part of the line on standard error
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"stray"}, "unknown option 'stray'"},
+        {{"-d1"}, "option -d1 needs a value"},
+        {{"--cycles"}, "option --cycles needs a value"},
+        {{"--cycles", "ten"}, "--cycles needs a number, not 'ten'"},
+        {{"--cycles", "-5"}, "--cycles needs a number"},
+        {{"--palette", "7"}, "--palette takes 0 to 6"},
+        {{"--type", "\\q"}, "unknown escape '\\q'"},
+        {{"--type", "\\x4"}, "\\x needs two hex digits"},
+        {{"--trace-jumps"}, "--trace-jumps needs --trace"},
+        {{"-d1", "missing.dsk"}, "cannot read floppy image 'missing.dsk'"},
+        {{"-d2", "adir"}, "'adir': is a directory"},
+        {{"-h2", "missing.hdv"}, "cannot read hard disk image 'missing.hdv'"},
+        {{"-h1", "empty.hdv"}, "'empty.hdv' is empty"},
+        {{"-d1", std::string(300, 'x')}, "-d1: path too long"},
+        {{"-s1", "adir/nodir/serial.txt"}, "-s1: cannot open"},
+        {{"--rom-dir", "adir"}, "cannot read ROM file 'adir/APPLE2E.ROM'"},
+        {{"--png", "adir/nodir/x.png"}, "--png: cannot write"},
+        {{"--trace", "adir"}, "--trace: cannot write 'adir'"},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args, tmp.path());
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const Result help = run({"--help"}, tmp.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char *opt : {"-d1po", "-h2", "-s1", "--rom-dir", "--cycles", "--until", "--type", "--screen", "--png",
+                            "--trace-jumps", "--dump-memory", "--dump-switches", "--save"})
+        EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+}
+
+// A block written through the hard disk card's registers reaches the image
+// file with --save, and only then.
+TEST(A2run, SaveWritesTheChangedBlockBack) {
+    NEED_MONITOR();
+    TempDir tmp;
+    // Unit 1, memory $0300, block 0, command 2 (write), execute; RTS.
+    const unsigned char program[] = {0xA9, 0x00, 0x8D, 0xF3, 0xC0, 0x8D, 0xF4, 0xC0, 0x8D, 0xF6,
+                                     0xC0, 0x8D, 0xF7, 0xC0, 0xA9, 0x03, 0x8D, 0xF5, 0xC0, 0xA9,
+                                     0x02, 0x8D, 0xF2, 0xC0, 0xAD, 0xF0, 0xC0, 0x60};
+    std::string typed = "300:";
+    for (unsigned char b : program) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        typed += hex;
+    }
+    typed += "\\r300G\\r";
+    const std::string blank(4 * 512, '\0');
+    write_file(tmp / "hd.hdv", blank);
+
+    Result r = run({"-h1", "hd.hdv", "--type", typed, "--cycles", "5000000"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(tmp / "hd.hdv"), blank) << "changed without --save";
+
+    r = run({"-h1", "hd.hdv", "--type", typed, "--cycles", "5000000", "--save"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string saved = read_file(tmp / "hd.hdv");
+    ASSERT_EQ(saved.size(), blank.size());
+    EXPECT_EQ(saved.substr(0, sizeof program), std::string(reinterpret_cast<const char *>(program), sizeof program));
+    EXPECT_EQ(saved.substr(512), blank.substr(512)) << "only block 0 was written";
+    EXPECT_EQ(tmp.entries(), std::vector<std::string>{"hd.hdv"}) << "a temporary file was left";
+}
+
+}  // namespace

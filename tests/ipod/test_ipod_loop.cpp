@@ -1,0 +1,359 @@
+// Start-up, the command line, the event handler and the loop's redraw rule.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "a2disk.h"
+#include "65c02.h"
+#include "a2hdisk.h"
+#include "ipod_test.h"
+
+namespace {
+
+int quit_calls;
+void record_quit(int) { quit_calls++; }
+
+class Loop : public IpodTest {
+ protected:
+  void SetUp() override {
+    IpodTest::SetUp();
+    quit_calls = 0;
+    a2_exit_hook = record_quit;
+    A2_KEYBOARD = 0;
+  }
+};
+
+TEST(Startup, NoDisplayPrintsTheMessageAndStops) {
+  nx_headless_fail_open(1);
+  char arg0[] = "iipod";
+  char *argv[] = {arg0, nullptr};
+  testing::internal::CaptureStdout();
+  int r = a2_iipod_start(1, argv);
+  std::string out = testing::internal::GetCapturedStdout();
+  nx_headless_fail_open(0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(out, "Could not enter graphics mode.");
+  EXPECT_FALSE(nx_headless_is_open());
+}
+
+TEST_F(Loop, StartupMakesTheWindowAndDrawsOnce) {
+  EXPECT_TRUE(nx_headless_mapped(a2_wid));
+  EXPECT_EQ(nx_headless_event_mask(a2_wid), 0x20018Eu);
+  int w = 0, h = 0;
+  ASSERT_TRUE(nx_headless_size(a2_wid, &w, &h));
+  EXPECT_EQ(w * 1000 + h, 160128);
+  ASSERT_TRUE(nx_headless_size(a2_bufwid, &w, &h));
+  EXPECT_EQ(w * 1000 + h, 160128);
+  EXPECT_NE(a2_gc, 0u);
+  EXPECT_EQ(a2_tid, 0u);
+  EXPECT_EQ(nx_headless_window_copies(), 1);
+  EXPECT_EQ(a2_emulating, 1);
+  EXPECT_EQ(a2_selected_palette, 0);
+  EXPECT_EQ(a2_keyboard_orientation, 0);
+  EXPECT_EQ(a2_keyboard_pos, 0);
+  const unsigned char keys[] = {a2_rew_key, a2_menu_key, a2_play_key, a2_ff_key,
+                                a2_wl_key,  a2_wr_key,   a2_act_key};
+  const unsigned char want[] = {8, 0, 255, 32, 144, 145, 146};
+  for (int i = 0; i < 7; i++) EXPECT_EQ(keys[i], want[i]) << "key variable " << i;
+  // The first frame shows the strip with the space selected.
+  EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0xFFFFF);
+}
+
+TEST_F(Loop, PointerScalesToPaddles) {
+  struct {
+    int x, y, pdl0, pdl1;
+  } cases[] = {{159, 127, 255, 255}, {80, 64, 128, 128}, {0, 0, 0, 0}, {1, 1, 1, 2}};
+  for (auto &c : cases) {
+    GR_EVENT e{};
+    e.mouse = GR_EVENT_MOUSE{};
+    e.mouse.type = GR_EVENT_TYPE_MOUSE_POSITION;
+    e.mouse.x = c.x;
+    e.mouse.y = c.y;
+    EXPECT_EQ(a2_event_handler(&e), 1);
+    EXPECT_EQ(A2_PDL0_VALUE, c.pdl0) << "x " << c.x;
+    EXPECT_EQ(A2_PDL1_VALUE, c.pdl1) << "y " << c.y;
+  }
+}
+
+TEST_F(Loop, HandlerResults) {
+  struct {
+    GR_EVENT_TYPE type;
+    int emulating, result;
+  } cases[] = {
+      {GR_EVENT_TYPE_EXPOSURE, 1, 0}, {GR_EVENT_TYPE_EXPOSURE, 0, 0},
+      {GR_EVENT_TYPE_TIMER, 1, 0},    {GR_EVENT_TYPE_BUTTON_DOWN, 1, 1},
+      {GR_EVENT_TYPE_BUTTON_UP, 0, 1}, {GR_EVENT_TYPE_KEY_DOWN, 1, 0},
+      {GR_EVENT_TYPE_KEY_DOWN, 0, 1}, {GR_EVENT_TYPE_KEY_UP, 1, 1},
+      {GR_EVENT_TYPE_MOUSE_MOTION, 1, 1},
+  };
+  for (auto &c : cases) {
+    GR_EVENT e{};
+    e.keystroke = GR_EVENT_KEYSTROKE{};
+    e.type = c.type;
+    e.keystroke.ch = 'f';
+    a2_emulating = c.emulating;
+    EXPECT_EQ(a2_event_handler(&e), c.result) << "type " << c.type << " emulating " << c.emulating;
+  }
+  a2_emulating = 1;
+}
+
+TEST_F(Loop, KeysActOnlyWhileEmulatingAndBelow256) {
+  GR_EVENT e{};
+  e.keystroke = GR_EVENT_KEYSTROKE{};
+  e.type = GR_EVENT_TYPE_KEY_DOWN;
+  e.keystroke.ch = 256 + 'f';   // the low byte alone would type a space
+  a2_event_handler(&e);
+  EXPECT_EQ(A2_KEYBOARD, 0);
+  a2_emulating = 0;
+  e.keystroke.ch = 'f';
+  a2_event_handler(&e);
+  EXPECT_EQ(A2_KEYBOARD, 0);
+  a2_emulating = 1;
+  a2_event_handler(&e);
+  EXPECT_EQ(A2_KEYBOARD, 0xA0);
+}
+
+TEST_F(Loop, PointerButtonIsPushButtonZeroEvenWhenStopped) {
+  a2_emulating = 0;
+  ASSERT_TRUE(nx_headless_push_button(1, 3, 3));
+  int32_t vbl = 0;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(A2_PB0, 1);
+  ASSERT_TRUE(nx_headless_push_button(0, 3, 3));
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(A2_PB0, 0);
+  a2_emulating = 1;
+}
+
+TEST_F(Loop, ExposureRedrawsWhileEmulating) {
+  int32_t vbl = 0;
+  long copies = nx_headless_window_copies();
+  a2_emulating = 0;   // keeps the clock still
+  ASSERT_TRUE(nx_headless_push_exposure());
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(nx_headless_window_copies(), copies);
+  a2_emulating = 1;
+  A2_CLOCK = 0;
+  ASSERT_TRUE(nx_headless_push_exposure());
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(nx_headless_window_copies(), copies + 1);
+}
+
+TEST_F(Loop, OneEventPerPass) {
+  a2_emulating = 0;
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(nx_headless_push_key('r'));
+  int32_t vbl = 0;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(a2_keyboard_pos, 0) << "keys are ignored while stopped";
+  a2_emulating = 1;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(a2_keyboard_pos, 1);
+  EXPECT_EQ(nx_headless_pending(), 1);
+}
+
+TEST_F(Loop, MenuButtonQuitsThroughTheLoop) {
+  ASSERT_TRUE(nx_headless_push_key('m'));
+  int32_t vbl = 0;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(quit_calls, 1);
+  EXPECT_FALSE(nx_headless_is_open());
+}
+
+// The clock held still (not emulating) and set by hand around the rule.
+TEST_F(Loop, RedrawAfterMoreThan60000Cycles) {
+  struct {
+    int32_t vbl, clock;
+    bool draw;
+  } cases[] = {
+      {0, 60000, false},
+      {0, 60001, true},
+      {1000, 61000, false},
+      {1000, 61001, true},
+      {INT32_MAX - 10, static_cast<int32_t>(INT32_MIN + 59989), false},   // wrapped: 60000
+      {INT32_MAX - 10, static_cast<int32_t>(INT32_MIN + 59990), true},    // wrapped: 60001
+      {70000, 0, false},                                                   // behind
+  };
+  a2_emulating = 0;
+  for (auto &c : cases) {
+    int32_t vbl = c.vbl;
+    A2_CLOCK = c.clock;
+    long copies = nx_headless_window_copies();
+    a2_iipod_loop(&vbl, 1);
+    EXPECT_EQ(nx_headless_window_copies(), copies + (c.draw ? 1 : 0))
+        << "vbl " << c.vbl << " clock " << c.clock;
+    EXPECT_EQ(vbl, c.draw ? c.clock : c.vbl);
+  }
+  a2_emulating = 1;
+}
+
+// With the machine running: the first pass whose instruction takes the
+// clock above 60000 draws. The test adds cycles of its own between passes,
+// so the rule is seen whether instructions are slow or fast.
+TEST_F(Loop, TimedRedrawFollowsTheInstructionPast60000) {
+  int32_t vbl = 0;
+  A2_CLOCK = 0;
+  long copies = nx_headless_window_copies();
+  for (int pass = 0; pass < 100000; pass++) {
+    a2_iipod_loop(&vbl, 1);
+    int32_t after = A2_CLOCK;
+    if (nx_headless_window_copies() != copies) {
+      EXPECT_GT(after, 60000);
+      EXPECT_EQ(vbl, after);
+      return;
+    }
+    ASSERT_LE(after, 60000) << "no frame at pass " << pass;
+    A2_CLOCK = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) + 997);
+  }
+  FAIL() << "no frame drawn";
+}
+
+// Command line -------------------------------------------------------------
+
+constexpr size_t A2_FLOPPY_BYTES = 143360;
+
+class CommandLine : public Loop {
+ protected:
+  void SetUp() override {
+    Loop::SetUp();
+    char tmpl[] = "/tmp/ipod_cmdline_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    write_file("x.po", A2_FLOPPY_BYTES);
+    write_file("x.dsk", A2_FLOPPY_BYTES);
+    write_file("-d2po", A2_FLOPPY_BYTES);
+    write_file("hd.hdv", 512 * 16);
+  }
+  void TearDown() override {
+    for (int d = 0; d < 2; d++) {
+      a2_eject_disk(d);
+      a2_eject_hdisk(d);
+      if (A2_SERIAL_OUT[d]) std::fclose(A2_SERIAL_OUT[d]);
+      if (A2_SERIAL_IN[d]) std::fclose(A2_SERIAL_IN[d]);
+      A2_SERIAL_OUT[d] = A2_SERIAL_IN[d] = nullptr;
+      A2_DISK_PRODOS_ORDER[d] = 0;
+    }
+    for (const char *f : {"x.po", "x.dsk", "-d2po", "hd.hdv", "a.txt", "b.txt"}) std::remove(f);
+    EXPECT_EQ(chdir(old_cwd), 0);
+    rmdir(dir.c_str());
+    Loop::TearDown();
+  }
+  static void write_file(const char *name, size_t n) {
+    std::ofstream(name, std::ios::binary) << std::string(n, '\0');
+  }
+  static void run(std::vector<std::string> args) {
+    args.insert(args.begin(), "iipod");
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    a2_command_line(static_cast<int>(args.size()), argv.data());
+  }
+  static bool loaded(int d, const char *name) {
+    return A2_DISK[d] && std::strcmp(A2_DISK_PATH[d], name) == 0;
+  }
+  static long file_size(const char *name) {
+    struct stat st;
+    return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+  }
+  std::string dir;
+  char old_cwd[4096];
+};
+
+TEST_F(CommandLine, OrderOptionsActAfterTheLoad) {
+  run({"-d1", "x.po", "-d1do"});
+  EXPECT_TRUE(loaded(0, "x.po"));
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], 0);
+  a2_eject_disk(0);
+  run({"-d1do", "-d1", "x.po"});
+  EXPECT_TRUE(loaded(0, "x.po"));
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], 1) << "taken from the name";
+  a2_eject_disk(0);
+  run({"-d2", "x.po", "-d2n"});
+  EXPECT_TRUE(loaded(1, "x.po"));
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], 2);
+}
+
+TEST_F(CommandLine, AValueIsComparedAsAnOption) {
+  run({"-d1", "-d2po"});
+  EXPECT_TRUE(loaded(0, "-d2po"));
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], 1);
+  EXPECT_EQ(A2_DISK[1], nullptr);
+}
+
+TEST_F(CommandLine, OptionWithoutValueIsIgnored) {
+  run({"x.dsk", "-d1"});
+  EXPECT_EQ(A2_DISK[0], nullptr);
+  run({"-s1"});
+  EXPECT_EQ(A2_SERIAL_OUT[0], nullptr);
+  run({"-d2po", "bogus", "-d2"});   // order options need no value
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], 1);
+  EXPECT_EQ(A2_DISK[1], nullptr);
+}
+
+TEST_F(CommandLine, NoArgumentsLeaveTheDrivesEmpty) {
+  run({});
+  for (int d = 0; d < 2; d++) {
+    EXPECT_EQ(A2_DISK[d], nullptr);
+    EXPECT_EQ(A2_HDISK[d], nullptr);
+    EXPECT_EQ(A2_SERIAL_OUT[d], nullptr);
+  }
+}
+
+TEST_F(CommandLine, HardDiskAndSecondDrive) {
+  run({"-h2", "hd.hdv", "-d2", "x.dsk"});
+  EXPECT_NE(A2_HDISK[1], nullptr);
+  EXPECT_EQ(A2_HDISK[0], nullptr);
+  EXPECT_TRUE(loaded(1, "x.dsk"));
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], 0);
+}
+
+TEST_F(CommandLine, RepeatedSerialFileReplacesBothStreams) {
+  run({"-s1", "a.txt", "-s1", "b.txt"});
+  ASSERT_NE(A2_SERIAL_OUT[0], nullptr);
+  ASSERT_NE(A2_SERIAL_IN[0], nullptr);
+  EXPECT_EQ(A2_SERIAL_OUT[1], nullptr);
+  std::fputs("hi", A2_SERIAL_OUT[0]);
+  std::fflush(A2_SERIAL_OUT[0]);
+  EXPECT_EQ(file_size("a.txt"), 0) << "opened and left behind";
+  EXPECT_EQ(file_size("b.txt"), 2);
+  char buf[4] = {};
+  EXPECT_EQ(std::fread(buf, 1, 2, A2_SERIAL_IN[0]), 2u);
+  EXPECT_STREQ(buf, "hi");
+}
+
+}  // namespace
+
+namespace {
+
+// A key from the iPod to the screen: the action button types the selected
+// A, a program in RAM takes it from the latch and stores it on the text
+// page, and the next timed frame shows it.
+TEST_F(Loop, KeyPressReachesTheScreen) {
+  const unsigned char program[] = {
+      0xAD, 0x00, 0xC0,   // $0300 LDA $C000
+      0x10, 0xFB,         //       BPL $0300
+      0x8D, 0x00, 0x04,   //       STA $0400
+      0x8D, 0x10, 0xC0,   //       STA $C010
+      0x4C, 0x00, 0x03};  //       JMP $0300
+  std::memcpy(A2_MAIN + 0x300, program, sizeof program);
+  std::memset(A2_MAIN + 0x400, 0xA0, 0x400);
+  A2_GRAPHICS = A2_80VIDEO = A2_PAGE2 = 0;
+  C02_PC = 0x300;
+  a2_keyboard_pos = 1;
+  ASSERT_TRUE(nx_headless_push_key('\r'));
+  int32_t vbl = A2_CLOCK;
+  a2_iipod_loop(&vbl, 50000);   // well over 60000 cycles
+  EXPECT_EQ(A2_MAIN[0x400], 0xC1);
+  EXPECT_EQ(A2_KEYBOARD & 0x80, 0) << "the program cleared the strobe";
+  EXPECT_EQ(cell(a2_wid, 0, 0), 0x25750);
+  EXPECT_EQ(cell(a2_wid, 4, 0), 0);
+}
+
+}  // namespace

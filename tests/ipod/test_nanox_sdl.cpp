@@ -1,0 +1,142 @@
+// The SDL backend without a display (SDL's dummy video driver): desktop
+// input becomes the iPod's key values, the pointer stays on the display.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "nano-X.h"
+
+namespace {
+
+class NanoxSdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_GE(GrOpen(), 0) << SDL_GetError();
+    wid = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, 160, 128, 0, 0xFF000000, 0xFF000000);
+    ASSERT_NE(wid, 0u);
+    GrSelectEvents(wid, 0x20018E);
+    GrMapWindow(wid);
+    drain(1000, 30);   // the exposures of mapping
+  }
+  void TearDown() override { GrClose(); }
+
+  // Poll as the program does, until n events or the time is up.
+  std::vector<GR_EVENT> drain(size_t n, uint32_t ms = 500) {
+    std::vector<GR_EVENT> got;
+    uint32_t t0 = SDL_GetTicks();
+    while (got.size() < n && SDL_GetTicks() - t0 < ms) {
+      GR_EVENT e;
+      GrCheckNextEvent(&e);
+      if (e.type != GR_EVENT_TYPE_NONE) got.push_back(e);
+    }
+    return got;
+  }
+
+  static void key(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    SDL_PushEvent(&e);
+  }
+
+  GR_WINDOW_ID wid = 0;
+};
+
+TEST_F(NanoxSdl, ControlsArriveAsTheirKeyValues) {
+  const SDL_Keycode keys[] = {SDLK_w, SDLK_m, SDLK_d, SDLK_f, SDLK_l, SDLK_r, SDLK_RETURN, SDLK_a};
+  for (SDL_Keycode k : keys) key(k);
+  std::vector<GR_EVENT> got = drain(7);
+  const int want[] = {'w', 'm', 'd', 'f', 'l', 'r', 13};
+  ASSERT_EQ(got.size(), 7u) << "a key that is no iPod control is dropped";
+  for (int i = 0; i < 7; i++) {
+    EXPECT_EQ(got[i].type, GR_EVENT_TYPE_KEY_DOWN);
+    EXPECT_EQ(got[i].keystroke.ch, want[i]);
+    EXPECT_EQ(got[i].keystroke.wid, wid);
+  }
+}
+
+TEST_F(NanoxSdl, WheelTurnsLeftAndRight) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = 2;
+  SDL_PushEvent(&e);
+  e.wheel.y = -1;
+  SDL_PushEvent(&e);
+  std::vector<GR_EVENT> got = drain(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].keystroke.ch, 'l');
+  EXPECT_EQ(got[1].keystroke.ch, 'l');
+  EXPECT_EQ(got[2].keystroke.ch, 'r');
+}
+
+TEST_F(NanoxSdl, PointerStaysOnTheDisplay) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 400;
+  e.motion.y = -3;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 12;
+  e.button.y = 34;
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  std::vector<GR_EVENT> got = drain(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].type, GR_EVENT_TYPE_MOUSE_POSITION);
+  EXPECT_EQ(got[0].mouse.x, 159);
+  EXPECT_EQ(got[0].mouse.y, 0);
+  EXPECT_EQ(got[1].type, GR_EVENT_TYPE_BUTTON_DOWN);
+  EXPECT_EQ(got[1].button.x, 12);
+  EXPECT_EQ(got[1].button.y, 34);
+  EXPECT_EQ(got[1].button.changebuttons, GR_BUTTON_L);
+  EXPECT_EQ(got[2].type, GR_EVENT_TYPE_BUTTON_UP);
+}
+
+TEST_F(NanoxSdl, RepaintRequestBecomesAnExposure) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&e);
+  std::vector<GR_EVENT> got = drain(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, GR_EVENT_TYPE_EXPOSURE);
+  EXPECT_EQ(got[0].exposure.width, 160);
+  EXPECT_EQ(got[0].exposure.height, 128);
+}
+
+TEST_F(NanoxSdl, UnselectedEventsAreDropped) {
+  GrSelectEvents(wid, GR_EVENT_MASK_EXPOSURE);
+  key(SDLK_m);
+  EXPECT_TRUE(drain(1, 100).empty());
+}
+
+// Closing the desktop window ends the program as quit does: status 0.
+TEST(NanoxSdlExit, ClosingTheWindowExitsWithZero) {
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (GrOpen() < 0) std::exit(3);
+        GR_WINDOW_ID w = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, 160, 128, 0, 0, 0);
+        GrSelectEvents(w, 0x20018E);
+        GrMapWindow(w);
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        uint32_t t0 = SDL_GetTicks();
+        while (SDL_GetTicks() - t0 < 1000) {
+          GR_EVENT ev;
+          GrCheckNextEvent(&ev);
+        }
+        std::exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
