@@ -146,8 +146,9 @@ struct Run {
             case 0: save(d); break;
             case 1:
                 if (A2_DISK_PATH[d][0] != '\0') {
-                    const std::string path = A2_DISK_PATH[d];
-                    load(d, in.u8(), path);
+                    // Straight from the drive's own path field, as a reload may be.
+                    const unsigned layout = in.u8() & 3;
+                    a2_load_disk(d, layout == 3 ? -1 : static_cast<int>(layout), A2_DISK_PATH[d]);
                 }
                 break;
             case 2: a2_eject_disk(d); break;

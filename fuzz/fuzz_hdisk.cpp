@@ -140,8 +140,8 @@ struct Run {
             case 0: save(u); break;
             case 1:
                 if (A2_HDISK_PATH[u][0] != '\0') {
-                    const std::string p = A2_HDISK_PATH[u];
-                    a2_load_hdisk(u, p.c_str());
+                    // Straight from the unit's own path field, as a reload may be.
+                    a2_load_hdisk(u, A2_HDISK_PATH[u]);
                     A2_FUZZ_CHECK(A2_HDISK[u] == nullptr || A2_HDISK_DIRTY[u] == 0);
                 }
                 break;

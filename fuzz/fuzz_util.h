@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Stops the run so that libFuzzer (or the replay test) reports the input.
@@ -58,8 +60,8 @@ private:
     size_t n_;
 };
 
-// The process's scratch directory. Files are made only through path(), so
-// the destructor knows every name it has to remove.
+// The process's scratch directory, removed with all it holds when the
+// process ends.
 class ScratchDir {
 public:
     static ScratchDir &get() {
@@ -67,18 +69,12 @@ public:
         return dir;
     }
     bool ok() const { return !dir_.empty(); }
-    std::string path(const char *name) {
-        const std::string p = dir_ + "/" + name;
-        for (const std::string &n : names_)
-            if (n == p) return p;
-        names_.push_back(p);
-        names_.push_back(p + ".a2tmp");  // the image savers write through it
-        return p;
-    }
+    const std::string &root() const { return dir_; }
+    std::string path(const char *name) const { return dir_ + "/" + name; }
     ~ScratchDir() {
         if (dir_.empty()) return;
-        for (const std::string &n : names_) unlink(n.c_str());
-        rmdir(dir_.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
 
 private:
@@ -90,7 +86,6 @@ private:
         if (mkdtemp(buf.data()) != nullptr) dir_ = buf.data();
     }
     std::string dir_;
-    std::vector<std::string> names_;
 };
 
 inline bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {

@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 secs=${1:-30}
 shift || true
 out=${FUZZ_BUILD:-build-fuzz}
+# Absolute: a target may change its working directory (fuzz_cli does).
+case $out in /*) ;; *) out=$PWD/$out ;; esac
 cxx=${FUZZ_CXX:-clang++}
 jobs=${FUZZ_JOBS:-4}
 mkdir -p "$out/obj" "$out/artifacts"
@@ -45,11 +47,18 @@ fi
 status=0
 for t in "${targets[@]}"; do
   echo "== $t: building"
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer "fuzz/$t.cpp" "${core_objs[@]}" -o "$out/$t"
+  # Sources beyond the core and their include directories, named in the
+  # target's own "// fuzz-extra:" and "// fuzz-include:" lines.
+  read -r -a extra <<< "$(sed -n 's|^// fuzz-extra: ||p' "fuzz/$t.cpp" | tr '\n' ' ')"
+  read -r -a incs <<< "$(sed -n 's|^// fuzz-include: ||p' "fuzz/$t.cpp" | tr '\n' ' ')"
+  incflags=()
+  for d in "${incs[@]}"; do incflags+=("-I$d"); done
+  "$cxx" "${flags[@]}" "${incflags[@]}" -fsanitize=fuzzer "fuzz/$t.cpp" "${extra[@]}" \
+    "${core_objs[@]}" -o "$out/$t"
   corpus="$out/corpus/$t"
   mkdir -p "$corpus"
   seeds=()
-  for s in "fuzz/corpus/$t" "fuzz/regress/$t"; do
+  for s in "$PWD/fuzz/corpus/$t" "$PWD/fuzz/regress/$t"; do
     [ -d "$s" ] && seeds+=("$s")
   done
   echo "== $t: fuzzing for ${secs}s"
