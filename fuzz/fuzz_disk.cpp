@@ -29,8 +29,22 @@ constexpr unsigned REG_Q7H = 0xF;
 constexpr int MAX_TRACK = (A2_DISK_MAX_HALFTRACK + 1) / 2;  // 70
 constexpr size_t MAX_FILE = A2_DISK_IMAGE_SIZE + 4096;        // a long file is cut
 
+// Drives that have held a nibble image in this run: their buffers may hold
+// any bytes. A buffer built from a sector image holds disk bytes only, each
+// with its top bit set.
+bool ever_nib[2];
+
+void note_layouts() {
+    for (int d = 0; d < 2; d++)
+        if (A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB) ever_nib[d] = true;
+}
+
 unsigned char acc(unsigned reg, unsigned char ch = 0) {
-    return a2_disk_memacc(static_cast<unsigned short>(IO_BASE + (reg & 0xF)), ch);
+    const int d = a2_disk_drive2;
+    const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
+    const unsigned char v = a2_disk_memacc(static_cast<unsigned short>(IO_BASE + (reg & 0xF)), ch);
+    if ((reg & 0xF) == REG_Q6L && !writing && !ever_nib[d]) A2_FUZZ_CHECK(v & 0x80);
+    return v;
 }
 
 bool in_buffer(const unsigned char *p, int d) {
@@ -68,6 +82,7 @@ void power_on() {
     std::memset(a2_disk_ptrack, 0, sizeof a2_disk_ptrack);
     std::memset(a2_disk_sector_dirty, 0, sizeof a2_disk_sector_dirty);
     std::memset(a2_disk_buffer, 0, sizeof a2_disk_buffer);
+    ever_nib[0] = ever_nib[1] = false;
 }
 
 const char *const SUFFIXES[4] = {".dsk", ".po", ".NIB", ""};
@@ -201,6 +216,7 @@ struct Run {
             case 6: image_op(in, op); break;
             default: write_nibbles(in); break;
         }
+        note_layouts();
         check_state();
     }
 };
@@ -237,6 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         a2fuzz::write_file(p2, run.file);
         load(1, cfg >> 2, p2);
     }
+    note_layouts();
     check_state();
     while (!in.empty()) run.step(in);
     power_on();
