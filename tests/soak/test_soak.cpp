@@ -198,8 +198,13 @@ protected:
         A2_LASTRW = static_cast<int>(rng_() & 0xFFFF);
         A2_KEYBOARD = static_cast<unsigned char>(rng_());
         for (int i = 0; i < 4; i++) a2_set_paddle(i, static_cast<int>(rng_() % 256));
-        a2_load_disk(0, A2_DISK_LAYOUT_DOS, image("d1.dsk", A2_DISK_DSK_SIZE).c_str());
-        a2_load_disk(1, A2_DISK_LAYOUT_NIB, image("d2.nib", A2_DISK_NIB_SIZE).c_str());
+        // Any layout in either drive; a nibble image of noise has 0 bytes
+        // that end its slots early.
+        for (int d = 0; d < 2; d++) {
+            const int layout = static_cast<int>(rng_() % 3);
+            const size_t size = layout == A2_DISK_LAYOUT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+            a2_load_disk(d, layout, image(d ? "d2" : "d1", size).c_str());
+        }
         a2_load_hdisk(0, image("h1.hdv", HDISK_BLOCKS * A2_HDISK_BLOCK_SIZE).c_str());
         a2_load_hdisk(1, image("h2.hdv", HDISK_BLOCKS * A2_HDISK_BLOCK_SIZE + 100).c_str());
         c02_init(a2_mmu_peek, a2_mmu_poke);
