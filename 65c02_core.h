@@ -15,6 +15,14 @@
 // c02_cycles); indexing across a page costs nothing, a taken branch costs 1
 // and 1 more into another page.
 //
+// Speed: the common instructions are inlined into the switch; the rare,
+// heavy ones (BRK, RTI, TSB/TRB, RMB/SMB, BBR/BBS, read-modify-write on
+// absolute addresses, JMP indirect) are functions of their own, so that the
+// instruction loop saves one register per call, not three. No instruction
+// carries more than one value in a register across a bus call: operand
+// addresses are taken afresh from PC, and the pointer bus parks a word's
+// low byte in a static. Registers stay in the C02_ globals throughout.
+//
 // P is a full byte: PLP and RTI load all eight bits, and only BRK, the entry
 // sequences and WAI set B. As on the chip, the byte PHP and BRK push has bits
 // 4 and 5 set, and BIT # changes Z alone.
@@ -31,8 +39,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define C02_ALWAYS_INLINE inline __attribute__((always_inline))
+#define C02_OUT_OF_LINE inline __attribute__((noinline))
 #else
 #define C02_ALWAYS_INLINE inline
+#define C02_OUT_OF_LINE inline
 #endif
 
 // A bus policy gives the executor rd (a bus read), wr (a bus write) and tick
@@ -46,6 +56,7 @@ C02_ALWAYS_INLINE void c02_tick(int32_t *timing, uint32_t cycles) {
 // Bus reached through function pointers held in the policy: the entry
 // sequences and c02_operand_address.
 struct c02_bus_ptrs {
+    static constexpr bool parks = false;
     c02_peek_fn peek;
     c02_poke_fn poke;
     C02_ALWAYS_INLINE uint8_t rd(uint16_t addr) const { return peek(addr); }
@@ -55,7 +66,12 @@ struct c02_bus_ptrs {
 // Bus reached through the function pointers handed to c02_exec. They are
 // parked in statics for the length of the call, so the instruction holds no
 // register for them across its bus calls; nothing reads them between calls.
+// The low byte of a word is parked in held over the read of the high byte
+// for the same reason: with at most one value kept in a register across any
+// bus call, the instruction saves and restores one register, not three.
 struct c02_bus_fn {
+    static constexpr bool parks = true;
+    static inline uint8_t held = 0;
     static inline c02_peek_fn peek = nullptr;
     static inline c02_poke_fn poke = nullptr;
     static inline int32_t *timing = nullptr;
@@ -67,16 +83,27 @@ struct c02_bus_fn {
 // Bus fixed at compile time; its functions can be inlined.
 template <c02_peek_fn Peek, c02_poke_fn Poke>
 struct c02_bus_static {
+    static constexpr bool parks = false;
     int32_t *timing;
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
     C02_ALWAYS_INLINE void tick(uint32_t cycles) const { c02_tick(timing, cycles); }
 };
 
+// Bus and counter both fixed at compile time: a machine's own counter is
+// added to in place, with no pointer held across the instruction.
+template <c02_peek_fn Peek, c02_poke_fn Poke, int32_t *Timing>
+struct c02_bus_fixed {
+    static constexpr bool parks = false;
+    C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
+    C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
+    C02_ALWAYS_INLINE static void tick(uint32_t cycles) { c02_tick(Timing, cycles); }
+};
+
 namespace c02_detail {
 
 // A byte read as a signed offset, -128..127.
-C02_ALWAYS_INLINE int sext(uint8_t b) { return static_cast<int>(b) - ((b & 0x80) << 1); }
+C02_ALWAYS_INLINE int sext(uint8_t b) { return static_cast<int>(b ^ 0x80u) - 0x80; }
 
 // N and Z as a byte result sets them.
 constexpr uint8_t nz_of(uint8_t r) { return static_cast<uint8_t>((r & C02_FLAG_N) | (r ? 0 : C02_FLAG_Z)); }
@@ -207,8 +234,14 @@ C02_ALWAYS_INLINE uint8_t alu_dec(uint8_t a) { return static_cast<uint8_t>(a - 1
 template <class Bus>
 C02_ALWAYS_INLINE uint16_t word(const Bus &bus, uint16_t addr) {
     const uint8_t lo = bus.rd(addr);
-    const uint8_t hi = bus.rd(static_cast<uint16_t>(addr + 1));
-    return static_cast<uint16_t>(lo | (hi << 8));
+    if constexpr (Bus::parks) {
+        Bus::held = lo;
+        const uint8_t hi = bus.rd(static_cast<uint16_t>(addr + 1));
+        return static_cast<uint16_t>(Bus::held | (hi << 8));
+    } else {
+        const uint8_t hi = bus.rd(static_cast<uint16_t>(addr + 1));
+        return static_cast<uint16_t>(lo | (hi << 8));
+    }
 }
 
 // Effective address of mode Mode whose first operand byte is at addr, with
@@ -286,7 +319,7 @@ C02_ALWAYS_INLINE void enter(const Bus &bus, uint16_t vector) {
 
 // BRK saves the address after its signature byte.
 template <class Bus>
-C02_ALWAYS_INLINE void brk(const Bus &bus) {
+C02_OUT_OF_LINE void brk(const Bus &bus) {
     C02_PC = static_cast<uint16_t>(C02_PC + 2);
     enter<c02_entry::brk>(bus, C02_VECTOR_IRQ);
 }
@@ -305,11 +338,62 @@ C02_ALWAYS_INLINE void begin(const Bus &bus) {
     bus.tick(c02_cycles[Op]);
 }
 
-// begin, then the operand fetch of the opcode's mode.
+// Address of operand byte N (1 or 2) of the instruction PC has just passed.
+// Taken afresh from PC at each read: nothing on the bus moves PC within an
+// instruction, and with no address carried across the bus calls the
+// function-pointer bus needs fewer saved registers per instruction.
+template <uint8_t Op, int N>
+C02_ALWAYS_INLINE uint16_t operand_at() {
+    return static_cast<uint16_t>(C02_PC - c02_instruction_length(Op) + N);
+}
+
+// The two operand bytes as a little-endian word.
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
+    const uint8_t lo = bus.rd(operand_at<Op, 1>());
+    if constexpr (Bus::parks) {
+        Bus::held = lo;
+        const uint8_t hi = bus.rd(operand_at<Op, 2>());
+        return static_cast<uint16_t>(Bus::held | (hi << 8));
+    } else {
+        const uint8_t hi = bus.rd(operand_at<Op, 2>());
+        return static_cast<uint16_t>(lo | (hi << 8));
+    }
+}
+
+// begin, then the operand fetch of the opcode's mode: the same reads as ea.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
+    constexpr int Mode = c02_disasm_amlut[Op];
     begin<Op>(bus);
-    return ea<c02_disasm_amlut[Op]>(bus, static_cast<uint16_t>(C02_PC - c02_instruction_length(Op) + 1));
+    if constexpr (Mode == C02_AM_IMM) {
+        return operand_at<Op, 1>();
+    } else if constexpr (Mode == C02_AM_ABS) {
+        return operand_word<Op>(bus);
+    } else if constexpr (Mode == C02_AM_ABX) {
+        return static_cast<uint16_t>(operand_word<Op>(bus) + C02_X);
+    } else if constexpr (Mode == C02_AM_ABY) {
+        return static_cast<uint16_t>(operand_word<Op>(bus) + C02_Y);
+    } else if constexpr (Mode == C02_AM_IND) {
+        return word(bus, operand_word<Op>(bus));
+    } else if constexpr (Mode == C02_AM_IAX) {
+        return word(bus, static_cast<uint16_t>(operand_word<Op>(bus) + C02_X));
+    } else if constexpr (Mode == C02_AM_ZP) {
+        return bus.rd(operand_at<Op, 1>());
+    } else if constexpr (Mode == C02_AM_ZPX) {
+        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>()) + C02_X);
+    } else if constexpr (Mode == C02_AM_ZPY) {
+        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>()) + C02_Y);
+    } else if constexpr (Mode == C02_AM_IZP) {
+        return word(bus, bus.rd(operand_at<Op, 1>()));
+    } else if constexpr (Mode == C02_AM_IZX) {
+        return word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>()) + C02_X));
+    } else if constexpr (Mode == C02_AM_IZY) {
+        return static_cast<uint16_t>(word(bus, bus.rd(operand_at<Op, 1>())) + C02_Y);
+    } else {
+        static_assert(Mode >= C02_AM_IMM && Mode <= C02_AM_IZY, "no effective address");
+        return 0;
+    }
 }
 
 // ea_of, then the data read.
@@ -331,51 +415,72 @@ C02_ALWAYS_INLINE void stz(const Bus &bus) {
 }
 
 // Read-modify-write on memory: one read, one write of the same address.
+// The flags are set before the write (the bus never sees P), so the result
+// need not outlive the write.
+template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
+C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
+    const uint16_t addr = ea_of<Op>(bus);
+    const uint8_t r = nz(F(bus.rd(addr)));
+    bus.wr(addr, r);
+}
+
+template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
+C02_OUT_OF_LINE void rmw_apart(const Bus &bus) {
+    rmw_here<Op, F>(bus);
+}
+
+// The absolute forms, rarer and heavier, run out of line so that the
+// instruction loop as a whole needs fewer saved registers.
 template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
 C02_ALWAYS_INLINE void rmw(const Bus &bus) {
-    const uint16_t addr = ea_of<Op>(bus);
-    const uint8_t r = F(bus.rd(addr));
-    bus.wr(addr, r);
-    nz(r);
+    constexpr int mode = c02_disasm_amlut[Op];
+    if constexpr (mode == C02_AM_ABS || mode == C02_AM_ABX)
+        rmw_apart<Op, F>(bus);
+    else
+        rmw_here<Op, F>(bus);
 }
 
 // TSB and TRB read their byte twice: Z from the first read, the write from
 // the second.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void tsb(const Bus &bus) {
+C02_OUT_OF_LINE void tsb(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
-    const uint8_t first = bus.rd(addr);
+    set_flag(C02_FLAG_Z, !(C02_A & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
-    set_flag(C02_FLAG_Z, !(C02_A & first));
     bus.wr(addr, second | C02_A);
 }
 
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void trb(const Bus &bus) {
+C02_OUT_OF_LINE void trb(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
-    const uint8_t first = bus.rd(addr);
+    set_flag(C02_FLAG_Z, !(C02_A & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
-    set_flag(C02_FLAG_Z, !(C02_A & first));
     bus.wr(addr, static_cast<uint8_t>(second & ~C02_A));
 }
 
 // The taken branch: a conditional branch pays 1 cycle before the offset
-// read (BRA has it in its 3), each pays 1 more into another page.
-template <bool Conditional, class Bus>
+// read (BRA has it in its 3), each pays 1 more into another page. Charge is
+// false where the caller has already added that 1 with the opcode's cycles.
+template <bool Charge, class Bus>
 C02_ALWAYS_INLINE void take(const Bus &bus) {
-    if (Conditional) bus.tick(1);
+    if (Charge) bus.tick(1);
     const uint16_t target = ea<C02_AM_REL>(bus, static_cast<uint16_t>(C02_PC - 1));
     if ((target ^ C02_PC) & 0xFF00) bus.tick(1);
     C02_PC = target;
 }
 
 // Branch on (P & Mask) being set (Set) or clear; Mask 0 is BRA. An untaken
-// branch never reads its offset.
+// branch never reads its offset. The condition is known before any access,
+// so a taken branch adds its opcode's cycles and the extra one together.
 template <uint8_t Op, uint8_t Mask, bool Set, class Bus>
 C02_ALWAYS_INLINE void branch(const Bus &bus) {
-    begin<Op>(bus);
-    if (((C02_P & Mask) != 0) != Set) return;
-    take<Mask != 0>(bus);
+    C02_PC = static_cast<uint16_t>(C02_PC + c02_instruction_length(Op));
+    if (((C02_P & Mask) != 0) != Set) {
+        bus.tick(c02_cycles[Op]);
+        return;
+    }
+    bus.tick(c02_cycles[Op] + (Mask != 0 ? 1u : 0u));
+    take<false>(bus);
 }
 
 // The bit number of RMB, SMB, BBR and BBS sits in opcode bits 4-6; the
@@ -385,7 +490,7 @@ C02_ALWAYS_INLINE uint8_t bit_of(uint8_t opcode) { return static_cast<uint8_t>(1
 // BBRn / BBSn zp,rel: zero-page byte, the byte it names, the opcode again,
 // and the offset only if the branch is taken.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void bbx(const Bus &bus) {
+C02_OUT_OF_LINE void bbx(const Bus &bus) {
     begin<Op>(bus);
     const uint8_t v = bus.rd(ea<C02_AM_ZP>(bus, static_cast<uint16_t>(C02_PC - 2)));
     const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(C02_PC - 3)));
@@ -397,20 +502,28 @@ C02_ALWAYS_INLINE void bbx(const Bus &bus) {
 // RMBn / SMBn zp: zero-page byte, the byte it names, the opcode again, then
 // the one write.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void mbx(const Bus &bus) {
+C02_OUT_OF_LINE void mbx(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
-    const uint8_t v = bus.rd(addr);
+    uint8_t v = bus.rd(addr);
+    if constexpr (Bus::parks) Bus::held = v;
     const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(C02_PC - 2)));
+    if constexpr (Bus::parks) v = Bus::held;
     bus.wr(addr, static_cast<uint8_t>((Op & 0x80) ? (v | bit) : (v & ~bit)));
+}
+
+// JMP (abs) and JMP (abs,X): four reads, out of line like the other rare
+// heavy forms.
+template <uint8_t Op, class Bus>
+C02_OUT_OF_LINE void jmp_indirect(const Bus &bus) {
+    C02_PC = ea_of<Op>(bus);
 }
 
 // JSR pushes the address of its own last byte, high byte first.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void jsr(const Bus &bus) {
     const uint16_t target = ea_of<Op>(bus);
-    const uint16_t r = static_cast<uint16_t>(C02_PC - 1);
-    push(bus, static_cast<uint8_t>(r >> 8));
-    push(bus, static_cast<uint8_t>(r));
+    push(bus, static_cast<uint8_t>(static_cast<uint16_t>(C02_PC - 1) >> 8));
+    push(bus, static_cast<uint8_t>(C02_PC - 1));
     C02_PC = target;
 }
 
@@ -423,7 +536,7 @@ C02_ALWAYS_INLINE void rts(const Bus &bus) {
 }
 
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE void rti(const Bus &bus) {
+C02_OUT_OF_LINE void rti(const Bus &bus) {
     begin<Op>(bus);
     C02_P = pull(bus);
     const uint8_t lo = pull(bus);
@@ -655,7 +768,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $6B (undefined)
     case 0x6B: begin<0x6B>(bus); return;
     // $6C JMP (abs)
-    case 0x6C: C02_PC = ea_of<0x6C>(bus); return;
+    case 0x6C: jmp_indirect<0x6C>(bus); return;
     // $6D ADC abs
     case 0x6D: alu_adc(m_of<0x6D>(bus)); return;
     // $6E ROR abs
@@ -687,7 +800,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $7B (undefined)
     case 0x7B: begin<0x7B>(bus); return;
     // $7C JMP (abs,X)
-    case 0x7C: C02_PC = ea_of<0x7C>(bus); return;
+    case 0x7C: jmp_indirect<0x7C>(bus); return;
     // $7D ADC abs,X
     case 0x7D: alu_adc(m_of<0x7D>(bus)); return;
     // $7E ROR abs,X
@@ -960,3 +1073,4 @@ inline void c02_exec_static(int32_t *timing) {
 }
 
 #undef C02_ALWAYS_INLINE
+#undef C02_OUT_OF_LINE

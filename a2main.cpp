@@ -92,5 +92,5 @@ void a2_init(int initFiles) {
 // it; then one instruction runs with the bus compiled in.
 void a2_cycle(void) {
     a2_iou_poll();
-    a2_mmu_exec(&A2_CLOCK);
+    a2_mmu_cycle();
 }

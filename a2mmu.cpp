@@ -201,45 +201,73 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 namespace {
 
-// The bus proper. Always inlined: once into the two bus functions and once
-// into every access of the compiled-in instruction loop.
-[[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
-    // Main memory above the stack first, with one unsigned compare.
-    if (addr - STACK_END < IO_BASE - STACK_END) {
-        // Neither 80STORE nor RAMRD: main memory, with one test.
-        if (!(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
-        const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
-        return (aux ? A2_AUX : A2_MAIN)[addr];
-    }
-    if (addr < STACK_END) return (A2_AUXZP ? A2_AUX : A2_MAIN)[addr];
-    if (addr >= LC_BASE) {
-        if (!A2_RDBSRAM) return A2_ROM[addr - IO_BASE];
-        return __bank_ram()[__lc_index(addr)];
-    }
+// The switches are nearly always off: main memory is the straight path.
+#if defined(__GNUC__) || defined(__clang__)
+#define A2_MMU_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define A2_MMU_UNLIKELY(x) (x)
+#endif
+
+// The rarer halves of the map, kept out of line so that the instruction
+// loop carries only the common tests and few registers: main/auxiliary
+// selection while 80STORE, RAMRD or RAMWRT is on, language-card RAM, and
+// $C000-$CFFF.
+[[gnu::noinline]] unsigned char __switched_read(unsigned short addr) {
+    const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
+    return (aux ? A2_AUX : A2_MAIN)[addr];
+}
+
+[[gnu::noinline]] void __switched_write(unsigned short addr, unsigned char ch) {
+    const int aux = __store80(addr) ? A2_PAGE2 : A2_WRAUXRAM;
+    (aux ? A2_AUX : A2_MAIN)[addr] = ch;
+}
+
+[[gnu::noinline]] unsigned char __high_read(unsigned short addr) {
+    if (addr >= LC_BASE) return __bank_ram()[__lc_index(addr)];
     return __cx_read(addr);
 }
 
-[[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
-    __record(addr);
-    if (addr < STACK_END) {
-        (A2_AUXZP ? A2_AUX : A2_MAIN)[addr] = ch;
-        return;
-    }
-    if (addr < IO_BASE) {
-        if (!(A2_80STORE | A2_WRAUXRAM)) {
-            A2_MAIN[addr] = ch;
-            return;
-        }
-        const int aux = __store80(addr) ? A2_PAGE2 : A2_WRAUXRAM;
-        (aux ? A2_AUX : A2_MAIN)[addr] = ch;
-        return;
-    }
+[[gnu::noinline]] void __high_write(unsigned short addr, unsigned char ch) {
     if (addr >= LC_BASE) {
         if (A2_WRBSRAM) __bank_ram()[__lc_index(addr)] = ch;
         return;
     }
     __cx_write(addr, ch);
 }
+
+// The bus proper. Always inlined: once into the two bus functions and once
+// into every access of the compiled-in instruction loop.
+[[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
+    // Main memory above the stack first, with one unsigned compare.
+    if (addr - STACK_END < IO_BASE - STACK_END) {
+        // Neither 80STORE nor RAMRD: main memory, with one test.
+        if (!A2_MMU_UNLIKELY(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
+        return __switched_read(addr);
+    }
+    if (addr < STACK_END) return (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr];
+    // The ROM above the I/O space while the language card reads ROM.
+    if (addr >= LC_BASE && !A2_RDBSRAM) return A2_ROM[addr - IO_BASE];
+    return __high_read(addr);
+}
+
+[[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
+    __record(addr);
+    if (addr < STACK_END) {
+        (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr] = ch;
+        return;
+    }
+    if (addr < IO_BASE) {
+        if (!A2_MMU_UNLIKELY(A2_80STORE | A2_WRAUXRAM)) {
+            A2_MAIN[addr] = ch;
+            return;
+        }
+        __switched_write(addr, ch);
+        return;
+    }
+    __high_write(addr, ch);
+}
+
+#undef A2_MMU_UNLIKELY
 
 } // namespace
 
@@ -248,7 +276,9 @@ unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
 
 // The same bus as a2_mmu_peek/a2_mmu_poke, compiled into the instruction loop.
-void a2_mmu_exec(int32_t *timing) { c02_exec_static<__mmu_read, __mmu_write>(timing); }
+void a2_mmu_exec(int32_t *timing) { c02_step(c02_bus_static<__mmu_read, __mmu_write>{timing}); }
+
+void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
 
 void a2_mmu_reset(void) {
     A2_80STORE = 0;

@@ -14,3 +14,5 @@ void a2_dump_switches(const char *fn);
 // loop: the same accesses and cycles as c02_exec(a2_mmu_peek, a2_mmu_poke,
 // timing), without a call through a pointer per access.
 void a2_mmu_exec(int32_t *timing);
+// The same, charged to A2_CLOCK: the machine's own step.
+void a2_mmu_cycle(void);

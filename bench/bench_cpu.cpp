@@ -9,8 +9,14 @@
 //   bench_cpu --instructions N     exactly N instructions, for callgrind
 //   bench_cpu --static             c02_exec_static only (--pointers: c02_exec only)
 //
-// Host instructions per emulated instruction:
-//   valgrind --tool=callgrind bench_cpu --pointers --instructions 5000000
+// Host instructions per emulated instruction: run two counts and divide
+// the difference of the totals by the difference of the counts, so that
+// start-up and the copy of the image drop out:
+//   valgrind --tool=callgrind bench_cpu --pointers --instructions 1000000
+//   valgrind --tool=callgrind bench_cpu --pointers --instructions 3000000
+// The totals include this program's own loop (about 6 instructions per
+// call). For the processor alone, with the bus functions it calls, add
+//   --toggle-collect='c02_exec(*'
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

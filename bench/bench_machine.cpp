@@ -7,10 +7,12 @@
 //
 //   bench_machine [cycles]          wall-clock speed (default 20000000)
 //
-// Host instructions per emulated cycle, counted only inside a2_cycle:
+// Host instructions per emulated cycle, counted only inside a2_cycle, at
+// two cycle counts so that the reset code's copy loop drops out:
 //   valgrind --tool=callgrind --toggle-collect='a2_cycle*'
-//       --callgrind-out-file=/tmp/cg.out bench_machine 2000000
-//   callgrind_annotate /tmp/cg.out | head      (total Ir / cycles)
+//       --callgrind-out-file=/tmp/cg1.out bench_machine 1000000
+//   (the same with 3000000 into /tmp/cg3.out)
+//   (total Ir of cg3 - total Ir of cg1) / 2000000
 #include <unistd.h>
 
 #include <chrono>

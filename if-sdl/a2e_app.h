@@ -1,0 +1,100 @@
+// a2e_app.h - the desktop front end's SDL layer: window, sound, input
+// and the loop that paces the machine. The decisions it applies live in
+// the a2e_* units without SDL; this class only moves events and pixels.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "a2e_keys.h"
+#include "a2e_options.h"
+#include "a2e_pacing.h"
+#include "a2e_paste.h"
+#include "a2e_roms.h"
+#include "a2e_save.h"
+#include "a2e_screen.h"
+#include "a2e_speaker.h"
+
+namespace a2e {
+
+class App {
+ public:
+  explicit App(const Options &opt);
+  ~App();
+  App(const App &) = delete;
+  App &operator=(const App &) = delete;
+  // Boots the machine, applies the command line and opens the window and
+  // the sound; false (with the exit status) when there is no window.
+  bool start(int &status);
+  // Loop passes until quit; returns the exit status.
+  int run();
+  // One pass: events, a slice when due, sound, screen, saves, a sleep
+  // until the next slice. False once the program should end.
+  bool step();
+  // The exit status after the last pass: saves what is still changed.
+  int finish();
+  void handle(const SDL_Event &e);
+  bool paused() const { return paused_; }
+  bool help_shown() const { return help_; }
+  int palette() const { return palette_; }
+  bool iie_caps() const { return iie_caps_; }
+  const std::string &status() const { return status_; }
+  const std::string &title() const { return title_; }
+
+ private:
+  bool open_window();
+  void open_audio();
+  void apply_media();
+  void key_down(const SDL_KeyboardEvent &k);
+  void key_up(const SDL_KeyboardEvent &k);
+  void text(const char *utf8);
+  void command(const KeyAction &a);
+  void run_slice();
+  void audio_after_slice();
+  void sound_off();
+  void poll_saves();
+  void present(bool force);
+  void update_title();
+  void screenshot();
+  void drop(const char *path);
+  void set_status(const std::string &s, bool also_stderr = false);
+  void set_button(int i);
+  void open_controllers();
+  int window_scale() const;
+  bool save_all_on_quit();
+
+  Options opt_;
+  RomSet roms_;
+  SDL_Window *win_ = nullptr;
+  SDL_Renderer *ren_ = nullptr;
+  SDL_Texture *tex_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  int audio_rate_ = 0;
+  std::unique_ptr<SpeakerResampler> speaker_;
+  std::vector<int16_t> samples_;
+  std::vector<uint8_t> frame_, shown_;
+  Pacer pacer_;
+  SpeedMeter meter_;
+  SavePolicy saves_;
+  PasteQueue paste_;
+  ScreenWatch watch_;
+  SDL_GameController *pad_ = nullptr;
+  SDL_Joystick *joy_ = nullptr;
+
+  bool quit_ = false, paused_ = false, full_speed_ = false, help_ = false;
+  bool fullscreen_ = false, iie_caps_ = true, sound_on_ = false, shot_taken_ = false,
+       typed_ = false, quit_asked_ = false;
+  int palette_ = 0, last_speaker_ = 0;
+  bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};
+  std::string ejected_[A2E_UNITS];
+  int ejected_layout_[2] = {};
+  std::string status_, title_;
+  int64_t status_until_ = 0, start_ns_ = 0, next_slice_ = 0, last_present_ = 0;
+  bool dirty_present_ = true;
+};
+
+}  // namespace a2e

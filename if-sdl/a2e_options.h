@@ -1,0 +1,47 @@
+// a2e_options.h - the command line of the desktop front end.
+//
+// The disk and serial options are the iPod front end's, with the same
+// meanings: "-d1"/"-d2" FILE load a floppy (layout from the name), "-h1"/
+// "-h2" FILE a hard disk image, "-s1"/"-s2" FILE a serial card's file,
+// "-d1po" ... "-d2n" set a drive's layout, acting on an image loaded by an
+// earlier option. They are applied in the order given. Unlike the iPod's,
+// this command line reports an unknown option or a missing value.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace a2e {
+
+struct MediaOption {
+  enum Kind { order, floppy, hard, serial } kind;
+  int index;          // drive, unit or slot: 0 or 1
+  int layout;         // for order: 0 DOS, 1 ProDOS, 2 nibble
+  std::string file;   // for the others
+};
+
+struct Options {
+  std::vector<MediaOption> media;
+  std::string rom_dir;             // empty: the working directory
+  double speed = 1.0;              // multiple of real speed, 0 unlimited
+  int palette = 0;                 // 0-6
+  int scale = 2;                   // window size in screens
+  bool mute = false;
+  bool read_only = false;
+  bool mouse_joystick = false;
+  bool help = false;
+  std::string type;                // keys typed as a paste
+  double type_after = 0.0;         // seconds of run time before typing them
+  double screenshot_after = -1.0;  // seconds of run time, for tests
+  double quit_after = -1.0;        // seconds of run time, for tests
+};
+
+// --type TEXT: \r and \n stand for Return, \t for Tab, \\ for a backslash.
+std::string unescape_keys(const std::string &text);
+
+// False with a one-line message in err for a bad command line.
+bool parse_options(int argc, const char *const argv[], Options &opt, std::string &err);
+
+extern const char *const a2e_usage;
+
+}  // namespace a2e

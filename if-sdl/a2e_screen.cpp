@@ -1,0 +1,201 @@
+// a2e_screen.cpp - screenshots, overlay drawing and the text screen copy.
+#include "a2e_screen.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "a2font.h"
+#include "a2render.h"
+#include "a2vars.h"
+#include "a2video.h"
+
+namespace a2e {
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE *f) const { std::fclose(f); }
+};
+
+constexpr int TEXT_ROWS = 24;
+constexpr int MIXED_FIRST_ROW = 20;  // the text window below mixed graphics
+constexpr int CELL_W = 7;            // an 80-column cell: one dot per glyph dot
+constexpr int CELL_H = 16;           // each glyph row on two scan lines
+constexpr int GLYPH_ROWS = 8;
+constexpr unsigned char NORMAL_CODE = 0x80;  // screen code of a normal character
+constexpr int MODE_TEXT40 = 0, MODE_TEXT80 = 1;
+constexpr int SPLIT_TEXT40 = 1, SPLIT_TEXT80 = 2;
+
+void put_pixel(uint8_t *rgba, int x, int y, uint32_t rgb) {
+  if (x < 0 || y < 0 || x >= A2_RENDER_W || y >= A2_RENDER_H) return;
+  uint8_t *p = rgba + (static_cast<size_t>(y) * A2_RENDER_W + x) * 4;
+  p[0] = static_cast<uint8_t>(rgb >> 16);
+  p[1] = static_cast<uint8_t>(rgb >> 8);
+  p[2] = static_cast<uint8_t>(rgb);
+  p[3] = 0xFF;
+}
+
+void fill(uint8_t *rgba, int x0, int y0, int w, int h, uint32_t rgb) {
+  for (int y = y0; y < y0 + h; y++)
+    for (int x = x0; x < x0 + w; x++) put_pixel(rgba, x, y, rgb);
+}
+
+void draw_string(uint8_t *rgba, int x, int y, const char *s, uint32_t fg) {
+  for (; *s != '\0'; s++, x += CELL_W) {
+    const unsigned char c = static_cast<unsigned char>(*s) & 0x7F;
+    const A2_CHARACTER_BITMAP &g = A2_DEFAULT_FONT[NORMAL_CODE | c];
+    for (int r = 0; r < GLYPH_ROWS; r++)
+      for (int d = 0; d < CELL_W; d++)
+        if (g.row[r] & (0x40 >> d)) {
+          put_pixel(rgba, x + d, y + 2 * r, fg);
+          put_pixel(rgba, x + d, y + 2 * r + 1, fg);
+        }
+  }
+}
+
+// Rows first..23 of a text page of 40 or 80 columns.
+void append_rows(std::string &out, int page, bool eighty, int first) {
+  unsigned char buf[TEXT_ROWS * 80] = {};
+  a2_memcpy_text_buffer(buf, page);
+  const int cols = eighty ? 80 : 40;
+  for (int r = first; r < TEXT_ROWS; r++) {
+    std::string line;
+    for (int c = 0; c < cols; c++) line.push_back(a2_char_strip_fmt(buf[r * cols + c]));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+}
+
+// The memory the video pages occupy.
+constexpr int TEXT_PAGES_START = 0x0400, TEXT_PAGES_END = 0x0C00;
+constexpr int HIRES_PAGES_START = 0x2000, HIRES_PAGES_END = 0x6000;
+
+void append(std::vector<uint8_t> &v, const unsigned char *from, int start, int end) {
+  v.insert(v.end(), from + start, from + end);
+}
+
+}  // namespace
+
+bool ScreenWatch::changed(int palette, int flash_on) {
+  now_.clear();
+  for (const unsigned char *mem : {A2_MAIN, A2_AUX}) {
+    append(now_, mem, TEXT_PAGES_START, TEXT_PAGES_END);
+    append(now_, mem, HIRES_PAGES_START, HIRES_PAGES_END);
+  }
+  const unsigned char *font = A2_FONT[0].row;
+  now_.insert(now_.end(), font, font + sizeof A2_FONT);
+  for (int v : {A2_GRAPHICS, A2_MIXED, A2_PAGE2, A2_HIRES, A2_80VIDEO, A2_ALTCHAR, A2_ANN3, palette,
+                flash_on})
+    now_.push_back(static_cast<uint8_t>(v));
+  if (now_ == last_) return false;
+  last_.swap(now_);
+  return true;
+}
+
+const char *const a2e_help_lines[] = {
+    "a2e keys",
+    "",
+    "F1            this help           Pause       pause",
+    "F2            power cycle         Ctrl+F2     reset (also Ctrl+Pause)",
+    "F3 / Shift+F3 eject drive 1 / 2   F4          reinsert (Shift: drive 2)",
+    "F5            swap drives         F6          full screen",
+    "F8, ScrollLk  full speed          F9          next palette",
+    "F12, PrtScr   screenshot (PNG)    Ctrl+Shift+C copy the text screen",
+    "Shift+Insert, Ctrl+V   paste text into the keyboard",
+    "Left Alt      Open Apple (button 0)",
+    "Right Alt     Solid Apple (button 1)",
+    "Caps Lock     the IIe's CAPS LOCK (on at start)",
+    "Backspace, Left  $08   Right $15   Up $0B   Down $0A   Delete $7F",
+    "",
+    "Drop an image on the window: drive 1 (Shift: drive 2);",
+    "hard disk images over 140K go to hard disk unit 1.",
+};
+const int a2e_help_count = static_cast<int>(sizeof a2e_help_lines / sizeof a2e_help_lines[0]);
+
+std::string screenshot_name(std::time_t when) {
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "a2e-%Y%m%d-%H%M%S.png", &tm);
+  return buf;
+}
+
+bool write_png(const char *path, const uint8_t *rgba, int scale, std::string &err) {
+  if (scale < 1) scale = 1;
+  const int w = A2_RENDER_W * scale, h = A2_RENDER_H * scale;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; y++) {
+    const uint8_t *src = rgba + static_cast<size_t>(y / scale) * A2_RENDER_W * 4;
+    uint8_t *dst = rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; x++) {
+      const uint8_t *p = src + (x / scale) * 4;
+      dst[3 * x] = p[0];
+      dst[3 * x + 1] = p[1];
+      dst[3 * x + 2] = p[2];
+    }
+  }
+  // "x": an existing file is never replaced.
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "wbx"));
+  if (!f) {
+    err = std::string(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(w);
+  img.height = static_cast<png_uint_32>(h);
+  img.format = PNG_FORMAT_RGB;
+  const int ok = png_image_write_to_stdio(&img, f.get(), 0, rgb.data(), w * 3, nullptr);
+  const bool flushed = std::fflush(f.get()) == 0;
+  const bool closed = std::fclose(f.release()) == 0;
+  if (!ok || !flushed || !closed) {
+    err = std::string(path) + ": " + (ok ? "write failed" : img.message);
+    png_image_free(&img);
+    std::remove(path);
+    return false;
+  }
+  return true;
+}
+
+void draw_text_box(uint8_t *rgba, const char *const *lines, int count) {
+  size_t longest = 0;
+  for (int i = 0; i < count; i++) longest = std::max(longest, std::strlen(lines[i]));
+  const int w = static_cast<int>(longest) * CELL_W + 2 * CELL_W;
+  const int h = count * CELL_H + CELL_H;
+  const int x0 = (A2_RENDER_W - w) / 2, y0 = (A2_RENDER_H - h) / 2;
+  fill(rgba, x0 - 2, y0 - 2, w + 4, h + 4, 0xFFFFFF);
+  fill(rgba, x0, y0, w, h, 0x101040);
+  for (int i = 0; i < count; i++)
+    draw_string(rgba, x0 + CELL_W, y0 + CELL_H / 2 + i * CELL_H, lines[i], 0xFFFFFF);
+}
+
+void draw_status(uint8_t *rgba, const char *text) {
+  const int y0 = A2_RENDER_H - CELL_H;
+  fill(rgba, 0, y0, A2_RENDER_W, CELL_H, 0x101040);
+  std::string s(text);
+  if (s.size() > 80) s.resize(80);
+  draw_string(rgba, 0, y0, s.c_str(), 0xFFFF80);
+}
+
+std::string screen_text() {
+  std::string out;
+  const int mode = a2_video_mode();
+  if (mode == MODE_TEXT40 || mode == MODE_TEXT80) {
+    append_rows(out, a2_video_page(), mode == MODE_TEXT80, 0);
+    return out;
+  }
+  const int split = a2_video_split_mode();
+  if (split == SPLIT_TEXT40 || split == SPLIT_TEXT80)
+    append_rows(out, a2_video_split_page(), split == SPLIT_TEXT80, MIXED_FIRST_ROW);
+  return out;
+}
+
+}  // namespace a2e

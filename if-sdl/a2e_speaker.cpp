@@ -1,0 +1,133 @@
+// a2e_speaker.cpp - speaker resampling: box integration, DC blocker, low-pass.
+#include "a2e_speaker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace a2e {
+
+namespace {
+constexpr double PI = 3.14159265358979323846;
+constexpr double DC_CUTOFF_HZ = 20.0;
+constexpr double LOWPASS_HZ = 9000.0;
+constexpr float VOLUME = 0.3f * 32767.0f;  // a full swing at under a third of full scale
+constexpr double MAX_BUFFER_SECONDS = 0.5;
+}  // namespace
+
+SpeakerBox::SpeakerBox(double cycles_per_second, int sample_rate)
+    : cps_(cycles_per_second / sample_rate) {}
+
+void SpeakerBox::reset(uint32_t clock, int level) {
+  clock_ = clock;
+  level_ = level ? 1 : 0;
+  filled_ = 0.0;
+  high_ = 0.0;
+}
+
+void SpeakerBox::run(uint32_t clock, std::vector<float> &out) {
+  // The counter wraps: the distance is taken through uint32_t.
+  double left = static_cast<double>(static_cast<uint32_t>(clock - clock_));
+  clock_ = clock;
+  while (left > 0.0) {
+    const double take = std::min(left, cps_ - filled_);
+    filled_ += take;
+    if (level_) high_ += take;
+    left -= take;
+    if (filled_ >= cps_ - 1e-9) {
+      out.push_back(static_cast<float>(high_ / cps_));
+      filled_ = 0.0;
+      high_ = 0.0;
+    }
+  }
+}
+
+void SpeakerBox::edge(uint32_t clock, int level, std::vector<float> &out) {
+  run(clock, out);
+  level_ = level ? 1 : 0;
+}
+
+void SpeakerBox::advance(uint32_t clock, std::vector<float> &out) { run(clock, out); }
+
+SpeakerFilter::SpeakerFilter(int sample_rate)
+    : dc_pole_(static_cast<float>(std::exp(-2.0 * PI * DC_CUTOFF_HZ / sample_rate))),
+      lp_coef_(static_cast<float>(1.0 - std::exp(-2.0 * PI * LOWPASS_HZ / sample_rate))) {}
+
+void SpeakerFilter::reset(int level) {
+  // The blocker starts as if the speaker had rested at level for ever.
+  x1_ = level ? 1.0f : -1.0f;
+  y1_ = lp1_ = lp2_ = 0.0f;
+}
+
+int16_t SpeakerFilter::step(float mean_level) {
+  const float x = 2.0f * mean_level - 1.0f;
+  const float y = x - x1_ + dc_pole_ * y1_;
+  x1_ = x;
+  y1_ = y;
+  lp1_ += lp_coef_ * (y - lp1_);
+  lp2_ += lp_coef_ * (lp1_ - lp2_);
+  const float s = std::clamp(lp2_ * VOLUME, -32767.0f, 32767.0f);
+  return static_cast<int16_t>(std::lround(s));
+}
+
+SpeakerResampler::SpeakerResampler(double cycles_per_second, int sample_rate)
+    : box_(cycles_per_second, sample_rate),
+      filter_(sample_rate),
+      cap_(static_cast<size_t>(sample_rate * MAX_BUFFER_SECONDS)),
+      max_gap_(cycles_per_second) {
+  means_.reserve(4096);
+  ready_.reserve(cap_);
+}
+
+void SpeakerResampler::reset(uint32_t clock, int level) {
+  box_.reset(clock, level);
+  filter_.reset(level);
+  means_.clear();
+}
+
+void SpeakerResampler::filter_means() {
+  for (float m : means_) {
+    const int16_t s = filter_.step(m);
+    // Nobody took the samples for half a second: drop, never grow.
+    if (ready_.size() < cap_) ready_.push_back(s);
+  }
+  means_.clear();
+}
+
+// A gap of more than a second (the machine stood still without a reset)
+// restarts from silence instead of producing a second of samples.
+bool SpeakerResampler::gap(uint32_t clock) const {
+  return static_cast<double>(static_cast<uint32_t>(clock - box_.clock())) > max_gap_;
+}
+
+void SpeakerResampler::edge(uint32_t clock, int level) {
+  if (gap(clock)) {
+    reset(clock, level);
+    return;
+  }
+  box_.edge(clock, level, means_);
+  if (means_.size() >= 2048) filter_means();
+}
+
+void SpeakerResampler::advance(uint32_t clock) {
+  if (gap(clock)) reset(clock, box_.level());
+  box_.advance(clock, means_);
+  filter_means();
+}
+
+size_t SpeakerResampler::take(int16_t *out, size_t max) {
+  const size_t n = std::min(max, ready_.size());
+  std::copy(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(n), out);
+  ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(n));
+  return n;
+}
+
+size_t SpeakerResampler::fade_out(int16_t *out, size_t n) {
+  const float from = filter_.last() * VOLUME;
+  for (size_t i = 0; i < n; i++) {
+    const float s = from * static_cast<float>(n - 1 - i) / static_cast<float>(n);
+    out[i] = static_cast<int16_t>(std::lround(std::clamp(s, -32767.0f, 32767.0f)));
+  }
+  return n;
+}
+
+}  // namespace a2e

@@ -1,0 +1,84 @@
+// a2e_speaker.h - the IIe speaker as audio samples.
+//
+// The speaker is one bit that each access to $C030 flips; software makes
+// sound by flipping it at audio rates. The front end reads the bit after
+// every instruction and passes each change with the cycle counter. Each
+// output sample is the exact share of its span of processor cycles during
+// which the bit was high (area sampling, a box filter that already stops
+// most aliasing), then a DC blocker removes the constant level of a speaker
+// left high or low, and a two-pole low-pass rounds off what the box lets
+// through. A resting speaker therefore settles to silence, and pausing or
+// resuming never starts from a step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace a2e {
+
+// The machine's clock: 14.31818 MHz / 14, with every 65th cycle stretched.
+constexpr double A2E_CPU_HZ = 1020500.0;
+
+// Box integrator: speaker level against cycles in, the mean level of each
+// sample span (0.0 to 1.0) out.
+class SpeakerBox {
+ public:
+  SpeakerBox(double cycles_per_second, int sample_rate);
+  void reset(uint32_t clock, int level);
+  // The level changes to level at clock; spans before it are completed.
+  void edge(uint32_t clock, int level, std::vector<float> &out);
+  // Completes every span that ends by clock.
+  void advance(uint32_t clock, std::vector<float> &out);
+  double cycles_per_sample() const { return cps_; }
+  uint32_t clock() const { return clock_; }
+  int level() const { return level_; }
+
+ private:
+  void run(uint32_t clock, std::vector<float> &out);
+  double cps_;
+  uint32_t clock_ = 0;
+  int level_ = 0;
+  double filled_ = 0.0;  // cycles of the current span covered
+  double high_ = 0.0;    // of those, cycles with the level high
+};
+
+// DC blocker and low-pass, mean levels in, signed 16-bit samples out.
+class SpeakerFilter {
+ public:
+  explicit SpeakerFilter(int sample_rate);
+  // Starts from silence with the speaker resting at level (0 or 1).
+  void reset(int level);
+  int16_t step(float mean_level);
+  float last() const { return lp2_; }
+
+ private:
+  float dc_pole_, lp_coef_;
+  float x1_ = 0.0f, y1_ = 0.0f, lp1_ = 0.0f, lp2_ = 0.0f;
+};
+
+class SpeakerResampler {
+ public:
+  SpeakerResampler(double cycles_per_second, int sample_rate);
+  void reset(uint32_t clock, int level);
+  void edge(uint32_t clock, int level);
+  void advance(uint32_t clock);
+  // Moves up to max finished samples to out; returns how many.
+  size_t take(int16_t *out, size_t max);
+  size_t available() const { return ready_.size(); }
+  // n samples that take the output from its last value down to silence,
+  // for a pause or a change to full speed; then reset before resuming.
+  size_t fade_out(int16_t *out, size_t n);
+
+ private:
+  void filter_means();
+  bool gap(uint32_t clock) const;
+  SpeakerBox box_;
+  SpeakerFilter filter_;
+  std::vector<float> means_;
+  std::vector<int16_t> ready_;
+  size_t cap_;
+  double max_gap_;
+};
+
+}  // namespace a2e

@@ -1,0 +1,457 @@
+// 65C02 execution checked against a second executor written straight from
+// the instruction rules, opcode by opcode, with random registers, random
+// memory and the counter near its wrap. Both run on a recording bus; every
+// access (kind, address, value, counter at that moment), the registers and
+// the cycles added must agree. The second executor is deliberately plain:
+// one mnemonic test after another, nothing shared with the real one but the
+// opcode tables.
+//
+// Kept as the real executor's deliberate choices: PHP and BRK push P with
+// bits 4 and 5 set, and BIT # changes Z only.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "65c02.h"
+
+namespace {
+
+struct Access {
+    char kind;  // 'R' or 'W'
+    uint16_t addr;
+    uint8_t value;
+    uint8_t old;     // a write's previous byte, to undo it
+    uint32_t clock;  // counter at the access
+    bool same(const Access &o) const {
+        return kind == o.kind && addr == o.addr && value == o.value && clock == o.clock;
+    }
+};
+
+uint8_t mem[65536];
+std::vector<Access> bus_log;
+int32_t counter;
+
+uint8_t rec_peek(uint16_t a) {
+    bus_log.push_back({'R', a, mem[a], 0, static_cast<uint32_t>(counter)});
+    return mem[a];
+}
+
+void rec_poke(uint16_t a, uint8_t v) {
+    bus_log.push_back({'W', a, v, mem[a], static_cast<uint32_t>(counter)});
+    mem[a] = v;
+}
+
+// Puts memory back as it was before the logged accesses.
+void undo(const std::vector<Access> &log) {
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+        if (it->kind == 'W') mem[it->addr] = it->old;
+}
+
+std::string show(const std::vector<Access> &log) {
+    std::string s;
+    char buf[32];
+    for (const Access &a : log) {
+        std::snprintf(buf, sizeof buf, "%c%04X=%02X@%u ", a.kind, a.addr, a.value, a.clock);
+        s += buf;
+    }
+    return s;
+}
+
+// ---- The second executor ---------------------------------------------------
+
+struct Cpu {
+    uint8_t a, x, y, s, p;
+    uint16_t pc;
+    bool operator==(const Cpu &o) const {
+        return a == o.a && x == o.x && y == o.y && s == o.s && p == o.p && pc == o.pc;
+    }
+};
+
+Cpu r;
+
+void tick(uint32_t n) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + n); }
+int sbyte(uint8_t b) { return b < 0x80 ? b : b - 256; }
+void flag(uint8_t mask, bool on) { r.p = static_cast<uint8_t>(on ? (r.p | mask) : (r.p & ~mask)); }
+void nzset(uint8_t v) {
+    flag(0x80, v & 0x80);
+    flag(0x02, v == 0);
+}
+bool is(const char *mn, const char *name) { return std::strcmp(mn, name) == 0; }
+bool starts(const char *mn, const char *prefix) { return std::strncmp(mn, prefix, 3) == 0; }
+
+uint32_t dec_add(uint32_t a, uint32_t b) {
+    uint32_t s = a + b;
+    const uint32_t mask[4] = {0xF, 0xF0, 0xF00, 0xF000};
+    const uint32_t limit[4] = {9, 0x90, 0x900, 0x9000};
+    const uint32_t fix[4] = {6, 0x60, 0x600, 0x6000};
+    for (int i = 0; i < 4; i++)
+        if ((s & mask[i]) > limit[i] || (a & mask[i]) + (b & mask[i]) > limit[i]) s += fix[i];
+    return s;
+}
+
+uint32_t dec_sub(uint32_t a, uint32_t b) {
+    uint32_t s = a - b;
+    const uint32_t mask[4] = {0xF, 0xF0, 0xF00, 0xF000};
+    const uint32_t limit[4] = {9, 0x90, 0x900, 0x9000};
+    const uint32_t fix[4] = {6, 0x60, 0x600, 0x6000};
+    for (int i = 0; i < 4; i++)
+        if ((s & mask[i]) > limit[i] || (a & mask[i]) < (b & mask[i])) s -= fix[i];
+    return s;
+}
+
+int64_t as_int32(uint32_t v) { return v >= 0x80000000u ? static_cast<int64_t>(v) - 0x100000000LL : v; }
+
+void add_with_carry(uint8_t m) {
+    const int c = r.p & 1;
+    int64_t sum, ssum;
+    if (r.p & 0x08) {
+        sum = ssum = as_int32(dec_add(dec_add(r.a, m), static_cast<uint32_t>(c)));
+    } else {
+        sum = r.a + m + c;
+        ssum = sbyte(r.a) + sbyte(m) + c;
+    }
+    r.a = static_cast<uint8_t>(sum & 0xFF);
+    nzset(r.a);
+    flag(0x01, sum < 0 || sum > 255);
+    flag(0x40, ssum < -128 || ssum > 127);
+}
+
+void subtract_with_borrow(uint8_t m) {
+    const int borrow = 1 - (r.p & 1);
+    const int64_t ssum = sbyte(r.a) - sbyte(m) - borrow;
+    const int64_t diff = (r.p & 0x08) ? as_int32(dec_sub(dec_sub(r.a, m), static_cast<uint32_t>(borrow)))
+                                      : static_cast<int64_t>(r.a) - m - borrow;
+    r.a = static_cast<uint8_t>(diff & 0xFF);
+    nzset(r.a);
+    flag(0x01, !(diff < 0 || diff > 255));
+    flag(0x40, ssum < -128 || ssum > 127);
+}
+
+void compare(uint8_t reg, uint8_t m) {
+    flag(0x01, reg >= m);
+    nzset(static_cast<uint8_t>(reg - m));
+}
+
+uint16_t word_at(uint16_t a) {
+    const uint8_t lo = rec_peek(a);
+    const uint8_t hi = rec_peek(static_cast<uint16_t>(a + 1));
+    return static_cast<uint16_t>(lo | hi << 8);
+}
+
+uint16_t address(uint16_t at, int mode) {
+    switch (mode) {
+    case 0: return at;
+    case 1: return word_at(at);
+    case 2: return static_cast<uint16_t>(word_at(at) + r.x);
+    case 3: return static_cast<uint16_t>(word_at(at) + r.y);
+    case 4: return word_at(word_at(at));
+    case 5: return word_at(static_cast<uint16_t>(word_at(at) + r.x));
+    case 6: return rec_peek(at);
+    case 7: return static_cast<uint8_t>(rec_peek(at) + r.x);
+    case 8: return static_cast<uint8_t>(rec_peek(at) + r.y);
+    case 9: return word_at(rec_peek(at));
+    case 10: return word_at(static_cast<uint8_t>(rec_peek(at) + r.x));
+    case 11: return static_cast<uint16_t>(word_at(rec_peek(at)) + r.y);
+    case 12: {
+        const uint8_t off = rec_peek(at);
+        return static_cast<uint16_t>(r.pc + sbyte(off));
+    }
+    default: return 0;
+    }
+}
+
+void push(uint8_t v) {
+    rec_poke(static_cast<uint16_t>(0x0100 | r.s), v);
+    r.s = static_cast<uint8_t>(r.s - 1);
+}
+
+uint8_t pull() {
+    r.s = static_cast<uint8_t>(r.s + 1);
+    return rec_peek(static_cast<uint16_t>(0x0100 | r.s));
+}
+
+int length_of(uint8_t op) {
+    const int mode = c02_disasm_amlut[op];
+    if (mode == -10 || (mode >= 1 && mode <= 5)) return 3;
+    return mode >= 0 ? 2 : 1;
+}
+
+// Taken branch: the offset read, then a cycle into another page.
+void branch_to() {
+    const uint16_t target = address(static_cast<uint16_t>(r.pc - 1), 12);
+    if ((target >> 8) != (r.pc >> 8)) tick(1);
+    r.pc = target;
+}
+
+void entry(uint16_t vector, uint8_t saved) {
+    push(static_cast<uint8_t>(r.pc >> 8));
+    push(static_cast<uint8_t>(r.pc));
+    push(saved);
+    r.p = static_cast<uint8_t>((r.p | 0x14) & ~0x08);
+    r.pc = word_at(vector);
+}
+
+void step() {
+    const uint8_t op = rec_peek(r.pc);
+    const char *mn = c02_disasm_ilut[op];
+    const int mode = c02_disasm_amlut[op];
+    if (op == 0x00) {
+        r.pc = static_cast<uint16_t>(r.pc + 2);
+        r.p |= 0x10;
+        entry(0xFFFE, static_cast<uint8_t>(r.p | 0x20));
+        return;
+    }
+    if (op == 0xCB) {
+        tick(3);
+        r.p |= 0x10;
+        return;
+    }
+    if (op == 0xDB) {
+        tick(3);
+        return;
+    }
+    if (is(mn, "XXX")) {
+        r.pc = static_cast<uint16_t>(r.pc + 1);
+        tick(2);
+        return;
+    }
+    if (mode == 12) {
+        const bool bra = is(mn, "BRA");
+        r.pc = static_cast<uint16_t>(r.pc + 2);
+        tick(bra ? 3 : 2);
+        bool take = bra;
+        if (is(mn, "BPL")) take = !(r.p & 0x80);
+        if (is(mn, "BMI")) take = r.p & 0x80;
+        if (is(mn, "BVC")) take = !(r.p & 0x40);
+        if (is(mn, "BVS")) take = r.p & 0x40;
+        if (is(mn, "BCC")) take = !(r.p & 0x01);
+        if (is(mn, "BCS")) take = r.p & 0x01;
+        if (is(mn, "BNE")) take = !(r.p & 0x02);
+        if (is(mn, "BEQ")) take = r.p & 0x02;
+        if (!take) return;
+        if (!bra) tick(1);
+        branch_to();
+        return;
+    }
+    if (starts(mn, "BBR") || starts(mn, "BBS")) {
+        r.pc = static_cast<uint16_t>(r.pc + 3);
+        tick(2);
+        const uint8_t zp = rec_peek(static_cast<uint16_t>(r.pc - 2));
+        const uint8_t v = rec_peek(zp);
+        const int n = (rec_peek(static_cast<uint16_t>(r.pc - 3)) & 0x70) >> 4;
+        const bool set = (v >> n) & 1;
+        if (set != (mn[2] == 'S')) return;
+        tick(1);
+        branch_to();
+        return;
+    }
+    if (starts(mn, "RMB") || starts(mn, "SMB")) {
+        r.pc = static_cast<uint16_t>(r.pc + 2);
+        tick(5);
+        const uint8_t zp = rec_peek(static_cast<uint16_t>(r.pc - 1));
+        const uint8_t v = rec_peek(zp);
+        const int n = (rec_peek(static_cast<uint16_t>(r.pc - 2)) & 0x70) >> 4;
+        rec_poke(zp, static_cast<uint8_t>(mn[0] == 'S' ? (v | 1 << n) : (v & ~(1 << n))));
+        return;
+    }
+    const int len = length_of(op);
+    r.pc = static_cast<uint16_t>(r.pc + len);
+    tick(c02_cycles[op]);
+    const uint16_t ea = mode >= 0 ? address(static_cast<uint16_t>(r.pc - len + 1), mode) : 0;
+    const bool on_a = mode < 0;
+
+    if (is(mn, "LDA")) nzset(r.a = rec_peek(ea));
+    else if (is(mn, "LDX")) nzset(r.x = rec_peek(ea));
+    else if (is(mn, "LDY")) nzset(r.y = rec_peek(ea));
+    else if (is(mn, "STA")) rec_poke(ea, r.a);
+    else if (is(mn, "STX")) rec_poke(ea, r.x);
+    else if (is(mn, "STY")) rec_poke(ea, r.y);
+    else if (is(mn, "STZ")) rec_poke(ea, 0);
+    else if (is(mn, "ORA")) nzset(r.a = static_cast<uint8_t>(r.a | rec_peek(ea)));
+    else if (is(mn, "AND")) nzset(r.a = static_cast<uint8_t>(r.a & rec_peek(ea)));
+    else if (is(mn, "EOR")) nzset(r.a = static_cast<uint8_t>(r.a ^ rec_peek(ea)));
+    else if (is(mn, "ADC")) add_with_carry(rec_peek(ea));
+    else if (is(mn, "SBC")) subtract_with_borrow(rec_peek(ea));
+    else if (is(mn, "CMP")) compare(r.a, rec_peek(ea));
+    else if (is(mn, "CPX")) compare(r.x, rec_peek(ea));
+    else if (is(mn, "CPY")) compare(r.y, rec_peek(ea));
+    else if (is(mn, "BIT")) {
+        const uint8_t m = rec_peek(ea);
+        flag(0x02, !(r.a & m));
+        if (mode != 0) r.p = static_cast<uint8_t>((r.p & 0x3F) | (m & 0xC0));
+    } else if (is(mn, "ASL") || is(mn, "LSR") || is(mn, "ROL") || is(mn, "ROR") || is(mn, "INC") ||
+               is(mn, "DEC")) {
+        const uint8_t m = on_a ? r.a : rec_peek(ea);
+        const int c = r.p & 1;
+        int v = m;
+        if (is(mn, "ASL")) { flag(0x01, m & 0x80); v = m << 1; }
+        if (is(mn, "LSR")) { flag(0x01, m & 0x01); v = m >> 1; }
+        if (is(mn, "ROL")) { flag(0x01, m & 0x80); v = m << 1 | c; }
+        if (is(mn, "ROR")) { flag(0x01, m & 0x01); v = m >> 1 | c << 7; }
+        if (is(mn, "INC")) v = m + 1;
+        if (is(mn, "DEC")) v = m - 1;
+        const uint8_t res = static_cast<uint8_t>(v & 0xFF);
+        if (on_a) r.a = res;
+        else rec_poke(ea, res);
+        nzset(res);
+    } else if (is(mn, "TSB") || is(mn, "TRB")) {
+        const uint8_t first = rec_peek(ea);
+        const uint8_t second = rec_peek(ea);
+        flag(0x02, !(r.a & first));
+        rec_poke(ea, static_cast<uint8_t>(is(mn, "TSB") ? (second | r.a) : (second & ~r.a)));
+    }
+    else if (is(mn, "INX")) nzset(++r.x);
+    else if (is(mn, "INY")) nzset(++r.y);
+    else if (is(mn, "DEX")) nzset(--r.x);
+    else if (is(mn, "DEY")) nzset(--r.y);
+    else if (is(mn, "TAX")) nzset(r.x = r.a);
+    else if (is(mn, "TAY")) nzset(r.y = r.a);
+    else if (is(mn, "TXA")) nzset(r.a = r.x);
+    else if (is(mn, "TYA")) nzset(r.a = r.y);
+    else if (is(mn, "TSX")) nzset(r.x = r.s);
+    else if (is(mn, "TXS")) r.s = r.x;
+    else if (is(mn, "CLC")) flag(0x01, false);
+    else if (is(mn, "SEC")) flag(0x01, true);
+    else if (is(mn, "CLI")) flag(0x04, false);
+    else if (is(mn, "SEI")) flag(0x04, true);
+    else if (is(mn, "CLD")) flag(0x08, false);
+    else if (is(mn, "SED")) flag(0x08, true);
+    else if (is(mn, "CLV")) flag(0x40, false);
+    else if (is(mn, "PHA")) push(r.a);
+    else if (is(mn, "PHX")) push(r.x);
+    else if (is(mn, "PHY")) push(r.y);
+    else if (is(mn, "PHP")) push(static_cast<uint8_t>(r.p | 0x30));
+    else if (is(mn, "PLA")) nzset(r.a = pull());
+    else if (is(mn, "PLX")) nzset(r.x = pull());
+    else if (is(mn, "PLY")) nzset(r.y = pull());
+    else if (is(mn, "PLP")) r.p = pull();
+    else if (is(mn, "JMP")) r.pc = ea;
+    else if (is(mn, "JSR")) {
+        const uint16_t last = static_cast<uint16_t>(r.pc - 1);
+        push(static_cast<uint8_t>(last >> 8));
+        push(static_cast<uint8_t>(last));
+        r.pc = ea;
+    } else if (is(mn, "RTS")) {
+        const uint8_t lo = pull();
+        const uint8_t hi = pull();
+        r.pc = static_cast<uint16_t>((lo | hi << 8) + 1);
+    } else if (is(mn, "RTI")) {
+        r.p = pull();
+        const uint8_t lo = pull();
+        const uint8_t hi = pull();
+        r.pc = static_cast<uint16_t>(lo | hi << 8);
+    } else if (!is(mn, "NOP")) {
+        ADD_FAILURE() << "no rule for " << mn;
+    }
+}
+
+Cpu regs() { return {C02_A, C02_X, C02_Y, C02_S, C02_P, C02_PC}; }
+void load(const Cpu &c) {
+    C02_A = c.a;
+    C02_X = c.x;
+    C02_Y = c.y;
+    C02_S = c.s;
+    C02_P = c.p;
+    C02_PC = c.pc;
+}
+
+// Runs one case on both executors from the same state and memory; returns
+// a description of the first difference, or an empty string.
+template <class Real, class Second>
+std::string run_both(const Cpu &start, int32_t clock, Real real, Second second) {
+    bus_log.clear();
+    counter = clock;
+    r = start;
+    second();
+    const std::vector<Access> want = bus_log;
+    const Cpu want_regs = r;
+    const int32_t want_clock = counter;
+    undo(want);
+
+    bus_log.clear();
+    counter = clock;
+    load(start);
+    real();
+    const std::vector<Access> got = bus_log;
+    undo(got);
+
+    bool same = got.size() == want.size() && regs() == want_regs && counter == want_clock;
+    for (size_t i = 0; same && i < got.size(); i++) same = got[i].same(want[i]);
+    if (same) return {};
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X: got P=%02X PC=%04X +%u, want P=%02X PC=%04X +%u",
+                  start.pc, start.a, start.x, start.y, start.s, start.p, C02_P, C02_PC,
+                  static_cast<uint32_t>(counter) - static_cast<uint32_t>(clock), want_regs.p, want_regs.pc,
+                  static_cast<uint32_t>(want_clock) - static_cast<uint32_t>(clock));
+    return std::string(buf) + "\n  got  " + show(got) + "\n  want " + show(want);
+}
+
+class SecondExecutor : public ::testing::Test {
+protected:
+    std::mt19937 rng{20261222};
+    uint8_t byte() { return static_cast<uint8_t>(rng()); }
+    void fill_memory() {
+        for (auto &b : mem) b = byte();
+    }
+    // PC anywhere, often at a page end or at the top of memory; X and Y
+    // often $FF so that indexing wraps; the counter just below its wrap.
+    Cpu random_state(int i) {
+        Cpu c{byte(), byte(), byte(), byte(), byte(), static_cast<uint16_t>(rng())};
+        if (i % 8 == 0) c.pc = static_cast<uint16_t>(0xFFFD + rng() % 3);
+        if (i % 8 == 1) c.pc = static_cast<uint16_t>((c.pc & 0xFF00) | (0xFD + rng() % 3));
+        if (i % 4 == 2) c.x = c.y = 0xFF;
+        return c;
+    }
+    int32_t random_clock() { return static_cast<int32_t>(0x7FFFFFF8u + rng() % 16); }
+};
+
+TEST_F(SecondExecutor, EveryOpcodeAgrees) {
+    constexpr int kCases = 300;
+    for (int op = 0; op < 256; op++) {
+        fill_memory();
+        int failures = 0;
+        for (int i = 0; i < kCases && failures < 3; i++) {
+            const Cpu start = random_state(i);
+            mem[start.pc] = static_cast<uint8_t>(op);
+            const std::string diff =
+                run_both(start, random_clock(), [] { c02_exec(rec_peek, rec_poke, &counter); }, [] { step(); });
+            if (!diff.empty()) {
+                ++failures;
+                ADD_FAILURE() << "opcode $" << std::hex << op << " " << c02_disasm_ilut[op] << " " << diff;
+            }
+        }
+    }
+}
+
+TEST_F(SecondExecutor, EntrySequencesAgree) {
+    fill_memory();
+    for (int i = 0; i < 2000; i++) {
+        const Cpu start = random_state(i);
+        const int32_t clock = random_clock();
+        std::string d = run_both(start, clock, [] { c02_brk(rec_peek, rec_poke); }, [] {
+            r.pc = static_cast<uint16_t>(r.pc + 2);
+            r.p |= 0x10;
+            entry(0xFFFE, static_cast<uint8_t>(r.p | 0x20));
+        });
+        EXPECT_TRUE(d.empty()) << "BRK " << d;
+        d = run_both(start, clock, [] { c02_irq(rec_peek, rec_poke); }, [] {
+            if (r.p & 0x04) return;
+            r.p &= 0xEF;
+            entry(0xFFFE, r.p);
+        });
+        EXPECT_TRUE(d.empty()) << "IRQ " << d;
+        d = run_both(start, clock, [] { c02_nmi(rec_peek, rec_poke); },
+                     [] { entry(0xFFFA, static_cast<uint8_t>(r.p & 0xEF)); });
+        EXPECT_TRUE(d.empty()) << "NMI " << d;
+        d = run_both(start, clock, [] { c02_reset(rec_peek, rec_poke); }, [] { entry(0xFFFC, r.p); });
+        EXPECT_TRUE(d.empty()) << "reset " << d;
+    }
+}
+
+}  // namespace

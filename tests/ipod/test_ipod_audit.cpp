@@ -1,0 +1,257 @@
+// A second drawing of the whole display, written from the screen geometry
+// alone (pixel by pixel into plain memory), compared with the front end's
+// frame for every combination of the display switches: each mode's pages,
+// text window, blocks, kept and dropped hires lines and stretched pixels.
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "a2colors.h"
+#include "a2mmu.h"
+#include "a2video.h"
+#include "65c02.h"
+#include "ipod_test.h"
+
+namespace {
+
+struct Screen {
+  std::vector<GR_COLOR> px = std::vector<GR_COLOR>(160 * 128, A2_BLACK);
+  void set(int x, int y, GR_COLOR c) {
+    if (x >= 0 && x < 160 && y >= 0 && y < 128) px[y * 160 + x] = c;
+  }
+};
+
+GR_COLOR colour(int i) {
+  long c = a2_color_palette[a2_selected_palette][i];
+  return 0xFF000000u + static_cast<GR_COLOR>((c & 0xFF) << 16) +
+         static_cast<GR_COLOR>(c & 0xFF00) + static_cast<GR_COLOR>((c >> 16) & 0xFF);
+}
+
+long glyph(unsigned char ch) {
+  return (A2_ALTCHAR || ch >= 0x80) ? a2_tinyfont_bitmaps[ch] : a2_tinyfont_bitmaps[ch & 0x3F];
+}
+
+void cell40(Screen &s, unsigned char ch, int x, int y) {
+  long g = glyph(ch);
+  for (int row = 0; row < 5; row++)
+    for (int col = 0; col < 4; col++)
+      s.set(x + col, y + row, (g >> (19 - 4 * row - col)) & 1 ? A2_WHITE : A2_BLACK);
+}
+
+void cell80(Screen &s, unsigned char ch, int x, int y) {
+  long g = glyph(ch);
+  for (int row = 0; row < 5; row++)
+    for (int half = 0; half < 2; half++) {
+      int lit = ((g >> (19 - 4 * row - 2 * half)) & 1) + ((g >> (18 - 4 * row - 2 * half)) & 1);
+      s.set(x + half, y + row, lit == 2 ? A2_WHITE : lit == 1 ? A2_GREY : A2_BLACK);
+    }
+}
+
+void text(Screen &s, const unsigned char *buf, int dbl, int mixed) {
+  int n = dbl ? 80 : 40;
+  for (int r = mixed ? 20 : 0; r < 24; r++)
+    for (int c = 0; c < n; c++) {
+      if (dbl)
+        cell80(s, buf[r * n + c], 2 * c, 5 * r);
+      else
+        cell40(s, buf[r * n + c], 4 * c, 5 * r);
+    }
+}
+
+void lores(Screen &s, const unsigned char *buf, int dbl, int mixed) {
+  int n = dbl ? 80 : 40, w = dbl ? 2 : 4;
+  for (int r = 0; r < (mixed ? 20 : 24); r++)
+    for (int c = 0; c < n; c++) {
+      unsigned char b = buf[r * n + c];
+      for (int j = 0; j < 5; j++)
+        for (int i = 0; i < w; i++) s.set(w * c + i, 5 * r + j, colour(j < 3 ? b & 15 : b >> 4));
+    }
+}
+
+void hires(Screen &s, const unsigned char *frame, int mixed) {
+  int y = 0;
+  for (int line = 0; line < (mixed ? 160 : 192); line++) {
+    if (line % 8 == 1 || line % 8 == 3 || line % 8 == 6) continue;
+    for (int k = 0; k < 70; k++) {
+      unsigned char b = frame[line * 70 + k];
+      int x = 2 * k + 2 * k / 7;
+      s.set(x, y, colour(b >> 4));
+      s.set(x + 1, y, colour(b & 15));
+      if (2 * k % 7 == 5 || 2 * k % 7 == 6) s.set(x + 2, y, colour(b & 15));
+    }
+    y++;
+  }
+}
+
+void strip(Screen &s) {
+  int start = a2_keyboard_pos - 20;
+  if (start < 0) start = 0;
+  if (start > 64) start = 64;
+  for (int i = 0; i < 40; i++) {
+    unsigned char ch = a2_charlist[start + i];
+    bool inv = start + i == a2_keyboard_pos;
+    unsigned char code;
+    if (ch < 0x20) code = inv ? ch + 0xC0 : ch;
+    else if (ch < 0x40) code = inv ? ch : ch + 0x80;
+    else if (ch < 0x60) code = inv ? ch - 0x40 : ch + 0x80;
+    else if (ch < 0x80) code = inv ? ch : ch + 0x80;
+    else code = inv ? ch : ch - 0x80;
+    cell40(s, code, 4 * i, 123);
+  }
+}
+
+// The frame as the mode table builds it, fetching with the video unit.
+Screen reference(int code) {
+  static unsigned char t[1920], g[1920], raw[7680], frame[15360];
+  Screen s;
+  auto fetch_text = [](int page) { a2_memcpy_text_buffer(t, page); };
+  auto fetch_lores = [](int page) { a2_memcpy_text_buffer(g, page); };
+  auto fetch_hires = [](int page) {
+    a2_memcpy_hires_buffer(raw, page);
+    a2_decode_hgr_buffer(frame, raw);
+  };
+  auto fetch_dhr = [] {
+    a2_memcpy_hires_buffer(frame, 2);
+    a2_decode_dhr_buffer(frame, frame);
+  };
+  switch (code) {
+    case 0: case 1: fetch_text(code); text(s, t, 0, 0); break;
+    case 2: fetch_text(2); text(s, t, 1, 0); break;
+    case 3: case 4:
+      fetch_text(code - 3); fetch_lores(code - 3); lores(s, g, 0, 1); text(s, t, 0, 1); break;
+    case 5: fetch_text(2); fetch_lores(0); lores(s, g, 0, 1); text(s, t, 1, 1); break;
+    case 6: case 7: fetch_lores(code - 6); lores(s, g, 0, 0); break;
+    case 8: case 9:
+      fetch_text(code - 8); fetch_lores(code - 8); lores(s, g, 0, 1); text(s, t, 0, 1); break;
+    case 10: case 11: fetch_lores(code - 10); lores(s, g, 0, 0); break;
+    case 12:
+      fetch_text(2); fetch_lores(2); a2_decode_dlr_buffer(g); lores(s, g, 1, 1); text(s, t, 1, 1);
+      break;
+    case 13: fetch_lores(2); a2_decode_dlr_buffer(g); lores(s, g, 1, 0); break;
+    case 14: case 15:
+      fetch_text(code - 14); fetch_hires(code - 14); hires(s, frame, 1); text(s, t, 0, 1); break;
+    case 16: fetch_text(2); fetch_hires(0); hires(s, frame, 1); text(s, t, 1, 1); break;
+    case 17: case 18: fetch_hires(code - 17); hires(s, frame, 0); break;
+    case 19: fetch_text(2); fetch_dhr(); hires(s, frame, 1); text(s, t, 1, 1); break;
+    case 20: fetch_dhr(); hires(s, frame, 0); break;
+  }
+  strip(s);
+  return s;
+}
+
+int quits;
+void count_quit(int status) { quits += status == 0 ? 1 : 100; }
+
+class Audit : public IpodTest {
+ protected:
+  void TearDown() override {
+    a2_exit_hook = std::exit;
+    if (nx_headless_is_open()) IpodTest::TearDown();
+  }
+};
+
+TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
+  uint32_t seed = 12345;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<unsigned char>(seed >> 16);
+  };
+  for (size_t i = 0; i < 0x6000; i++) {
+    A2_MAIN[i] = rnd();
+    A2_AUX[i] = rnd();
+  }
+  int *sw[] = {&A2_GRAPHICS, &A2_HIRES, &A2_MIXED, &A2_80VIDEO, &A2_PAGE2, &A2_ANN3};
+  std::set<int> seen;
+  for (int palette : {0, 3})
+    for (int alt = 0; alt < 2; alt++)
+      for (int bits = 0; bits < 64; bits++) {
+        for (int b = 0; b < 6; b++) *sw[b] = (bits >> b) & 1;
+        A2_ALTCHAR = alt;
+        a2_selected_palette = palette;
+        a2_keyboard_pos = (bits * 7 + alt * 50) % 104;
+        int code = a2_video_big_mode();
+        seen.insert(code);
+        Screen want = reference(code);
+        a2_do_draw();
+        int bad = 0;
+        for (int y = 0; y < 128 && bad < 3; y++)
+          for (int x = 0; x < 160 && bad < 3; x++)
+            if (win(x, y) != want.px[y * 160 + x]) {
+              ADD_FAILURE() << "code " << code << " switches " << bits << " altchar " << alt
+                            << " palette " << palette << ": (" << x << ", " << y << ") is "
+                            << std::hex << win(x, y) << ", not " << want.px[y * 160 + x];
+              bad++;
+            }
+      }
+  a2_selected_palette = 0;
+  EXPECT_EQ(seen.size(), 21u);
+}
+
+// Every one of the 256 action codes, from a selection in the middle of the
+// list, against the action table: what reaches the latch, the push buttons,
+// the paddles, the selection, the processor and the connection.
+TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
+  a2_exit_hook = count_quit;
+  int *pb[3] = {&A2_PB0, &A2_PB1, &A2_PB2};
+  int *pdl[4] = {&A2_PDL0_VALUE, &A2_PDL1_VALUE, &A2_PDL2_VALUE, &A2_PDL3_VALUE};
+  uint16_t vector = static_cast<uint16_t>(a2_mmu_peek(0xFFFC) | a2_mmu_peek(0xFFFD) << 8);
+  ASSERT_NE(vector, 0x1234);
+  for (int code = 0; code < 256; code++) {
+    SCOPED_TRACE(code);
+    if (!nx_headless_is_open()) IpodTest::SetUp();
+    a2_exit_hook = count_quit;
+    quits = 0;
+    A2_KEYBOARD = 0;
+    for (int *p : pb) *p = code >= 0x8C ? 1 : 0;
+    for (int *p : pdl) *p = 100;
+    a2_keyboard_pos = 50;   // 'x'
+    C02_PC = 0x1234;
+    a2_do_keypress(static_cast<unsigned char>(code));
+
+    int latch = 0, pos = 50, button = -1, button_to = 0, paddle = -1, paddle_to = 100;
+    bool reset = false, quit = false;
+    if (code == 0x00) quit = true;
+    else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x93 && code <= 0xFE))
+      latch = (code & 0x7F) | 0x80;
+    else if (code <= 0x82) button = code & 3, button_to = 1;
+    else if (code <= 0x8B) paddle = (code - 0x84) / 2, paddle_to = code & 1 ? 101 : 99;
+    else if (code <= 0x8E) button = code & 3, button_to = 0;
+    else if (code == 0x90) pos = 49;
+    else if (code == 0x91) pos = 51;
+    else if (code == 0x92) latch = 0xF8;   // the selected x typed
+    else reset = true;
+
+    EXPECT_EQ(A2_KEYBOARD, latch);
+    EXPECT_EQ(a2_keyboard_pos, pos);
+    EXPECT_EQ(C02_PC, reset ? vector : 0x1234);
+    EXPECT_EQ(quits, quit ? 1 : 0);
+    EXPECT_EQ(nx_headless_is_open(), quit ? 0 : 1);
+    for (int b = 0; b < 3; b++)
+      EXPECT_EQ(*pb[b], b == button ? button_to : (code >= 0x8C ? 1 : 0)) << "button " << b;
+    for (int n = 0; n < 4; n++)
+      EXPECT_EQ(*pdl[n], n == paddle ? paddle_to : 100) << "paddle " << n;
+  }
+}
+
+// The controls send their key variables, whatever those hold; every other
+// key value is its own action code.
+TEST_F(Audit, EveryKeyValueMapsThroughItsVariable) {
+  unsigned char *vars[] = {&a2_act_key, &a2_play_key, &a2_ff_key, &a2_wl_key,
+                           &a2_menu_key, &a2_wr_key, &a2_rew_key};
+  const int values[] = {13, 'd', 'f', 'l', 'm', 'r', 'w'};
+  for (int i = 0; i < 7; i++) *vars[i] = static_cast<unsigned char>(0x31 + i);
+  for (int v = 1; v < 256; v++) {
+    bool typed = v <= 0x7F || v == 0x83 || v == 0x8F || (v >= 0x93 && v <= 0xFE);
+    int want = typed ? (v | 0x80) : v == 0x92 ? 0xF8 : 0;   // $92: the selected x
+    for (int i = 0; i < 7; i++)
+      if (v == values[i] || (i == 0 && v == 10)) want = (0x31 + i) | 0x80;
+    A2_KEYBOARD = 0;
+    A2_PB0 = A2_PB1 = A2_PB2 = 0;
+    a2_keyboard_pos = 50;
+    a2_ipl_keypress(static_cast<unsigned char>(v));
+    EXPECT_EQ(A2_KEYBOARD, want) << "key value " << v;
+  }
+  a2_start_state();
+}
+
+}  // namespace

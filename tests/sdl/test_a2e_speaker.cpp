@@ -1,0 +1,172 @@
+// Speaker resampling: exact box averages of known toggle patterns, the DC
+// blocker's return to silence, a tone's shape, wrap of the cycle counter,
+// and silence at the starts and ends that must not click.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "a2e_speaker.h"
+
+using namespace a2e;
+
+namespace {
+
+// 441 kHz against 44.1 kHz: ten cycles a sample, so spans fall on cycles.
+constexpr double TEN_PER_SAMPLE_HZ = 441000.0;
+constexpr int RATE = 44100;
+constexpr int DEVICE_RATE = 48000;
+
+TEST(SpeakerBox, KnownTogglesGiveTheirShareOfEachSpan) {
+  SpeakerBox box(TEN_PER_SAMPLE_HZ, RATE);
+  std::vector<float> out;
+  box.reset(0, 0);
+  box.edge(5, 1, out);   // high from the middle of span 0
+  box.edge(15, 0, out);  // low from the middle of span 1
+  box.edge(23, 1, out);  // high for the last 7 cycles of span 2
+  box.edge(30, 0, out);
+  box.advance(50, out);
+  const std::vector<float> want = {0.5f, 0.5f, 0.7f, 0.0f, 0.0f};
+  ASSERT_EQ(out.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) EXPECT_FLOAT_EQ(out[i], want[i]) << "sample " << i;
+}
+
+TEST(SpeakerBox, SquareWaveOnSpanBoundaries) {
+  SpeakerBox box(TEN_PER_SAMPLE_HZ, RATE);
+  std::vector<float> out;
+  box.reset(0, 1);
+  for (uint32_t c = 20; c <= 120; c += 20) box.edge(c, (c / 20) % 2 == 0 ? 1 : 0, out);
+  // Two samples high, two low: 20 cycles per half wave.
+  const std::vector<float> want = {1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0};
+  ASSERT_EQ(out.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) EXPECT_FLOAT_EQ(out[i], want[i]) << "sample " << i;
+}
+
+// With a span of 21.26 cycles the spans do not fall on cycles; the high
+// time must still come out whole.
+TEST(SpeakerBox, FractionalSpansKeepEveryHighCycle) {
+  SpeakerBox box(A2E_CPU_HZ, DEVICE_RATE);
+  std::vector<float> out;
+  box.reset(0, 0);
+  uint32_t c = 0, high = 0;
+  int level = 0;
+  std::srand(7);
+  while (c < 200000) {
+    const uint32_t len = 1 + static_cast<uint32_t>(std::rand() % 300);
+    if (level) high += len;
+    c += len;
+    level ^= 1;
+    box.edge(c, level, out);
+  }
+  double sum = 0;
+  for (float v : out) sum += v;
+  const double covered = out.size() * box.cycles_per_sample();
+  EXPECT_NEAR(covered, c, box.cycles_per_sample());
+  EXPECT_NEAR(sum * box.cycles_per_sample(), high, box.cycles_per_sample() + 1);
+}
+
+TEST(SpeakerBox, CountsAcrossTheWrapOfTheCycleCounter) {
+  SpeakerBox box(TEN_PER_SAMPLE_HZ, RATE);
+  std::vector<float> out;
+  box.reset(0xFFFFFFF6u, 0);   // ten cycles before the wrap
+  box.edge(0xFFFFFFFBu, 1, out);
+  box.edge(5u, 0, out);
+  box.advance(10u, out);
+  const std::vector<float> want = {0.5f, 0.5f};
+  ASSERT_EQ(out.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) EXPECT_FLOAT_EQ(out[i], want[i]);
+}
+
+std::vector<int16_t> take_all(SpeakerResampler &r) {
+  std::vector<int16_t> s(r.available());
+  s.resize(r.take(s.data(), s.size()));
+  return s;
+}
+
+TEST(SpeakerResampler, ASpeakerAtRestIsSilentWhateverItsLevel) {
+  for (int level = 0; level <= 1; level++) {
+    SpeakerResampler r(A2E_CPU_HZ, DEVICE_RATE);
+    r.reset(1000, level);
+    r.advance(1000 + 102050);  // 0.1 s
+    const auto s = take_all(r);
+    ASSERT_GT(s.size(), 4000u);
+    for (int16_t v : s) ASSERT_EQ(v, 0) << "level " << level;
+  }
+}
+
+// A 1 kHz square wave (a toggle every 510 cycles): the output swings both
+// ways about zero, with one period every 48 samples, and after the last
+// toggle it settles back to silence.
+TEST(SpeakerResampler, ToneSwingsAboutZeroAndSettles) {
+  SpeakerResampler r(A2E_CPU_HZ, DEVICE_RATE);
+  uint32_t c = 0;
+  r.reset(c, 0);
+  int level = 0;
+  std::vector<int16_t> s;
+  for (int i = 0; i < 2000; i++) {  // about one second, taken as the frames go
+    c += 510;
+    level ^= 1;
+    r.edge(c, level);
+    if (i % 32 == 31) {
+      r.advance(c);
+      const auto part = take_all(r);
+      s.insert(s.end(), part.begin(), part.end());
+    }
+  }
+  ASSERT_GT(s.size(), 47000u);
+  // Skip the first 0.2 s while the DC blocker settles; then measure.
+  const size_t from = DEVICE_RATE / 5, to = s.size() - 48;
+  int peak = 0, trough = 0, crossings = 0;
+  double mean = 0;
+  for (size_t i = from; i < to; i++) {
+    peak = std::max<int>(peak, s[i]);
+    trough = std::min<int>(trough, s[i]);
+    mean += s[i];
+    if ((s[i - 1] < 0) != (s[i] < 0)) crossings++;
+  }
+  mean /= static_cast<double>(to - from);
+  EXPECT_GT(peak, 5000);
+  EXPECT_LT(trough, -5000);
+  EXPECT_LT(peak, 16000) << "the tone stays well below full scale";
+  EXPECT_LT(std::abs(mean), 200.0);
+  const double periods = (to - from) / (DEVICE_RATE / (A2E_CPU_HZ / 1020.0));
+  EXPECT_NEAR(crossings, 2 * periods, 4);
+
+  r.advance(c + static_cast<uint32_t>(A2E_CPU_HZ / 4));  // a quarter second quiet
+  s = take_all(r);
+  ASSERT_GT(s.size(), 11000u);
+  for (size_t i = s.size() - 100; i < s.size(); i++) EXPECT_LT(std::abs(s[i]), 50);
+}
+
+TEST(SpeakerResampler, FadeOutEndsInSilenceWithoutAJump) {
+  SpeakerResampler r(A2E_CPU_HZ, DEVICE_RATE);
+  r.reset(0, 0);
+  r.edge(100, 1);
+  r.advance(400);  // mid-swing: the output is far from zero
+  auto s = take_all(r);
+  ASSERT_FALSE(s.empty());
+  const int last = s.back();
+  ASSERT_GT(std::abs(last), 1000);
+  std::vector<int16_t> fade(240);
+  r.fade_out(fade.data(), fade.size());
+  EXPECT_LE(std::abs(fade.front() - last), std::abs(last) / 100 + 1);
+  for (size_t i = 1; i < fade.size(); i++) EXPECT_LE(std::abs(fade[i]), std::abs(fade[i - 1]));
+  EXPECT_EQ(fade.back(), 0);
+}
+
+// A machine that stood still for longer than a second without a reset does
+// not flood the queue with a second of stale samples.
+TEST(SpeakerResampler, LongGapRestartsFromSilence) {
+  SpeakerResampler r(A2E_CPU_HZ, DEVICE_RATE);
+  r.reset(0, 1);
+  r.advance(1000);
+  take_all(r);
+  r.advance(1000 + 5 * 1020500u);
+  EXPECT_EQ(r.available(), 0u);
+  r.edge(1000 + 5 * 1020500u + 2000, 0);
+  r.advance(1000 + 5 * 1020500u + 4000);
+  EXPECT_LT(r.available(), 200u);
+}
+
+}  // namespace
