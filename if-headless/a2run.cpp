@@ -32,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "65c02.h"
@@ -41,6 +42,7 @@
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
+#include "a2keys.h"
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2render.h"
@@ -90,7 +92,7 @@ const char USAGE[] =
     "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
     "                         when it has not shown by the end of the budget\n"
     "  --type TEXT            type TEXT, a key each time the program has read and\n"
-    "                         cleared the last; escapes \\r \\e \\t \\\\ \\xNN\n"
+    "                         cleared the last; escapes \\r \\n \\e \\t \\\\ \\xNN\n"
     "  --trace FILE           write a trace line for every instruction\n"
     "  --trace-jumps          with --trace: only jumps and calls\n"
     "\n"
@@ -155,39 +157,16 @@ uint64_t __parse_count(const char *opt, const char *s) {
     return v;
 }
 
-int __hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Keys for --type, with the escapes resolved.
 std::string __parse_keys(const char *s) {
-    std::string out;
-    for (const char *p = s; *p; p++) {
-        if (*p != '\\') {
-            out += *p;
-            continue;
-        }
-        switch (*++p) {
-        case 'r': out += '\r'; break;
-        case 'e': out += '\x1B'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        case 'x': {
-            const int hi = __hex_digit(p[1]);
-            const int lo = hi < 0 ? -1 : __hex_digit(p[2]);
-            if (lo < 0) __fail("--type: \\x needs two hex digits in '%s'", s);
-            out += static_cast<char>(hi * 16 + lo);
-            p += 2;
-            break;
-        }
-        case '\0': __fail("--type: '\\' at the end of '%s'", s);
-        default: __fail("--type: unknown escape '\\%c' in '%s'", *p, s);
-        }
+    A2KeysDecoded d = a2_keys_decode(s, A2KeysEscapes::strict);
+    switch (d.error) {
+    case A2KeysError::none: break;
+    case A2KeysError::hex: __fail("--type: \\x needs two hex digits in '%s'", s);
+    case A2KeysError::trailing: __fail("--type: '\\' at the end of '%s'", s);
+    case A2KeysError::unknown: __fail("--type: unknown escape '\\%c' in '%s'", d.escape, s);
     }
-    return out;
+    return std::move(d.keys);
 }
 
 Options __parse(int argc, char **argv) {
@@ -383,20 +362,14 @@ inline void __watched_cycle() {
 // cleared the last; one cleared unread (the firmware clears the latch at
 // start-up) is put back.
 struct Typist {
-    std::string keys;
-    size_t next = 0;
-    bool placed = false;
+    A2KeyFeed feed;
 
-    bool busy() const { return next < keys.size(); }
+    explicit Typist(const std::string &keys) { feed.set(keys); }
+    bool busy() const { return feed.busy(); }
     void step() {
-        if (A2_KEYBOARD & KEY_WAITING) return;
-        if (placed && key_seen) {
-            next++;
-            placed = false;
-            if (!busy()) return;
-        }
-        a2_key_down(keys[next]);
-        placed = true;
+        const int k = feed.next(A2_KEYBOARD, key_seen);
+        if (k < 0) return;
+        a2_key_down(static_cast<char>(k));
         key_seen = false;
     }
 };
@@ -430,7 +403,7 @@ void __trace_line(FILE *fp, bool jumps) {
 
 // Runs the budget; true when the awaited text showed.
 bool __run(const Options &o, FILE *trace) {
-    Typist typist{o.keys};
+    Typist typist(o.keys);
     uint64_t ran = 0;
     uint64_t next_look = UNTIL_INTERVAL;
     uint32_t last = static_cast<uint32_t>(A2_CLOCK);

@@ -67,6 +67,7 @@ constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint8_t LATCH_STROBE = 0x80;
+constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
 constexpr int PADDLE_MAX = 255;
@@ -569,7 +570,7 @@ void App::run_slice() {
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
     if (paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
       int k = paste_.next(A2_KEYBOARD);
-      if (k >= ' ') k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
+      if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
       if (k >= 0) a2_key_down(static_cast<char>(k));
     }
   }
@@ -690,7 +691,7 @@ bool App::step() {
   // Typed through the paste queue: each key once the last one was read.
   if (!typed_ && !opt_.type.empty() && run_s >= opt_.type_after) {
     typed_ = true;
-    paste_.set_text(opt_.type.c_str());
+    paste_.set_keys(opt_.type);
   }
 
   bool ran = false;

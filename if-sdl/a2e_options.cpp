@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "a2disk.h"
+#include "a2keys.h"
 
 namespace a2e {
 
@@ -22,7 +23,7 @@ const char *const a2e_usage =
     "  --mute               no sound\n"
     "  --read-only          never write an image back\n"
     "  --mouse-joystick     the mouse over the window acts as the joystick\n"
-    "  --type TEXT          type TEXT into the keyboard (\\r Return)\n"
+    "  --type TEXT          type TEXT into the keyboard (\\r Return, \\e Escape, \\xNN)\n"
     "  --type-after S       ... once the machine has run S seconds (default 0)\n"
     "  --screenshot-after S take a screenshot after S seconds (for tests)\n"
     "  --quit-after S       quit after S seconds (for tests)\n"
@@ -65,16 +66,7 @@ bool parse_number(const char *s, double lo, double hi, double &out) {
 }  // namespace
 
 std::string unescape_keys(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out.push_back(text[i]);
-      continue;
-    }
-    const char c = text[++i];
-    out.push_back(c == 'r' || c == 'n' ? '\r' : c == 't' ? '\t' : c);
-  }
-  return out;
+  return a2_keys_decode(text.c_str(), A2KeysEscapes::lenient).keys;
 }
 
 bool parse_options(int argc, const char *const argv[], Options &opt, std::string &err) {

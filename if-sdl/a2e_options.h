@@ -36,7 +36,9 @@ struct Options {
   double quit_after = -1.0;        // seconds of run time, for tests
 };
 
-// --type TEXT: \r and \n stand for Return, \t for Tab, \\ for a backslash.
+// --type TEXT: the escapes of a2keys.h (\r and \n Return, \e Escape, \t
+// Tab, \\ a backslash, \xNN a code); any other escaped character stands
+// for itself and a '\' at the end stays.
 std::string unescape_keys(const std::string &text);
 
 // False with a one-line message in err for a bad command line.
