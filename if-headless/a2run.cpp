@@ -44,6 +44,7 @@
 #include "a2iou.h"
 #include "a2keys.h"
 #include "a2main.h"
+#include "a2media.h"
 #include "a2mmu.h"
 #include "a2render.h"
 #include "a2vars.h"
@@ -123,16 +124,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// A command-line step on the drives and serial cards, applied after start-up.
-struct DiskAction {
-    enum Kind { FLOPPY, HARD, SERIAL, ORDER } kind;
-    int index;         // drive, unit or card: 0 or 1
-    int order;         // ORDER: the drive's sector order
-    std::string file;  // image or serial file, as given
-};
-
 struct Options {
-    std::vector<DiskAction> disks;
+    std::vector<A2MediaOption> disks;  // applied after start-up, in order
     std::string rom_dir;
     uint64_t cycles = DEFAULT_CYCLES;
     bool has_until = false;
@@ -171,43 +164,18 @@ std::string __parse_keys(const char *s) {
 
 Options __parse(int argc, char **argv) {
     Options o;
-    struct Order {
-        const char *name;
-        int drive, order;
-    };
-    static const Order orders[] = {
-        {"-d1po", 0, A2_DISK_LAYOUT_PRODOS}, {"-d2po", 1, A2_DISK_LAYOUT_PRODOS},
-        {"-d1do", 0, A2_DISK_LAYOUT_DOS},    {"-d2do", 1, A2_DISK_LAYOUT_DOS},
-        {"-d1n", 0, A2_DISK_LAYOUT_NIB},     {"-d2n", 1, A2_DISK_LAYOUT_NIB},
-    };
-    struct Mount {
-        const char *name;
-        DiskAction::Kind kind;
-        int index;
-    };
-    static const Mount mounts[] = {
-        {"-d1", DiskAction::FLOPPY, 0}, {"-d2", DiskAction::FLOPPY, 1},
-        {"-h1", DiskAction::HARD, 0},   {"-h2", DiskAction::HARD, 1},
-        {"-s1", DiskAction::SERIAL, 0}, {"-s2", DiskAction::SERIAL, 1},
-    };
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         auto value = [&]() -> const char * {
             if (i + 1 >= argc) __fail("option %s needs a value", a.c_str());
             return argv[++i];
         };
-        bool done = false;
-        for (const Order &d : orders)
-            if (a == d.name) {
-                o.disks.push_back({DiskAction::ORDER, d.drive, d.order, {}});
-                done = true;
-            }
-        for (const Mount &m : mounts)
-            if (a == m.name) {
-                o.disks.push_back({m.kind, m.index, 0, value()});
-                done = true;
-            }
-        if (done) continue;
+        A2MediaOption m;
+        if (a2_media_option(argv[i], m)) {
+            if (m.kind != A2MediaOption::order) m.file = value();
+            o.disks.push_back(std::move(m));
+            continue;
+        }
         if (a == "--help" || a == "-help" || a == "-h") {
             std::fputs(USAGE, stdout);
             std::exit(EXIT_OK);
@@ -301,34 +269,32 @@ void __start_machine(const Options &o) {
 }
 
 void __apply_disks(const Options &o) {
-    for (const DiskAction &d : o.disks) {
+    for (const A2MediaOption &d : o.disks) {
         const char *f = d.file.c_str();
         std::string why;
         switch (d.kind) {
-        case DiskAction::ORDER:
-            A2_DISK_PRODOS_ORDER[d.index] = d.order;
+        case A2MediaOption::order:
+            a2_media_set_layout(d);
             break;
-        case DiskAction::FLOPPY:
+        case A2MediaOption::floppy:
             if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
             a2_load_disk(d.index, -1, f);
             if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
             break;
-        case DiskAction::HARD:
+        case A2MediaOption::hard:
             if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
             a2_load_hdisk(d.index, f);
             if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
             break;
-        case DiskAction::SERIAL:
+        case A2MediaOption::serial: {
             // A repeated option replaces the card's streams.
-            if (A2_SERIAL_OUT[d.index]) std::fclose(A2_SERIAL_OUT[d.index]);
-            if (A2_SERIAL_IN[d.index]) std::fclose(A2_SERIAL_IN[d.index]);
-            A2_SERIAL_OUT[d.index] = std::fopen(f, "ab");
-            if (!A2_SERIAL_OUT[d.index]) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(errno));
-            A2_SERIAL_IN[d.index] = std::fopen(f, "rb");
-            if (!A2_SERIAL_IN[d.index]) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(errno));
+            const A2SerialOpen s = a2_media_open_serial(d.index, f);
+            if (s.out_errno) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(s.out_errno));
+            if (s.in_errno) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(s.in_errno));
             break;
+        }
         }
     }
 }
@@ -493,11 +459,7 @@ int main(int argc, char **argv) {
     if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
     if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
     if (o.save && !__save_images()) status = EXIT_USAGE;
-    for (int i = 0; i < 2; i++) {
-        if (A2_SERIAL_OUT[i]) std::fclose(A2_SERIAL_OUT[i]);
-        if (A2_SERIAL_IN[i]) std::fclose(A2_SERIAL_IN[i]);
-        A2_SERIAL_OUT[i] = A2_SERIAL_IN[i] = nullptr;
-    }
+    for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);
     return status;
 }

@@ -34,6 +34,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2media.h"
 #include "a2mmu.h"
 #include "a2render.h"
 #include "a2vars.h"
@@ -188,7 +189,7 @@ void App::apply_media() {
     std::string err;
     switch (m.kind) {
       case MediaOption::order:
-        A2_DISK_PRODOS_ORDER[m.index] = m.layout;
+        a2_media_set_layout(m);
         break;
       case MediaOption::floppy:
       case MediaOption::hard: {
@@ -199,11 +200,8 @@ void App::apply_media() {
       }
       case MediaOption::serial: {
         // The card appends to and reads from the same file.
-        if (A2_SERIAL_OUT[m.index]) std::fclose(A2_SERIAL_OUT[m.index]);
-        if (A2_SERIAL_IN[m.index]) std::fclose(A2_SERIAL_IN[m.index]);
-        A2_SERIAL_OUT[m.index] = std::fopen(m.file.c_str(), "ab");
-        A2_SERIAL_IN[m.index] = std::fopen(m.file.c_str(), "rb");
-        if (!A2_SERIAL_OUT[m.index] || !A2_SERIAL_IN[m.index])
+        const A2SerialOpen s = a2_media_open_serial(m.index, m.file.c_str());
+        if (s.out_errno != 0 || s.in_errno != 0)
           std::fprintf(stderr, "a2e: cannot open serial file %s\n", m.file.c_str());
         break;
       }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "a2disk.h"
 #include "a2keys.h"
 
 namespace a2e {
@@ -32,29 +31,6 @@ const char *const a2e_usage =
 
 namespace {
 
-struct Flag {
-  const char *name;
-  MediaOption::Kind kind;
-  int index;
-  int layout;
-};
-
-// Options of the iPod front end; order options take no value.
-constexpr Flag media_flags[] = {
-    {"-d1po", MediaOption::order, 0, A2_DISK_LAYOUT_PRODOS},
-    {"-d2po", MediaOption::order, 1, A2_DISK_LAYOUT_PRODOS},
-    {"-d1do", MediaOption::order, 0, A2_DISK_LAYOUT_DOS},
-    {"-d2do", MediaOption::order, 1, A2_DISK_LAYOUT_DOS},
-    {"-d1n", MediaOption::order, 0, A2_DISK_LAYOUT_NIB},
-    {"-d2n", MediaOption::order, 1, A2_DISK_LAYOUT_NIB},
-    {"-d1", MediaOption::floppy, 0, 0},
-    {"-d2", MediaOption::floppy, 1, 0},
-    {"-h1", MediaOption::hard, 0, 0},
-    {"-h2", MediaOption::hard, 1, 0},
-    {"-s1", MediaOption::serial, 0, 0},
-    {"-s2", MediaOption::serial, 1, 0},
-};
-
 bool parse_number(const char *s, double lo, double hi, double &out) {
   char *end = nullptr;
   const double v = std::strtod(s, &end);
@@ -73,12 +49,9 @@ bool parse_options(int argc, const char *const argv[], Options &opt, std::string
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool matched = false;
-    for (const Flag &f : media_flags) {
-      if (std::strcmp(a, f.name) != 0) continue;
-      matched = true;
-      MediaOption m{f.kind, f.index, f.layout, {}};
-      if (f.kind != MediaOption::order) {
+    MediaOption m;
+    if (a2_media_option(a, m)) {
+      if (m.kind != MediaOption::order) {
         if (value == nullptr) {
           err = std::string("option ") + a + " needs a file name";
           return false;
@@ -87,9 +60,8 @@ bool parse_options(int argc, const char *const argv[], Options &opt, std::string
         i++;
       }
       opt.media.push_back(m);
-      break;
+      continue;
     }
-    if (matched) continue;
     auto number = [&](double lo, double hi, double &out) {
       if (value == nullptr) {
         err = std::string("option ") + a + " needs a value";
