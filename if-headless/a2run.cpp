@@ -47,6 +47,7 @@
 #include "a2media.h"
 #include "a2mmu.h"
 #include "a2render.h"
+#include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
 
@@ -67,9 +68,6 @@ constexpr unsigned char KEY_WAITING = 0x80;  // bit 7 of the keyboard latch
 constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
 constexpr uint16_t IO_PAGE_END = 0xC100;
 constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch
-
-constexpr int TEXT_ROWS = 24;
-constexpr int PAGE_AUX = 2;  // the 80-column text page code
 
 const char *const ROM_FILES[] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"};
 
@@ -341,18 +339,7 @@ struct Typist {
 };
 
 // The displayed text page as 24 lines of plain characters.
-std::vector<std::string> __screen_lines() {
-    static unsigned char buf[TEXT_ROWS * 80];
-    const int page = a2_video_split_page();
-    const int cols = page == PAGE_AUX ? 80 : 40;
-    a2_memcpy_text_buffer(buf, page);
-    std::vector<std::string> lines(TEXT_ROWS);
-    for (int r = 0; r < TEXT_ROWS; r++) {
-        lines[r].resize(cols);
-        for (int c = 0; c < cols; c++) lines[r][c] = a2_char_strip_fmt(buf[r * cols + c]);
-    }
-    return lines;
-}
+std::vector<std::string> __screen_lines() { return a2_text_screen_lines(a2_video_split_page()); }
 
 bool __screen_shows(const std::string &text) {
     for (const std::string &l : __screen_lines())

@@ -12,6 +12,7 @@
 
 #include "a2font.h"
 #include "a2render.h"
+#include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
 
@@ -23,7 +24,6 @@ struct FileCloser {
   void operator()(FILE *f) const { std::fclose(f); }
 };
 
-constexpr int TEXT_ROWS = 24;
 constexpr int MIXED_FIRST_ROW = 20;  // the text window below mixed graphics
 constexpr int CELL_W = 7;            // an 80-column cell: one dot per glyph dot
 constexpr int CELL_H = 16;           // each glyph row on two scan lines
@@ -59,14 +59,11 @@ void draw_string(uint8_t *rgba, int x, int y, const char *s, uint32_t fg) {
   }
 }
 
-// Rows first..23 of a text page of 40 or 80 columns.
-void append_rows(std::string &out, int page, bool eighty, int first) {
-  unsigned char buf[TEXT_ROWS * 80] = {};
-  a2_memcpy_text_buffer(buf, page);
-  const int cols = eighty ? 80 : 40;
-  for (int r = first; r < TEXT_ROWS; r++) {
-    std::string line;
-    for (int c = 0; c < cols; c++) line.push_back(a2_char_strip_fmt(buf[r * cols + c]));
+// Rows first..23 of a text page, trailing blanks cut.
+void append_rows(std::string &out, int page, int first) {
+  const std::vector<std::string> rows = a2_text_screen_lines(page);
+  for (int r = first; r < A2_TEXT_ROWS; r++) {
+    std::string line = rows[r];
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;
     out += '\n';
@@ -189,12 +186,12 @@ std::string screen_text() {
   std::string out;
   const int mode = a2_video_mode();
   if (mode == MODE_TEXT40 || mode == MODE_TEXT80) {
-    append_rows(out, a2_video_page(), mode == MODE_TEXT80, 0);
+    append_rows(out, a2_video_page(), 0);
     return out;
   }
   const int split = a2_video_split_mode();
   if (split == SPLIT_TEXT40 || split == SPLIT_TEXT80)
-    append_rows(out, a2_video_split_page(), split == SPLIT_TEXT80, MIXED_FIRST_ROW);
+    append_rows(out, a2_video_split_page(), MIXED_FIRST_ROW);
   return out;
 }
 
