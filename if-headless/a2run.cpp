@@ -20,7 +20,6 @@
 // a bus that also watches the keyboard reads and leaves the I/O page alone
 // for the trace's own reads.
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +45,7 @@
 #include "a2main.h"
 #include "a2media.h"
 #include "a2mmu.h"
+#include "a2png.h"
 #include "a2render.h"
 #include "a2textscreen.h"
 #include "a2vars.h"
@@ -383,15 +383,9 @@ bool __run(const Options &o, FILE *trace) {
 bool __write_png(const std::string &path, int palette) {
     std::vector<uint8_t> rgba(A2_RENDER_BYTES);
     a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = A2_RENDER_W;
-    img.height = A2_RENDER_H;
-    img.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), img.message);
-        png_image_free(&img);
+    const A2PngResult r = a2_png_write(path.c_str(), rgba.data(), 1, A2PngPixels::rgba, A2PngFile::replace);
+    if (!r.ok()) {
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), r.why.c_str());
         return false;
     }
     return true;

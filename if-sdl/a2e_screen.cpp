@@ -1,16 +1,13 @@
 // a2e_screen.cpp - screenshots, overlay drawing and the text screen copy.
 #include "a2e_screen.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "a2font.h"
+#include "a2png.h"
 #include "a2render.h"
 #include "a2textscreen.h"
 #include "a2vars.h"
@@ -19,10 +16,6 @@
 namespace a2e {
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE *f) const { std::fclose(f); }
-};
 
 constexpr int MIXED_FIRST_ROW = 20;  // the text window below mixed graphics
 constexpr int CELL_W = 7;            // an 80-column cell: one dot per glyph dot
@@ -125,41 +118,10 @@ std::string screenshot_name(std::time_t when) {
 }
 
 bool write_png(const char *path, const uint8_t *rgba, int scale, std::string &err) {
-  if (scale < 1) scale = 1;
-  const int w = A2_RENDER_W * scale, h = A2_RENDER_H * scale;
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; y++) {
-    const uint8_t *src = rgba + static_cast<size_t>(y / scale) * A2_RENDER_W * 4;
-    uint8_t *dst = rgb.data() + static_cast<size_t>(y) * w * 3;
-    for (int x = 0; x < w; x++) {
-      const uint8_t *p = src + (x / scale) * 4;
-      dst[3 * x] = p[0];
-      dst[3 * x + 1] = p[1];
-      dst[3 * x + 2] = p[2];
-    }
-  }
-  // "x": an existing file is never replaced.
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "wbx"));
-  if (!f) {
-    err = std::string(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  img.width = static_cast<png_uint_32>(w);
-  img.height = static_cast<png_uint_32>(h);
-  img.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_stdio(&img, f.get(), 0, rgb.data(), w * 3, nullptr);
-  const bool flushed = std::fflush(f.get()) == 0;
-  const bool closed = std::fclose(f.release()) == 0;
-  if (!ok || !flushed || !closed) {
-    err = std::string(path) + ": " + (ok ? "write failed" : img.message);
-    png_image_free(&img);
-    std::remove(path);
-    return false;
-  }
-  return true;
+  const A2PngResult r = a2_png_write(path, rgba, scale, A2PngPixels::rgb, A2PngFile::keep);
+  if (r.ok()) return true;
+  err = std::string(path) + ": " + (r.fault == A2PngFault::flush ? "write failed" : r.why);
+  return false;
 }
 
 void draw_text_box(uint8_t *rgba, const char *const *lines, int count) {
