@@ -19,9 +19,7 @@
 // being typed or a trace is written it steps through the same executor with
 // a bus that also watches the keyboard reads and leaves the I/O page alone
 // for the trace's own reads.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -47,6 +45,7 @@
 #include "a2mmu.h"
 #include "a2png.h"
 #include "a2render.h"
+#include "a2roms.h"
 #include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
@@ -68,8 +67,6 @@ constexpr unsigned char KEY_WAITING = 0x80;  // bit 7 of the keyboard latch
 constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
 constexpr uint16_t IO_PAGE_END = 0xC100;
 constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch
-
-const char *const ROM_FILES[] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"};
 
 const char USAGE[] =
     "usage: a2run [options]\n"
@@ -232,7 +229,7 @@ bool __readable(const std::string &path, std::string *why) {
 }
 
 bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const char *name : ROM_FILES) {
+    for (const char *name : A2_ROM_FILES) {
         const std::string p = dir + "/" + name;
         if (!__readable(p, why)) {
             *missing = p;
@@ -249,21 +246,17 @@ void __check_writable(const char *opt, const std::string &path) {
     if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
 }
 
-// The loaders read fixed relative names for the ROMs: start up inside the
-// ROM directory, then return, so image paths keep their meaning.
+// All five ROMs come from one directory: --rom-dir, else the working
+// directory when it holds them all, else the build's.
 void __start_machine(const Options &o) {
     std::string dir = o.rom_dir, missing, why;
     if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
     if (!__roms_in(dir, &missing, &why))
         __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
                o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
-    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (here < 0) __fail("cannot open the working directory: %s", std::strerror(errno));
-    if (::chdir(dir.c_str()) != 0) __fail("cannot enter ROM directory '%s': %s", dir.c_str(), std::strerror(errno));
-    a2_init(1);
-    const int back = ::fchdir(here);
-    ::close(here);
-    if (back != 0) __fail("cannot return to the working directory: %s", std::strerror(errno));
+    A2RomSet roms;
+    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROM_FILES[i];
+    a2_boot_with_roms(roms, 1);
 }
 
 void __apply_disks(const Options &o) {
