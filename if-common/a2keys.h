@@ -20,21 +20,21 @@
 // --type escapes: \r and \n Return, \e Escape, \t Tab, \\ a backslash,
 // \xNN the code NN (two hex digits).
 enum class A2KeysEscapes {
-  strict,   // anything else is an error
-  lenient,  // an unknown escape is its character, a lone '\' at the end stays
+    strict,   // anything else is an error
+    lenient,  // an unknown escape is its character, a lone '\' at the end stays
 };
 
 enum class A2KeysError {
-  none,
-  unknown,    // a backslash before a character with no meaning (`escape`)
-  trailing,   // a backslash ends the text
-  hex,        // \x without two hex digits
+    none,
+    unknown,   // a backslash before a character with no meaning (`escape`)
+    trailing,  // a backslash ends the text
+    hex,       // \x without two hex digits
 };
 
 struct A2KeysDecoded {
-  std::string keys;
-  A2KeysError error = A2KeysError::none;
-  char escape = 0;  // for unknown: the character after the backslash
+    std::string keys;
+    A2KeysError error = A2KeysError::none;
+    char escape = 0;  // for unknown: the character after the backslash
 };
 
 // Decodes a --type text; in strict mode keys stops at the first error.
@@ -42,23 +42,23 @@ A2KeysDecoded a2_keys_decode(const char *text, A2KeysEscapes mode);
 
 // Feeds a text into the keyboard latch a key at a time.
 class A2KeyFeed {
- public:
-  // Replaces whatever was still waiting.
-  void set(std::string keys);
-  void clear() { set({}); }
-  // Keys not yet put into the latch.
-  size_t pending() const { return keys_.size() - pos_ - (placed_ ? 1 : 0); }
-  // Pending keys, or a key put in that the program has not taken yet.
-  bool busy() const { return pos_ < keys_.size(); }
+public:
+    // Replaces whatever was still waiting.
+    void set(std::string keys);
+    void clear() { set({}); }
+    // Keys not yet put into the latch.
+    size_t pending() const { return keys_.size() - pos_ - (placed_ ? 1 : 0); }
+    // Pending keys, or a key put in that the program has not taken yet.
+    bool busy() const { return pos_ < keys_.size(); }
 
-  // The key to put into the latch now, or -1. latch is $C000's value; taken
-  // says whether the program read the latch since the last key went in. A
-  // key cleared from the latch unread (the firmware clears it at start-up)
-  // is offered again.
-  int next(uint8_t latch, bool taken);
+    // The key to put into the latch now, or -1. latch is $C000's value; taken
+    // says whether the program read the latch since the last key went in. A
+    // key cleared from the latch unread (the firmware clears it at start-up)
+    // is offered again.
+    int next(uint8_t latch, bool taken);
 
- private:
-  std::string keys_;
-  size_t pos_ = 0;
-  bool placed_ = false;  // keys_[pos_] is in the latch
+private:
+    std::string keys_;
+    size_t pos_ = 0;
+    bool placed_ = false;  // keys_[pos_] is in the latch
 };

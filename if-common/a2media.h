@@ -14,10 +14,10 @@
 #include <string>
 
 struct A2MediaOption {
-  enum Kind { order, floppy, hard, serial } kind = order;
-  int index = 0;     // drive, unit or card: 0 or 1
-  int layout = 0;    // order: A2_DISK_LAYOUT_DOS, _PRODOS or _NIB
-  std::string file;  // the others: the file as given
+    enum Kind { order, floppy, hard, serial } kind = order;
+    int index = 0;     // drive, unit or card: 0 or 1
+    int layout = 0;    // order: A2_DISK_LAYOUT_DOS, _PRODOS or _NIB
+    std::string file;  // the others: the file as given
 };
 
 // The option arg names, without its file; false when arg is none of them.
@@ -31,8 +31,8 @@ void a2_media_set_layout(const A2MediaOption &m);
 // streams it had. Both are opened whatever becomes of the other; each
 // errno is 0 when its stream opened.
 struct A2SerialOpen {
-  int out_errno;
-  int in_errno;
+    int out_errno;
+    int in_errno;
 };
 A2SerialOpen a2_media_open_serial(int card, const char *path);
 

@@ -11,22 +11,21 @@
 
 enum class A2PngPixels { rgba, rgb };
 enum class A2PngFile {
-  replace,  // an existing file is overwritten
-  keep,     // an existing file is never replaced: the write fails
+    replace,  // an existing file is overwritten
+    keep,     // an existing file is never replaced: the write fails
 };
 
 enum class A2PngFault {
-  none,
-  open,    // the file could not be created: why holds the system's reason
-  encode,  // libpng failed: why holds its message
-  flush,   // writing it out failed: why holds the system's reason
+    none,
+    open,    // the file could not be created: why holds the system's reason
+    encode,  // libpng failed: why holds its message
+    flush,   // writing it out failed: why holds the system's reason
 };
 
 struct A2PngResult {
-  A2PngFault fault = A2PngFault::none;
-  std::string why;
-  bool ok() const { return fault == A2PngFault::none; }
+    A2PngFault fault = A2PngFault::none;
+    std::string why;
+    bool ok() const { return fault == A2PngFault::none; }
 };
 
-A2PngResult a2_png_write(const char *path, const uint8_t *rgba, int scale, A2PngPixels pixels,
-                         A2PngFile file);
+A2PngResult a2_png_write(const char *path, const uint8_t *rgba, int scale, A2PngPixels pixels, A2PngFile file);

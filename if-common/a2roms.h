@@ -14,11 +14,11 @@
 constexpr int A2_ROM_COUNT = 5;
 // The system ROM, then the Disk II, hard disk and serial card ROMs and the
 // serial card's expansion ROM.
-inline constexpr const char *A2_ROM_FILES[A2_ROM_COUNT] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM",
-                                                           "SERIAL.ROM", "SERIALX.ROM"};
+inline constexpr const char *A2_ROM_FILES[A2_ROM_COUNT] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM",
+                                                           "SERIALX.ROM"};
 
 struct A2RomSet {
-  std::string path[A2_ROM_COUNT];  // in the order of A2_ROM_FILES; empty: none
+    std::string path[A2_ROM_COUNT];  // in the order of A2_ROM_FILES; empty: none
 };
 
 // a2_init(init_files) with the chosen images: 1 at start, 0 for a power
