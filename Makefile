@@ -8,12 +8,18 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan clean fuzz fuzz-long soak-long cross-arm robust
+.PHONY: all deps deps-test deps-robust build run test test-asan clean fuzz fuzz-long soak-long cross-arm robust
 
 all: build
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh base
+
+deps-test:
+	@tools/install-deps.sh test
+
+deps-robust:
+	@tools/install-deps.sh robust
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -26,11 +32,11 @@ run: build
 	  echo "No front end has been built yet: there is nothing to run."; \
 	fi
 
-test: build
+test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DA2_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -42,19 +48,19 @@ FUZZ_SECS ?= 30
 FUZZ_LONG_SECS ?= 900
 ARM_BUILD ?= build-arm
 
-fuzz: deps
+fuzz: deps-robust
 	tools/fuzz.sh $(FUZZ_SECS)
 
-fuzz-long: deps
+fuzz-long: deps-robust
 	tools/fuzz.sh $(FUZZ_LONG_SECS)
 
-soak-long: deps
+soak-long: deps-robust
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DA2_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_soak
 	A2_SOAK_CYCLES=1000000000 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(ASAN_BUILD)/bin/test_soak
 
-cross-arm: deps
+cross-arm: deps-robust
 	JOBS=$(JOBS) tools/cross-arm.sh $(ARM_BUILD)
 
 # What CI runs beside the tests: short fuzzing and the ARM build.

@@ -2,14 +2,25 @@
 # Installs the Debian packages the build and the tests need, when any is
 # missing: as root directly, otherwise through sudo when it is available.
 set -eu
-packages=(
+# Groups: base builds and runs the emulator; test adds what the tests use;
+# robust adds the fuzzing and 32-bit ARM toolchains. Default: base.
+base=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   cc65
   libsdl2-dev libpng-dev
-  xvfb
-  clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user
 )
+test=(xvfb)
+robust=(clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user)
+packages=()
+for group in "${@:-base}"; do
+  case "$group" in
+    base) packages+=("${base[@]}") ;;
+    test) packages+=("${base[@]}" "${test[@]}") ;;
+    robust) packages+=("${base[@]}" "${robust[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (base, test, robust)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
