@@ -89,8 +89,34 @@ c3entry:
         .byte <pinit, <pread, <pwrite, <pstat   ; $C30D-$C310
 
 ; Output and input then go through $C307 and $C305, so that CSWH = $C3
-; tells programs that the 80-column firmware is active.
-c3init: jsr set80
+; tells programs that the 80-column firmware is active. Reached through
+; CSW = $C300 (PR#3, 3 ctrl-P) it then prints the character in A, keeping
+; the registers as COUT does; through KSW = $C300 it goes on to read a key.
+c3init: pha
+        lda CSWL
+        bne c3kbd
+        lda CSWH
+        cmp #>c3entry
+        bne c3kbd
+        phx
+        phy
+        jsr c3on
+        ply
+        plx
+        pla
+        jmp COUT1
+c3kbd:  lda KSWL
+        bne c3call
+        lda KSWH
+        cmp #>c3entry
+        bne c3call
+        pla
+        phx
+        jsr c3on
+        plx
+        jmp RDKEY
+c3call: pla
+c3on:   jsr set80
         lda #<c3out
         sta CSWL
         lda #>c3out

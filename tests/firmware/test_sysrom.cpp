@@ -380,6 +380,20 @@ TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   ASSERT_GE(row_of("*"), 0) << dump();
 }
 
+TEST_F(SysRom, PrintingThroughAHookAtC300PrintsTheFirstCharacter) {
+  // 300: CSW = $C300 / LDX #$5A / LDY #$A5 / LDA #"A" / JSR COUT / STA $06 /
+  // STX $07 / STY $08 / LDA #"B" / JSR COUT / RTS.
+  ASSERT_TRUE(type("300: A9 00 85 36 A9 C3 85 37 A2 5A A0 A5 A9 C1 20 ED FD 85 06 86 07 84 08 "
+                   "A9 C2 20 ED FD 60\r300G\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC307) << "CSW";
+  EXPECT_EQ(screen()[0], "AB") << dump();
+  EXPECT_EQ(screen()[1], "*") << dump();
+  EXPECT_EQ(A2_MAIN[0x06], 0xC1) << "A kept, as COUT keeps it";
+  EXPECT_EQ(A2_MAIN[0x07], 0x5A) << "X kept";
+  EXPECT_EQ(A2_MAIN[0x08], 0xA5) << "Y kept";
+}
+
 TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
   card(5, print_and_continue(5, '5'));
   card(4, print_and_continue(4, '4'));
