@@ -271,6 +271,7 @@ regname:
 ;   n ^P       boot slot n (0: output back to the screen)
 ;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
 ;   ^E         show the saved registers; a ":" that follows stores into them
+;   ^B, ^C     BASIC cold and warm start: there is none, so a message
 ; Anything else beeps and drops the rest of the line.
 monz:   cld
         lda #'*' | $80
@@ -311,7 +312,11 @@ mnext:  jsr skipsp
         iny
         jsr list
         jmp mnext
-:       cmp #$85                ; ctrl-E: the saved registers, open to ":"
+:       cmp #$82                ; ctrl-B, ctrl-C: BASIC, cold or warm
+        beq mbasic
+        cmp #$83
+        beq mbasic2
+        cmp #$85                ; ctrl-E: the saved registers, open to ":"
         bne merr
         iny
         lda #<ACC
@@ -330,6 +335,9 @@ mrange: iny                     ; "." from the next address to examine
         jsr xam
         jmp mnext
 merr:   jmp BELL
+mbasic: jmp BASIC
+mbasic2:
+        jmp BASIC2
 
 mresume:
         ldx SPNT
@@ -396,6 +404,12 @@ mnum2:  cmp #'<' | $80
         bne :+
         iny
         jmp mslot
+:       cmp #$82
+        bne :+
+        jmp BASIC
+:       cmp #$83
+        bne :+
+        jmp BASIC2
 :       lda MODE
         beq mxam1
         lda A2L                 ; store mode: the number is a byte
@@ -741,6 +755,31 @@ modesf3:
         .byte 0,0,0,0,0,0,')'|$80,'Y'|$80,0,0,0,0,0,')'|$80,0,0
 
         .include "optab.inc"
+
+; $E000 and $E003 are where a disk operating system or a program starts
+; BASIC (cold and warm). There is none here: say so and enter the monitor.
+        ORGAT $E000
+BASIC:  jmp nobasic
+BASIC2: jmp nobasic
+
+nobasic:
+        cld
+        ldx #$FF
+        txs
+        lda CH
+        beq :+
+        jsr CROUT
+:       ldx #0
+:       lda nobasmsg,x
+        jsr COUT
+        inx
+        cpx #nobasend - nobasmsg
+        bcc :-
+        jsr CROUT
+        jmp MON
+nobasmsg:
+        HISTR "NO BASIC IN ROM"
+nobasend:
 
 ; ---------------------------------------------------------------------------
 ; $F800-$FFFF: the routines at their customary addresses. Everything the

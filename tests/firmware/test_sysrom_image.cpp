@@ -92,6 +92,14 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
   }
 }
 
+TEST_F(RomImage, BasicEntriesAreJumps) {
+  ASSERT_EQ(size, ROM_BYTES);
+  for (unsigned addr : {0xE000u, 0xE003u}) {
+    EXPECT_EQ(at(addr), OP_JMP) << std::hex << addr;
+    EXPECT_NE(at(word(addr + 1)), OP_BRK) << std::hex << addr;
+  }
+}
+
 TEST_F(RomImage, RoutinesThatRunIntoTheNextEntry) {
   ASSERT_EQ(size, ROM_BYTES);
   // PRBYTE ends in PRHEX, which ends in COUT; BELL prints ctrl-G.
