@@ -23,9 +23,9 @@
 ; and KSW to KEYIN, and points the BRK vector $03F0 at the register display.
 ; When $03F4 = $03F3 EOR $A5 and the open-apple key ($C061) is up, it then
 ; goes through the warm vector $03F2; otherwise it makes a cold start: it
-; points $03F2 at the monitor, sets $03F4, puts RTI-only handlers behind NMI
-; ($03FB) and IRQ ($03FE), clears the screen, shows the banner and scans the
-; slots.
+; points $03F2 at the monitor, sets $03F4, puts a JMP to the monitor at
+; $03F8 (ctrl-Y), puts RTI-only handlers behind NMI ($03FB) and IRQ ($03FE),
+; clears the screen, shows the banner and scans the slots.
 ;
 ; Interrupts. NMI jumps to $03FB. IRQ/BRK saves A in $45 and looks at the B
 ; flag of the pushed P: an IRQ reloads A and goes through ($03FE); a BRK
@@ -189,7 +189,12 @@ cold:   ldx #$FF
         eor #$A5
         sta PWREDUP
         lda #$4C                ; JMP opcode
-        sta NMIV
+        sta USRADR              ; ctrl-Y: back to the monitor until a
+        sta NMIV                ; program puts its own routine there
+        lda #<MON
+        sta USRADR+1
+        lda #>MON
+        sta USRADR+2
         lda #<rtiret
         sta NMIV+1
         sta IRQLOC
@@ -272,6 +277,7 @@ regname:
 ;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
 ;   ^E         show the saved registers; a ":" that follows stores into them
 ;   ^B, ^C     BASIC cold and warm start: there is none, so a message
+;   ^Y         JSR $03F8 (the user's JMP); it goes on with the line at YSAV
 ; Anything else beeps and drops the rest of the line.
 monz:   cld
         lda #'*' | $80
@@ -316,6 +322,8 @@ mnext:  jsr skipsp
         beq mbasic
         cmp #$83
         beq mbasic2
+        cmp #$99                ; ctrl-Y: the user's routine
+        beq muser
         cmp #$85                ; ctrl-E: the saved registers, open to ":"
         bne merr
         iny
@@ -335,6 +343,13 @@ mrange: iny                     ; "." from the next address to examine
         jsr xam
         jmp mnext
 merr:   jmp BELL
+; ctrl-Y: call the JMP at $03F8 with YSAV on the rest of the line, which
+; the routine may read; its RTS goes on with the line from YSAV.
+muser:  iny
+        sty YSAV
+        jsr USRADR
+        ldy YSAV
+        jmp mnext
 mbasic: jmp BASIC
 mbasic2:
         jmp BASIC2
@@ -382,7 +397,7 @@ mnum2:  cmp #'<' | $80
         sta A3L
         lda A2H
         sta A3H
-        bra mstore
+        jmp mstore
 :       cmp #'G' | $80
         bne :+
         lda A2L
@@ -404,6 +419,9 @@ mnum2:  cmp #'<' | $80
         bne :+
         iny
         jmp mslot
+:       cmp #$99
+        bne :+
+        jmp muser
 :       cmp #$82
         bne :+
         jmp BASIC

@@ -411,6 +411,29 @@ TEST_F(SysRom, BasicEntriesSayThereIsNoneAndEnterTheMonitor) {
   }
 }
 
+TEST_F(SysRom, CtrlYCallsTheUserVector) {
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x3F8], 0x4C) << "cold reset puts a JMP at $03F8";
+  EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0xFF65) << "to the monitor";
+  ASSERT_TRUE(type("\x19\r"));
+  EXPECT_GT(clicks, 0) << "the monitor's bell";
+  EXPECT_EQ(screen()[2], "*") << dump();
+
+  // 310: LDA #"Y" / JSR COUT / JSR CROUT / RTS; the line goes on after it.
+  ASSERT_TRUE(type("310: A9 D9 20 ED FD 20 8E FD 60\r3F8: 4C 10 03\r"));
+  for (const char *keys : {"\x19 300\r", "5\x19 300\r"}) {
+    ASSERT_TRUE(type("\x1b@"));
+    ASSERT_TRUE(type(keys)) << keys;
+    const std::vector<std::string> rows = screen();
+    EXPECT_EQ(rows[1], "Y") << keys << "\n" << dump();
+    EXPECT_EQ(rows[2], "0300- 00") << keys << "\n" << dump();
+    EXPECT_EQ(rows[3], "*") << keys << "\n" << dump();
+  }
+  c02_reset(a2_mmu_peek, a2_mmu_poke);  // warm: the user's vector stays
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
+}
+
 TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
   card(5, print_and_continue(5, '5'));
   card(4, print_and_continue(4, '4'));
