@@ -273,7 +273,8 @@ regname:
 ;   AG         call A (registers from $45-$48); an RTS comes back here
 ;   G          return from a BRK: S, P, A, X, Y as saved, on at PCL/PCH
 ;   AL         disassemble 20 lines        L      20 more
-;   n ^P       boot slot n (0: output back to the screen)
+;   n ^P       output to slot n: $Cn00 boots a disk card (0: the screen)
+;   n ^K       input from slot n (0: the keyboard)
 ;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
 ;   ^E         show the saved registers; a ":" that follows stores into them
 ;   ^B, ^C     BASIC cold and warm start: there is none, so a message
@@ -419,6 +420,10 @@ mnum2:  cmp #'<' | $80
         bne :+
         iny
         jmp mslot
+:       cmp #$8B                ; ctrl-K
+        bne :+
+        iny
+        jmp mkbd
 :       cmp #$99
         bne :+
         jmp muser
@@ -443,22 +448,16 @@ mxam1:  jsr a2toa1
 mgo:    jsr restore
         jmp (PCL)
 
-; n ctrl-P: slot 0 sends output back to the screen; others are called at
-; $Cn00 with output on the screen (a disk card boots; $C300 comes back in 80
-; columns).
-mslot:  jsr SETVID
-        lda A2L
-        and #$07
-        bne :+
+; n ctrl-P: output to slot n (OUTPORT), so the next character printed,
+; the prompt, goes through $Cn00: a disk card boots, $C300 turns on 80
+; columns, a printer card takes over. 0 sends output back to the screen.
+; n ctrl-K: input from slot n (INPORT) in the same way.
+mslot:  lda A2L
+        jsr OUTPORT
         jmp mnext
-:       ora #$C0
-        sta A1H
-        stz A1L
-        sty YSAV
-        jsr :+
-        ldy YSAV
+mkbd:   lda A2L
+        jsr INPORT
         jmp mnext
-:       jmp (A1L)
 
 ; Registers from the save area, P last.
 restore:
@@ -1425,17 +1424,34 @@ SETNORM:
 :       sty INVFLG
         rts
         ORGAT $FE89
-SETKBD: lda #<KEYIN
-        sta KSWL
-        lda #>KEYIN
-        sta KSWH
-        rts
+SETKBD: lda #0                  ; input from the keyboard
+        FALLTO $FE8B
+INPORT: phx                     ; input from slot A: KSW = $Cn00, 0: KEYIN
+        ldx #KSWL
+        bra ioport
         ORGAT $FE93
-SETVID: lda #<COUT1
-        sta CSWL
+SETVID: lda #0                  ; output to the screen
+        FALLTO $FE95
+OUTPORT:
+        phx                     ; output to slot A: CSW = $Cn00, 0: COUT1
+        ldx #CSWL
+; Point the hook at zero-page X at slot A's $Cn00, or for slot 0 at the
+; screen or keyboard routine. X and Y kept.
+ioport: and #$07
+        beq :+
+        ora #$C0
+        stz LOC0,x
+        bra ioph
+:       lda #<COUT1
+        cpx #CSWL
+        beq :+
+        lda #<KEYIN
+:       sta LOC0,x
         lda #>COUT1
-        sta CSWH
+ioph:   sta LOC1,x
+        plx
         rts
+        .assert >COUT1 = >KEYIN, error, "COUT1 and KEYIN share a page"
 
 ; GETLN: backspace (ctrl-H) steps back, ctrl-X cancels the line, ctrl-U
 ; (right arrow) picks up the character under the cursor; return ends the

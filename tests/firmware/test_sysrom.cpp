@@ -434,6 +434,68 @@ TEST_F(SysRom, CtrlYCallsTheUserVector) {
   EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
 }
 
+TEST_F(SysRom, InportAndOutportPointTheHooks) {
+  // 300: LDX #$11 / LDY #$22 / LDA $06 / JSR INPORT / LDA $09 / JSR OUTPORT /
+  // STX $07 / STY $08 / copy CSW, KSW to $10-$13 / JSR SETVID / JSR SETKBD /
+  // RTS.
+  ASSERT_TRUE(type("300: A2 11 A0 22 A5 06 20 8B FE A5 09 20 95 FE 86 07 84 08 "
+                   "A5 36 85 10 A5 37 85 11 A5 38 85 12 A5 39 85 13 20 93 FE 20 89 FE 60\r"));
+  struct Case {
+    uint8_t in, out;
+    unsigned ksw, csw;
+  } cases[] = {
+      {5, 2, 0xC500, 0xC200},
+      {0, 0, 0xFD1B, 0xFDF0},
+      {0x0D, 0x0A, 0xC500, 0xC200},  // the slot is taken modulo 8
+      {0, 7, 0xFD1B, 0xC700},
+  };
+  for (const Case &c : cases) {
+    A2_MAIN[0x06] = c.in;
+    A2_MAIN[0x09] = c.out;
+    ASSERT_TRUE(type("300G\r"));
+    EXPECT_EQ(A2_MAIN[0x10] | A2_MAIN[0x11] << 8, c.csw) << int(c.out);
+    EXPECT_EQ(A2_MAIN[0x12] | A2_MAIN[0x13] << 8, c.ksw) << int(c.in);
+    EXPECT_EQ(A2_MAIN[0x07], 0x11) << "X kept";
+    EXPECT_EQ(A2_MAIN[0x08], 0x22) << "Y kept";
+  }
+}
+
+TEST_F(SysRom, MonitorCtrlPAndCtrlKChangeTheHooks) {
+  // Slot 2 prints and slot 5 reads through the screen and keyboard, counting
+  // in $07 and $08: INC $07 / JMP COUT1, INC $08 / JMP KEYIN.
+  const uint8_t out2[] = {0xE6, 0x07, 0x4C, 0xF0, 0xFD};
+  const uint8_t in5[] = {0xE6, 0x08, 0x4C, 0x1B, 0xFD};
+  for (size_t i = 0; i < sizeof out2; ++i) A2_PERIPH_ROM[2 * A2_SLOT_ROM_SIZE + i] = out2[i];
+  for (size_t i = 0; i < sizeof in5; ++i) A2_PERIPH_ROM[5 * A2_SLOT_ROM_SIZE + i] = in5[i];
+  ASSERT_TRUE(type("2\x10 5\x0b\r"));
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC200) << "CSW";
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC500) << "KSW";
+  EXPECT_EQ(A2_MAIN[0x07], 1) << "the prompt went through slot 2";
+  A2_MAIN[0x07] = A2_MAIN[0x08] = 0;
+  ASSERT_TRUE(type("300\r"));
+  EXPECT_EQ(A2_MAIN[0x08], 4) << "four keys through slot 5";
+  EXPECT_EQ(A2_MAIN[0x07], 4 + 9 + 1) << "the echo, the line shown and the prompt";
+  EXPECT_GE(row_of("0300- 00"), 0) << dump();
+  ASSERT_TRUE(type("0\x10 0\x0b\r"));
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xFDF0) << "CSW";
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xFD1B) << "KSW";
+
+  // 3 ctrl-P: the prompt goes through $C300, which turns on 80 columns and
+  // shows it.
+  ASSERT_TRUE(type("3\x10\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC307) << "CSW";
+  EXPECT_EQ(screen()[0], "*") << dump();
+  ASSERT_TRUE(type("\x1b" "4"));
+  // 3 ctrl-K: the next key is read through $C300, which turns on 80 columns
+  // and reads it.
+  ASSERT_TRUE(type("3\x0b\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC305) << "KSW";
+  ASSERT_TRUE(type("301\r"));
+  EXPECT_GE(row_of("0301- 00"), 0) << dump();
+}
+
 TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
   card(5, print_and_continue(5, '5'));
   card(4, print_and_continue(4, '4'));
@@ -444,7 +506,13 @@ TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
   EXPECT_EQ(rows[1], "54") << dump();
   EXPECT_EQ(rows[2], "*") << dump();
   EXPECT_EQ(A2_MAIN[0x36], 0xF0) << "output back on the screen";
-  ASSERT_TRUE(type("4\x10\r"));  // boot slot 4 from the monitor
+  // Boot slot 4 from the monitor: ctrl-P points the output hook at $C400,
+  // and the prompt that follows runs the card. Like a real boot, the card
+  // puts output back on the screen before it prints.
+  std::vector<uint8_t> boot = {0x20, 0x93, 0xFE};  // JSR SETVID
+  for (uint8_t b : print_and_continue(4, '4')) boot.push_back(b);
+  card(4, boot);
+  ASSERT_TRUE(type("4\x10\r"));
   EXPECT_GE(row_of("*4"), 0) << dump();
   EXPECT_EQ(screen()[row_of("*4") + 1], "4") << dump();
   EXPECT_EQ(screen()[row_of("*4") + 2], "*") << dump();
@@ -507,6 +575,16 @@ class SysRomDisk : public SysRom {
     a2_init(1);
     ASSERT_EQ(chdir(cwd), 0);
   }
+  // Track 0 sector 0: one sector to load; at $0801 put output back on the
+  // screen, print "OK" and enter the monitor.
+  void write_boot_image() const {
+    std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
+    const uint8_t boot[] = {0x01, 0x20, 0x93, 0xFE, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD,
+                            0xA9, 'K' | 0x80, 0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
+    for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
+    std::ofstream out(image, std::ios::binary);
+    out.write(dsk.data(), static_cast<std::streamsize>(dsk.size()));
+  }
   std::string prom, image;
 };
 
@@ -517,22 +595,26 @@ TEST_F(SysRomDisk, EmptyDriveFallsBackToTheMonitor) {
 }
 
 TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
-  // Track 0 sector 0: one sector to load; at $0801 print "OK" and enter the
-  // monitor.
-  std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
-  const uint8_t boot[] = {0x01, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD, 0xA9, 'K' | 0x80,
-                          0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
   if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
-  for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
-  {
-    std::ofstream out(image, std::ios::binary);
-    out.write(dsk.data(), static_cast<std::streamsize>(dsk.size()));
-  }
+  write_boot_image();
   start();
   a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(screen()[1], "OK") << dump();
   EXPECT_EQ(screen()[2], "*") << dump();
+}
+
+TEST_F(SysRomDisk, SixCtrlPBootsFromTheMonitor) {
+  if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
+  write_boot_image();
+  start();
+  ASSERT_TRUE(wait_for_key());  // no disk yet: the monitor
+  a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
+  ASSERT_TRUE(type("6\x10\r"));  // the prompt goes through $C600: it boots
+  const int cmd = row_of("*6");
+  ASSERT_GE(cmd, 0) << dump();
+  EXPECT_EQ(screen()[cmd + 1], "OK") << dump();
+  EXPECT_EQ(screen()[cmd + 2], "*") << dump();
 }
 
 }  // namespace
