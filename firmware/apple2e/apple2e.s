@@ -986,7 +986,8 @@ fullw:  lda #40
 :       rts
 
 ; Blank from column Y to the window's end.
-cleolz: lda #$A0
+cleolz: jsr wclamp
+        lda #$A0
         bit RD80VID
         bmi cleol80
 :       cpy WNDWDTH
@@ -1006,7 +1007,8 @@ cleol80:
 ; The screen's output: printable characters (A >= $A0) are shown through
 ; INVFLG, $00-$7F are stored as screen codes, and of the controls return,
 ; line feed, backspace and bell act.
-vidout: cmp #$A0
+vidout: jsr wclamp
+        cmp #$A0
         bcs vprint
         cmp #$80
         bcc vstore
@@ -1211,7 +1213,11 @@ UP:     lda WNDTOP
         FALLTO $FC22
 VTAB:   lda CV
         FALLTO $FC24
-VTABZ:  jsr BASCALC
+VTABZ:  jsr wclamp
+        cmp #24                 ; a line below the screen: the bottom one
+        bcc :+
+        lda #23
+:       jsr BASCALC
         bit RD80VID
         bmi bsend
         clc
@@ -1263,6 +1269,40 @@ WAIT:   sec
         pla
         sbc #1
         bne :--
+        rts
+
+; Keep the window and the cursor line on the screen, whatever a program
+; stored there: a left edge past the screen becomes 0, a width past the
+; right edge is cut there, a bottom of 0 or below row 24 becomes 24, a top
+; at or below the bottom becomes 0, and a line below row 23 becomes 23.
+; A window inside the screen is left as it is. A, X and Y kept.
+wclamp: pha
+        jsr fullw
+        cmp WNDLFT
+        beq :+
+        bcs :++
+:       stz WNDLFT
+:       sec                     ; the columns right of the left edge
+        sbc WNDLFT
+        cmp WNDWDTH
+        bcs :+
+        sta WNDWDTH
+:       lda WNDBTM
+        beq :+
+        cmp #24 + 1
+        bcc :++
+:       lda #24
+        sta WNDBTM
+:       lda WNDTOP
+        cmp WNDBTM
+        bcc :+
+        stz WNDTOP
+:       lda CV
+        cmp #24
+        bcc :+
+        lda #23
+        sta CV
+:       pla
         rts
 
         ORGAT $FD0C
@@ -1533,7 +1573,8 @@ MON:    cld
 MONZ:   jmp monz
 
 ; Scroll the window up one line and blank its bottom line.
-scroll: lda WNDLFT              ; the bytes to move in each row
+scroll: jsr wclamp
+        lda WNDLFT              ; the bytes to move in each row
         bit RD80VID
         bpl :+
         lsr a

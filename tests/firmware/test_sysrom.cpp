@@ -60,10 +60,12 @@ class SysRom : public ::testing::Test {
     const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
     clicks = 0;
     int speaker = A2_SPEAKER;
-    for (;;) {
+    // Steps are counted too: a machine stuck where the clock stands still
+    // (a BRK into zeros) must fail as well.
+    for (uint32_t steps = 0;; ++steps) {
       waited = static_cast<uint32_t>(A2_CLOCK) - start;
       if (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) return ::testing::AssertionSuccess();
-      if (waited > STEP_LIMIT)
+      if (waited > STEP_LIMIT || steps > STEP_LIMIT)
         return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
       a2_cycle();
       if (A2_SPEAKER != speaker) {
@@ -494,6 +496,82 @@ TEST_F(SysRom, MonitorCtrlPAndCtrlKChangeTheHooks) {
   EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC305) << "KSW";
   ASSERT_TRUE(type("301\r"));
   EXPECT_GE(row_of("0301- 00"), 0) << dump();
+}
+
+// The text page's rows cover the first 120 bytes of each 128-byte group of
+// $0400-$07FF; the last 8 of each group are the screen holes that belong to
+// the slots. Of them the ROM keeps its scroll scratch in $057B and $05FB.
+bool screen_hole(unsigned addr) {
+  return addr >= 0x400 && addr < 0x800 && (addr & 0x7F) >= 120;
+}
+constexpr unsigned SCROLL_SCRATCH[] = {0x57B, 0x5FB};
+
+TEST_F(SysRom, AbsurdWindowsStayOnTheTextPage) {
+  // 300: the window, CV and CH from $06-$0B; CLREOL; VTAB; 4 x 256 "A"s
+  // with a return every 64; SCROLL; CLREOP; RTS.
+  ASSERT_TRUE(type("300: A5 06 85 20 A5 07 85 21 A5 08 85 22 A5 09 85 23 A5 0A 85 25 A5 0B 85 24 "
+                   "20 9C FC 20 22 FC A2 04 A0 00 A9 C1 20 ED FD 98 29 3F D0 05 A9 8D 20 ED FD "
+                   "88 D0 EE CA D0 E9 20 70 FC 20 42 FC 60\r"));
+  struct Case {
+    uint8_t left, width, top, bottom, cv, ch;
+  } cases[] = {
+      {200, 250, 100, 200, 100, 200}, {39, 200, 23, 30, 5, 0}, {0, 0, 0, 0, 0, 0},
+      {79, 255, 24, 25, 24, 79},      {30, 20, 10, 12, 40, 100}, {0, 255, 255, 255, 255, 255},
+  };
+  for (bool wide : {false, true}) {
+    if (wide) {
+      ASSERT_TRUE(type("C300G\r"));
+    }
+    for (const Case &c : cases) {
+      const std::string what = std::string(wide ? "80" : "40") + " columns, left " +
+                               std::to_string(c.left) + " width " + std::to_string(c.width) +
+                               " top " + std::to_string(c.top) + " bottom " +
+                               std::to_string(c.bottom);
+      for (uint8_t *page : {A2_MAIN, A2_AUX}) {
+        for (unsigned a = 0x400; a < 0x800; ++a)
+          if (screen_hole(a)) page[a] = 0x5A;
+        for (unsigned a = 0x800; a < 0xC00; ++a) page[a] = 0xA5;
+      }
+      const uint8_t cells[] = {c.left, c.width, c.top, c.bottom, c.cv, c.ch};
+      for (size_t i = 0; i < sizeof cells; ++i) A2_MAIN[0x06 + i] = cells[i];
+      ASSERT_TRUE(type("300G\r")) << what;
+      for (uint8_t *page : {A2_MAIN, A2_AUX}) {
+        const char *name = page == A2_MAIN ? "main" : "aux";
+        for (unsigned a = 0x400; a < 0x800; ++a) {
+          if (!screen_hole(a)) continue;
+          if (page == A2_MAIN && (a == SCROLL_SCRATCH[0] || a == SCROLL_SCRATCH[1])) continue;
+          ASSERT_EQ(page[a], 0x5A) << what << ": " << name << " hole " << std::hex << a;
+        }
+        for (unsigned a = 0x800; a < 0xC00; ++a)
+          ASSERT_EQ(page[a], 0xA5) << what << ": " << name << " " << std::hex << a;
+      }
+      if (!wide) {
+        // 40 columns never touch the auxiliary text page.
+        for (unsigned a = 0x400; a < 0x800; ++a) {
+          if (!screen_hole(a)) {
+            ASSERT_EQ(A2_AUX[a], 0) << what << std::hex << a;
+          }
+        }
+      }
+      const uint8_t w = wide ? 80 : 40;
+      EXPECT_LT(A2_MAIN[0x20], w) << what;
+      EXPECT_LE(A2_MAIN[0x20] + A2_MAIN[0x21], w) << what;
+      EXPECT_LE(A2_MAIN[0x23], 24) << what;
+      EXPECT_LT(A2_MAIN[0x22], A2_MAIN[0x23]) << what;
+      EXPECT_LT(A2_MAIN[0x25], 24) << what;
+    }
+  }
+}
+
+TEST_F(SysRom, AWindowInsideTheScreenIsKept) {
+  // 300: window columns 10-29, rows 5-14, HOME, "AB", RTS.
+  ASSERT_TRUE(type("300: A9 0A 85 20 A9 14 85 21 A9 05 85 22 A9 0F 85 23 20 58 FC "
+                   "A9 C1 20 ED FD A9 C2 20 ED FD 60\r300G\r"));
+  EXPECT_EQ(A2_MAIN[0x20], 10);
+  EXPECT_EQ(A2_MAIN[0x21], 20);
+  EXPECT_EQ(A2_MAIN[0x22], 5);
+  EXPECT_EQ(A2_MAIN[0x23], 15);
+  EXPECT_EQ(screen()[5].substr(0, 12), "          AB") << dump();
 }
 
 TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
