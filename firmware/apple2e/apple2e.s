@@ -987,7 +987,7 @@ fullw:  lda #40
 
 ; Blank from column Y to the window's end.
 cleolz: jsr wclamp
-        lda #$A0
+cleol1: lda #$A0                ; the window already checked
         bit RD80VID
         bmi cleol80
 :       cpy WNDWDTH
@@ -1229,8 +1229,8 @@ bsend:  rts
 CLREOP: ldy CH                  ; clear to the end of the window
         lda CV
 :       pha
-        jsr VTABZ
-        jsr CLEOLZ
+        jsr VTABZ               ; which keeps the window on the screen
+        jsr cleol1
         ldy #0
         pla
         inc a
@@ -1277,8 +1277,11 @@ WAIT:   sec
 ; at or below the bottom becomes 0, and a line below row 23 becomes 23.
 ; A window inside the screen is left as it is. A, X and Y kept.
 wclamp: pha
-        jsr fullw
-        cmp WNDLFT
+        lda #40                 ; the screen's width, as fullw has it
+        bit RD80VID
+        bpl :+
+        lda #80
+:       cmp WNDLFT
         beq :+
         bcs :++
 :       stz WNDLFT
