@@ -7,7 +7,8 @@
 ; disassembler and the reset work; $F800-$FFFF holds the routines at their
 ; customary entry addresses, with their customary registers and zero-page
 ; cells, plus the vectors. There is no BASIC: when no card boots, the monitor
-; starts.
+; starts, and BASIC's entries $E000 (cold) and $E003 (warm) say so and enter
+; the monitor.
 ;
 ; Boot scan. Cold reset scans slots 7 down to 1 for a card whose ROM holds
 ; $Cn01 = $20, $Cn03 = $00 and $Cn05 = $03, and jumps to $Cn00 of the first.
@@ -44,6 +45,10 @@
 ; Language card. Everything that the screen, keyboard, low-resolution and
 ; interrupt entries run lies in $F800-$FFFF, so that it also works from a
 ; copy in language-card RAM; reset reads ROM back in before it goes below.
+;
+; Window. Every screen routine first brings an off-screen window ($20-$23)
+; or cursor line ($25) back on the screen (wclamp), so that output never
+; lands in the screen holes or past $07FF.
 ;
 ; The machine has no video timing: nothing here waits on VBL ($C019).
 
