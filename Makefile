@@ -8,7 +8,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan clean
+.PHONY: all deps build run test test-asan clean fuzz fuzz-long soak-long cross-arm robust
 
 all: build
 
@@ -36,5 +36,29 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Robustness: libFuzzer targets (FUZZ_SECS each), the soak at 10^9 cycles
+# a seed under the sanitizers, and the 32-bit ARM build under qemu-arm.
+FUZZ_SECS ?= 30
+FUZZ_LONG_SECS ?= 900
+ARM_BUILD ?= build-arm
+
+fuzz: deps
+	tools/fuzz.sh $(FUZZ_SECS)
+
+fuzz-long: deps
+	tools/fuzz.sh $(FUZZ_LONG_SECS)
+
+soak-long: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DA2_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_soak
+	A2_SOAK_CYCLES=1000000000 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(ASAN_BUILD)/bin/test_soak
+
+cross-arm: deps
+	JOBS=$(JOBS) tools/cross-arm.sh $(ARM_BUILD)
+
+# What CI runs beside the tests: short fuzzing and the ARM build.
+robust: fuzz cross-arm
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM_BUILD) build-fuzz

@@ -19,10 +19,7 @@
 // being typed or a trace is written it steps through the same executor with
 // a bus that also watches the keyboard reads and leaves the I/O page alone
 // for the trace's own reads.
-#include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -32,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "65c02.h"
@@ -41,9 +39,14 @@
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
+#include "a2keys.h"
 #include "a2main.h"
+#include "a2media.h"
 #include "a2mmu.h"
+#include "a2png.h"
 #include "a2render.h"
+#include "a2roms.h"
+#include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
 
@@ -65,11 +68,6 @@ constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and c
 constexpr uint16_t IO_PAGE_END = 0xC100;
 constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch
 
-constexpr int TEXT_ROWS = 24;
-constexpr int PAGE_AUX = 2;  // the 80-column text page code
-
-const char *const ROM_FILES[] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"};
-
 const char USAGE[] =
     "usage: a2run [options]\n"
     "Runs the emulated Apple IIe without a window.\n"
@@ -90,7 +88,7 @@ const char USAGE[] =
     "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
     "                         when it has not shown by the end of the budget\n"
     "  --type TEXT            type TEXT, a key each time the program has read and\n"
-    "                         cleared the last; escapes \\r \\e \\t \\\\ \\xNN\n"
+    "                         cleared the last; escapes \\r \\n \\e \\t \\\\ \\xNN\n"
     "  --trace FILE           write a trace line for every instruction\n"
     "  --trace-jumps          with --trace: only jumps and calls\n"
     "\n"
@@ -121,16 +119,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// A command-line step on the drives and serial cards, applied after start-up.
-struct DiskAction {
-    enum Kind { FLOPPY, HARD, SERIAL, ORDER } kind;
-    int index;         // drive, unit or card: 0 or 1
-    int order;         // ORDER: the drive's sector order
-    std::string file;  // image or serial file, as given
-};
-
 struct Options {
-    std::vector<DiskAction> disks;
+    std::vector<A2MediaOption> disks;  // applied after start-up, in order
     std::string rom_dir;
     uint64_t cycles = DEFAULT_CYCLES;
     bool has_until = false;
@@ -155,80 +145,32 @@ uint64_t __parse_count(const char *opt, const char *s) {
     return v;
 }
 
-int __hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Keys for --type, with the escapes resolved.
 std::string __parse_keys(const char *s) {
-    std::string out;
-    for (const char *p = s; *p; p++) {
-        if (*p != '\\') {
-            out += *p;
-            continue;
-        }
-        switch (*++p) {
-        case 'r': out += '\r'; break;
-        case 'e': out += '\x1B'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        case 'x': {
-            const int hi = __hex_digit(p[1]);
-            const int lo = hi < 0 ? -1 : __hex_digit(p[2]);
-            if (lo < 0) __fail("--type: \\x needs two hex digits in '%s'", s);
-            out += static_cast<char>(hi * 16 + lo);
-            p += 2;
-            break;
-        }
-        case '\0': __fail("--type: '\\' at the end of '%s'", s);
-        default: __fail("--type: unknown escape '\\%c' in '%s'", *p, s);
-        }
+    A2KeysDecoded d = a2_keys_decode(s, A2KeysEscapes::strict);
+    switch (d.error) {
+    case A2KeysError::none: break;
+    case A2KeysError::hex: __fail("--type: \\x needs two hex digits in '%s'", s);
+    case A2KeysError::trailing: __fail("--type: '\\' at the end of '%s'", s);
+    case A2KeysError::unknown: __fail("--type: unknown escape '\\%c' in '%s'", d.escape, s);
     }
-    return out;
+    return std::move(d.keys);
 }
 
 Options __parse(int argc, char **argv) {
     Options o;
-    struct Order {
-        const char *name;
-        int drive, order;
-    };
-    static const Order orders[] = {
-        {"-d1po", 0, A2_DISK_LAYOUT_PRODOS}, {"-d2po", 1, A2_DISK_LAYOUT_PRODOS},
-        {"-d1do", 0, A2_DISK_LAYOUT_DOS},    {"-d2do", 1, A2_DISK_LAYOUT_DOS},
-        {"-d1n", 0, A2_DISK_LAYOUT_NIB},     {"-d2n", 1, A2_DISK_LAYOUT_NIB},
-    };
-    struct Mount {
-        const char *name;
-        DiskAction::Kind kind;
-        int index;
-    };
-    static const Mount mounts[] = {
-        {"-d1", DiskAction::FLOPPY, 0}, {"-d2", DiskAction::FLOPPY, 1},
-        {"-h1", DiskAction::HARD, 0},   {"-h2", DiskAction::HARD, 1},
-        {"-s1", DiskAction::SERIAL, 0}, {"-s2", DiskAction::SERIAL, 1},
-    };
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         auto value = [&]() -> const char * {
             if (i + 1 >= argc) __fail("option %s needs a value", a.c_str());
             return argv[++i];
         };
-        bool done = false;
-        for (const Order &d : orders)
-            if (a == d.name) {
-                o.disks.push_back({DiskAction::ORDER, d.drive, d.order, {}});
-                done = true;
-            }
-        for (const Mount &m : mounts)
-            if (a == m.name) {
-                o.disks.push_back({m.kind, m.index, 0, value()});
-                done = true;
-            }
-        if (done) continue;
+        A2MediaOption m;
+        if (a2_media_option(argv[i], m)) {
+            if (m.kind != A2MediaOption::order) m.file = value();
+            o.disks.push_back(std::move(m));
+            continue;
+        }
         if (a == "--help" || a == "-help" || a == "-h") {
             std::fputs(USAGE, stdout);
             std::exit(EXIT_OK);
@@ -287,7 +229,7 @@ bool __readable(const std::string &path, std::string *why) {
 }
 
 bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const char *name : ROM_FILES) {
+    for (const char *name : A2_ROM_FILES) {
         const std::string p = dir + "/" + name;
         if (!__readable(p, why)) {
             *missing = p;
@@ -304,52 +246,46 @@ void __check_writable(const char *opt, const std::string &path) {
     if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
 }
 
-// The loaders read fixed relative names for the ROMs: start up inside the
-// ROM directory, then return, so image paths keep their meaning.
+// All five ROMs come from one directory: --rom-dir, else the working
+// directory when it holds them all, else the build's.
 void __start_machine(const Options &o) {
     std::string dir = o.rom_dir, missing, why;
     if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
     if (!__roms_in(dir, &missing, &why))
         __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
                o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
-    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (here < 0) __fail("cannot open the working directory: %s", std::strerror(errno));
-    if (::chdir(dir.c_str()) != 0) __fail("cannot enter ROM directory '%s': %s", dir.c_str(), std::strerror(errno));
-    a2_init(1);
-    const int back = ::fchdir(here);
-    ::close(here);
-    if (back != 0) __fail("cannot return to the working directory: %s", std::strerror(errno));
+    A2RomSet roms;
+    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROM_FILES[i];
+    a2_boot_with_roms(roms, 1);
 }
 
 void __apply_disks(const Options &o) {
-    for (const DiskAction &d : o.disks) {
+    for (const A2MediaOption &d : o.disks) {
         const char *f = d.file.c_str();
         std::string why;
         switch (d.kind) {
-        case DiskAction::ORDER:
-            A2_DISK_PRODOS_ORDER[d.index] = d.order;
+        case A2MediaOption::order:
+            a2_media_set_layout(d);
             break;
-        case DiskAction::FLOPPY:
+        case A2MediaOption::floppy:
             if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
             a2_load_disk(d.index, -1, f);
             if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
             break;
-        case DiskAction::HARD:
+        case A2MediaOption::hard:
             if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
             a2_load_hdisk(d.index, f);
             if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
             break;
-        case DiskAction::SERIAL:
+        case A2MediaOption::serial: {
             // A repeated option replaces the card's streams.
-            if (A2_SERIAL_OUT[d.index]) std::fclose(A2_SERIAL_OUT[d.index]);
-            if (A2_SERIAL_IN[d.index]) std::fclose(A2_SERIAL_IN[d.index]);
-            A2_SERIAL_OUT[d.index] = std::fopen(f, "ab");
-            if (!A2_SERIAL_OUT[d.index]) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(errno));
-            A2_SERIAL_IN[d.index] = std::fopen(f, "rb");
-            if (!A2_SERIAL_IN[d.index]) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(errno));
+            const A2SerialOpen s = a2_media_open_serial(d.index, f);
+            if (s.out_errno) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(s.out_errno));
+            if (s.in_errno) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(s.in_errno));
             break;
+        }
         }
     }
 }
@@ -383,37 +319,20 @@ inline void __watched_cycle() {
 // cleared the last; one cleared unread (the firmware clears the latch at
 // start-up) is put back.
 struct Typist {
-    std::string keys;
-    size_t next = 0;
-    bool placed = false;
+    A2KeyFeed feed;
 
-    bool busy() const { return next < keys.size(); }
+    explicit Typist(const std::string &keys) { feed.set(keys); }
+    bool busy() const { return feed.busy(); }
     void step() {
-        if (A2_KEYBOARD & KEY_WAITING) return;
-        if (placed && key_seen) {
-            next++;
-            placed = false;
-            if (!busy()) return;
-        }
-        a2_key_down(keys[next]);
-        placed = true;
+        const int k = feed.next(A2_KEYBOARD, key_seen);
+        if (k < 0) return;
+        a2_key_down(static_cast<char>(k));
         key_seen = false;
     }
 };
 
 // The displayed text page as 24 lines of plain characters.
-std::vector<std::string> __screen_lines() {
-    static unsigned char buf[TEXT_ROWS * 80];
-    const int page = a2_video_split_page();
-    const int cols = page == PAGE_AUX ? 80 : 40;
-    a2_memcpy_text_buffer(buf, page);
-    std::vector<std::string> lines(TEXT_ROWS);
-    for (int r = 0; r < TEXT_ROWS; r++) {
-        lines[r].resize(cols);
-        for (int c = 0; c < cols; c++) lines[r][c] = a2_char_strip_fmt(buf[r * cols + c]);
-    }
-    return lines;
-}
+std::vector<std::string> __screen_lines() { return a2_text_screen_lines(a2_video_split_page()); }
 
 bool __screen_shows(const std::string &text) {
     for (const std::string &l : __screen_lines())
@@ -430,7 +349,7 @@ void __trace_line(FILE *fp, bool jumps) {
 
 // Runs the budget; true when the awaited text showed.
 bool __run(const Options &o, FILE *trace) {
-    Typist typist{o.keys};
+    Typist typist(o.keys);
     uint64_t ran = 0;
     uint64_t next_look = UNTIL_INTERVAL;
     uint32_t last = static_cast<uint32_t>(A2_CLOCK);
@@ -457,15 +376,9 @@ bool __run(const Options &o, FILE *trace) {
 bool __write_png(const std::string &path, int palette) {
     std::vector<uint8_t> rgba(A2_RENDER_BYTES);
     a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = A2_RENDER_W;
-    img.height = A2_RENDER_H;
-    img.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), img.message);
-        png_image_free(&img);
+    const A2PngResult r = a2_png_write(path.c_str(), rgba.data(), 1, A2PngPixels::rgba, A2PngFile::replace);
+    if (!r.ok()) {
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), r.why.c_str());
         return false;
     }
     return true;
@@ -520,11 +433,7 @@ int main(int argc, char **argv) {
     if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
     if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
     if (o.save && !__save_images()) status = EXIT_USAGE;
-    for (int i = 0; i < 2; i++) {
-        if (A2_SERIAL_OUT[i]) std::fclose(A2_SERIAL_OUT[i]);
-        if (A2_SERIAL_IN[i]) std::fclose(A2_SERIAL_IN[i]);
-        A2_SERIAL_OUT[i] = A2_SERIAL_IN[i] = nullptr;
-    }
+    for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);
     return status;
 }

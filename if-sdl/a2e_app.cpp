@@ -34,6 +34,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2media.h"
 #include "a2mmu.h"
 #include "a2render.h"
 #include "a2vars.h"
@@ -67,6 +68,7 @@ constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint8_t LATCH_STROBE = 0x80;
+constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
 constexpr int PADDLE_MAX = 255;
@@ -187,7 +189,7 @@ void App::apply_media() {
     std::string err;
     switch (m.kind) {
       case MediaOption::order:
-        A2_DISK_PRODOS_ORDER[m.index] = m.layout;
+        a2_media_set_layout(m);
         break;
       case MediaOption::floppy:
       case MediaOption::hard: {
@@ -198,11 +200,8 @@ void App::apply_media() {
       }
       case MediaOption::serial: {
         // The card appends to and reads from the same file.
-        if (A2_SERIAL_OUT[m.index]) std::fclose(A2_SERIAL_OUT[m.index]);
-        if (A2_SERIAL_IN[m.index]) std::fclose(A2_SERIAL_IN[m.index]);
-        A2_SERIAL_OUT[m.index] = std::fopen(m.file.c_str(), "ab");
-        A2_SERIAL_IN[m.index] = std::fopen(m.file.c_str(), "rb");
-        if (!A2_SERIAL_OUT[m.index] || !A2_SERIAL_IN[m.index])
+        const A2SerialOpen s = a2_media_open_serial(m.index, m.file.c_str());
+        if (s.out_errno != 0 || s.in_errno != 0)
           std::fprintf(stderr, "a2e: cannot open serial file %s\n", m.file.c_str());
         break;
       }
@@ -569,7 +568,7 @@ void App::run_slice() {
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
     if (paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
       int k = paste_.next(A2_KEYBOARD);
-      if (k >= ' ') k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
+      if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
       if (k >= 0) a2_key_down(static_cast<char>(k));
     }
   }
@@ -690,7 +689,7 @@ bool App::step() {
   // Typed through the paste queue: each key once the last one was read.
   if (!typed_ && !opt_.type.empty() && run_s >= opt_.type_after) {
     typed_ = true;
-    paste_.set_text(opt_.type.c_str());
+    paste_.set_keys(opt_.type);
   }
 
   bool ran = false;

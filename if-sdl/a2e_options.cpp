@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "a2disk.h"
+#include "a2keys.h"
 
 namespace a2e {
 
@@ -22,7 +22,7 @@ const char *const a2e_usage =
     "  --mute               no sound\n"
     "  --read-only          never write an image back\n"
     "  --mouse-joystick     the mouse over the window acts as the joystick\n"
-    "  --type TEXT          type TEXT into the keyboard (\\r Return)\n"
+    "  --type TEXT          type TEXT into the keyboard (\\r Return, \\e Escape, \\xNN)\n"
     "  --type-after S       ... once the machine has run S seconds (default 0)\n"
     "  --screenshot-after S take a screenshot after S seconds (for tests)\n"
     "  --quit-after S       quit after S seconds (for tests)\n"
@@ -30,29 +30,6 @@ const char *const a2e_usage =
     "Keys: F1 shows the emulator's keys.\n";
 
 namespace {
-
-struct Flag {
-  const char *name;
-  MediaOption::Kind kind;
-  int index;
-  int layout;
-};
-
-// Options of the iPod front end; order options take no value.
-constexpr Flag media_flags[] = {
-    {"-d1po", MediaOption::order, 0, A2_DISK_LAYOUT_PRODOS},
-    {"-d2po", MediaOption::order, 1, A2_DISK_LAYOUT_PRODOS},
-    {"-d1do", MediaOption::order, 0, A2_DISK_LAYOUT_DOS},
-    {"-d2do", MediaOption::order, 1, A2_DISK_LAYOUT_DOS},
-    {"-d1n", MediaOption::order, 0, A2_DISK_LAYOUT_NIB},
-    {"-d2n", MediaOption::order, 1, A2_DISK_LAYOUT_NIB},
-    {"-d1", MediaOption::floppy, 0, 0},
-    {"-d2", MediaOption::floppy, 1, 0},
-    {"-h1", MediaOption::hard, 0, 0},
-    {"-h2", MediaOption::hard, 1, 0},
-    {"-s1", MediaOption::serial, 0, 0},
-    {"-s2", MediaOption::serial, 1, 0},
-};
 
 bool parse_number(const char *s, double lo, double hi, double &out) {
   char *end = nullptr;
@@ -65,28 +42,16 @@ bool parse_number(const char *s, double lo, double hi, double &out) {
 }  // namespace
 
 std::string unescape_keys(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out.push_back(text[i]);
-      continue;
-    }
-    const char c = text[++i];
-    out.push_back(c == 'r' || c == 'n' ? '\r' : c == 't' ? '\t' : c);
-  }
-  return out;
+  return a2_keys_decode(text.c_str(), A2KeysEscapes::lenient).keys;
 }
 
 bool parse_options(int argc, const char *const argv[], Options &opt, std::string &err) {
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool matched = false;
-    for (const Flag &f : media_flags) {
-      if (std::strcmp(a, f.name) != 0) continue;
-      matched = true;
-      MediaOption m{f.kind, f.index, f.layout, {}};
-      if (f.kind != MediaOption::order) {
+    MediaOption m;
+    if (a2_media_option(a, m)) {
+      if (m.kind != MediaOption::order) {
         if (value == nullptr) {
           err = std::string("option ") + a + " needs a file name";
           return false;
@@ -95,9 +60,8 @@ bool parse_options(int argc, const char *const argv[], Options &opt, std::string
         i++;
       }
       opt.media.push_back(m);
-      break;
+      continue;
     }
-    if (matched) continue;
     auto number = [&](double lo, double hi, double &out) {
       if (value == nullptr) {
         err = std::string("option ") + a + " needs a value";

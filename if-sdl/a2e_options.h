@@ -1,24 +1,18 @@
 // a2e_options.h - the command line of the desktop front end.
 //
 // The disk and serial options are the iPod front end's, with the same
-// meanings: "-d1"/"-d2" FILE load a floppy (layout from the name), "-h1"/
-// "-h2" FILE a hard disk image, "-s1"/"-s2" FILE a serial card's file,
-// "-d1po" ... "-d2n" set a drive's layout, acting on an image loaded by an
-// earlier option. They are applied in the order given. Unlike the iPod's,
-// this command line reports an unknown option or a missing value.
+// meanings (a2media.h), applied in the order given. Unlike the iPod's, this
+// command line reports an unknown option or a missing value.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "a2media.h"
+
 namespace a2e {
 
-struct MediaOption {
-  enum Kind { order, floppy, hard, serial } kind;
-  int index;          // drive, unit or slot: 0 or 1
-  int layout;         // for order: 0 DOS, 1 ProDOS, 2 nibble
-  std::string file;   // for the others
-};
+using MediaOption = A2MediaOption;
 
 struct Options {
   std::vector<MediaOption> media;
@@ -36,7 +30,9 @@ struct Options {
   double quit_after = -1.0;        // seconds of run time, for tests
 };
 
-// --type TEXT: \r and \n stand for Return, \t for Tab, \\ for a backslash.
+// --type TEXT: the escapes of a2keys.h (\r and \n Return, \e Escape, \t
+// Tab, \\ a backslash, \xNN a code); any other escaped character stands
+// for itself and a '\' at the end stays.
 std::string unescape_keys(const std::string &text);
 
 // False with a one-line message in err for a bad command line.

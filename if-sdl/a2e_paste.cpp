@@ -1,10 +1,11 @@
 // a2e_paste.cpp - paste pacing against the keyboard latch.
 #include "a2e_paste.h"
 
+#include <utility>
+
 namespace a2e {
 
 namespace {
-constexpr uint8_t LATCH_STROBE = 0x80;  // set while a key waits to be read
 constexpr char CODE_RETURN = 0x0D;
 constexpr char CODE_TAB = 0x09;
 
@@ -18,9 +19,11 @@ size_t utf8_length(unsigned char lead) {
 }  // namespace
 
 void PasteQueue::set_text(const char *utf8) {
-  keys_.clear();
-  pos_ = 0;
-  if (utf8 == nullptr) return;
+  std::string keys;
+  if (utf8 == nullptr) {
+    feed_.clear();
+    return;
+  }
   for (const char *p = utf8; *p != '\0';) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c >= 0x80) {
@@ -31,26 +34,33 @@ void PasteQueue::set_text(const char *utf8) {
     }
     p++;
     if (c == '\r') {
-      keys_.push_back(CODE_RETURN);
+      keys.push_back(CODE_RETURN);
       if (*p == '\n') p++;  // CR LF is one line end
     } else if (c == '\n') {
-      keys_.push_back(CODE_RETURN);
+      keys.push_back(CODE_RETURN);
     } else if (c == '\t') {
-      keys_.push_back(CODE_TAB);
+      keys.push_back(CODE_TAB);
     } else if (c >= 0x20 && c < 0x7F) {
-      keys_.push_back(static_cast<char>(c));
+      keys.push_back(static_cast<char>(c));
     }
   }
+  feed_.set(std::move(keys));
 }
 
-void PasteQueue::clear() {
-  keys_.clear();
-  pos_ = 0;
+void PasteQueue::set_keys(const std::string &codes) {
+  std::string keys;
+  for (size_t i = 0; i < codes.size(); i++) {
+    const unsigned char c = static_cast<unsigned char>(codes[i]);
+    if (c >= 0x80) continue;
+    if (c == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') i++;
+    keys.push_back(c == '\n' ? CODE_RETURN : static_cast<char>(c));
+  }
+  feed_.set(std::move(keys));
 }
 
 int PasteQueue::next(uint8_t latch) {
-  if (!active() || (latch & LATCH_STROBE) != 0) return -1;
-  return static_cast<unsigned char>(keys_[pos_++]);
+  if (!active()) return -1;
+  return feed_.next(latch, true);
 }
 
 }  // namespace a2e

@@ -1,14 +1,17 @@
 // a2e_paste.h - typing the clipboard into the IIe's keyboard latch.
 //
-// The IIe has one latch and no buffer: a key that arrives before the
-// program has read the last one (bit 7 of the latch, cleared through $C010)
-// replaces it. So pasted text goes in one key at a time, each only once the
-// latch reads clear. Line ends become Return; characters the IIe keyboard
-// cannot type (anything outside printable ASCII, Tab and Return) are left out.
+// Pasted text goes in one key at a time through the shared key feed
+// (a2keys.h), each key once the latch reads clear: the desktop does not
+// watch the program's reads, so a clear latch counts as the key taken.
+// Line ends become Return; characters the IIe keyboard cannot type
+// (anything outside printable ASCII, Tab and Return) are left out. Keys
+// typed with --type are already IIe codes and go in as they are.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "a2keys.h"
 
 namespace a2e {
 
@@ -16,17 +19,19 @@ class PasteQueue {
  public:
   // Replaces whatever was still waiting with the keys of a UTF-8 text.
   void set_text(const char *utf8);
-  void clear();
-  bool active() const { return pos_ < keys_.size(); }
-  size_t pending() const { return keys_.size() - pos_; }
+  // Replaces it with IIe key codes (--type): bytes past $7F are left out, a
+  // line feed is Return and CR LF one Return, as in pasted text.
+  void set_keys(const std::string &codes);
+  void clear() { feed_.clear(); }
+  bool active() const { return feed_.pending() > 0; }
+  size_t pending() const { return feed_.pending(); }
 
   // The key to put into the latch now, or -1: nothing waits, or the
   // program has not yet read the previous key (bit 7 of latch set).
   int next(uint8_t latch);
 
  private:
-  std::string keys_;
-  size_t pos_ = 0;
+  A2KeyFeed feed_;
 };
 
 }  // namespace a2e

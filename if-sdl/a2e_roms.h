@@ -5,29 +5,26 @@
 // working directory unless --rom-dir says otherwise) and, for a file that
 // is not there, in the directory the build put the project's own firmware
 // in. One line names the files taken from there, one the files found
-// nowhere. After a2_init the
-// chosen images are laid over whatever the working directory gave, and the
-// processor fetches its reset vector again from the final ROM.
+// nowhere. Power-on with the chosen images is the shared a2_boot_with_roms.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "a2roms.h"
+
 namespace a2e {
 
-constexpr int A2E_ROM_COUNT = 5;
-inline constexpr const char *a2e_rom_names[A2E_ROM_COUNT] = {
-    "APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"};
+constexpr int A2E_ROM_COUNT = A2_ROM_COUNT;
+inline constexpr const char *const *a2e_rom_names = A2_ROM_FILES;
 
-struct RomSet {
-  std::string path[A2E_ROM_COUNT];  // empty: not found anywhere
-};
+using RomSet = A2RomSet;
 
 // Chooses each file; the lines about missing files go to report.
 RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, FILE *report);
 
 // a2_init(init_files) with the chosen images: 1 at start, 0 for a power
 // cycle that keeps the images in the drives.
-void boot_machine(const RomSet &roms, int init_files);
+inline void boot_machine(const RomSet &roms, int init_files) { a2_boot_with_roms(roms, init_files); }
 
 }  // namespace a2e

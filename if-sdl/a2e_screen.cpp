@@ -1,17 +1,15 @@
 // a2e_screen.cpp - screenshots, overlay drawing and the text screen copy.
 #include "a2e_screen.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "a2font.h"
+#include "a2png.h"
 #include "a2render.h"
+#include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
 
@@ -19,11 +17,6 @@ namespace a2e {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE *f) const { std::fclose(f); }
-};
-
-constexpr int TEXT_ROWS = 24;
 constexpr int MIXED_FIRST_ROW = 20;  // the text window below mixed graphics
 constexpr int CELL_W = 7;            // an 80-column cell: one dot per glyph dot
 constexpr int CELL_H = 16;           // each glyph row on two scan lines
@@ -59,14 +52,11 @@ void draw_string(uint8_t *rgba, int x, int y, const char *s, uint32_t fg) {
   }
 }
 
-// Rows first..23 of a text page of 40 or 80 columns.
-void append_rows(std::string &out, int page, bool eighty, int first) {
-  unsigned char buf[TEXT_ROWS * 80] = {};
-  a2_memcpy_text_buffer(buf, page);
-  const int cols = eighty ? 80 : 40;
-  for (int r = first; r < TEXT_ROWS; r++) {
-    std::string line;
-    for (int c = 0; c < cols; c++) line.push_back(a2_char_strip_fmt(buf[r * cols + c]));
+// Rows first..23 of a text page, trailing blanks cut.
+void append_rows(std::string &out, int page, int first) {
+  const std::vector<std::string> rows = a2_text_screen_lines(page);
+  for (int r = first; r < A2_TEXT_ROWS; r++) {
+    std::string line = rows[r];
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;
     out += '\n';
@@ -128,41 +118,10 @@ std::string screenshot_name(std::time_t when) {
 }
 
 bool write_png(const char *path, const uint8_t *rgba, int scale, std::string &err) {
-  if (scale < 1) scale = 1;
-  const int w = A2_RENDER_W * scale, h = A2_RENDER_H * scale;
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; y++) {
-    const uint8_t *src = rgba + static_cast<size_t>(y / scale) * A2_RENDER_W * 4;
-    uint8_t *dst = rgb.data() + static_cast<size_t>(y) * w * 3;
-    for (int x = 0; x < w; x++) {
-      const uint8_t *p = src + (x / scale) * 4;
-      dst[3 * x] = p[0];
-      dst[3 * x + 1] = p[1];
-      dst[3 * x + 2] = p[2];
-    }
-  }
-  // "x": an existing file is never replaced.
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "wbx"));
-  if (!f) {
-    err = std::string(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  img.width = static_cast<png_uint_32>(w);
-  img.height = static_cast<png_uint_32>(h);
-  img.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_stdio(&img, f.get(), 0, rgb.data(), w * 3, nullptr);
-  const bool flushed = std::fflush(f.get()) == 0;
-  const bool closed = std::fclose(f.release()) == 0;
-  if (!ok || !flushed || !closed) {
-    err = std::string(path) + ": " + (ok ? "write failed" : img.message);
-    png_image_free(&img);
-    std::remove(path);
-    return false;
-  }
-  return true;
+  const A2PngResult r = a2_png_write(path, rgba, scale, A2PngPixels::rgb, A2PngFile::keep);
+  if (r.ok()) return true;
+  err = std::string(path) + ": " + (r.fault == A2PngFault::flush ? "write failed" : r.why);
+  return false;
 }
 
 void draw_text_box(uint8_t *rgba, const char *const *lines, int count) {
@@ -189,12 +148,12 @@ std::string screen_text() {
   std::string out;
   const int mode = a2_video_mode();
   if (mode == MODE_TEXT40 || mode == MODE_TEXT80) {
-    append_rows(out, a2_video_page(), mode == MODE_TEXT80, 0);
+    append_rows(out, a2_video_page(), 0);
     return out;
   }
   const int split = a2_video_split_mode();
   if (split == SPLIT_TEXT40 || split == SPLIT_TEXT80)
-    append_rows(out, a2_video_split_page(), split == SPLIT_TEXT80, MIXED_FIRST_ROW);
+    append_rows(out, a2_video_split_page(), MIXED_FIRST_ROW);
   return out;
 }
 

@@ -8,6 +8,7 @@ packages=(
   cc65
   libsdl2-dev libpng-dev
   xvfb
+  clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,16 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +18,7 @@
 #include "a2hdisk.h"
 #include "a2main.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
 #include "a2video.h"
 
@@ -32,7 +27,6 @@ namespace cardtest {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t KEYIN = 0xFD1B;  // the monitor's keyboard wait loop
-constexpr int ROWS = 24;
 constexpr int SECTOR = 256;
 constexpr int BLOCK = 512;
 constexpr int TRACKS = 35;
@@ -47,15 +41,7 @@ constexpr int ORDER_DOS = 0, ORDER_PRODOS = 1, ORDER_NIB = 2;
 constexpr int PHYS_OF_DOS[SECTORS] = {0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
 constexpr int PRODOS_OF_DOS[SECTORS] = {0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15};
 
-constexpr const char *ROM_FILES[] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM",
-                                     "SERIALX.ROM"};
-
-inline Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto &x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+using a2test::random_bytes;
 
 // The DOS logical sector that sits under physical sector p.
 inline int dos_of_phys(int p) {
@@ -64,54 +50,22 @@ inline int dos_of_phys(int p) {
   return -1;
 }
 
-class CardMachine : public ::testing::Test {
+class CardMachine : public a2test::RomMachine {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/a2e-cards-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    for (const char *f : ROM_FILES) {
-      std::ifstream in(std::string(A2_ROM_DIR) + "/" + f, std::ios::binary);
-      ASSERT_TRUE(in.good()) << f;
-      std::ofstream out(dir + "/" + f, std::ios::binary);
-      out << in.rdbuf();
-      files.push_back(dir + "/" + f);
-    }
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    a2_init(1);
-    ASSERT_EQ(chdir(cwd), 0);
-  }
-  void TearDown() override {
-    for (int i = 0; i < 2; ++i) {
-      a2_eject_disk(i);
-      a2_eject_hdisk(i);
-    }
-    for (const std::string &f : files) std::remove(f.c_str());
-    rmdir(dir.c_str());
-  }
+  CardMachine() : RomMachine("a2e-cards", a2test::ALL_ROMS) {}
 
   // Writes an image file into the test's directory and returns its path.
   std::string write_file(const std::string &name, const Bytes &data) {
-    const std::string path = dir + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
-    files.push_back(path);
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(a2test::write_file(path, data));
     return path;
   }
 
   // Runs until the program counter reaches `pc`; fails after `limit` cycles.
   ::testing::AssertionResult run_to(uint16_t pc, uint32_t limit) {
-    const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-    for (;;) {
-      cycles = static_cast<uint32_t>(A2_CLOCK) - start;
-      if (C02_PC == pc) return ::testing::AssertionSuccess();
-      if (cycles > limit)
-        return ::testing::AssertionFailure()
-               << "PC $" << std::hex << pc << " not reached; PC = $" << C02_PC;
-      a2_cycle();
-    }
+    if (a2test::run_until([pc] { return C02_PC == pc; }, limit, &cycles))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "PC $" << std::hex << pc << " not reached; PC = $" << C02_PC;
   }
   // Runs until the monitor waits for a key with the latch empty.
   ::testing::AssertionResult run_to_prompt(uint32_t limit) {
@@ -121,23 +75,8 @@ class CardMachine : public ::testing::Test {
   }
 
   // The 40-column text screen, trailing blanks dropped.
-  std::vector<std::string> screen() const {
-    unsigned char buf[ROWS * 40];
-    a2_memcpy_text_buffer(buf, 0);
-    std::vector<std::string> rows;
-    for (int r = 0; r < ROWS; ++r) {
-      std::string s;
-      for (int c = 0; c < 40; ++c) s += a2_char_strip_fmt(buf[r * 40 + c]);
-      s.erase(s.find_last_not_of(' ') + 1);
-      rows.push_back(s);
-    }
-    return rows;
-  }
-  std::string dump() const {
-    std::string s;
-    for (const std::string &r : screen()) s += "|" + r + "\n";
-    return s;
-  }
+  static std::vector<std::string> screen() { return a2test::screen(); }
+  static std::string dump() { return a2test::dump(); }
 
   // Calls a routine from a small program at $1000 with A, X and Y set, and
   // returns the registers and flags it came back with.
@@ -174,8 +113,6 @@ class CardMachine : public ::testing::Test {
     for (size_t i = 0; i < code.size(); ++i) A2_MAIN[at + i] = code[i];
   }
 
-  std::string dir;
-  std::vector<std::string> files;
   uint32_t cycles = 0;
 };
 

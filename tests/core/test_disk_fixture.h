@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "a2disk.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace disktest {
@@ -55,12 +52,7 @@ inline void write_nibbles(const Bytes &v) {
     a2_disk_peek(Q7L);
 }
 
-inline Bytes random_bytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
+using a2test::random_bytes;
 
 // The 416 nibbles a DOS-order sector of the given contents streams as, with
 // the address field of (tr, slot).
@@ -99,41 +91,21 @@ class DiskTest : public ::testing::Test {
 
     void SetUp() override {
         clean_state();
-        char tmpl[] = "/tmp/a2disk-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(dir_.ok());
     }
 
-    void TearDown() override {
-        clean_state();
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
+    // The drives let go of their images before the directory goes.
+    void TearDown() override { clean_state(); }
 
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string path(const std::string &name) const { return dir_.file(name); }
 
     std::string write_file(const std::string &name, const Bytes &data) const {
         const std::string p = path(name);
-        FILE *f = std::fopen(p.c_str(), "wb");
-        EXPECT_NE(f, nullptr) << p;
-        if (f == nullptr) return p;
-        if (!data.empty()) {
-            EXPECT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
-        }
-        std::fclose(f);
+        EXPECT_TRUE(a2test::write_file(p, data));
         return p;
     }
 
-    static Bytes read_file(const std::string &p) {
-        Bytes out;
-        FILE *f = std::fopen(p.c_str(), "rb");
-        if (f == nullptr) return out;
-        int c;
-        while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
-        std::fclose(f);
-        return out;
-    }
+    static Bytes read_file(const std::string &p) { return a2test::read_file(p); }
 
     // Loads an image of the given contents into a drive.
     void mount(int drive2, const Bytes &data, const std::string &name, int layout) {
@@ -163,7 +135,7 @@ class DiskTest : public ::testing::Test {
         return out;
     }
 
-    std::string dir_;
+    a2test::TempDir dir_{"a2disk"};
 };
 
 // Builds the slot with a scratch image in drive 2 and gives drive 1 back.

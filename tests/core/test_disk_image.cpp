@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 using namespace disktest;
 
 namespace {
@@ -78,7 +80,7 @@ TEST_F(DiskImage, LoadKeepsControllerState) {
 TEST_F(DiskImage, OverlongPathRefused) {
     mount(0, Bytes(A2_DISK_DSK_SIZE, 0x22), "keep.dsk", 0);
     unsigned char *img = A2_DISK[0];
-    const size_t room = 255 - dir_.size() - 1;  // name length filling 255 characters
+    const size_t room = 255 - dir_.path().size() - 1;  // name length filling 255 characters
     struct Case { size_t len; bool loads; } cases[] = {{room, true}, {room + 1, false}};
     for (auto c : cases) {
         const std::string name = std::string(c.len - 4, 'n') + ".dsk";

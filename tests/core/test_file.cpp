@@ -3,39 +3,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "a2file.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace fs = std::filesystem;
 
 class FileSave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/a2file_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+    void TearDown() override {
+        const std::error_code ec = dir.remove();
+        EXPECT_FALSE(ec) << ec.message();
     }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string slurp(const std::string &p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void put(const std::string &p, const std::string &s) {
-        std::ofstream(p, std::ios::binary) << s;
-    }
-    std::string dir;
+    static std::string slurp(const std::string &p) { return a2test::read_text(p); }
+    static void put(const std::string &p, const std::string &s) { EXPECT_TRUE(a2test::write_file(p, s)); }
+    a2test::TempDir dir{"a2file"};
 };
 
 TEST_F(FileSave, WritesNewAndReplacesOld) {
-    const std::string p = dir + "/img.dsk";
+    const std::string p = dir.file("img.dsk");
     const unsigned char a[3] = {1, 2, 3};
     ASSERT_TRUE(a2_file_save(p.c_str(), a, 3));
     EXPECT_EQ(slurp(p), std::string("\1\2\3", 3));
@@ -46,7 +37,7 @@ TEST_F(FileSave, WritesNewAndReplacesOld) {
 }
 
 TEST_F(FileSave, FailureKeepsTheOldFileWhole) {
-    const std::string p = dir + "/img.dsk";
+    const std::string p = dir.file("img.dsk");
     put(p, "old");
     fs::create_directory(p + ".a2tmp");  // the temporary file cannot be made
     const unsigned char a[4] = {1, 2, 3, 4};
@@ -55,7 +46,7 @@ TEST_F(FileSave, FailureKeepsTheOldFileWhole) {
 }
 
 TEST_F(FileSave, MissingDirectoryFails) {
-    const std::string p = dir + "/gone/img.dsk";
+    const std::string p = dir.file("gone/img.dsk");
     const unsigned char a[1] = {0};
     EXPECT_FALSE(a2_file_save(p.c_str(), a, 1));
 }
@@ -66,12 +57,12 @@ TEST_F(FileSave, NeverReplacesADeviceOrDirectory) {
     struct stat st {};
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_FALSE(a2_file_save(dir.c_str(), a, 1));
-    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(a2_file_save(dir.path().c_str(), a, 1));
+    EXPECT_TRUE(fs::is_directory(dir.path()));
 }
 
 TEST_F(FileSave, SavesThroughALinkAndKeepsIt) {
-    const std::string real = dir + "/real.dsk", link = dir + "/link.dsk";
+    const std::string real = dir.file("real.dsk"), link = dir.file("link.dsk");
     put(real, "old");
     fs::create_symlink(real, link);
     const unsigned char a[3] = {'n', 'e', 'w'};

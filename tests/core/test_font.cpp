@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "a2font.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -99,23 +99,14 @@ protected:
     void SetUp() override {
         A2_ALTCHAR = 0;
         a2_load_default_font();
-        char tmpl[] = "/tmp/a2font-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(dir_.ok());
     }
-    void TearDown() override {
-        std::remove(path("font").c_str());
-        rmdir(dir_.c_str());
-        A2_ALTCHAR = 0;
+    void TearDown() override { A2_ALTCHAR = 0; }
+    std::string path(const char *name) const { return dir_.file(name); }
+    static void write_file(const std::string &p, const unsigned char *data, size_t n) {
+        ASSERT_TRUE(a2test::write_file(p, data, n));
     }
-    std::string path(const char *name) const { return dir_ + "/" + name; }
-    void write_file(const std::string &p, const unsigned char *data, size_t n) {
-        std::FILE *f = std::fopen(p.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(data, 1, n, f), n);
-        std::fclose(f);
-    }
-    std::string dir_;
+    a2test::TempDir dir_{"a2font"};
 };
 
 TEST_F(Font, LookupsUnderBothCharacterSets) {
@@ -177,7 +168,7 @@ TEST_F(Font, MissingOrEmptyFileChangesNothing) {
     write_file(path("font"), none, 0);
     a2_load_font(path("font").c_str());
     EXPECT_EQ(std::memcmp(A2_FONT, A2_DEFAULT_FONT, sizeof A2_FONT), 0);
-    a2_load_font(dir_.c_str());  // a directory opens but gives no bytes
+    a2_load_font(dir_.path().c_str());  // a directory opens but gives no bytes
     EXPECT_EQ(std::memcmp(A2_FONT, A2_DEFAULT_FONT, sizeof A2_FONT), 0);
     a2_load_font(nullptr);
     EXPECT_EQ(std::memcmp(A2_FONT, A2_DEFAULT_FONT, sizeof A2_FONT), 0);

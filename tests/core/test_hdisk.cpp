@@ -6,30 +6,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "a2hdisk.h"
+#include "a2test.h"
 #include "a2vars.h"
+#include "test_hdisk_regs.h"
 
 namespace {
 
-constexpr unsigned short EXECUTE = 0xC0F0;
-constexpr unsigned short ERROR = 0xC0F1;
-constexpr unsigned short COMMAND = 0xC0F2;
-constexpr unsigned short UNIT = 0xC0F3;
-constexpr unsigned short MEMLO = 0xC0F4;
-constexpr unsigned short MEMHI = 0xC0F5;
-constexpr unsigned short BLOCKLO = 0xC0F6;
-constexpr unsigned short BLOCKHI = 0xC0F7;
-constexpr unsigned short DATA = 0xC0F8;
+using namespace hdisktest;
 
-constexpr int BLOCK = 512;
 constexpr int BLOCKS_140K = 280;  // a 143360-byte image
 
 using Bytes = std::vector<unsigned char>;
@@ -41,32 +31,9 @@ Bytes pattern(size_t len, unsigned seed = 0) {
     return b;
 }
 
-void write_file(const std::string &path, const Bytes &b) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+void write_file(const std::string &path, const Bytes &b) { EXPECT_TRUE(a2test::write_file(path, b)); }
 
-Bytes read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void select_unit(int drive2) { a2_hdisk_poke(UNIT, drive2 ? 0x80 : 0x00); }
-
-void set_block(int n) {
-    a2_hdisk_poke(BLOCKLO, static_cast<unsigned char>(n & 0xFF));
-    a2_hdisk_poke(BLOCKHI, static_cast<unsigned char>(n >> 8));
-}
-
-void set_memloc(int a) {
-    a2_hdisk_poke(MEMLO, static_cast<unsigned char>(a & 0xFF));
-    a2_hdisk_poke(MEMHI, static_cast<unsigned char>(a >> 8));
-}
-
-unsigned char run(int cmd) {
-    a2_hdisk_poke(COMMAND, static_cast<unsigned char>(cmd));
-    return a2_hdisk_peek(EXECUTE);
-}
+using a2test::read_file;
 
 Bytes read_out(int n) {
     Bytes b(static_cast<size_t>(n));
@@ -77,20 +44,17 @@ Bytes read_out(int n) {
 class HdiskTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/a2hdisk_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(dir_.ok());
         a2_hdisk_reset();
     }
     void TearDown() override {
         a2_eject_hdisk(0);
         a2_eject_hdisk(1);
         a2_hdisk_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        const std::error_code ec = dir_.remove();
         EXPECT_FALSE(ec) << ec.message();
     }
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string path(const std::string &name) const { return dir_.file(name); }
     // Writes an image file and loads it into a unit; returns its path.
     std::string mount(int drive2, const Bytes &b, const std::string &name = "hd.img") {
         const std::string p = path(name);
@@ -108,7 +72,7 @@ protected:
             EXPECT_EQ(a2_hdisk_peek(ERROR), 1) << "command " << cmd;
         }
     }
-    std::string dir_;
+    a2test::TempDir dir_{"a2hdisk"};
 };
 
 TEST_F(HdiskTest, NoImageAnswers3ForEveryCommand) {
@@ -364,7 +328,7 @@ TEST_F(HdiskTest, OverlongPathRefused) {
     const std::string p = mount(0, pattern(2 * BLOCK));
     unsigned char *const img = A2_HDISK[0];
     // Longest name that fits: 255 characters.
-    const std::string fits = dir_ + "/" + std::string(255 - dir_.size() - 1, 'f');
+    const std::string fits = path(std::string(255 - dir_.path().size() - 1, 'f'));
     ASSERT_EQ(fits.size(), 255u);
     write_file(fits, pattern(BLOCK));
     a2_load_hdisk(1, fits.c_str());
@@ -373,7 +337,7 @@ TEST_F(HdiskTest, OverlongPathRefused) {
     // One more character (the file exists) and a far longer one: refused
     // before anything is opened, so the unit keeps its image.
     write_file(fits + "g", pattern(BLOCK));
-    for (const std::string &name : {fits + "g", dir_ + "/" + std::string(200, 'x') + "/" + std::string(200, 'y')}) {
+    for (const std::string &name : {fits + "g", path(std::string(200, 'x') + "/" + std::string(200, 'y'))}) {
         ASSERT_GT(name.size(), 255u);
         a2_load_hdisk(0, name.c_str());
         EXPECT_EQ(A2_HDISK[0], img);

@@ -1,12 +1,8 @@
 // Hard disk card block writes through the real bus: RAM, ROM, the wrap at
 // $FFFF and the soft switches of the I/O page.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,19 +11,14 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
+#include "test_hdisk_regs.h"
 
 namespace {
 
-constexpr unsigned short EXECUTE = 0xC0F0;
-constexpr unsigned short COMMAND = 0xC0F2;
-constexpr unsigned short UNIT = 0xC0F3;
-constexpr unsigned short MEMLO = 0xC0F4;
-constexpr unsigned short MEMHI = 0xC0F5;
-constexpr unsigned short BLOCKLO = 0xC0F6;
-constexpr unsigned short BLOCKHI = 0xC0F7;
-constexpr unsigned short DATA = 0xC0F8;
-constexpr int BLOCK = 512;
+using namespace hdisktest;
+
 constexpr int ROM_BASE = 0xC000;  // A2_ROM holds $C000-$FFFF
 
 using Bytes = std::vector<unsigned char>;
@@ -35,36 +26,28 @@ using Bytes = std::vector<unsigned char>;
 class HdiskBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/a2hdisk_bus_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(dir_.ok());
         std::memset(A2_MAIN, 0, sizeof A2_MAIN);
         std::memset(A2_ROM, 0, sizeof A2_ROM);
         a2_iou_reset();
         a2_mmu_reset();
         a2_hdisk_reset();
-        image_ = dir_ + "/hd.img";
-        std::ofstream(image_, std::ios::binary) << std::string(4 * BLOCK, '\x5A');
+        image_ = dir_.file("hd.img");
+        ASSERT_TRUE(a2test::write_file(image_, Bytes(4 * BLOCK, 0x5A)));
         a2_load_hdisk(0, image_.c_str());
         ASSERT_EQ(A2_HDISK_LEN[0], 4 * BLOCK);
     }
-    void TearDown() override {
-        a2_hdisk_reset();
-        std::remove(image_.c_str());
-        rmdir(dir_.c_str());
-    }
+    void TearDown() override { a2_hdisk_reset(); }
     // Writes block n from address a on unit 1; returns the status.
     static unsigned char write_block(int n, int a) {
-        a2_hdisk_poke(UNIT, 0x00);
-        a2_hdisk_poke(BLOCKLO, static_cast<unsigned char>(n & 0xFF));
-        a2_hdisk_poke(BLOCKHI, static_cast<unsigned char>(n >> 8));
-        a2_hdisk_poke(MEMLO, static_cast<unsigned char>(a & 0xFF));
-        a2_hdisk_poke(MEMHI, static_cast<unsigned char>(a >> 8));
-        a2_hdisk_poke(COMMAND, A2_HDISK_CMD_WRITE);
-        return a2_hdisk_peek(EXECUTE);
+        select_unit(0);
+        set_block(n);
+        set_memloc(a);
+        return run(A2_HDISK_CMD_WRITE);
     }
     static Bytes block(int n) { return Bytes(A2_HDISK[0] + n * BLOCK, A2_HDISK[0] + (n + 1) * BLOCK); }
-    std::string dir_, image_;
+    a2test::TempDir dir_{"a2hdisk_bus"};
+    std::string image_;
 };
 
 TEST_F(HdiskBusTest, WriteTakesBlockFromMainRam) {

@@ -2,10 +2,7 @@
 // and the one-instruction step against the processor's generic entry.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "a2iou.h"
 #include "a2main.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -28,29 +26,14 @@ std::vector<unsigned char> pattern(size_t n, unsigned seed) {
 // since start-up opens its ROM files by relative name.
 class WorkDir {
 public:
-    WorkDir() {
-        char tmpl[] = "/tmp/a2mainXXXXXX";
-        const char *d = mkdtemp(tmpl);
-        if (!d) return;
-        path_ = d;
-        char buf[4096];
-        if (getcwd(buf, sizeof buf)) old_ = buf;
-        if (chdir(d) != 0) path_.clear();
-    }
-    ~WorkDir() {
-        if (!old_.empty() && chdir(old_.c_str()) != 0) std::perror("chdir");
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    bool ok() const { return !path_.empty(); }
+    bool ok() const { return dir_.ok() && in_.ok(); }
     static void write(const char *name, const std::vector<unsigned char> &bytes) {
-        FILE *fp = std::fopen(name, "wb");
-        ASSERT_NE(fp, nullptr) << name;
-        std::fwrite(bytes.data(), 1, bytes.size(), fp);
-        std::fclose(fp);
+        ASSERT_TRUE(a2test::write_file(name, bytes)) << name;
     }
 
 private:
-    std::string path_, old_;
+    a2test::TempDir dir_{"a2main"};
+    a2test::InDir in_{dir_.path()};  // left before the directory goes
 };
 
 void fill_everything(unsigned char b) {

@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "a2iou.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -411,32 +410,11 @@ TEST_F(Mmu, SwitchWrites) {
     }
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/a2mmuXXXXXX";
-        const char *d = mkdtemp(tmpl);
-        if (d) path_ = d;
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    std::string file(const char *name) const { return path_ + "/" + name; }
-    bool ok() const { return !path_.empty(); }
-
-private:
-    std::string path_;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using a2test::TempDir;
+std::string slurp(const std::string &path) { return a2test::read_text(path); }
 
 TEST_F(Mmu, MemoryDumpLayout) {
-    TempDir dir;
+    TempDir dir{"a2mmu"};
     ASSERT_TRUE(dir.ok());
     A2_MAIN[0x1234] = 0x01;
     A2_BS_RAM[0x0000] = 0x02;  // bank 1 $D000
@@ -470,7 +448,7 @@ TEST_F(Mmu, DumpsToAnUnwritablePlaceDoNothing) {
 }
 
 TEST_F(Mmu, SwitchDumpText) {
-    TempDir dir;
+    TempDir dir{"a2mmu"};
     ASSERT_TRUE(dir.ok());
     A2_KEYBOARD = 0xC1;
     A2_PDL2_VALUE = 255;

@@ -1,10 +1,7 @@
 // The serial cards' firmware in slots 1 and 2, and their inert registers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,35 +10,10 @@
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2serial.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/a2serialXXXXXX";
-        const char *d = mkdtemp(tmpl);
-        if (d) path_ = d;
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    std::string write(const char *name, const std::vector<unsigned char> &bytes) const {
-        const std::string fn = path_ + "/" + name;
-        FILE *fp = std::fopen(fn.c_str(), "wb");
-        if (fp) {
-            std::fwrite(bytes.data(), 1, bytes.size(), fp);
-            std::fclose(fp);
-        }
-        return fn;
-    }
-    std::string file(const char *name) const { return path_ + "/" + name; }
-    bool ok() const { return !path_.empty(); }
-
-private:
-    std::string path_;
-};
 
 std::vector<unsigned char> pattern(size_t n, unsigned seed) {
     std::vector<unsigned char> v(n);
@@ -58,12 +30,18 @@ protected:
         a2_iou_reset();
         a2_mmu_reset();
     }
-    TempDir dir;
+    // Writes a ROM file into the test's directory and returns its path.
+    std::string write(const char *name, const std::vector<unsigned char> &bytes) const {
+        const std::string fn = dir.file(name);
+        EXPECT_TRUE(a2test::write_file(fn, bytes));
+        return fn;
+    }
+    a2test::TempDir dir{"a2serial"};
 };
 
 TEST_F(Serial, SlotPagesBothShowTheFile) {
     const std::vector<unsigned char> rom = pattern(300, 3);  // longer than a page
-    a2_read_serial_rom(dir.write("SERIAL.ROM", rom).c_str());
+    a2_read_serial_rom(write("SERIAL.ROM", rom).c_str());
     for (unsigned i = 0; i < 256; i++) {
         ASSERT_EQ(a2_mmu_peek(0xC100 + i), rom[i]) << i;
         ASSERT_EQ(a2_mmu_peek(0xC200 + i), rom[i]) << i;
@@ -74,7 +52,7 @@ TEST_F(Serial, SlotPagesBothShowTheFile) {
 
 TEST_F(Serial, ExpansionRomForBothSlots) {
     const std::vector<unsigned char> xrom = pattern(2048, 9);
-    a2_read_serial_xrom(dir.write("SERIALX.ROM", xrom).c_str());
+    a2_read_serial_xrom(write("SERIALX.ROM", xrom).c_str());
     a2_mmu_peek(0xC100);
     EXPECT_EQ(a2_mmu_peek(0xC800), xrom[0]);
     EXPECT_EQ(a2_mmu_peek(0xCFFE), xrom[0x7FE]);
@@ -91,7 +69,7 @@ TEST_F(Serial, ShortAndMissingFiles) {
     a2_read_serial_xrom(dir.file("NONE.ROM").c_str());
     EXPECT_EQ(A2_PERIPH_ROM[0x100], 0x5C);
     EXPECT_EQ(A2_PERIPH_XROM[2048], 0x00);
-    a2_read_serial_xrom(dir.write("SHORT.ROM", {1, 2, 3}).c_str());
+    a2_read_serial_xrom(write("SHORT.ROM", {1, 2, 3}).c_str());
     EXPECT_EQ(A2_PERIPH_XROM[2048 + 2], 3);
     EXPECT_EQ(A2_PERIPH_XROM[4096 + 2], 3);
     EXPECT_EQ(A2_PERIPH_XROM[2048 + 3], 0x00);

@@ -22,6 +22,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2test.h"
 #include "a2vars.h"
 #include "a2video.h"
 
@@ -38,8 +39,8 @@ constexpr uint16_t KEY_WAIT_BRANCH = 0x0807;
 constexpr uint32_t BOOT_BUDGET = 40000000;
 constexpr uint32_t SCREEN_BUDGET = 4000000;
 
-constexpr int TEXT_COLS = 40;
-constexpr int TEXT_ROWS = 24;
+constexpr int TEXT_COLS = a2test::TEXT_COLS;
+constexpr int TEXT_ROWS = a2test::TEXT_ROWS;
 constexpr int TEXT40_SIZE = TEXT_COLS * TEXT_ROWS;
 constexpr int TEXT80_SIZE = 2 * TEXT40_SIZE;
 constexpr int HIRES40_SIZE = 7680;
@@ -48,9 +49,6 @@ constexpr int FRAME_SIZE = 13440;
 constexpr int FRAME_ROW = 70;    // bytes of a decoded line: 140 colour pixels
 constexpr int PAGE_MAIN1 = 0;
 constexpr int PAGE_INTERLEAVED = 2;
-
-const char *const ROM_FILES[] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM",
-                                 "SERIALX.ROM"};
 
 std::string built(const char *name) { return std::string(A2_BIN_DIR) + "/" + name; }
 
@@ -82,16 +80,7 @@ bool idle() {
     return (C02_PC == KEY_WAIT || C02_PC == KEY_WAIT_BRANCH) && (A2_KEYBOARD & 0x80) == 0;
 }
 
-// Text row r of page 1 as plain characters; 80 columns from the
-// interleaved page.
-std::string text_row(int r, bool wide = false) {
-    std::vector<unsigned char> buf(TEXT80_SIZE);
-    const int cols = wide ? 2 * TEXT_COLS : TEXT_COLS;
-    a2_memcpy_text_buffer(buf.data(), wide ? PAGE_INTERLEAVED : PAGE_MAIN1);
-    std::string s;
-    for (int c = 0; c < cols; ++c) s += a2_char_strip_fmt(buf[static_cast<size_t>(r * cols + c)]);
-    return s;
-}
+using a2test::text_row;
 
 std::vector<unsigned char> text_page(bool wide = false) {
     std::vector<unsigned char> buf(TEXT80_SIZE);
@@ -165,42 +154,24 @@ void expect_dhires_bars(int lines) {
         }
 }
 
-class Demo : public ::testing::Test {
+class Demo : public a2test::RomMachine {
    protected:
+    Demo() : RomMachine("a2demo", a2test::ALL_ROMS) {}
+
     void SetUp() override {
-        char tmpl[] = "/tmp/a2demo-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        for (const char *rom : ROM_FILES)
-            fs::copy_file(fs::path(A2_ROM_DIR) / rom, fs::path(dir_) / rom);
         a2_clock_now = pinned_time;
-        const fs::path cwd = fs::current_path();
-        fs::current_path(dir_);
-        a2_init(1);
-        fs::current_path(cwd);
+        RomMachine::SetUp();
     }
 
     void TearDown() override {
-        for (int d = 0; d < 2; ++d) {
-            a2_eject_disk(d);
-            a2_eject_hdisk(d);
-        }
+        RomMachine::TearDown();
         a2_clock_now = a2_clock_host_now;
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Runs instructions until pred holds; false once the budget is spent.
     // The cycles taken are left in cycles_.
     bool run_until(const std::function<bool()> &pred, uint32_t budget) {
-        const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-        cycles_ = 0;
-        while (!pred()) {
-            if (cycles_ > budget) return false;
-            a2_cycle();
-            cycles_ = static_cast<uint32_t>(A2_CLOCK) - start;
-        }
-        return true;
+        return a2test::run_until(pred, budget, &cycles_);
     }
 
     // Runs from power-on to the title screen waiting for its first key.
@@ -215,7 +186,6 @@ class Demo : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    std::string dir_;
     uint32_t cycles_ = 0;
 };
 
@@ -264,10 +234,7 @@ TEST_F(Demo, TitleShowsTheClock) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         for (int d = 0; d < 2; ++d) a2_eject_hdisk(d);
-        const fs::path cwd = fs::current_path();
-        fs::current_path(dir_);
-        a2_init(1);
-        fs::current_path(cwd);
+        ASSERT_TRUE(a2test::power_up(dir));
         a2_clock_now = c.source;
         a2_load_hdisk(0, built("demo.hdv").c_str());
         ASSERT_TRUE(boot("demo.hdv"));
@@ -338,12 +305,16 @@ TEST_F(Demo, KeysStepThroughTheModes) {
          }},
     };
 
+    // Each key once the program idles with the latch clear.
+    const auto idles = [this]() -> ::testing::AssertionResult {
+        if (run_until(idle, SCREEN_BUDGET)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no key wait, PC $" << std::hex << C02_PC;
+    };
     a2_load_disk(0, -1, built("demo.dsk").c_str());
     ASSERT_TRUE(boot("demo.dsk"));
     for (const Screen &s : screens) {
         SCOPED_TRACE(s.name);
-        a2_key_down(' ');
-        ASSERT_TRUE(run_until(idle, SCREEN_BUDGET)) << "no key wait, PC $" << std::hex << C02_PC;
+        ASSERT_TRUE(a2test::type(" ", idles));
         EXPECT_EQ(a2_video_big_mode(), s.big_mode);
         EXPECT_EQ(A2_PAGE2, 0);
         EXPECT_EQ(A2_WRAUXRAM, 0);
@@ -354,13 +325,8 @@ TEST_F(Demo, KeysStepThroughTheModes) {
 // mkdisk refuses what it cannot lay out or convert and then writes nothing.
 TEST_F(Demo, MkdiskRefusesBadInput) {
     const auto make = [&](const std::string &name, size_t size) {
-        const std::string p = dir_ + "/" + name;
-        FILE *f = std::fopen(p.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f == nullptr) return p;
-        const std::vector<unsigned char> data(size, 0xEA);
-        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
+        const std::string p = dir.file(name);
+        EXPECT_TRUE(a2test::write_file(p, a2test::Bytes(size, 0xEA)));
         return p;
     };
     const std::string big = make("big.bin", 16 * 256 + 1);
@@ -375,10 +341,10 @@ TEST_F(Demo, MkdiskRefusesBadInput) {
         {"empty program", "dsk " + empty},
         {"short floppy to ProDOS order", "po " + short_dsk},
         {"short floppy to nibbles", "nib " + short_dsk},
-        {"missing file", "nib " + dir_ + "/missing.dsk"},
+        {"missing file", "nib " + dir.file("missing.dsk")},
         {"unknown layout", "woz " + short_dsk},
     };
-    const std::string out = dir_ + "/out.img";
+    const std::string out = dir.file("out.img");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string cmd =

@@ -5,14 +5,8 @@
 // through the keyboard latch, one at a time, once the ROM has cleared it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,91 +15,50 @@
 #include "a2iou.h"
 #include "a2main.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
 #include "a2video.h"
 
 namespace {
 
 constexpr uint16_t KEYIN = 0xFD1B;     // the keyboard wait loop
-constexpr int ROWS = 24;
+constexpr int ROWS = a2test::TEXT_ROWS;
 constexpr uint32_t STEP_LIMIT = 5000000;  // cycles allowed for one wait
 
-class SysRom : public ::testing::Test {
+class SysRom : public a2test::RomMachine {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/a2e-sysrom-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    rom = dir + "/APPLE2E.ROM";
-    {
-      std::ifstream in(std::string(A2_ROM_DIR) + "/APPLE2E.ROM", std::ios::binary);
-      ASSERT_TRUE(in.good());
-      std::ofstream out(rom, std::ios::binary);
-      out << in.rdbuf();
-    }
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    a2_init(1);
-    ASSERT_EQ(chdir(cwd), 0);
-  }
-  void TearDown() override {
-    std::remove(rom.c_str());
-    rmdir(dir.c_str());
-  }
+  SysRom() : RomMachine("a2e-sysrom", {a2test::SYSTEM_ROM}) {}
 
   // Run until the ROM waits in KEYIN with the latch empty. Counts the cycles
   // taken and the speaker clicks on the way.
   ::testing::AssertionResult wait_for_key() {
-    const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
     clicks = 0;
     int speaker = A2_SPEAKER;
     // Steps are counted too: a machine stuck where the clock stands still
     // (a BRK into zeros) must fail as well.
-    for (uint32_t steps = 0;; ++steps) {
-      waited = static_cast<uint32_t>(A2_CLOCK) - start;
-      if (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) return ::testing::AssertionSuccess();
-      if (waited > STEP_LIMIT || steps > STEP_LIMIT)
-        return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
-      a2_cycle();
+    uint32_t steps = 0;
+    const auto waiting = [&speaker, &steps, this] {
       if (A2_SPEAKER != speaker) {
         speaker = A2_SPEAKER;
         ++clicks;
       }
-    }
+      return (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) || ++steps > STEP_LIMIT;
+    };
+    if (a2test::run_until(waiting, STEP_LIMIT, &waited) && steps <= STEP_LIMIT)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
   }
 
   // Type the keys, each once the previous one has been taken; then run until
   // the ROM waits again. Clicks are those after the last key.
   ::testing::AssertionResult type(const std::string &keys) {
-    for (char k : keys) {
-      ::testing::AssertionResult r = wait_for_key();
-      if (!r) return r << " before key " << int(k);
-      a2_key_down(k);
-    }
-    return wait_for_key();
+    return a2test::type(keys, [this] { return wait_for_key(); });
   }
 
   // The text screen as the video unit copies it, trailing blanks dropped.
-  std::vector<std::string> screen() const {
-    const bool wide = A2_80VIDEO != 0;
-    const int cols = wide ? 80 : 40;
-    unsigned char buf[ROWS * 80];
-    a2_memcpy_text_buffer(buf, wide ? 2 : 0);
-    std::vector<std::string> rows;
-    for (int r = 0; r < ROWS; ++r) {
-      std::string s;
-      for (int c = 0; c < cols; ++c) s += a2_char_strip_fmt(buf[r * cols + c]);
-      s.erase(s.find_last_not_of(' ') + 1);
-      rows.push_back(s);
-    }
-    return rows;
-  }
-  std::string dump() const {
-    std::string s;
-    for (const std::string &r : screen()) s += "|" + r + "\n";
-    return s;
-  }
+  static std::vector<std::string> screen() { return a2test::screen(A2_80VIDEO != 0); }
+  static std::string dump() { return a2test::dump(A2_80VIDEO != 0); }
+
   // The first row that starts with text, or -1.
   int row_of(const std::string &text) const {
     const std::vector<std::string> rows = screen();
@@ -135,7 +88,6 @@ class SysRom : public ::testing::Test {
             0x4C, 0xBA, 0xFA};                            // JMP $FABA
   }
 
-  std::string dir, rom;
   uint32_t waited = 0;
   int clicks = 0;
 };
@@ -627,43 +579,25 @@ class SysRomDisk : public SysRom {
  protected:
   void SetUp() override {
     SysRom::SetUp();
-    prom = dir + "/DISK2.ROM";
-    image = dir + "/boot.dsk";
-    std::ifstream in(std::string(A2_ROM_DIR) + "/DISK2.ROM", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::ofstream out(prom, std::ios::binary);
-    out << in.rdbuf();
-  }
-  void TearDown() override {
-    std::remove(prom.c_str());
-    std::remove(image.c_str());
-    SysRom::TearDown();
+    ASSERT_TRUE(a2test::copy_rom(dir, a2test::DISK_ROM));
+    image = dir.file("boot.dsk");
   }
   // The slot-6 PROM must carry the boot signature for the scan to try it.
   bool prom_boots() const {
-    std::ifstream in(prom, std::ios::binary);
-    char b[6] = {};
-    in.read(b, sizeof b);
-    return b[1] == 0x20 && b[3] == 0x00 && b[5] == 0x03;
+    const a2test::Bytes b = a2test::read_file(dir.file(a2test::DISK_ROM));
+    return b.size() >= 6 && b[1] == 0x20 && b[3] == 0x00 && b[5] == 0x03;
   }
-  void start() {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    a2_init(1);
-    ASSERT_EQ(chdir(cwd), 0);
-  }
+  void start() { ASSERT_TRUE(a2test::power_up(dir)); }
   // Track 0 sector 0: one sector to load; at $0801 put output back on the
   // screen, print "OK" and enter the monitor.
-  void write_boot_image() const {
+  ::testing::AssertionResult write_boot_image() const {
     std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
     const uint8_t boot[] = {0x01, 0x20, 0x93, 0xFE, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD,
                             0xA9, 'K' | 0x80, 0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
     for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
-    std::ofstream out(image, std::ios::binary);
-    out.write(dsk.data(), static_cast<std::streamsize>(dsk.size()));
+    return a2test::write_file(image, dsk.data(), dsk.size());
   }
-  std::string prom, image;
+  std::string image;
 };
 
 TEST_F(SysRomDisk, EmptyDriveFallsBackToTheMonitor) {
@@ -674,7 +608,7 @@ TEST_F(SysRomDisk, EmptyDriveFallsBackToTheMonitor) {
 
 TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
   if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
-  write_boot_image();
+  ASSERT_TRUE(write_boot_image());
   start();
   a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
   ASSERT_TRUE(wait_for_key());
@@ -684,7 +618,7 @@ TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
 
 TEST_F(SysRomDisk, SixCtrlPBootsFromTheMonitor) {
   if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
-  write_boot_image();
+  ASSERT_TRUE(write_boot_image());
   start();
   ASSERT_TRUE(wait_for_key());  // no disk yet: the monitor
   a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());

@@ -156,6 +156,9 @@ TEST(A2run, TypedMonitorProgramRuns) {
     // LDA #$DA; JSR COUT; RTS: prints a Z, which nothing else on the screen holds.
     Result r = run({"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--until", "Z", "--cycles", "5000000"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
+    // \n is Return as well, and \xNN any code: \x0D another Return.
+    r = run({"--type", "300: A9 DA 20 ED FD 60\\n300G\\x0D", "--until", "Z", "--cycles", "5000000"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
     // Deposited but never run: no Z, status 1 and a line that says so.
     r = run({"--type", "300: A9 DA 20 ED FD 60\\r", "--until", "Z", "--cycles", "3000000"}, tmp.path());
     EXPECT_EQ(r.status, 1);

@@ -1,17 +1,17 @@
 // Start-up, the command line, the event handler and the loop's redraw rule.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "a2disk.h"
 #include "65c02.h"
 #include "a2hdisk.h"
+#include "a2test.h"
 #include "ipod_test.h"
 
 namespace {
@@ -221,11 +221,9 @@ class CommandLine : public Loop {
  protected:
   void SetUp() override {
     Loop::SetUp();
-    char tmpl[] = "/tmp/ipod_cmdline_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(dir.ok());
+    in_dir.emplace(dir.path());
+    ASSERT_TRUE(in_dir->ok());
     write_file("x.po", A2_FLOPPY_BYTES);
     write_file("x.dsk", A2_FLOPPY_BYTES);
     write_file("-d2po", A2_FLOPPY_BYTES);
@@ -240,13 +238,13 @@ class CommandLine : public Loop {
       A2_SERIAL_OUT[d] = A2_SERIAL_IN[d] = nullptr;
       A2_DISK_PRODOS_ORDER[d] = 0;
     }
-    for (const char *f : {"x.po", "x.dsk", "-d2po", "hd.hdv", "a.txt", "b.txt"}) std::remove(f);
-    EXPECT_EQ(chdir(old_cwd), 0);
-    rmdir(dir.c_str());
+    if (in_dir) {
+      EXPECT_TRUE(in_dir->leave());
+    }
     Loop::TearDown();
   }
   static void write_file(const char *name, size_t n) {
-    std::ofstream(name, std::ios::binary) << std::string(n, '\0');
+    EXPECT_TRUE(a2test::write_file(name, a2test::Bytes(n, 0)));
   }
   static void run(std::vector<std::string> args) {
     args.insert(args.begin(), "iipod");
@@ -262,8 +260,8 @@ class CommandLine : public Loop {
     struct stat st;
     return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
   }
-  std::string dir;
-  char old_cwd[4096];
+  a2test::TempDir dir{"ipod_cmdline"};
+  std::optional<a2test::InDir> in_dir;  // the files are named relative to dir
 };
 
 TEST_F(CommandLine, OrderOptionsActAfterTheLoad) {

@@ -1,14 +1,9 @@
 // The memory side of the Nano-X layer on the headless backend.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "a2test.h"
 #include "nanox_headless.h"
 
 namespace {
@@ -89,19 +84,16 @@ TEST_F(Nanox, EventsNeedTheirMaskBitAndComeInOrder) {
 TEST_F(Nanox, WindowSavesAsPpm) {
   GrSetGCForeground(gc, GR_RGB(1, 2, 3));
   GrPoint(wid, gc, 159, 127);
-  char tmpl[] = "/tmp/nanox_ppm_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string path = std::string(tmpl) + "/w.ppm";
+  a2test::TempDir dir("nanox_ppm");
+  ASSERT_TRUE(dir.ok());
+  std::string path = dir.file("w.ppm");
   ASSERT_TRUE(nx_headless_save_ppm(wid, path.c_str()));
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string data = a2test::read_text(path);
   std::string header = "P6\n160 128\n255\n";
   ASSERT_EQ(data.size(), header.size() + 160 * 128 * 3);
   EXPECT_EQ(data.substr(0, header.size()), header);
   EXPECT_EQ(data.substr(data.size() - 3), std::string("\x01\x02\x03", 3));
-  EXPECT_FALSE(nx_headless_save_ppm(wid, (std::string(tmpl) + "/no/such/dir.ppm").c_str()));
-  std::remove(path.c_str());
-  rmdir(tmpl);
+  EXPECT_FALSE(nx_headless_save_ppm(wid, dir.file("no/such/dir.ppm").c_str()));
 }
 
 TEST(NanoxOpen, FailureIsNegative) {

@@ -59,6 +59,9 @@ TEST(Options, TypedKeysTakeEscapes) {
   std::string err;
   ASSERT_TRUE(parse({"--type", "300G\\rA\\nB\\tC\\\\D\\"}, o, err)) << err;
   EXPECT_EQ(o.type, "300G\rA\rB\tC\\D\\");
+  // The runner's escapes too; an unknown one is its character.
+  ASSERT_TRUE(parse({"--type", "\\e\\x41\\q"}, o, err)) << err;
+  EXPECT_EQ(o.type, "\x1B" "Aq");
 }
 
 TEST(Options, ProblemsAreNamed) {

@@ -81,6 +81,24 @@ TEST(Paste, LineEndsBecomeReturnAndOnlyTypableKeysStay) {
   }
 }
 
+// Keys from --type are IIe codes already: Escape and the other control
+// codes go in as they are; only bytes past $7F are left out.
+TEST(Paste, TypedKeysKeepTheirCodes) {
+  struct Case {
+    std::string codes;
+    const char *keys;
+  } cases[] = {
+      {"\x1B" "A\x01\x7F", "\x1B" "A\x01\x7F"},
+      {"caf\xC3\xA9!", "caf!"},
+      {"A\nB\r\nC\r\r", "A\rB\rC\r\r"},
+  };
+  for (const Case &c : cases) {
+    PasteQueue q;
+    q.set_keys(c.codes);
+    EXPECT_EQ(drain(q), c.keys) << c.codes;
+  }
+}
+
 TEST(Paste, NewTextReplacesWhatWasLeft) {
   PasteQueue q;
   q.set_text("ABC");
