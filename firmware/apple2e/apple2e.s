@@ -7,7 +7,8 @@
 ; disassembler and the reset work; $F800-$FFFF holds the routines at their
 ; customary entry addresses, with their customary registers and zero-page
 ; cells, plus the vectors. There is no BASIC: when no card boots, the monitor
-; starts.
+; starts, and BASIC's entries $E000 (cold) and $E003 (warm) say so and enter
+; the monitor.
 ;
 ; Boot scan. Cold reset scans slots 7 down to 1 for a card whose ROM holds
 ; $Cn01 = $20, $Cn03 = $00 and $Cn05 = $03, and jumps to $Cn00 of the first.
@@ -23,9 +24,9 @@
 ; and KSW to KEYIN, and points the BRK vector $03F0 at the register display.
 ; When $03F4 = $03F3 EOR $A5 and the open-apple key ($C061) is up, it then
 ; goes through the warm vector $03F2; otherwise it makes a cold start: it
-; points $03F2 at the monitor, sets $03F4, puts RTI-only handlers behind NMI
-; ($03FB) and IRQ ($03FE), clears the screen, shows the banner and scans the
-; slots.
+; points $03F2 at the monitor, sets $03F4, puts a JMP to the monitor at
+; $03F8 (ctrl-Y), puts RTI-only handlers behind NMI ($03FB) and IRQ ($03FE),
+; clears the screen, shows the banner and scans the slots.
 ;
 ; Interrupts. NMI jumps to $03FB. IRQ/BRK saves A in $45 and looks at the B
 ; flag of the pushed P: an IRQ reloads A and goes through ($03FE); a BRK
@@ -44,6 +45,10 @@
 ; Language card. Everything that the screen, keyboard, low-resolution and
 ; interrupt entries run lies in $F800-$FFFF, so that it also works from a
 ; copy in language-card RAM; reset reads ROM back in before it goes below.
+;
+; Window. Every screen routine first brings an off-screen window ($20-$23)
+; or cursor line ($25) back on the screen (wclamp), so that output never
+; lands in the screen holes or past $07FF.
 ;
 ; The machine has no video timing: nothing here waits on VBL ($C019).
 
@@ -89,8 +94,34 @@ c3entry:
         .byte <pinit, <pread, <pwrite, <pstat   ; $C30D-$C310
 
 ; Output and input then go through $C307 and $C305, so that CSWH = $C3
-; tells programs that the 80-column firmware is active.
-c3init: jsr set80
+; tells programs that the 80-column firmware is active. Reached through
+; CSW = $C300 (PR#3, 3 ctrl-P) it then prints the character in A, keeping
+; the registers as COUT does; through KSW = $C300 it goes on to read a key.
+c3init: pha
+        lda CSWL
+        bne c3kbd
+        lda CSWH
+        cmp #>c3entry
+        bne c3kbd
+        phx
+        phy
+        jsr c3on
+        ply
+        plx
+        pla
+        jmp COUT1
+c3kbd:  lda KSWL
+        bne c3call
+        lda KSWH
+        cmp #>c3entry
+        bne c3call
+        pla
+        phx
+        jsr c3on
+        plx
+        jmp RDKEY
+c3call: pla
+c3on:   jsr set80
         lda #<c3out
         sta CSWL
         lda #>c3out
@@ -163,7 +194,12 @@ cold:   ldx #$FF
         eor #$A5
         sta PWREDUP
         lda #$4C                ; JMP opcode
-        sta NMIV
+        sta USRADR              ; ctrl-Y: back to the monitor until a
+        sta NMIV                ; program puts its own routine there
+        lda #<MON
+        sta USRADR+1
+        lda #>MON
+        sta USRADR+2
         lda #<rtiret
         sta NMIV+1
         sta IRQLOC
@@ -242,9 +278,12 @@ regname:
 ;   AG         call A (registers from $45-$48); an RTS comes back here
 ;   G          return from a BRK: S, P, A, X, Y as saved, on at PCL/PCH
 ;   AL         disassemble 20 lines        L      20 more
-;   n ^P       boot slot n (0: output back to the screen)
+;   n ^P       output to slot n: $Cn00 boots a disk card (0: the screen)
+;   n ^K       input from slot n (0: the keyboard)
 ;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
 ;   ^E         show the saved registers; a ":" that follows stores into them
+;   ^B, ^C     BASIC cold and warm start: there is none, so a message
+;   ^Y         JSR $03F8 (the user's JMP); it goes on with the line at YSAV
 ; Anything else beeps and drops the rest of the line.
 monz:   cld
         lda #'*' | $80
@@ -285,7 +324,13 @@ mnext:  jsr skipsp
         iny
         jsr list
         jmp mnext
-:       cmp #$85                ; ctrl-E: the saved registers, open to ":"
+:       cmp #$82                ; ctrl-B, ctrl-C: BASIC, cold or warm
+        beq mbasic
+        cmp #$83
+        beq mbasic2
+        cmp #$99                ; ctrl-Y: the user's routine
+        beq muser
+        cmp #$85                ; ctrl-E: the saved registers, open to ":"
         bne merr
         iny
         lda #<ACC
@@ -304,6 +349,16 @@ mrange: iny                     ; "." from the next address to examine
         jsr xam
         jmp mnext
 merr:   jmp BELL
+; ctrl-Y: call the JMP at $03F8 with YSAV on the rest of the line, which
+; the routine may read; its RTS goes on with the line from YSAV.
+muser:  iny
+        sty YSAV
+        jsr USRADR
+        ldy YSAV
+        jmp mnext
+mbasic: jmp BASIC
+mbasic2:
+        jmp BASIC2
 
 mresume:
         ldx SPNT
@@ -348,7 +403,7 @@ mnum2:  cmp #'<' | $80
         sta A3L
         lda A2H
         sta A3H
-        bra mstore
+        jmp mstore
 :       cmp #'G' | $80
         bne :+
         lda A2L
@@ -370,6 +425,19 @@ mnum2:  cmp #'<' | $80
         bne :+
         iny
         jmp mslot
+:       cmp #$8B                ; ctrl-K
+        bne :+
+        iny
+        jmp mkbd
+:       cmp #$99
+        bne :+
+        jmp muser
+:       cmp #$82
+        bne :+
+        jmp BASIC
+:       cmp #$83
+        bne :+
+        jmp BASIC2
 :       lda MODE
         beq mxam1
         lda A2L                 ; store mode: the number is a byte
@@ -385,22 +453,16 @@ mxam1:  jsr a2toa1
 mgo:    jsr restore
         jmp (PCL)
 
-; n ctrl-P: slot 0 sends output back to the screen; others are called at
-; $Cn00 with output on the screen (a disk card boots; $C300 comes back in 80
-; columns).
-mslot:  jsr SETVID
-        lda A2L
-        and #$07
-        bne :+
+; n ctrl-P: output to slot n (OUTPORT), so the next character printed,
+; the prompt, goes through $Cn00: a disk card boots, $C300 turns on 80
+; columns, a printer card takes over. 0 sends output back to the screen.
+; n ctrl-K: input from slot n (INPORT) in the same way.
+mslot:  lda A2L
+        jsr OUTPORT
         jmp mnext
-:       ora #$C0
-        sta A1H
-        stz A1L
-        sty YSAV
-        jsr :+
-        ldy YSAV
+mkbd:   lda A2L
+        jsr INPORT
         jmp mnext
-:       jmp (A1L)
 
 ; Registers from the save area, P last.
 restore:
@@ -716,6 +778,31 @@ modesf3:
 
         .include "optab.inc"
 
+; $E000 and $E003 are where a disk operating system or a program starts
+; BASIC (cold and warm). There is none here: say so and enter the monitor.
+        ORGAT $E000
+BASIC:  jmp nobasic
+BASIC2: jmp nobasic
+
+nobasic:
+        cld
+        ldx #$FF
+        txs
+        lda CH
+        beq :+
+        jsr CROUT
+:       ldx #0
+:       lda nobasmsg,x
+        jsr COUT
+        inx
+        cpx #nobasend - nobasmsg
+        bcc :-
+        jsr CROUT
+        jmp MON
+nobasmsg:
+        HISTR "NO BASIC IN ROM"
+nobasend:
+
 ; ---------------------------------------------------------------------------
 ; $F800-$FFFF: the routines at their customary addresses. Everything the
 ; screen, keyboard and low-resolution entries run lies in this range, so
@@ -904,7 +991,8 @@ fullw:  lda #40
 :       rts
 
 ; Blank from column Y to the window's end.
-cleolz: lda #$A0
+cleolz: jsr wclamp
+cleol1: lda #$A0                ; the window already checked
         bit RD80VID
         bmi cleol80
 :       cpy WNDWDTH
@@ -924,7 +1012,8 @@ cleol80:
 ; The screen's output: printable characters (A >= $A0) are shown through
 ; INVFLG, $00-$7F are stored as screen codes, and of the controls return,
 ; line feed, backspace and bell act.
-vidout: cmp #$A0
+vidout: jsr wclamp
+        cmp #$A0
         bcs vprint
         cmp #$80
         bcc vstore
@@ -1129,7 +1218,11 @@ UP:     lda WNDTOP
         FALLTO $FC22
 VTAB:   lda CV
         FALLTO $FC24
-VTABZ:  jsr BASCALC
+VTABZ:  jsr wclamp
+        cmp #24                 ; a line below the screen: the bottom one
+        bcc :+
+        lda #23
+:       jsr BASCALC
         bit RD80VID
         bmi bsend
         clc
@@ -1141,8 +1234,8 @@ bsend:  rts
 CLREOP: ldy CH                  ; clear to the end of the window
         lda CV
 :       pha
-        jsr VTABZ
-        jsr CLEOLZ
+        jsr VTABZ               ; which keeps the window on the screen
+        jsr cleol1
         ldy #0
         pla
         inc a
@@ -1181,6 +1274,43 @@ WAIT:   sec
         pla
         sbc #1
         bne :--
+        rts
+
+; Keep the window and the cursor line on the screen, whatever a program
+; stored there: a left edge past the screen becomes 0, a width past the
+; right edge is cut there, a bottom of 0 or below row 24 becomes 24, a top
+; at or below the bottom becomes 0, and a line below row 23 becomes 23.
+; A window inside the screen is left as it is. A, X and Y kept.
+wclamp: pha
+        lda #40                 ; the screen's width, as fullw has it
+        bit RD80VID
+        bpl :+
+        lda #80
+:       cmp WNDLFT
+        beq :+
+        bcs :++
+:       stz WNDLFT
+:       sec                     ; the columns right of the left edge
+        sbc WNDLFT
+        cmp WNDWDTH
+        bcs :+
+        sta WNDWDTH
+:       lda WNDBTM
+        beq :+
+        cmp #24 + 1
+        bcc :++
+:       lda #24
+        sta WNDBTM
+:       lda WNDTOP
+        cmp WNDBTM
+        bcc :+
+        stz WNDTOP
+:       lda CV
+        cmp #24
+        bcc :+
+        lda #23
+        sta CV
+:       pla
         rts
 
         ORGAT $FD0C
@@ -1342,17 +1472,34 @@ SETNORM:
 :       sty INVFLG
         rts
         ORGAT $FE89
-SETKBD: lda #<KEYIN
-        sta KSWL
-        lda #>KEYIN
-        sta KSWH
-        rts
+SETKBD: lda #0                  ; input from the keyboard
+        FALLTO $FE8B
+INPORT: phx                     ; input from slot A: KSW = $Cn00, 0: KEYIN
+        ldx #KSWL
+        bra ioport
         ORGAT $FE93
-SETVID: lda #<COUT1
-        sta CSWL
+SETVID: lda #0                  ; output to the screen
+        FALLTO $FE95
+OUTPORT:
+        phx                     ; output to slot A: CSW = $Cn00, 0: COUT1
+        ldx #CSWL
+; Point the hook at zero-page X at slot A's $Cn00, or for slot 0 at the
+; screen or keyboard routine. X and Y kept.
+ioport: and #$07
+        beq :+
+        ora #$C0
+        stz LOC0,x
+        bra ioph
+:       lda #<COUT1
+        cpx #CSWL
+        beq :+
+        lda #<KEYIN
+:       sta LOC0,x
         lda #>COUT1
-        sta CSWH
+ioph:   sta LOC1,x
+        plx
         rts
+        .assert >COUT1 = >KEYIN, error, "COUT1 and KEYIN share a page"
 
 ; GETLN: backspace (ctrl-H) steps back, ctrl-X cancels the line, ctrl-U
 ; (right arrow) picks up the character under the cursor; return ends the
@@ -1434,7 +1581,8 @@ MON:    cld
 MONZ:   jmp monz
 
 ; Scroll the window up one line and blank its bottom line.
-scroll: lda WNDLFT              ; the bytes to move in each row
+scroll: jsr wclamp
+        lda WNDLFT              ; the bytes to move in each row
         bit RD80VID
         bpl :+
         lsr a

@@ -34,14 +34,18 @@ class SysRom : public a2test::RomMachine {
   ::testing::AssertionResult wait_for_key() {
     clicks = 0;
     int speaker = A2_SPEAKER;
-    const auto waiting = [&speaker, this] {
+    // Steps are counted too: a machine stuck where the clock stands still
+    // (a BRK into zeros) must fail as well.
+    uint32_t steps = 0;
+    const auto waiting = [&speaker, &steps, this] {
       if (A2_SPEAKER != speaker) {
         speaker = A2_SPEAKER;
         ++clicks;
       }
-      return C02_PC == KEYIN && !(A2_KEYBOARD & 0x80);
+      return (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) || ++steps > STEP_LIMIT;
     };
-    if (a2test::run_until(waiting, STEP_LIMIT, &waited)) return ::testing::AssertionSuccess();
+    if (a2test::run_until(waiting, STEP_LIMIT, &waited) && steps <= STEP_LIMIT)
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
   }
 
@@ -330,6 +334,198 @@ TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {
   ASSERT_GE(row_of("*"), 0) << dump();
 }
 
+TEST_F(SysRom, PrintingThroughAHookAtC300PrintsTheFirstCharacter) {
+  // 300: CSW = $C300 / LDX #$5A / LDY #$A5 / LDA #"A" / JSR COUT / STA $06 /
+  // STX $07 / STY $08 / LDA #"B" / JSR COUT / RTS.
+  ASSERT_TRUE(type("300: A9 00 85 36 A9 C3 85 37 A2 5A A0 A5 A9 C1 20 ED FD 85 06 86 07 84 08 "
+                   "A9 C2 20 ED FD 60\r300G\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC307) << "CSW";
+  EXPECT_EQ(screen()[0], "AB") << dump();
+  EXPECT_EQ(screen()[1], "*") << dump();
+  EXPECT_EQ(A2_MAIN[0x06], 0xC1) << "A kept, as COUT keeps it";
+  EXPECT_EQ(A2_MAIN[0x07], 0x5A) << "X kept";
+  EXPECT_EQ(A2_MAIN[0x08], 0xA5) << "Y kept";
+}
+
+TEST_F(SysRom, BasicEntriesSayThereIsNoneAndEnterTheMonitor) {
+  ASSERT_TRUE(wait_for_key());
+  const uint8_t prompt_s = C02_S;  // the stack at the prompt after a cold reset
+  // 300: JMP $E003, as a program leaving for BASIC's warm start does.
+  ASSERT_TRUE(type("300: 4C 03 E0\r"));
+  for (const char *keys : {"E000G\r", "300G\r", "\x02\r", "\x03\r", "1\x03\r", "300.301\x02\r"}) {
+    ASSERT_TRUE(type("\x1b@"));  // a clear screen, the prompt on the top line
+    ASSERT_TRUE(type(keys)) << keys;
+    const int msg = row_of("NO BASIC IN ROM");
+    ASSERT_GE(msg, 1) << keys << "\n" << dump();
+    EXPECT_EQ(screen()[msg], "NO BASIC IN ROM") << keys;
+    EXPECT_EQ(screen()[msg + 1], "*") << keys << "\n" << dump();
+    EXPECT_EQ(A2_MAIN[0x24], 1) << keys;
+    EXPECT_EQ(C02_S, prompt_s) << "a fresh stack: " << keys;
+  }
+}
+
+TEST_F(SysRom, CtrlYCallsTheUserVector) {
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x3F8], 0x4C) << "cold reset puts a JMP at $03F8";
+  EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0xFF65) << "to the monitor";
+  ASSERT_TRUE(type("\x19\r"));
+  EXPECT_GT(clicks, 0) << "the monitor's bell";
+  EXPECT_EQ(screen()[2], "*") << dump();
+
+  // 310: LDA #"Y" / JSR COUT / JSR CROUT / RTS; the line goes on after it.
+  ASSERT_TRUE(type("310: A9 D9 20 ED FD 20 8E FD 60\r3F8: 4C 10 03\r"));
+  for (const char *keys : {"\x19 300\r", "5\x19 300\r"}) {
+    ASSERT_TRUE(type("\x1b@"));
+    ASSERT_TRUE(type(keys)) << keys;
+    const std::vector<std::string> rows = screen();
+    EXPECT_EQ(rows[1], "Y") << keys << "\n" << dump();
+    EXPECT_EQ(rows[2], "0300- 00") << keys << "\n" << dump();
+    EXPECT_EQ(rows[3], "*") << keys << "\n" << dump();
+  }
+  c02_reset(a2_mmu_peek, a2_mmu_poke);  // warm: the user's vector stays
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
+}
+
+TEST_F(SysRom, InportAndOutportPointTheHooks) {
+  // 300: LDX #$11 / LDY #$22 / LDA $06 / JSR INPORT / LDA $09 / JSR OUTPORT /
+  // STX $07 / STY $08 / copy CSW, KSW to $10-$13 / JSR SETVID / JSR SETKBD /
+  // RTS.
+  ASSERT_TRUE(type("300: A2 11 A0 22 A5 06 20 8B FE A5 09 20 95 FE 86 07 84 08 "
+                   "A5 36 85 10 A5 37 85 11 A5 38 85 12 A5 39 85 13 20 93 FE 20 89 FE 60\r"));
+  struct Case {
+    uint8_t in, out;
+    unsigned ksw, csw;
+  } cases[] = {
+      {5, 2, 0xC500, 0xC200},
+      {0, 0, 0xFD1B, 0xFDF0},
+      {0x0D, 0x0A, 0xC500, 0xC200},  // the slot is taken modulo 8
+      {0, 7, 0xFD1B, 0xC700},
+  };
+  for (const Case &c : cases) {
+    A2_MAIN[0x06] = c.in;
+    A2_MAIN[0x09] = c.out;
+    ASSERT_TRUE(type("300G\r"));
+    EXPECT_EQ(A2_MAIN[0x10] | A2_MAIN[0x11] << 8, c.csw) << int(c.out);
+    EXPECT_EQ(A2_MAIN[0x12] | A2_MAIN[0x13] << 8, c.ksw) << int(c.in);
+    EXPECT_EQ(A2_MAIN[0x07], 0x11) << "X kept";
+    EXPECT_EQ(A2_MAIN[0x08], 0x22) << "Y kept";
+  }
+}
+
+TEST_F(SysRom, MonitorCtrlPAndCtrlKChangeTheHooks) {
+  // Slot 2 prints and slot 5 reads through the screen and keyboard, counting
+  // in $07 and $08: INC $07 / JMP COUT1, INC $08 / JMP KEYIN.
+  const uint8_t out2[] = {0xE6, 0x07, 0x4C, 0xF0, 0xFD};
+  const uint8_t in5[] = {0xE6, 0x08, 0x4C, 0x1B, 0xFD};
+  for (size_t i = 0; i < sizeof out2; ++i) A2_PERIPH_ROM[2 * A2_SLOT_ROM_SIZE + i] = out2[i];
+  for (size_t i = 0; i < sizeof in5; ++i) A2_PERIPH_ROM[5 * A2_SLOT_ROM_SIZE + i] = in5[i];
+  ASSERT_TRUE(type("2\x10 5\x0b\r"));
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC200) << "CSW";
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC500) << "KSW";
+  EXPECT_EQ(A2_MAIN[0x07], 1) << "the prompt went through slot 2";
+  A2_MAIN[0x07] = A2_MAIN[0x08] = 0;
+  ASSERT_TRUE(type("300\r"));
+  EXPECT_EQ(A2_MAIN[0x08], 4) << "four keys through slot 5";
+  EXPECT_EQ(A2_MAIN[0x07], 4 + 9 + 1) << "the echo, the line shown and the prompt";
+  EXPECT_GE(row_of("0300- 00"), 0) << dump();
+  ASSERT_TRUE(type("0\x10 0\x0b\r"));
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xFDF0) << "CSW";
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xFD1B) << "KSW";
+
+  // 3 ctrl-P: the prompt goes through $C300, which turns on 80 columns and
+  // shows it.
+  ASSERT_TRUE(type("3\x10\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC307) << "CSW";
+  EXPECT_EQ(screen()[0], "*") << dump();
+  ASSERT_TRUE(type("\x1b" "4"));
+  // 3 ctrl-K: the next key is read through $C300, which turns on 80 columns
+  // and reads it.
+  ASSERT_TRUE(type("3\x0b\r"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC305) << "KSW";
+  ASSERT_TRUE(type("301\r"));
+  EXPECT_GE(row_of("0301- 00"), 0) << dump();
+}
+
+// The text page's rows cover the first 120 bytes of each 128-byte group of
+// $0400-$07FF; the last 8 of each group are the screen holes that belong to
+// the slots. Of them the ROM keeps its scroll scratch in $057B and $05FB.
+bool screen_hole(unsigned addr) {
+  return addr >= 0x400 && addr < 0x800 && (addr & 0x7F) >= 120;
+}
+constexpr unsigned SCROLL_SCRATCH[] = {0x57B, 0x5FB};
+
+TEST_F(SysRom, AbsurdWindowsStayOnTheTextPage) {
+  // 300: the window, CV and CH from $06-$0B; CLREOL; VTAB; 4 x 256 "A"s
+  // with a return every 64; SCROLL; CLREOP; RTS.
+  ASSERT_TRUE(type("300: A5 06 85 20 A5 07 85 21 A5 08 85 22 A5 09 85 23 A5 0A 85 25 A5 0B 85 24 "
+                   "20 9C FC 20 22 FC A2 04 A0 00 A9 C1 20 ED FD 98 29 3F D0 05 A9 8D 20 ED FD "
+                   "88 D0 EE CA D0 E9 20 70 FC 20 42 FC 60\r"));
+  struct Case {
+    uint8_t left, width, top, bottom, cv, ch;
+  } cases[] = {
+      {200, 250, 100, 200, 100, 200}, {39, 200, 23, 30, 5, 0}, {0, 0, 0, 0, 0, 0},
+      {79, 255, 24, 25, 24, 79},      {30, 20, 10, 12, 40, 100}, {0, 255, 255, 255, 255, 255},
+  };
+  for (bool wide : {false, true}) {
+    if (wide) {
+      ASSERT_TRUE(type("C300G\r"));
+    }
+    for (const Case &c : cases) {
+      const std::string what = std::string(wide ? "80" : "40") + " columns, left " +
+                               std::to_string(c.left) + " width " + std::to_string(c.width) +
+                               " top " + std::to_string(c.top) + " bottom " +
+                               std::to_string(c.bottom);
+      for (uint8_t *page : {A2_MAIN, A2_AUX}) {
+        for (unsigned a = 0x400; a < 0x800; ++a)
+          if (screen_hole(a)) page[a] = 0x5A;
+        for (unsigned a = 0x800; a < 0xC00; ++a) page[a] = 0xA5;
+      }
+      const uint8_t cells[] = {c.left, c.width, c.top, c.bottom, c.cv, c.ch};
+      for (size_t i = 0; i < sizeof cells; ++i) A2_MAIN[0x06 + i] = cells[i];
+      ASSERT_TRUE(type("300G\r")) << what;
+      for (uint8_t *page : {A2_MAIN, A2_AUX}) {
+        const char *name = page == A2_MAIN ? "main" : "aux";
+        for (unsigned a = 0x400; a < 0x800; ++a) {
+          if (!screen_hole(a)) continue;
+          if (page == A2_MAIN && (a == SCROLL_SCRATCH[0] || a == SCROLL_SCRATCH[1])) continue;
+          ASSERT_EQ(page[a], 0x5A) << what << ": " << name << " hole " << std::hex << a;
+        }
+        for (unsigned a = 0x800; a < 0xC00; ++a)
+          ASSERT_EQ(page[a], 0xA5) << what << ": " << name << " " << std::hex << a;
+      }
+      if (!wide) {
+        // 40 columns never touch the auxiliary text page.
+        for (unsigned a = 0x400; a < 0x800; ++a) {
+          if (!screen_hole(a)) {
+            ASSERT_EQ(A2_AUX[a], 0) << what << std::hex << a;
+          }
+        }
+      }
+      const uint8_t w = wide ? 80 : 40;
+      EXPECT_LT(A2_MAIN[0x20], w) << what;
+      EXPECT_LE(A2_MAIN[0x20] + A2_MAIN[0x21], w) << what;
+      EXPECT_LE(A2_MAIN[0x23], 24) << what;
+      EXPECT_LT(A2_MAIN[0x22], A2_MAIN[0x23]) << what;
+      EXPECT_LT(A2_MAIN[0x25], 24) << what;
+    }
+  }
+}
+
+TEST_F(SysRom, AWindowInsideTheScreenIsKept) {
+  // 300: window columns 10-29, rows 5-14, HOME, "AB", RTS.
+  ASSERT_TRUE(type("300: A9 0A 85 20 A9 14 85 21 A9 05 85 22 A9 0F 85 23 20 58 FC "
+                   "A9 C1 20 ED FD A9 C2 20 ED FD 60\r300G\r"));
+  EXPECT_EQ(A2_MAIN[0x20], 10);
+  EXPECT_EQ(A2_MAIN[0x21], 20);
+  EXPECT_EQ(A2_MAIN[0x22], 5);
+  EXPECT_EQ(A2_MAIN[0x23], 15);
+  EXPECT_EQ(screen()[5].substr(0, 12), "          AB") << dump();
+}
+
 TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
   card(5, print_and_continue(5, '5'));
   card(4, print_and_continue(4, '4'));
@@ -340,7 +536,13 @@ TEST_F(SysRom, BootScanGoesDownTheSlotsThroughTheContinuationEntry) {
   EXPECT_EQ(rows[1], "54") << dump();
   EXPECT_EQ(rows[2], "*") << dump();
   EXPECT_EQ(A2_MAIN[0x36], 0xF0) << "output back on the screen";
-  ASSERT_TRUE(type("4\x10\r"));  // boot slot 4 from the monitor
+  // Boot slot 4 from the monitor: ctrl-P points the output hook at $C400,
+  // and the prompt that follows runs the card. Like a real boot, the card
+  // puts output back on the screen before it prints.
+  std::vector<uint8_t> boot = {0x20, 0x93, 0xFE};  // JSR SETVID
+  for (uint8_t b : print_and_continue(4, '4')) boot.push_back(b);
+  card(4, boot);
+  ASSERT_TRUE(type("4\x10\r"));
   EXPECT_GE(row_of("*4"), 0) << dump();
   EXPECT_EQ(screen()[row_of("*4") + 1], "4") << dump();
   EXPECT_EQ(screen()[row_of("*4") + 2], "*") << dump();
@@ -386,6 +588,15 @@ class SysRomDisk : public SysRom {
     return b.size() >= 6 && b[1] == 0x20 && b[3] == 0x00 && b[5] == 0x03;
   }
   void start() { ASSERT_TRUE(a2test::power_up(dir)); }
+  // Track 0 sector 0: one sector to load; at $0801 put output back on the
+  // screen, print "OK" and enter the monitor.
+  ::testing::AssertionResult write_boot_image() const {
+    std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
+    const uint8_t boot[] = {0x01, 0x20, 0x93, 0xFE, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD,
+                            0xA9, 'K' | 0x80, 0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
+    for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
+    return a2test::write_file(image, dsk.data(), dsk.size());
+  }
   std::string image;
 };
 
@@ -396,19 +607,26 @@ TEST_F(SysRomDisk, EmptyDriveFallsBackToTheMonitor) {
 }
 
 TEST_F(SysRomDisk, BootsTrackZeroSectorZero) {
-  // Track 0 sector 0: one sector to load; at $0801 print "OK" and enter the
-  // monitor.
-  std::vector<char> dsk(A2_DISK_DSK_SIZE, 0);
-  const uint8_t boot[] = {0x01, 0xA9, 'O' | 0x80, 0x20, 0xED, 0xFD, 0xA9, 'K' | 0x80,
-                          0x20, 0xED, 0xFD, 0x4C, 0x69, 0xFF};
   if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
-  for (size_t i = 0; i < sizeof boot; ++i) dsk[i] = static_cast<char>(boot[i]);
-  ASSERT_TRUE(a2test::write_file(image, dsk.data(), dsk.size()));
+  ASSERT_TRUE(write_boot_image());
   start();
   a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(screen()[1], "OK") << dump();
   EXPECT_EQ(screen()[2], "*") << dump();
+}
+
+TEST_F(SysRomDisk, SixCtrlPBootsFromTheMonitor) {
+  if (!prom_boots()) GTEST_SKIP() << "DISK2.ROM in this build is not a boot PROM";
+  ASSERT_TRUE(write_boot_image());
+  start();
+  ASSERT_TRUE(wait_for_key());  // no disk yet: the monitor
+  a2_load_disk(0, A2_DISK_LAYOUT_DOS, image.c_str());
+  ASSERT_TRUE(type("6\x10\r"));  // the prompt goes through $C600: it boots
+  const int cmd = row_of("*6");
+  ASSERT_GE(cmd, 0) << dump();
+  EXPECT_EQ(screen()[cmd + 1], "OK") << dump();
+  EXPECT_EQ(screen()[cmd + 2], "*") << dump();
 }
 
 }  // namespace

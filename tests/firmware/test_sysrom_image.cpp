@@ -76,7 +76,8 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
       {"WAIT", 0xFCA8},   {"RDKEY", 0xFD0C},   {"KEYIN", 0xFD1B},   {"RDCHAR", 0xFD35},   {"GETLNZ", 0xFD67},
       {"GETLN", 0xFD6A},  {"CROUT1", 0xFD8B},  {"CROUT", 0xFD8E},   {"PRBYTE", 0xFDDA},
       {"PRHEX", 0xFDE3},  {"COUT1", 0xFDF0},   {"SETINV", 0xFE80},  {"SETNORM", 0xFE84},
-      {"SETKBD", 0xFE89}, {"SETVID", 0xFE93},  {"BELL", 0xFF3A},    {"IOREST", 0xFF3F},
+      {"SETKBD", 0xFE89}, {"INPORT", 0xFE8B},  {"SETVID", 0xFE93},  {"OUTPORT", 0xFE95},
+      {"BELL", 0xFF3A},   {"IOREST", 0xFF3F},
       {"IOSAVE", 0xFF4A}, {"OLDRST", 0xFF59},  {"MON", 0xFF65},     {"MONZ", 0xFF69},
       {"C300", 0xC300},
   };
@@ -89,6 +90,14 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
       EXPECT_GE(target, 0xC100u) << e.name;
       EXPECT_NE(at(target), OP_BRK) << e.name << " jumps into padding";
     }
+  }
+}
+
+TEST_F(RomImage, BasicEntriesAreJumps) {
+  ASSERT_EQ(size, ROM_BYTES);
+  for (unsigned addr : {0xE000u, 0xE003u}) {
+    EXPECT_EQ(at(addr), OP_JMP) << std::hex << addr;
+    EXPECT_NE(at(word(addr + 1)), OP_BRK) << std::hex << addr;
   }
 }
 
