@@ -2,7 +2,6 @@
 // project's own firmware, the substitutes named in one line; power-on
 // then runs from the chosen ROM's reset vector.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "65c02.h"
 #include "a2vars.h"
 #include "a2e_roms.h"
+#include "a2test.h"
 
 using namespace a2e;
 namespace fs = std::filesystem;
@@ -23,13 +23,8 @@ namespace {
 class Roms : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/a2e_roms_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
   // The lines find_roms reports, through a file in the test's directory.
   std::vector<std::string> lines_of(const std::string &rom_dir, const std::string &firmware, RomSet &set) {
@@ -42,6 +37,7 @@ class Roms : public testing::Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
+  a2test::TempDir tmp_{"a2e_roms"};
   std::string dir_;
 };
 
