@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int A2_ORDER_DOS = 0;
-constexpr int A2_ORDER_PRODOS = 1;
-constexpr int A2_ORDER_NIBBLE = 2;
 constexpr int A2_ORDER_FROM_NAME = -1;   // loader picks the order from the name
 constexpr int A2_PDL_FULL = 255;
 
@@ -40,9 +37,9 @@ struct option {
 
 // Compared in this order; each match is applied.
 constexpr option A2_OPTIONS[] = {
-    {"-d1po", SET_ORDER, 0, A2_ORDER_PRODOS}, {"-d2po", SET_ORDER, 1, A2_ORDER_PRODOS},
-    {"-d1do", SET_ORDER, 0, A2_ORDER_DOS},    {"-d2do", SET_ORDER, 1, A2_ORDER_DOS},
-    {"-d1n", SET_ORDER, 0, A2_ORDER_NIBBLE},  {"-d2n", SET_ORDER, 1, A2_ORDER_NIBBLE},
+    {"-d1po", SET_ORDER, 0, A2_DISK_LAYOUT_PRODOS}, {"-d2po", SET_ORDER, 1, A2_DISK_LAYOUT_PRODOS},
+    {"-d1do", SET_ORDER, 0, A2_DISK_LAYOUT_DOS},    {"-d2do", SET_ORDER, 1, A2_DISK_LAYOUT_DOS},
+    {"-d1n", SET_ORDER, 0, A2_DISK_LAYOUT_NIB},     {"-d2n", SET_ORDER, 1, A2_DISK_LAYOUT_NIB},
     {"-d1", LOAD_DISK, 0, 0},                 {"-d2", LOAD_DISK, 1, 0},
     {"-h1", LOAD_HDISK, 0, 0},                {"-h2", LOAD_HDISK, 1, 0},
     {"-s1", OPEN_SERIAL, 0, 0},               {"-s2", OPEN_SERIAL, 1, 0},

@@ -211,7 +211,7 @@ void App::apply_media() {
 
 bool App::start(int &status) {
   roms_ = find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR, stderr);
-  boot_machine(roms_, 1);
+  a2_boot_with_roms(roms_, 1);
   apply_media();
   palette_ = opt_.palette;
   pacer_.set_speed(opt_.speed);
@@ -316,7 +316,7 @@ void App::command(const KeyAction &a) {
       dirty_present_ = true;
       break;
     case Command::power_cycle:
-      boot_machine(roms_, 0);
+      a2_boot_with_roms(roms_, 0);
       paste_.clear();
       set_status("power cycle");
       break;

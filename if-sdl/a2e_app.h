@@ -68,7 +68,7 @@ class App {
   bool save_all_on_quit();
 
   Options opt_;
-  RomSet roms_;
+  A2RomSet roms_;
   SDL_Window *win_ = nullptr;
   SDL_Renderer *ren_ = nullptr;
   SDL_Texture *tex_ = nullptr;

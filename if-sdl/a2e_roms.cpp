@@ -23,25 +23,25 @@ std::string join(const std::string &dir, const char *name) {
 
 }  // namespace
 
-RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, FILE *report) {
-  RomSet set;
+A2RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, FILE *report) {
+  A2RomSet set;
   std::string substituted, missing;
   auto add = [](std::string &list, const char *name) {
     if (!list.empty()) list += ", ";
     list += name;
   };
-  for (int i = 0; i < A2E_ROM_COUNT; i++) {
-    const std::string own = join(rom_dir, a2e_rom_names[i]);
+  for (int i = 0; i < A2_ROM_COUNT; i++) {
+    const std::string own = join(rom_dir, A2_ROM_FILES[i]);
     if (readable(own)) {
       set.path[i] = own;
       continue;
     }
-    const std::string fallback = join(firmware_dir, a2e_rom_names[i]);
+    const std::string fallback = join(firmware_dir, A2_ROM_FILES[i]);
     if (!firmware_dir.empty() && readable(fallback)) {
       set.path[i] = fallback;
-      add(substituted, a2e_rom_names[i]);
+      add(substituted, A2_ROM_FILES[i]);
     } else {
-      add(missing, a2e_rom_names[i]);
+      add(missing, A2_ROM_FILES[i]);
     }
   }
   if (report == nullptr) return set;

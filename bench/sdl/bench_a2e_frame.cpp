@@ -70,7 +70,7 @@ double seconds_of(void (*body)(int), int n) {
 
 int main(int argc, char **argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
-  boot_machine(find_roms(A2_ROM_DIR, "", stderr), 1);
+  a2_boot_with_roms(find_roms(A2_ROM_DIR, "", stderr), 1);
   const std::string demo = std::string(A2_ROM_DIR) + "/demo.dsk";
   std::string err;
   const bool have_demo = insert_unit(A2E_FLOPPY1, demo.c_str(), true, err);

@@ -2,15 +2,14 @@
 // one of them, the order option on its drive, and the serial card's two
 // streams over one file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "a2disk.h"
 #include "a2media.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -59,34 +58,18 @@ TEST(A2Media, OrderOptionSetsItsDrivesLayout) {
     EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_DOS);
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/a2media_test_XXXXXX";
-        if (const char *d = ::mkdtemp(tmpl)) path_ = d;
-    }
-    ~TempDir() {
-        ::unlink((path_ + "/a").c_str());
-        ::unlink((path_ + "/b").c_str());
-        ::rmdir(path_.c_str());
-    }
-    std::string operator/(const char *name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // The card writes at the end of the file and reads it from the start; a
 // second option replaces the first file's streams.
 TEST(A2Media, SerialCardAppendsToAndReadsOneFile) {
-    TempDir tmp;
+    a2test::TempDir tmp("a2media_test");
+    ASSERT_TRUE(tmp.ok());
     {
-        FILE *f = std::fopen((tmp / "a").c_str(), "wb");
+        FILE *f = std::fopen(tmp.file("a").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fputs("IN", f);
         std::fclose(f);
     }
-    A2SerialOpen r = a2_media_open_serial(1, (tmp / "a").c_str());
+    A2SerialOpen r = a2_media_open_serial(1, tmp.file("a").c_str());
     EXPECT_EQ(r.out_errno, 0);
     EXPECT_EQ(r.in_errno, 0);
     ASSERT_NE(A2_SERIAL_OUT[1], nullptr);
@@ -97,22 +80,23 @@ TEST(A2Media, SerialCardAppendsToAndReadsOneFile) {
     EXPECT_EQ(std::fread(buf, 1, 5, A2_SERIAL_IN[1]), 5u);
     EXPECT_STREQ(buf, "INOUT");
 
-    r = a2_media_open_serial(1, (tmp / "b").c_str());
+    r = a2_media_open_serial(1, tmp.file("b").c_str());
     EXPECT_EQ(r.out_errno, 0);
     EXPECT_EQ(r.in_errno, 0);
     std::fputs("B", A2_SERIAL_OUT[1]);
     a2_media_close_serial(1);
     EXPECT_EQ(A2_SERIAL_OUT[1], nullptr);
     EXPECT_EQ(A2_SERIAL_IN[1], nullptr);
-    FILE *b = std::fopen((tmp / "b").c_str(), "rb");
+    FILE *b = std::fopen(tmp.file("b").c_str(), "rb");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(std::fgetc(b), 'B');
     std::fclose(b);
 }
 
 TEST(A2Media, SerialFileThatCannotOpenGivesBothReasons) {
-    TempDir tmp;
-    const A2SerialOpen r = a2_media_open_serial(0, (tmp / "no/such/file").c_str());
+    a2test::TempDir tmp("a2media_test");
+    ASSERT_TRUE(tmp.ok());
+    const A2SerialOpen r = a2_media_open_serial(0, tmp.file("no/such/file").c_str());
     EXPECT_EQ(r.out_errno, ENOENT);
     EXPECT_EQ(r.in_errno, ENOENT);
     EXPECT_EQ(A2_SERIAL_OUT[0], nullptr);

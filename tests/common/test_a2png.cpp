@@ -3,8 +3,6 @@
 // replaced one is; a file that cannot be created says why.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,15 +13,14 @@
 
 #include "a2png.h"
 #include "a2render.h"
+#include "a2test.h"
 
 namespace {
 
 class Png : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/a2png_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
         screen_.resize(A2_RENDER_BYTES);
         for (int i = 0; i < A2_RENDER_W * A2_RENDER_H; i++) {
             screen_[4 * i] = static_cast<uint8_t>(i);
@@ -32,11 +29,7 @@ protected:
             screen_[4 * i + 3] = static_cast<uint8_t>(0xF0 | (i & 0x0F));  // alpha that must survive
         }
     }
-    void TearDown() override {
-        ::unlink(path("a.png").c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string path(const char *name) const { return dir_ + "/" + name; }
+    std::string path(const char *name) const { return tmp_.file(name); }
 
     // Decodes as `format`; empty when it is no PNG.
     std::vector<uint8_t> decode(const std::string &file, png_uint_32 format, png_uint_32 &w, png_uint_32 &h) {
@@ -52,7 +45,7 @@ protected:
         return px;
     }
 
-    std::string dir_;
+    a2test::TempDir tmp_{"a2png_test"};
     std::vector<uint8_t> screen_;
 };
 

@@ -2,8 +2,6 @@
 // the ROM directory would bring it, whatever the working directory holds,
 // and a file left out leaves its ROM empty.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "a2main.h"
 #include "a2roms.h"
 #include "a2vars.h"
+#include "a2test.h"
 
 namespace fs = std::filesystem;
 
@@ -34,9 +33,8 @@ Firmware firmware() {
 class Roms : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/a2roms_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
+        dir_ = tmp_.path();
         home_ = fs::current_path();
         // A working directory with ROMs of its own that must not show through.
         for (const char *name : A2_ROM_FILES)
@@ -45,9 +43,8 @@ protected:
     }
     void TearDown() override {
         fs::current_path(home_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
+    a2test::TempDir tmp_{"a2roms_test"};
     std::string dir_;
     fs::path home_;
 };

@@ -14,14 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "a2main.h"
 #include "a2render.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -34,16 +33,6 @@ const std::string ROMS = A2_ROM_DIR;
 // the expansion ROMs.
 constexpr size_t MEMORY_DUMP_BYTES = 2 * 49152 + 2 * 16384 + 16384 + 2048 + 16384;
 
-std::string read_file(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string &path, const std::string &data) {
-    std::ofstream f(path, std::ios::binary);
-    f << data;
-}
-
 bool exists(const std::string &path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -51,37 +40,20 @@ bool exists(const std::string &path) {
 
 // The system ROM has its monitor once COUT ($FDED) holds code.
 bool rom_has_monitor() {
-    const std::string rom = read_file(ROMS + "/APPLE2E.ROM");
+    const std::string rom = a2test::read_text(ROMS + "/APPLE2E.ROM");
     return rom.size() == 16384 && rom[0xFDED - 0xC000] != 0;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/a2run_test_XXXXXX";
-        const char *d = ::mkdtemp(tmpl);
-        if (d) path_ = d;
+// The names in dir, to show that no temporary file was left.
+std::vector<std::string> entries(const a2test::TempDir &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(dir.path().c_str())) {
+        while (const dirent *e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        ::closedir(d);
     }
-    ~TempDir() {
-        if (path_.empty()) return;
-        for (const std::string &n : entries()) ::unlink((path_ + "/" + n).c_str());
-        ::rmdir(path_.c_str());
-    }
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        if (DIR *dir = ::opendir(path_.c_str())) {
-            while (const dirent *e = ::readdir(dir))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-            ::closedir(dir);
-        }
-        return names;
-    }
-
-private:
-    std::string path_;
-};
+    return names;
+}
 
 struct Result {
     int status = -1;
@@ -90,8 +62,8 @@ struct Result {
 
 // Runs a2run in `cwd` with `args`; standard output and error are kept.
 Result run(const std::vector<std::string> &args, const std::string &cwd) {
-    TempDir io;
-    const std::string out = io / "out", err = io / "err";
+    a2test::TempDir io("a2run_test");
+    const std::string out = io.file("out"), err = io.file("err");
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
@@ -110,8 +82,8 @@ Result run(const std::vector<std::string> &args, const std::string &cwd) {
     Result r;
     int st = 0;
     if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
-    r.out = read_file(out);
-    r.err = read_file(err);
+    r.out = a2test::read_text(out);
+    r.err = a2test::read_text(err);
     return r;
 }
 
@@ -126,7 +98,8 @@ TEST(A2run, DemoDisksBootToTheirTitle) {
     };
     const Case cases[] = {{"-d1", "demo.dsk"}, {"-d1", "demo.po"}, {"-d1", "demo.nib"}, {"-h1", "demo.hdv"}};
     if (!exists(BIN + "/demo.dsk")) GTEST_SKIP() << "no demo.dsk in " << BIN;
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     for (const Case &c : cases) {
         const std::string image = BIN + "/" + c.image;
         if (!exists(image)) continue;
@@ -145,14 +118,15 @@ TEST(A2run, DemoDisksBootToTheirTitle) {
     }
     // A relative image path still names the file in the working directory
     // while the ROMs come from the build's directory.
-    write_file(tmp / "copy.dsk", read_file(BIN + "/demo.dsk"));
+    ASSERT_TRUE(a2test::write_file(tmp.file("copy.dsk"), a2test::read_text(BIN + "/demo.dsk")));
     const Result r = run({"-d1", "copy.dsk", "--until", "DEMO", "--cycles", "50000000"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(A2run, TypedMonitorProgramRuns) {
     NEED_MONITOR();
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     // LDA #$DA; JSR COUT; RTS: prints a Z, which nothing else on the screen holds.
     Result r = run({"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--until", "Z", "--cycles", "5000000"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -167,7 +141,8 @@ TEST(A2run, TypedMonitorProgramRuns) {
 
 TEST(A2run, ScreenPrintsTheTextPage) {
     NEED_MONITOR();
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     struct Case {
         const char *program;
         size_t width;
@@ -187,7 +162,8 @@ TEST(A2run, ScreenPrintsTheTextPage) {
 
 TEST(A2run, TraceShowsEveryInstructionAndChangesNothing) {
     NEED_MONITOR();
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     // Enough cycles to type the line and run it, and a trace of a few
     // hundred thousand lines.
     const std::vector<std::string> base = {"--type", "300: A9 DA 20 ED FD 60\\r300G\\r", "--cycles", "1200000",
@@ -200,7 +176,7 @@ TEST(A2run, TraceShowsEveryInstructionAndChangesNothing) {
     ASSERT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.out, plain.out);
 
-    std::istringstream all(read_file(tmp / "all.txt"));
+    std::istringstream all(a2test::read_text(tmp.file("all.txt")));
     std::string line;
     size_t lines = 0, jumps = 0;
     while (std::getline(all, line)) {
@@ -217,7 +193,7 @@ TEST(A2run, TraceShowsEveryInstructionAndChangesNothing) {
     const Result j = run(traced, tmp.path());
     ASSERT_EQ(j.status, 0) << j.err;
     EXPECT_EQ(j.out, plain.out);
-    std::istringstream js(read_file(tmp / "jumps.txt"));
+    std::istringstream js(a2test::read_text(tmp.file("jumps.txt")));
     size_t jump_lines = 0;
     while (std::getline(js, line)) {
         jump_lines++;
@@ -231,7 +207,8 @@ TEST(A2run, TraceShowsEveryInstructionAndChangesNothing) {
 // The PNG holds what the renderer draws for the same machine: the same
 // start-up and the same number of steps, in this process.
 TEST(A2run, PngHoldsTheRenderedScreen) {
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     const uint64_t cycles = 3000000;
     const Result r = run({"--cycles", std::to_string(cycles), "--palette", "2", "--png", "screen.png"}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -239,7 +216,7 @@ TEST(A2run, PngHoldsTheRenderedScreen) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, (tmp / "screen.png").c_str())) << img.message;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, tmp.file("screen.png").c_str())) << img.message;
     EXPECT_EQ(img.width, static_cast<png_uint_32>(A2_RENDER_W));
     EXPECT_EQ(img.height, static_cast<png_uint_32>(A2_RENDER_H));
     img.format = PNG_FORMAT_RGBA;
@@ -267,17 +244,19 @@ TEST(A2run, PngHoldsTheRenderedScreen) {
 }
 
 TEST(A2run, DumpsAreWrittenAtTheEnd) {
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     const Result r = run({"--cycles", "1000", "--dump-memory", "mem.bin", "--dump-switches", "sw.txt"}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(tmp / "mem.bin").size(), MEMORY_DUMP_BYTES);
-    EXPECT_NE(read_file(tmp / "sw.txt").find("A2_ANN3"), std::string::npos);
+    EXPECT_EQ(a2test::read_text(tmp.file("mem.bin")).size(), MEMORY_DUMP_BYTES);
+    EXPECT_NE(a2test::read_text(tmp.file("sw.txt")).find("A2_ANN3"), std::string::npos);
 }
 
 TEST(A2run, ProblemsGiveStatus2AndOneLine) {
-    TempDir tmp;
-    ::mkdir((tmp / "adir").c_str(), 0755);
-    write_file(tmp / "empty.hdv", "");
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    ::mkdir(tmp.file("adir").c_str(), 0755);
+    ASSERT_TRUE(a2test::write_file(tmp.file("empty.hdv"), ""));
     struct Case {
         std::vector<std::string> args;
         const char *message;  // part of the line on standard error
@@ -321,7 +300,8 @@ TEST(A2run, ProblemsGiveStatus2AndOneLine) {
 // file with --save, and only then.
 TEST(A2run, SaveWritesTheChangedBlockBack) {
     NEED_MONITOR();
-    TempDir tmp;
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
     // Unit 1, memory $0300, block 0, command 2 (write), execute; RTS.
     const unsigned char program[] = {0xA9, 0x00, 0x8D, 0xF3, 0xC0, 0x8D, 0xF4, 0xC0, 0x8D, 0xF6,
                                      0xC0, 0x8D, 0xF7, 0xC0, 0xA9, 0x03, 0x8D, 0xF5, 0xC0, 0xA9,
@@ -334,19 +314,19 @@ TEST(A2run, SaveWritesTheChangedBlockBack) {
     }
     typed += "\\r300G\\r";
     const std::string blank(4 * 512, '\0');
-    write_file(tmp / "hd.hdv", blank);
+    ASSERT_TRUE(a2test::write_file(tmp.file("hd.hdv"), blank));
 
     Result r = run({"-h1", "hd.hdv", "--type", typed, "--cycles", "5000000"}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(tmp / "hd.hdv"), blank) << "changed without --save";
+    EXPECT_EQ(a2test::read_text(tmp.file("hd.hdv")), blank) << "changed without --save";
 
     r = run({"-h1", "hd.hdv", "--type", typed, "--cycles", "5000000", "--save"}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string saved = read_file(tmp / "hd.hdv");
+    const std::string saved = a2test::read_text(tmp.file("hd.hdv"));
     ASSERT_EQ(saved.size(), blank.size());
     EXPECT_EQ(saved.substr(0, sizeof program), std::string(reinterpret_cast<const char *>(program), sizeof program));
     EXPECT_EQ(saved.substr(512), blank.substr(512)) << "only block 0 was written";
-    EXPECT_EQ(tmp.entries(), std::vector<std::string>{"hd.hdv"}) << "a temporary file was left";
+    EXPECT_EQ(entries(tmp), std::vector<std::string>{"hd.hdv"}) << "a temporary file was left";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "a2vars.h"
 #include "a2e_app.h"
 #include "a2e_screen.h"
+#include "a2test.h"
 
 using namespace a2e;
 namespace fs = std::filesystem;
@@ -29,9 +30,8 @@ class AppTest : public testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char tmpl[] = "/tmp/a2e_app_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     cwd_ = fs::current_path();
     // Whatever the program writes into its working directory lands here.
     fs::current_path(dir_);
@@ -43,8 +43,6 @@ class AppTest : public testing::Test {
       a2_eject_hdisk(d);
     }
     fs::current_path(cwd_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   void open(std::vector<const char *> args = {}) {
     Options opt;
@@ -92,6 +90,7 @@ class AppTest : public testing::Test {
     return path;
   }
   std::unique_ptr<App> app_;
+  a2test::TempDir tmp_{"a2e_app"};
   std::string dir_;
   fs::path cwd_;
 };

@@ -2,7 +2,6 @@
 // project's own firmware, the substitutes named in one line; power-on
 // then runs from the chosen ROM's reset vector.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "65c02.h"
 #include "a2vars.h"
 #include "a2e_roms.h"
+#include "a2test.h"
 
 using namespace a2e;
 namespace fs = std::filesystem;
@@ -23,16 +23,11 @@ namespace {
 class Roms : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/a2e_roms_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
   // The lines find_roms reports, through a file in the test's directory.
-  std::vector<std::string> lines_of(const std::string &rom_dir, const std::string &firmware, RomSet &set) {
+  std::vector<std::string> lines_of(const std::string &rom_dir, const std::string &firmware, A2RomSet &set) {
     const std::string log = dir_ + "/report.txt";
     FILE *f = std::fopen(log.c_str(), "w");
     set = find_roms(rom_dir, firmware, f);
@@ -42,6 +37,7 @@ class Roms : public testing::Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
+  a2test::TempDir tmp_{"a2e_roms"};
   std::string dir_;
 };
 
@@ -53,45 +49,45 @@ TEST_F(Roms, MissingFilesComeFromTheFirmwareDirectoryNamedInOneLine) {
   rom[A2_ROM_SIZE - 4] = '\x23';
   rom[A2_ROM_SIZE - 3] = '\xF1';
   std::ofstream(own + "/APPLE2E.ROM", std::ios::binary) << rom;
-  RomSet set;
+  A2RomSet set;
   const auto lines = lines_of(own, A2_ROM_DIR, set);
   EXPECT_EQ(set.path[0], own + "/APPLE2E.ROM");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find("APPLE2E.ROM"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find(A2_ROM_DIR), std::string::npos) << lines[0];
-  for (int i = 1; i < A2E_ROM_COUNT; i++) {
-    EXPECT_EQ(set.path[i], std::string(A2_ROM_DIR) + "/" + a2e_rom_names[i]);
-    EXPECT_NE(lines[0].find(a2e_rom_names[i]), std::string::npos) << lines[0];
+  for (int i = 1; i < A2_ROM_COUNT; i++) {
+    EXPECT_EQ(set.path[i], std::string(A2_ROM_DIR) + "/" + A2_ROM_FILES[i]);
+    EXPECT_NE(lines[0].find(A2_ROM_FILES[i]), std::string::npos) << lines[0];
   }
 
-  boot_machine(set, 1);
+  a2_boot_with_roms(set, 1);
   EXPECT_EQ(A2_ROM[0], 0xEA);
   EXPECT_EQ(C02_PC, 0xF123) << "the reset vector of the chosen ROM";
   EXPECT_EQ(A2_CLOCK, 0);
 }
 
 TEST_F(Roms, FileFoundNowhereIsNamedAndLeftEmpty) {
-  RomSet set;
+  A2RomSet set;
   const auto lines = lines_of(dir_ + "/none", dir_ + "/neither", set);
   ASSERT_EQ(lines.size(), 1u);
-  for (int i = 0; i < A2E_ROM_COUNT; i++) {
+  for (int i = 0; i < A2_ROM_COUNT; i++) {
     EXPECT_TRUE(set.path[i].empty());
-    EXPECT_NE(lines[0].find(a2e_rom_names[i]), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(A2_ROM_FILES[i]), std::string::npos) << lines[0];
   }
   // The working directory holds a ROM of its own, which a2_init reads.
   const fs::path cwd = fs::current_path();
   fs::create_directory(dir_ + "/cwd");
   std::ofstream(dir_ + "/cwd/APPLE2E.ROM", std::ios::binary) << std::string(A2_ROM_SIZE, '\x55');
   fs::current_path(dir_ + "/cwd");
-  boot_machine(set, 1);
+  a2_boot_with_roms(set, 1);
   fs::current_path(cwd);
   EXPECT_EQ(A2_ROM[0], 0) << "no ROM from the working directory slips in";
 }
 
 TEST_F(Roms, AllPresentSaysNothing) {
-  RomSet set;
+  A2RomSet set;
   EXPECT_TRUE(lines_of(A2_ROM_DIR, dir_ + "/neither", set).empty());
-  for (int i = 0; i < A2E_ROM_COUNT; i++) EXPECT_FALSE(set.path[i].empty());
+  for (int i = 0; i < A2_ROM_COUNT; i++) EXPECT_FALSE(set.path[i].empty());
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // that keeps the image dirty and in its drive.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "a2vars.h"
 #include "a2e_disks.h"
 #include "a2e_save.h"
+#include "a2test.h"
 
 using namespace a2e;
 namespace fs = std::filesystem;
@@ -67,9 +67,8 @@ TEST(SavePolicy, ForgetStartsTheTimerOver) {
 class Disks : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/a2e_save_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     a2_disk_reset();
     a2_hdisk_reset();
   }
@@ -78,8 +77,6 @@ class Disks : public testing::Test {
       a2_eject_disk(d);
       a2_eject_hdisk(d);
     }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   std::string make_image(const std::string &name, size_t size, unsigned char fill) {
     const std::string path = dir_ + "/" + name;
@@ -91,6 +88,7 @@ class Disks : public testing::Test {
     std::ifstream f(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
   }
+  a2test::TempDir tmp_{"a2e_save"};
   std::string dir_;
 };
 

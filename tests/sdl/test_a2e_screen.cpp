@@ -3,7 +3,6 @@
 // 40-column screen.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "a2render.h"
 #include "a2vars.h"
 #include "a2e_screen.h"
+#include "a2test.h"
 
 using namespace a2e;
 namespace fs = std::filesystem;
@@ -25,14 +25,10 @@ namespace {
 class Screen : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/a2e_screen_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  a2test::TempDir tmp_{"a2e_screen"};
   std::string dir_;
 };
 
