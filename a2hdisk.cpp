@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "a2file.h"
 #include "a2mmu.h"
@@ -71,11 +70,6 @@ constexpr int SLOT7_ROM_OFFSET = 0x700;  // $C700 within A2_PERIPH_ROM
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
               "every block end fits an image length");
 static_assert(A2_HDISK_BUFFER_SIZE > A2_HDISK_BLOCK_SIZE, "buffer ends in zeros");
-
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Set while a write command pulls its block off the bus. A block that covers
 // $C0F0 would otherwise run the write again from inside itself, for ever.
@@ -216,7 +210,7 @@ void a2_load_hdisk(int drive2, const char *fn) {
     if (!a2_path_fits(fn)) return;
     FILE *raw = std::fopen(fn, "rb");
     if (raw == nullptr) return;
-    FilePtr f(raw);
+    a2_file_ptr f(raw);
     std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = nullptr;
     A2_HDISK_LEN[drive2] = 0;
@@ -277,7 +271,7 @@ void a2_hdisk_reset(void) {
 void a2_read_hdisk_rom(const char *fn) {
     FILE *raw = std::fopen(fn, "rb");
     if (raw == nullptr) return;
-    FilePtr f(raw);
+    a2_file_ptr f(raw);
     // A short file fills only the front of the slot 7 page.
     if (std::fread(A2_PERIPH_ROM + SLOT7_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get()) !=
         static_cast<size_t>(A2_SLOT_ROM_SIZE)) {
