@@ -26,6 +26,7 @@
 #include <new>
 
 #include "a2file.h"
+#include "a2main.h"
 #include "a2vars.h"
 
 // Register offsets (address low four bits).
@@ -44,7 +45,7 @@ constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
 constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
 constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
 constexpr unsigned char A2_DISK_VOLUME = 254;
-constexpr int A2_DISK_ROM_OFFSET = 0x600;        // slot 6 in A2_PERIPH_ROM
+constexpr int A2_DISK_SLOT = 6;                  // firmware at $C600
 
 // Sector slot layout of a built buffer.
 constexpr int A2_DISK_GAP1 = 21;
@@ -332,9 +333,7 @@ void a2_disk_reset(void) {
 
 void a2_read_disk_rom(const char *fn) {
     if (fn == nullptr) return;
-    a2_file_ptr f(std::fopen(fn, "rb"));
-    if (!f) return;
-    (void)std::fread(A2_PERIPH_ROM + A2_DISK_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get());
+    a2_read_periph_rom(fn, A2_DISK_SLOT);
 }
 
 // ---------------------------------------------------------------------------

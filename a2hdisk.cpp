@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "a2file.h"
+#include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
 
@@ -64,7 +65,7 @@ constexpr unsigned char UNIT1_NUMBER = 0x70;
 constexpr unsigned char UNIT2_NUMBER = 0xF0;
 
 constexpr int WORD_MASK = 0xFFFF;
-constexpr int SLOT7_ROM_OFFSET = 0x700;  // $C700 within A2_PERIPH_ROM
+constexpr int HDISK_SLOT = 7;  // firmware at $C700
 
 // The farthest block a write can reach ends at 65536 * 512 bytes.
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
@@ -269,12 +270,7 @@ void a2_hdisk_reset(void) {
 }
 
 void a2_read_hdisk_rom(const char *fn) {
-    FILE *raw = std::fopen(fn, "rb");
-    if (raw == nullptr) return;
-    a2_file_ptr f(raw);
-    // A short file fills only the front of the slot 7 page.
-    if (std::fread(A2_PERIPH_ROM + SLOT7_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get()) !=
-        static_cast<size_t>(A2_SLOT_ROM_SIZE)) {
-        // The rest of the page keeps what start-up put there.
-    }
+    // A short file fills only the front of the slot 7 page; the rest keeps
+    // what start-up put there.
+    a2_read_periph_rom(fn, HDISK_SLOT);
 }
