@@ -254,12 +254,8 @@ void a2_eject_hdisk(int drive2) {
 void a2_hdisk_reset(void) {
     for (int u = 0; u < 2; u++) {
         // Emptying a unit releases its image (null at power-on).
-        std::free(A2_HDISK[u]);
-        A2_HDISK[u] = nullptr;
-        A2_HDISK_LEN[u] = 0;
-        A2_HDISK_PATH[u][0] = '\0';
+        a2_eject_hdisk(u);
         A2_HDISK_WRPROTECT[u] = 0;
-        A2_HDISK_DIRTY[u] = 0;
         a2_hdisk_block[u] = 0;
         a2_hdisk_memloc[u] = 0;
         a2_hdisk_ptr[u] = nullptr;
