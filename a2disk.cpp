@@ -26,6 +26,7 @@
 #include <new>
 
 #include "a2file.h"
+#include "a2main.h"
 #include "a2vars.h"
 
 // Register offsets (address low four bits).
@@ -44,7 +45,7 @@ constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
 constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
 constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
 constexpr unsigned char A2_DISK_VOLUME = 254;
-constexpr int A2_DISK_ROM_OFFSET = 0x600;        // slot 6 in A2_PERIPH_ROM
+constexpr int A2_DISK_SLOT = 6;                  // firmware at $C600
 
 // Sector slot layout of a built buffer.
 constexpr int A2_DISK_GAP1 = 21;
@@ -90,11 +91,6 @@ constexpr bool __nibbletable2_ok() {
 }
 static_assert(__nibbletable1_ok(), "auxiliary table follows the bit-swap rule");
 static_assert(__nibbletable2_ok(), "write-translate table is ascending");
-
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
 int a2_disk_drive2;
@@ -277,7 +273,7 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
     // A cut path would later save over a different file.
     if (!a2_path_fits(fn)) return;
     if (pdorder < 0) pdorder = __layout_for(fn);
-    FilePtr f(std::fopen(fn, "rb"));
+    a2_file_ptr f(std::fopen(fn, "rb"));
     if (!f) return;
     delete[] A2_DISK[drive2];
     A2_DISK[drive2] = nullptr;
@@ -337,9 +333,7 @@ void a2_disk_reset(void) {
 
 void a2_read_disk_rom(const char *fn) {
     if (fn == nullptr) return;
-    FilePtr f(std::fopen(fn, "rb"));
-    if (!f) return;
-    (void)std::fread(A2_PERIPH_ROM + A2_DISK_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get());
+    a2_read_periph_rom(fn, A2_DISK_SLOT);
 }
 
 // ---------------------------------------------------------------------------

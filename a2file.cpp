@@ -4,17 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 
 #include "a2vars.h"
 
 namespace {
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 namespace fs = std::filesystem;
 
 // The file a save replaces: a link is followed, so the link itself stays;
@@ -40,7 +35,7 @@ bool a2_file_save(const char *path, const unsigned char *data, size_t len) {
     const std::string tmp = target + ".a2tmp";
     FILE *raw = std::fopen(tmp.c_str(), "wb");
     if (raw == nullptr) return false;
-    FilePtr f(raw);
+    a2_file_ptr f(raw);
     bool ok = std::fwrite(data, 1, len, f.get()) == len;
     ok = (std::fflush(f.get()) == 0) && ok;
     // fclose reports the last write errors (a full disk shows up here).

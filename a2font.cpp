@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "a2file.h"
 #include "a2vars.h"
 
 namespace {
@@ -1264,17 +1265,6 @@ static_assert(same_glyph(A2_DEFAULT_FONT[0x48], A2_CHARACTER_BITMAP{{0x08, 0x10,
 static_assert(same_glyph(A2_DEFAULT_FONT[0xFF], A2_CHARACTER_BITMAP{{0x00, 0x2A, 0x14, 0x2A, 0x14, 0x2A, 0x00, 0x00}}),
               "delete");
 
-// Closes the font file however the load ends.
-struct FontFile {
-    std::FILE *f;
-    explicit FontFile(const char *fn) : f(std::fopen(fn, "rb")) {}
-    ~FontFile() {
-        if (f) std::fclose(f);
-    }
-    FontFile(const FontFile &) = delete;
-    FontFile &operator=(const FontFile &) = delete;
-};
-
 }  // namespace
 
 A2_CHARACTER_BITMAP A2_FONT[256];
@@ -1283,12 +1273,12 @@ void a2_load_default_font(void) { std::memcpy(A2_FONT, A2_DEFAULT_FONT, sizeof A
 
 void a2_load_font(const char *fn) {
     if (!fn) return;
-    FontFile file(fn);
-    if (!file.f) return;  // no file: the current font stays
+    a2_file_ptr f(std::fopen(fn, "rb"));
+    if (!f) return;  // no file: the current font stays
     // A short file replaces only the glyph bytes it holds; anything past
     // 256 glyphs is left unread.
     unsigned char bytes[FONT_BYTES];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, file.f);
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f.get());
     std::memcpy(A2_FONT, bytes, got);
 }
 

@@ -30,9 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "a2file.h"
+#include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
 
@@ -65,17 +65,12 @@ constexpr unsigned char UNIT1_NUMBER = 0x70;
 constexpr unsigned char UNIT2_NUMBER = 0xF0;
 
 constexpr int WORD_MASK = 0xFFFF;
-constexpr int SLOT7_ROM_OFFSET = 0x700;  // $C700 within A2_PERIPH_ROM
+constexpr int HDISK_SLOT = 7;  // firmware at $C700
 
 // The farthest block a write can reach ends at 65536 * 512 bytes.
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
               "every block end fits an image length");
 static_assert(A2_HDISK_BUFFER_SIZE > A2_HDISK_BLOCK_SIZE, "buffer ends in zeros");
-
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Set while a write command pulls its block off the bus. A block that covers
 // $C0F0 would otherwise run the write again from inside itself, for ever.
@@ -216,7 +211,7 @@ void a2_load_hdisk(int drive2, const char *fn) {
     if (!a2_path_fits(fn)) return;
     FILE *raw = std::fopen(fn, "rb");
     if (raw == nullptr) return;
-    FilePtr f(raw);
+    a2_file_ptr f(raw);
     std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = nullptr;
     A2_HDISK_LEN[drive2] = 0;
@@ -259,12 +254,8 @@ void a2_eject_hdisk(int drive2) {
 void a2_hdisk_reset(void) {
     for (int u = 0; u < 2; u++) {
         // Emptying a unit releases its image (null at power-on).
-        std::free(A2_HDISK[u]);
-        A2_HDISK[u] = nullptr;
-        A2_HDISK_LEN[u] = 0;
-        A2_HDISK_PATH[u][0] = '\0';
+        a2_eject_hdisk(u);
         A2_HDISK_WRPROTECT[u] = 0;
-        A2_HDISK_DIRTY[u] = 0;
         a2_hdisk_block[u] = 0;
         a2_hdisk_memloc[u] = 0;
         a2_hdisk_ptr[u] = nullptr;
@@ -275,12 +266,7 @@ void a2_hdisk_reset(void) {
 }
 
 void a2_read_hdisk_rom(const char *fn) {
-    FILE *raw = std::fopen(fn, "rb");
-    if (raw == nullptr) return;
-    FilePtr f(raw);
-    // A short file fills only the front of the slot 7 page.
-    if (std::fread(A2_PERIPH_ROM + SLOT7_ROM_OFFSET, 1, A2_SLOT_ROM_SIZE, f.get()) !=
-        static_cast<size_t>(A2_SLOT_ROM_SIZE)) {
-        // The rest of the page keeps what start-up put there.
-    }
+    // A short file fills only the front of the slot 7 page; the rest keeps
+    // what start-up put there.
+    a2_read_periph_rom(fn, HDISK_SLOT);
 }

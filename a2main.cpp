@@ -15,10 +15,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "65c02.h"
 #include "a2disk.h"
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
@@ -29,15 +29,10 @@ namespace {
 
 constexpr int SLOT_COUNT = 8;
 
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 // One block read of at most size bytes into dst. A missing file leaves dst
 // as it was, a short one fills only its front.
 void __load(const char *fn, unsigned char *dst, size_t size) {
-    File fp(std::fopen(fn, "rb"));
+    a2_file_ptr fp(std::fopen(fn, "rb"));
     if (!fp) return;
     const size_t got = std::fread(dst, 1, size, fp.get());
     (void)got;

@@ -19,9 +19,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "65c02_core.h"
+#include "a2file.h"
 #include "a2iou.h"
 #include "a2vars.h"
 
@@ -192,11 +192,6 @@ unsigned char __answer_next() {
     else if (a == XROM_RELEASE) A2_IOSELECT = 0;
 }
 
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 } // namespace
 
 namespace {
@@ -308,7 +303,7 @@ void a2_clear_memory(void) {
 // Main side first, then auxiliary: each half reads like a 64 KB address
 // space except that bank 1 of $D000 sits at $C000-$CFFF. The ROMs follow.
 void a2_dump_memory(const char *fn) {
-    File fp(std::fopen(fn, "wb"));
+    a2_file_ptr fp(std::fopen(fn, "wb"));
     if (!fp) return;
     struct Block {
         const unsigned char *data;
@@ -325,7 +320,7 @@ void a2_dump_memory(const char *fn) {
 }
 
 void a2_dump_switches(const char *fn) {
-    File fp(std::fopen(fn, "w"));
+    a2_file_ptr fp(std::fopen(fn, "w"));
     if (!fp) return;
     struct Line {
         const char *name;

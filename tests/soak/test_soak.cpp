@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +33,7 @@
 #include "a2iou.h"
 #include "a2main.h"
 #include "a2mmu.h"
+#include "a2test.h"
 #include "a2vars.h"
 
 namespace {
@@ -134,9 +134,7 @@ bool in_buffer(const unsigned char *p, const unsigned char *buf, size_t size) {
 class Soak : public ::testing::TestWithParam<uint32_t> {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/a2soakXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(dir_.ok());
         a2_clock_now = fixed_time;
     }
     void TearDown() override {
@@ -145,18 +143,13 @@ protected:
             a2_eject_hdisk(d);
         }
         a2_clock_now = a2_clock_host_now;
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
     std::string image(const char *name, size_t size) {
-        std::vector<unsigned char> bytes(size);
+        a2test::Bytes bytes(size);
         for (auto &b : bytes) b = static_cast<unsigned char>(rng_());
-        const std::string path = dir_ + "/" + name;
-        FILE *f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return path;
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        const std::string path = dir_.file(name);
+        EXPECT_TRUE(a2test::write_file(path, bytes));
         return path;
     }
 
@@ -213,7 +206,7 @@ protected:
     }
 
     std::mt19937 rng_;
-    std::string dir_;
+    a2test::TempDir dir_{"a2soak"};
 };
 
 TEST_P(Soak, RandomMachineStaysSound) {
