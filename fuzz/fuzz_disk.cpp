@@ -15,6 +15,7 @@
 #include "a2disk.h"
 #include "a2vars.h"
 #include "fuzz_util.h"
+#include "tests/disk_power_on.h"
 
 namespace {
 
@@ -70,18 +71,7 @@ void check_state() {
 
 // Power-on state: no images, the controller cleared and the head at rest.
 void power_on() {
-    a2_eject_disk(0);
-    a2_eject_disk(1);
-    a2_disk_reset();
-    std::memset(a2_disk_mag, 0, sizeof a2_disk_mag);
-    std::memset(a2_disk_pmag, 0, sizeof a2_disk_pmag);
-    std::memset(a2_disk_ppmag, 0, sizeof a2_disk_ppmag);
-    std::memset(a2_disk_pnum, 0, sizeof a2_disk_pnum);
-    std::memset(a2_disk_ppnum, 0, sizeof a2_disk_ppnum);
-    std::memset(a2_disk_trackpos, 0, sizeof a2_disk_trackpos);
-    std::memset(a2_disk_ptrack, 0, sizeof a2_disk_ptrack);
-    std::memset(a2_disk_sector_dirty, 0, sizeof a2_disk_sector_dirty);
-    std::memset(a2_disk_buffer, 0, sizeof a2_disk_buffer);
+    a2_disk_power_on_state();
     ever_nib[0] = ever_nib[1] = false;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "disk_power_on.h"
 #include "a2test.h"
 #include "a2vars.h"
 
@@ -75,18 +76,7 @@ class DiskTest : public ::testing::Test {
     // Both drives empty, the controller reset, the head at half track 0
     // with an empty phase history.
     static void clean_state() {
-        a2_eject_disk(0);
-        a2_eject_disk(1);
-        a2_disk_reset();
-        std::memset(a2_disk_mag, 0, sizeof a2_disk_mag);
-        std::memset(a2_disk_pmag, 0, sizeof a2_disk_pmag);
-        std::memset(a2_disk_ppmag, 0, sizeof a2_disk_ppmag);
-        std::memset(a2_disk_pnum, 0, sizeof a2_disk_pnum);
-        std::memset(a2_disk_ppnum, 0, sizeof a2_disk_ppnum);
-        std::memset(a2_disk_trackpos, 0, sizeof a2_disk_trackpos);
-        std::memset(a2_disk_ptrack, 0, sizeof a2_disk_ptrack);
-        std::memset(a2_disk_sector_dirty, 0, sizeof a2_disk_sector_dirty);
-        std::memset(a2_disk_buffer, 0, sizeof a2_disk_buffer);
+        a2_disk_power_on_state();
     }
 
     void SetUp() override {
