@@ -18,10 +18,7 @@ namespace a2e {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+static_assert(A2_SAVE_FLOPPY1 == A2_FILE_FLOPPY1 && A2_SAVE_HARD1 == A2_FILE_HARD1, "a unit is its file slot");
 
 bool is_floppy(int unit) { return unit == 0 || unit == 1; }
 bool is_hard(int unit) { return unit == 2 || unit == 3; }
@@ -123,19 +120,18 @@ bool eject_unit(int unit, bool read_only) {
 
 bool insert_unit(int unit, const char *path, bool read_only, std::string &err) {
   if (!is_floppy(unit) && !is_hard(unit)) return false;
+  const std::string shown = a2_file_shown(path);
   if (!a2_path_fits(path)) {
-    err = std::string("path too long: ") + path;
+    err = "path too long: " + shown;
     return false;
   }
-  {
-    FilePtr f(std::fopen(path, "rb"));
-    if (!f) {
-      err = std::string("cannot read ") + path + ": " + std::strerror(errno);
-      return false;
-    }
+  // Checked before the old image leaves: a file that cannot go in changes nothing.
+  if (!a2_image_check(unit, path)) {
+    err = "cannot use " + shown + ": " + a2_file_reason(a2_file_last());
+    return false;
   }
   if (unit_loaded(unit) && !eject_unit(unit, read_only)) {
-    err = std::string("could not save ") + unit_path(unit) + "; it stays in the drive";
+    err = save_failure(unit) + "; it stays in the drive";
     return false;
   }
   if (is_floppy(unit)) {
@@ -145,10 +141,14 @@ bool insert_unit(int unit, const char *path, bool read_only, std::string &err) {
     a2_load_hdisk(hard_index(unit), path);
   }
   if (!unit_loaded(unit) || std::strcmp(unit_path(unit), path) != 0) {
-    err = std::string("cannot load ") + path + (is_hard(unit) ? " (empty file?)" : "");
+    err = "cannot load " + shown + ": " + a2_file_reason(a2_file_last());
     return false;
   }
   return true;
+}
+
+std::string save_failure(int unit) {
+  return "could not save " + a2_file_shown(unit_path(unit)) + ": " + a2_file_reason(a2_file_last());
 }
 
 void swap_floppies() {
@@ -162,6 +162,7 @@ void swap_floppies() {
   std::swap(A2_DISK_WRPROTECT[0], A2_DISK_WRPROTECT[1]);
   std::swap(A2_DISK_PRODOS_ORDER[0], A2_DISK_PRODOS_ORDER[1]);
   std::swap(A2_DISK_DIRTY[0], A2_DISK_DIRTY[1]);
+  a2_image_swap(A2_FILE_FLOPPY1, A2_FILE_FLOPPY1 + 1);
   restart_stream(0);
   restart_stream(1);
 }

@@ -28,6 +28,9 @@ void flush_floppy(int drive2);
 // when the save failed, and the image then stays dirty.
 bool save_unit(int unit);
 
+// "could not save NAME: REASON" for the unit's last failed save.
+std::string save_failure(int unit);
+
 // Takes the image out, saving it first unless read_only. False, with the
 // image left in place, when that save failed.
 bool eject_unit(int unit, bool read_only);
