@@ -10,6 +10,9 @@
 //
 // Every frame is rebuilt from emulated memory into the off-screen pixmap
 // and copied to the window in one operation, so no half-drawn frame shows.
+// Each mode paints the whole 160 x 120 area, so the timed frames
+// (a2_do_frame) clear the pixmap only when the mode changes and redraw the
+// keyboard strip only when the selection or the character set moved on.
 // The whole-screen functions compose their rows in memory and give them to
 // the pixmap in one GrArea each, pixel for pixel what the single-cell
 // functions (a2_draw_char_40, a2_draw_lr, a2_draw_hr and the rest) draw
@@ -93,21 +96,63 @@ void __show_band(GR_WINDOW_ID wid, GR_GC_ID gc, int y, int rows) {
   if (rows > 0) GrArea(wid, gc, 0, y, A2_LCD_WIDTH, rows, a2_band, MWPF_RGB);
 }
 
+// What the pixmap holds from the last frame: the mode it was cleared for
+// and what its keyboard strip shows (-1: unknown, draw everything).
+int a2_frame_mode = -1;
+int a2_strip_drawn = -1;
+
+int __strip_state(void) {
+  return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0);
+}
+
+void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code);
+
 }  // namespace
 
 void a2_do_draw(void) {
   a2_draw_video(a2_bufwid, a2_gc);
   a2_draw_keyboard(a2_bufwid, a2_gc);
+  a2_frame_mode = a2_video_big_mode();
+  a2_strip_drawn = __strip_state();
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
 }
 
-// The layout table of the video unit says what to draw; graphics go first,
-// so that a mixed mode's text window covers their bottom rows.
+void a2_do_frame(void) {
+  int code = a2_video_big_mode();
+  if (code != a2_frame_mode) {
+    GrSetGCForeground(a2_gc, A2_BLACK);
+    GrFillRect(a2_bufwid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
+    a2_frame_mode = code;
+    a2_strip_drawn = -1;
+  }
+  __draw_mode(a2_bufwid, a2_gc, code);
+  int strip = __strip_state();
+  if (strip != a2_strip_drawn) {
+    a2_draw_keyboard(a2_bufwid, a2_gc);
+    a2_strip_drawn = strip;
+  }
+  GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
+}
+
+void a2_frame_invalidate(void) {
+  a2_frame_mode = -1;
+  a2_strip_drawn = -1;
+}
+
 void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc) {
-  const A2VideoLayout &l = a2_video_layout(a2_video_big_mode());
-  const int mixed = a2_video_layout_mixed(l) ? 1 : 0;
+  int code = a2_video_big_mode();
   GrSetGCForeground(gc, A2_BLACK);
   GrFillRect(wid, gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
+  __draw_mode(wid, gc, code);
+}
+
+namespace {
+
+// The layout table of the video unit says what to draw; graphics go first,
+// so that a mixed mode's text window covers their bottom rows.
+void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code) {
+  const A2VideoLayout &l = a2_video_layout(code);
+  const int mixed = a2_video_layout_mixed(l) ? 1 : 0;
   switch (l.gfx) {
     case A2Gfx::none:
       break;
@@ -136,6 +181,8 @@ void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc) {
     a2_draw_text_buffer(wid, gc, l.text_cols == A2_SCREEN_COLS80 ? 1 : 0, mixed);
   }
 }
+
+}  // namespace
 
 void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
   int first = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0;

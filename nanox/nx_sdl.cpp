@@ -9,8 +9,9 @@
 // buttons as button events. Closing the desktop window ends the program
 // the way the menu button's quit does: GrClose, then exit status 0.
 //
-// The program polls once per emulated instruction, so GrCheckNextEvent is an
-// inline counter test almost always (nano-X.h); every NX_POLL_EVERY polls it
+// The program polls once per slice of emulated time (well under a
+// millisecond of it), so GrCheckNextEvent is an inline counter test almost
+// always (nano-X.h); every NX_POLL_EVERY polls it
 // reads the millisecond clock, and the operating system is asked for events
 // at most once a millisecond. Frames arrive far faster than any display shows
 // them; a copy onto the window only marks it, and the newest frame reaches
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int NX_SCALE = 4;              // display pixels to desktop pixels at start
-constexpr int NX_POLL_EVERY = 256;       // GrCheckNextEvent calls between clock reads
+constexpr int NX_POLL_EVERY = 16;        // GrCheckNextEvent calls between clock reads
 constexpr int NX_DEFAULT_REFRESH = 60;   // Hz, when the display does not say
 
 SDL_Window *nx_win;
