@@ -48,6 +48,7 @@
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
+#include "a2machine.h"
 
 #ifndef A2E_FIRMWARE_DIR
 #define A2E_FIRMWARE_DIR ""
@@ -67,7 +68,7 @@ constexpr int64_t PRESENT_SLACK_NS = 2000000;
 constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
-constexpr uint8_t LATCH_STROBE = 0x80;
+constexpr uint8_t LATCH_STROBE = A2_KEY_STROBE;
 constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
