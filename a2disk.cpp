@@ -26,6 +26,7 @@
 #include <new>
 
 #include "a2file.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2vars.h"
 
@@ -45,7 +46,7 @@ constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
 constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
 constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
 constexpr unsigned char A2_DISK_VOLUME = 254;
-constexpr int A2_DISK_SLOT = 6;                  // firmware at $C600
+constexpr int A2_DISK_SLOT = A2_SLOT_DISK2;      // firmware at $C600
 
 // Sector slot layout of a built buffer.
 constexpr int A2_DISK_GAP1 = 21;

@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "a2file.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -65,7 +66,7 @@ constexpr unsigned char UNIT1_NUMBER = 0x70;
 constexpr unsigned char UNIT2_NUMBER = 0xF0;
 
 constexpr int WORD_MASK = 0xFFFF;
-constexpr int HDISK_SLOT = 7;  // firmware at $C700
+constexpr int HDISK_SLOT = A2_SLOT_HDISK;  // firmware at $C700
 
 // The farthest block a write can reach ends at 65536 * 512 bytes.
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,

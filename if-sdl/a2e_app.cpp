@@ -45,9 +45,10 @@
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
 #include "a2e_roms.h"
-#include "a2e_save.h"
+#include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
+#include "a2machine.h"
 
 #ifndef A2E_FIRMWARE_DIR
 #define A2E_FIRMWARE_DIR ""
@@ -67,7 +68,7 @@ constexpr int64_t PRESENT_SLACK_NS = 2000000;
 constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
-constexpr uint8_t LATCH_STROBE = 0x80;
+constexpr uint8_t LATCH_STROBE = A2_KEY_STROBE;
 constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
@@ -193,7 +194,7 @@ void App::apply_media() {
         break;
       case MediaOption::floppy:
       case MediaOption::hard: {
-        const int unit = m.kind == MediaOption::floppy ? A2E_FLOPPY1 + m.index : A2E_HARD1 + m.index;
+        const int unit = m.kind == MediaOption::floppy ? A2_SAVE_FLOPPY1 + m.index : A2_SAVE_HARD1 + m.index;
         if (!insert_unit(unit, m.file.c_str(), opt_.read_only, err))
           std::fprintf(stderr, "a2e: %s; the drive stays empty\n", err.c_str());
         break;
@@ -300,7 +301,7 @@ void App::drop(const char *path) {
   std::string err;
   if (insert_unit(unit, path, opt_.read_only, err)) {
     saves_.forget(unit);
-    set_status(std::string(unit >= A2E_HARD1 ? "hard disk 1: " : unit == 0 ? "drive 1: " : "drive 2: ") +
+    set_status(std::string(unit >= A2_SAVE_HARD1 ? "hard disk 1: " : unit == 0 ? "drive 1: " : "drive 2: ") +
                base_name(path));
   } else {
     set_status(err, true);
@@ -334,7 +335,7 @@ void App::command(const KeyAction &a) {
       update_title();
       break;
     case Command::eject: {
-      const int unit = A2E_FLOPPY1 + a.drive2;
+      const int unit = A2_SAVE_FLOPPY1 + a.drive2;
       if (!unit_loaded(unit)) {
         set_status("drive " + std::to_string(a.drive2 + 1) + " is empty");
         break;
@@ -355,7 +356,7 @@ void App::command(const KeyAction &a) {
       break;
     }
     case Command::reinsert: {
-      const int unit = A2E_FLOPPY1 + a.drive2;
+      const int unit = A2_SAVE_FLOPPY1 + a.drive2;
       if (ejected_[unit].empty()) {
         set_status("nothing to reinsert in drive " + std::to_string(a.drive2 + 1));
         break;
@@ -374,7 +375,7 @@ void App::command(const KeyAction &a) {
     case Command::swap:
       if (!opt_.read_only)
         for (int d = 0; d < 2; d++)
-          if (!save_unit(A2E_FLOPPY1 + d))
+          if (!save_unit(A2_SAVE_FLOPPY1 + d))
             set_status(std::string("could not save ") + unit_path(d) + "; it stays changed", true);
       swap_floppies();
       saves_.forget(0);
@@ -617,11 +618,11 @@ void App::audio_after_slice() {
 void App::poll_saves() {
   if (opt_.read_only) return;
   const int64_t ms = now_ns() / NS_PER_MS;
-  for (int unit = 0; unit < A2E_UNITS; unit++) {
+  for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
     if (!unit_loaded(unit)) continue;
     if (!saves_.poll(unit, unit_activity(unit), unit_dirty(unit), ms)) continue;
     const bool ok = save_unit(unit);
-    saves_.saved(unit, ok);
+    saves_.saved(unit, ok, ms);
     if (!ok) set_status(std::string("could not save ") + unit_path(unit) + "; the changes are kept", true);
   }
 }
@@ -648,9 +649,9 @@ void App::present(bool force) {
 
 void App::update_title() {
   std::string t = "a2e";
-  const char *labels[A2E_UNITS] = {"D1", "D2", "H1", "H2"};
-  for (int unit = 0; unit < A2E_UNITS; unit++) {
-    if (unit >= A2E_HARD1 && !unit_loaded(unit)) continue;
+  const char *labels[A2_SAVE_UNITS] = {"D1", "D2", "H1", "H2"};
+  for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
+    if (unit >= A2_SAVE_HARD1 && !unit_loaded(unit)) continue;
     t += std::string("  ") + labels[unit] + ": " + (unit_loaded(unit) ? base_name(unit_path(unit)) : "-");
   }
   char speed[48];
@@ -667,7 +668,7 @@ void App::update_title() {
 bool App::save_all_on_quit() {
   if (opt_.read_only) return true;
   bool ok = true;
-  for (int unit = 0; unit < A2E_UNITS; unit++) {
+  for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
     if (!unit_loaded(unit) || save_unit(unit)) continue;
     std::fprintf(stderr, "a2e: could not save %s\n", unit_path(unit));
     ok = false;

@@ -12,7 +12,7 @@
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2vars.h"
-#include "a2e_save.h"
+#include "a2saves.h"
 
 namespace a2e {
 
@@ -25,7 +25,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 bool is_floppy(int unit) { return unit == 0 || unit == 1; }
 bool is_hard(int unit) { return unit == 2 || unit == 3; }
-int hard_index(int unit) { return unit - A2E_HARD1; }
+int hard_index(int unit) { return unit - A2_SAVE_HARD1; }
 
 bool ends_with_nocase(const char *s, const char *suffix) {
   const size_t n = std::strlen(s), k = std::strlen(suffix);
@@ -168,8 +168,8 @@ void swap_floppies() {
 
 int drop_target(const char *path, uint64_t size, bool shift) {
   if (size > static_cast<uint64_t>(A2_DISK_DSK_SIZE) && !ends_with_nocase(path, ".nib"))
-    return A2E_HARD1;
-  return shift ? A2E_FLOPPY1 + 1 : A2E_FLOPPY1;
+    return A2_SAVE_HARD1;
+  return shift ? A2_SAVE_FLOPPY1 + 1 : A2_SAVE_FLOPPY1;
 }
 
 }  // namespace a2e

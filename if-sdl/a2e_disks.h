@@ -1,6 +1,6 @@
 // a2e_disks.h - the desktop front end's disk handling over the core's
 // floppy drives and hard disk units: insert, eject and reinsert, swap,
-// safe saves. Units as in a2e_save.h: 0, 1 floppy drives, 2, 3 hard disks.
+// safe saves. Units as in a2saves.h: 0, 1 floppy drives, 2, 3 hard disks.
 //
 // The Disk II controller keeps a rewritten sector in its nibble buffer and
 // decodes it into the image only when the stream moves on to the next

@@ -1,5 +1,5 @@
-// Save policy and disk handling: the idle timer, saves on eject and swap,
-// a rewritten sector that the controller still holds, and a failed save
+// Disk handling of the desktop front end: saves on eject and swap, a
+// rewritten sector that the controller still holds, and a failed save
 // that keeps the image dirty and in its drive.
 #include <gtest/gtest.h>
 
@@ -14,54 +14,13 @@
 #include "a2hdisk.h"
 #include "a2vars.h"
 #include "a2e_disks.h"
-#include "a2e_save.h"
+#include "a2saves.h"
 #include "a2test.h"
 
 using namespace a2e;
 namespace fs = std::filesystem;
 
 namespace {
-
-TEST(SavePolicy, SavesADirtyImageOnceItsHeadRestedASecond) {
-  SavePolicy p;
-  EXPECT_FALSE(p.poll(0, 1, true, 0));
-  EXPECT_FALSE(p.poll(0, 2, true, 500));   // still working
-  EXPECT_FALSE(p.poll(0, 3, true, 900));
-  EXPECT_FALSE(p.poll(0, 3, true, 1899));  // idle 999 ms
-  EXPECT_TRUE(p.poll(0, 3, true, 1900));   // idle a second
-  p.saved(0, true);
-  EXPECT_FALSE(p.poll(0, 3, false, 2500)) << "saved: clean now";
-}
-
-TEST(SavePolicy, CleanImagesAndOtherUnitsAreLeftAlone) {
-  SavePolicy p;
-  EXPECT_FALSE(p.poll(1, 7, false, 0));
-  EXPECT_FALSE(p.poll(1, 7, false, 5000));
-  EXPECT_FALSE(p.poll(3, 9, true, 0));
-  EXPECT_TRUE(p.poll(3, 9, true, 1000));
-  EXPECT_FALSE(p.poll(2, 9, true, 1000)) << "each unit has its own timer";
-  EXPECT_FALSE(p.poll(4, 9, true, 9000));
-  EXPECT_FALSE(p.poll(-1, 9, true, 9000));
-}
-
-TEST(SavePolicy, FailedSaveWaitsForTheDriveToWorkAgain) {
-  SavePolicy p;
-  p.poll(0, 1, true, 0);
-  ASSERT_TRUE(p.poll(0, 1, true, 1000));
-  p.saved(0, false);
-  EXPECT_FALSE(p.poll(0, 1, true, 2000));
-  EXPECT_FALSE(p.poll(0, 1, true, 60000)) << "reported once, not every second";
-  EXPECT_FALSE(p.poll(0, 2, true, 60001));  // the machine writes again
-  EXPECT_TRUE(p.poll(0, 2, true, 61001));
-}
-
-TEST(SavePolicy, ForgetStartsTheTimerOver) {
-  SavePolicy p;
-  p.poll(1, 5, true, 0);
-  p.forget(1);
-  EXPECT_FALSE(p.poll(1, 5, true, 1500));
-  EXPECT_TRUE(p.poll(1, 5, true, 2500));
-}
 
 // Disk handling against the real drives, in a directory of the test's own.
 class Disks : public testing::Test {
@@ -179,11 +138,11 @@ TEST_F(Disks, ReadOnlyEjectLeavesTheFileAlone) {
 TEST_F(Disks, HardDiskSavedWithItsLength) {
   const std::string path = make_image("h.po", 280 * 512, 0x01);
   std::string err;
-  ASSERT_TRUE(insert_unit(A2E_HARD1, path.c_str(), false, err)) << err;
-  EXPECT_TRUE(unit_loaded(A2E_HARD1));
+  ASSERT_TRUE(insert_unit(A2_SAVE_HARD1, path.c_str(), false, err)) << err;
+  EXPECT_TRUE(unit_loaded(A2_SAVE_HARD1));
   A2_HDISK[0][512] = 0x99;
   A2_HDISK_DIRTY[0] = 1;
-  EXPECT_TRUE(save_unit(A2E_HARD1));
+  EXPECT_TRUE(save_unit(A2_SAVE_HARD1));
   EXPECT_EQ(A2_HDISK_DIRTY[0], 0);
   const auto bytes = read_file(path);
   ASSERT_EQ(bytes.size(), 280u * 512u);
@@ -197,8 +156,8 @@ TEST_F(Disks, UnreadableOrEmptyImageIsNamedAndTheDriveStaysEmpty) {
   EXPECT_NE(err.find(missing), std::string::npos) << err;
   EXPECT_FALSE(unit_loaded(0));
   const std::string empty = make_image("empty.hdv", 0, 0);
-  EXPECT_FALSE(insert_unit(A2E_HARD1, empty.c_str(), false, err));
-  EXPECT_FALSE(unit_loaded(A2E_HARD1));
+  EXPECT_FALSE(insert_unit(A2_SAVE_HARD1, empty.c_str(), false, err));
+  EXPECT_FALSE(unit_loaded(A2_SAVE_HARD1));
 }
 
 TEST_F(Disks, SwapExchangesImagesLayoutsAndDirtyFlags) {
