@@ -17,11 +17,14 @@
 // them; a copy onto the window only marks it, and the newest frame reaches
 // the screen at most once per refresh period, from the copy itself or from
 // the next poll after the period ends, so the last frame is always shown.
+// With no display to open (SDL finds only its offscreen or dummy driver and
+// the user did not ask for it), GrOpen fails.
 #include "nxcore.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -198,10 +201,25 @@ void __nx_poll_os(void) {
   if (nx_frame_pending) __nx_present_if_due();
 }
 
+// SDL falls back to a driver that shows nothing (offscreen, dummy) when no
+// X or Wayland display can be reached. That is no display, unless the user
+// asked for exactly that driver.
+bool __nx_shows_nothing(void) {
+  const char *drv = SDL_GetCurrentVideoDriver();
+  if (!drv) return true;
+  if (std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0) return false;
+  const char *asked = std::getenv("SDL_VIDEODRIVER");
+  return !asked || std::strcmp(asked, drv) != 0;
+}
+
 }  // namespace
 
 int GrOpen(void) {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return -1;
+  if (__nx_shows_nothing()) {
+    SDL_Quit();
+    return -1;
+  }
   nx_reset_all();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   nx_frame_ticks = SDL_GetPerformanceFrequency() / NX_DEFAULT_REFRESH;
