@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "a2file.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -43,6 +44,7 @@ int a2_hdisk_block[2];
 int a2_hdisk_memloc[2];
 unsigned char a2_hdisk_buffer[2][A2_HDISK_BUFFER_SIZE];
 unsigned char *a2_hdisk_ptr[2];
+uint32_t a2_hdisk_accesses[2];
 
 namespace {
 
@@ -65,7 +67,7 @@ constexpr unsigned char UNIT1_NUMBER = 0x70;
 constexpr unsigned char UNIT2_NUMBER = 0xF0;
 
 constexpr int WORD_MASK = 0xFFFF;
-constexpr int HDISK_SLOT = 7;  // firmware at $C700
+constexpr int HDISK_SLOT = A2_SLOT_HDISK;  // firmware at $C700
 
 // The farthest block a write can reach ends at 65536 * 512 bytes.
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
@@ -168,6 +170,7 @@ void set_high(int &word, unsigned char ch) { word = (word & 0x00FF) | (ch << 8);
 
 unsigned char a2_hdisk_peek(unsigned short a) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_EXECUTE: return hdisk_execute();
     case REG_ERROR: return static_cast<unsigned char>(a2_hdisk_error);
@@ -184,6 +187,7 @@ unsigned char a2_hdisk_peek(unsigned short a) {
 
 void a2_hdisk_poke(unsigned short a, unsigned char ch) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_COMMAND: a2_hdisk_command = ch; break;
     case REG_UNIT: a2_hdisk_drive2 = (ch & UNIT_SELECT_BIT) ? 1 : 0; break;

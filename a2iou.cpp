@@ -20,6 +20,7 @@
 #include "a2clock.h"
 #include "a2disk.h"
 #include "a2hdisk.h"
+#include "a2machine.h"
 #include "a2serial.h"
 #include "a2vars.h"
 
@@ -76,7 +77,7 @@ constexpr unsigned char CLOCK_INPUT = 0xCC;
 constexpr unsigned char CLOCK_PRODOS = 0xCF;
 
 constexpr unsigned char STATUS_ON = 0x80;
-constexpr unsigned char KEY_WAITING = 0x80;
+constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 constexpr unsigned char KEY_CODE = 0x7F;
 
 // A paddle's timer runs 11 cycles per unit of its value.

@@ -22,13 +22,14 @@
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
+#include "a2machine.h"
 #include "a2mmu.h"
 #include "a2serial.h"
 #include "a2vars.h"
 
 namespace {
 
-constexpr int SLOT_COUNT = 8;
+constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 
 // One block read of at most size bytes into dst. A missing file leaves dst
 // as it was, a short one fills only its front. A name that is not a regular

@@ -49,6 +49,7 @@
 #include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
+#include "a2machine.h"
 
 #ifndef A2_ROM_DIR
 #define A2_ROM_DIR "."
@@ -63,7 +64,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr unsigned char KEY_WAITING = 0x80;  // bit 7 of the keyboard latch
+constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
 constexpr uint16_t IO_PAGE_END = 0xC100;
 constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch

@@ -3,8 +3,11 @@
 // Start-up opens Nano-X, resets the machine, mounts what the command line
 // names, then makes the 160 x 128 window, its off-screen pixmap and one
 // graphics context and draws the first frame. The loop takes at most one
-// event, executes one instruction, and draws a frame whenever the cycle
-// counter has moved on by more than 60000 since the last one. Nothing ties
+// event, runs the machine for a slice of at most 1000 cycles or 1000
+// instructions, and draws a frame whenever the cycle counter has moved on by
+// more than 60000 since the last one (or 60000 instructions have run: BRK
+// costs no cycles). A slice ends at the instruction that makes a frame due,
+// so frames fall where a poll per instruction would put them. Nothing ties
 // the machine to wall-clock time: it runs as fast as the loop turns and the
 // screen follows emulated time. Only the quit action (keyboard.cpp) ends it.
 #include "iipod.h"
@@ -117,6 +120,8 @@ int a2_event_handler(GR_EVENT *e) {
   }
 }
 
+long a2_frame_insns;
+
 int a2_iipod_start(int argc, char *const argv[]) {
   if (GrOpen() < 0) {
     std::fputs("Could not enter graphics mode.", stdout);
@@ -133,20 +138,43 @@ int a2_iipod_start(int argc, char *const argv[]) {
   GrSelectEvents(a2_wid, A2_EVENT_MASK);
   GrMapWindow(a2_wid);
   a2_do_draw();
+  a2_frame_insns = 0;
   return 1;
 }
+
+namespace {
+
+// The counter wraps; differences are taken modulo 2^32.
+int32_t __since(int32_t from) {
+  return static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(from));
+}
+
+// One slice: instructions until A2_SLICE_CYCLES have passed, A2_SLICE_INSNS
+// have run, or the clock is more than a frame past vbl.
+void __run_slice(int32_t vbl) {
+  int32_t start = A2_CLOCK;
+  int32_t stop = A2_FRAME_CYCLES + 1 - __since(vbl);
+  if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
+  int n = 0;
+  while (n < A2_SLICE_INSNS && __since(start) < stop) {
+    a2_cycle();
+    n++;
+  }
+  a2_frame_insns += n;
+}
+
+}  // namespace
 
 void a2_iipod_loop(int32_t *vbl, long passes) {
   GR_EVENT e;
   for (long n = 0; passes < 0 || n < passes; n++) {
     GrCheckNextEvent(&e);
     if (e.type != GR_EVENT_TYPE_NONE) a2_event_handler(&e);
-    if (a2_emulating) a2_cycle();
-    // The counter wraps; the difference is taken modulo 2^32.
-    if (static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(*vbl)) >
-        A2_FRAME_CYCLES) {
-      a2_do_draw();
+    if (a2_emulating) __run_slice(*vbl);
+    if (__since(*vbl) > A2_FRAME_CYCLES || a2_frame_insns >= A2_FRAME_INSNS) {
+      a2_do_frame();
       *vbl = A2_CLOCK;
+      a2_frame_insns = 0;
     }
   }
 }
