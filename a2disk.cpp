@@ -111,6 +111,7 @@ int a2_disk_pnum[2];
 int a2_disk_ppnum[2];
 int a2_disk_trackpos[2];
 int a2_disk_ptrack[2];
+uint32_t a2_disk_accesses[2];
 
 static bool __valid_drive(int drive2) { return drive2 == 0 || drive2 == 1; }
 
@@ -216,6 +217,7 @@ void a2_disk_motor(unsigned char a) {
 
 unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
+    ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
     if (reg <= A2_DISK_REG_PHASE_LAST) {
         a2_disk_motor(static_cast<unsigned char>(reg));
@@ -269,6 +271,15 @@ static int __layout_for(const char *fn) {
     return A2_DISK_LAYOUT_DOS;
 }
 
+// The drive's buffer and stream position belong to the disk that was in it:
+// forget them, so the next latch read builds a sector of the disk now there,
+// and a sector rewritten on the old disk is never stored into the new one.
+static void __restart_stream(int d) {
+    a2_disk_sector_dirty[d] = 0;
+    a2_disk_spt[d] = nullptr;
+    if (a2_disk_drive2 == d) a2_disk_sptr = nullptr;
+}
+
 void a2_load_disk(int drive2, int pdorder, const char *fn) {
     if (!__valid_drive(drive2)) return;
     // A cut path would later save over a different file.
@@ -288,8 +299,16 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = pdorder;
     A2_DISK_DIRTY[drive2] = 0;
-    // A sector rewritten on the old disk must not be stored into the new one.
-    a2_disk_sector_dirty[drive2] = 0;
+    __restart_stream(drive2);
+}
+
+void a2_disk_flush(int drive2) {
+    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return;
+    // The sector routines act on the selected drive.
+    const int selected = a2_disk_drive2;
+    a2_disk_drive2 = drive2;
+    __flush_sector(drive2);
+    a2_disk_drive2 = selected;
 }
 
 void a2_write_disk(int drive2) {
@@ -297,10 +316,7 @@ void a2_write_disk(int drive2) {
     // The last sector the machine wrote may still sit in the drive's nibble
     // buffer, stored back only when the stream leaves it: store it now, or
     // the save would miss it.
-    const int selected = a2_disk_drive2;
-    a2_disk_drive2 = drive2;
-    __flush_sector(drive2);
-    a2_disk_drive2 = selected;
+    a2_disk_flush(drive2);
     const size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
     // The image stays dirty when the save fails, so the change is not lost.
     if (a2_file_save(A2_DISK_PATH[drive2], A2_DISK[drive2], len)) A2_DISK_DIRTY[drive2] = 0;
@@ -313,6 +329,11 @@ void a2_eject_disk(int drive2) {
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
+    __restart_stream(drive2);
+}
+
+void a2_disk_restart_stream(int drive2) {
+    if (__valid_drive(drive2)) __restart_stream(drive2);
 }
 
 void a2_disk_reset(void) {

@@ -44,6 +44,7 @@ int a2_hdisk_block[2];
 int a2_hdisk_memloc[2];
 unsigned char a2_hdisk_buffer[2][A2_HDISK_BUFFER_SIZE];
 unsigned char *a2_hdisk_ptr[2];
+uint32_t a2_hdisk_accesses[2];
 
 namespace {
 
@@ -180,6 +181,7 @@ void set_high(int &word, unsigned char ch) { word = (word & 0x00FF) | (ch << 8);
 
 unsigned char a2_hdisk_peek(unsigned short a) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_EXECUTE: return hdisk_execute();
     case REG_ERROR: return static_cast<unsigned char>(a2_hdisk_error);
@@ -196,6 +198,7 @@ unsigned char a2_hdisk_peek(unsigned short a) {
 
 void a2_hdisk_poke(unsigned short a, unsigned char ch) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_COMMAND: a2_hdisk_command = ch; break;
     case REG_UNIT: a2_hdisk_drive2 = (ch & UNIT_SELECT_BIT) ? 1 : 0; break;

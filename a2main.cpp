@@ -13,6 +13,9 @@
 // instruction.
 #include "a2main.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -58,18 +61,55 @@ void a2_clear_periph_rom(void) {
     std::memset(A2_PERIPH_XROM, 0, sizeof A2_PERIPH_XROM);
 }
 
+namespace {
+
+// How each ROM of A2_ROMS is put in place.
+using rom_loader = void (*)(const char *fn);
+constexpr rom_loader ROM_LOADERS[A2_ROM_COUNT] = {a2_read_rom, a2_read_disk_rom, a2_read_hdisk_rom,
+                                                  a2_read_serial_rom, a2_read_serial_xrom};
+
+// Loads one ROM; the first failure is kept in r.
+void __load_rom(int i, const char *path, A2PowerResult &r) {
+    auto fail = [&](A2RomError e, int err) {
+        if (r.ok()) r = A2PowerResult{i, e, err};
+    };
+    if (path == nullptr || *path == '\0') {
+        if (i == A2_ROM_SYSTEM) std::memset(A2_ROM, 0, sizeof A2_ROM);
+        if (A2_ROMS[i].required) fail(A2RomError::missing, 0);
+        return;
+    }
+    struct stat st;
+    if (::stat(path, &st) != 0) return fail(A2RomError::cannot_open, errno);
+    if (S_ISDIR(st.st_mode)) return fail(A2RomError::not_a_file, 0);
+    {
+        a2_file_ptr fp(std::fopen(path, "rb"));
+        if (!fp) return fail(A2RomError::cannot_open, errno);
+    }
+    ROM_LOADERS[i](path);
+}
+
+}  // namespace
+
+const char *a2_rom_error_text(A2RomError e) {
+    switch (e) {
+    case A2RomError::none: return "no error";
+    case A2RomError::missing: return "no file given";
+    case A2RomError::cannot_open: return "cannot open";
+    case A2RomError::not_a_file: return "is a directory";
+    }
+    return "unknown error";
+}
+
 // The slot space is cleared before the cards load into it, and the I/O and
 // memory units are reset before the processor fetches the reset vector
 // through the language card, which must then read ROM.
-void a2_init(int initFiles) {
-    a2_read_rom("APPLE2E.ROM");
+A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files) {
+    A2PowerResult r;
+    __load_rom(A2_ROM_SYSTEM, paths ? paths[A2_ROM_SYSTEM] : nullptr, r);
     a2_clear_periph_rom();
-    a2_read_disk_rom("DISK2.ROM");
-    a2_read_hdisk_rom("HDDRVR.ROM");
-    a2_read_serial_rom("SERIAL.ROM");
-    a2_read_serial_xrom("SERIALX.ROM");
+    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) __load_rom(i, paths ? paths[i] : nullptr, r);
     a2_clear_memory();
-    if (initFiles) {
+    if (init_files) {
         a2_disk_reset();
         a2_hdisk_reset();
         a2_serial_reset();
@@ -82,6 +122,13 @@ void a2_init(int initFiles) {
     // counter, or a second start-up would leave the timers running for as
     // many cycles as had passed before it.
     A2_PDL_CLOCKSTART = A2_CLOCK;
+    return r;
+}
+
+void a2_init(int initFiles) {
+    const char *names[A2_ROM_COUNT];
+    for (int i = 0; i < A2_ROM_COUNT; i++) names[i] = A2_ROMS[i].file;
+    (void)a2_power_on(names, initFiles);
 }
 
 // Paddle timers are judged against the counter as the last instruction left

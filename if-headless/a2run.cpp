@@ -230,8 +230,8 @@ bool __readable(const std::string &path, std::string *why) {
 }
 
 bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const char *name : A2_ROM_FILES) {
-        const std::string p = dir + "/" + name;
+    for (const A2RomInfo &rom : A2_ROMS) {
+        const std::string p = dir + "/" + rom.file;
         if (!__readable(p, why)) {
             *missing = p;
             return false;
@@ -256,8 +256,11 @@ void __start_machine(const Options &o) {
         __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
                o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
     A2RomSet roms;
-    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROM_FILES[i];
-    a2_boot_with_roms(roms, 1);
+    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROMS[i].file;
+    const A2PowerResult r = a2_boot_with_roms(roms, 1);
+    if (!r.ok())
+        __fail("cannot read ROM file '%s': %s%s%s", roms.path[r.rom].c_str(), a2_rom_error_text(r.error),
+               r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
 void __apply_disks(const Options &o) {

@@ -39,7 +39,7 @@
 #include "a2render.h"
 #include "a2vars.h"
 #include "a2e_app.h"
-#include "a2e_disks.h"
+#include "a2drivebay.h"
 #include "a2e_keys.h"
 #include "a2e_options.h"
 #include "a2e_pacing.h"
@@ -195,7 +195,7 @@ void App::apply_media() {
       case MediaOption::floppy:
       case MediaOption::hard: {
         const int unit = m.kind == MediaOption::floppy ? A2_SAVE_FLOPPY1 + m.index : A2_SAVE_HARD1 + m.index;
-        if (!insert_unit(unit, m.file.c_str(), opt_.read_only, err))
+        if (!a2_bay_insert(unit, m.file.c_str(), opt_.read_only, err))
           std::fprintf(stderr, "a2e: %s; the drive stays empty\n", err.c_str());
         break;
       }
@@ -297,9 +297,9 @@ void App::drop(const char *path) {
     return;
   }
   const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-  const int unit = drop_target(path, static_cast<uint64_t>(st.st_size), shift);
+  const int unit = a2_bay_drop_target(path, static_cast<uint64_t>(st.st_size), shift);
   std::string err;
-  if (insert_unit(unit, path, opt_.read_only, err)) {
+  if (a2_bay_insert(unit, path, opt_.read_only, err)) {
     saves_.forget(unit);
     set_status(std::string(unit >= A2_SAVE_HARD1 ? "hard disk 1: " : unit == 0 ? "drive 1: " : "drive 2: ") +
                base_name(path));
@@ -336,13 +336,13 @@ void App::command(const KeyAction &a) {
       break;
     case Command::eject: {
       const int unit = A2_SAVE_FLOPPY1 + a.drive2;
-      if (!unit_loaded(unit)) {
+      if (!a2_drive_loaded(unit)) {
         set_status("drive " + std::to_string(a.drive2 + 1) + " is empty");
         break;
       }
-      const std::string path = unit_path(unit);
-      const int layout = A2_DISK_PRODOS_ORDER[a.drive2];
-      if (eject_unit(unit, opt_.read_only)) {
+      const std::string path = a2_drive_path(unit);
+      const int layout = a2_drive_layout(a.drive2);
+      if (a2_bay_eject(unit, opt_.read_only)) {
         ejected_[unit] = path;
         ejected_layout_[a.drive2] = layout;
         saves_.forget(unit);
@@ -362,8 +362,8 @@ void App::command(const KeyAction &a) {
         break;
       }
       std::string err;
-      if (insert_unit(unit, ejected_[unit].c_str(), opt_.read_only, err)) {
-        A2_DISK_PRODOS_ORDER[a.drive2] = ejected_layout_[a.drive2];
+      if (a2_bay_insert(unit, ejected_[unit].c_str(), opt_.read_only, err)) {
+        a2_drive_set_layout(a.drive2, ejected_layout_[a.drive2]);
         saves_.forget(unit);
         set_status("inserted " + std::string(base_name(ejected_[unit].c_str())));
       } else {
@@ -375,9 +375,9 @@ void App::command(const KeyAction &a) {
     case Command::swap:
       if (!opt_.read_only)
         for (int d = 0; d < 2; d++)
-          if (!save_unit(A2_SAVE_FLOPPY1 + d))
-            set_status(std::string("could not save ") + unit_path(d) + "; it stays changed", true);
-      swap_floppies();
+          if (!a2_bay_save(A2_SAVE_FLOPPY1 + d))
+            set_status(std::string("could not save ") + a2_drive_path(d) + "; it stays changed", true);
+      a2_drive_swap_floppies();
       saves_.forget(0);
       saves_.forget(1);
       if (status_.rfind("could not", 0) != 0 || now_ns() > status_until_) set_status("drives swapped");
@@ -619,11 +619,11 @@ void App::poll_saves() {
   if (opt_.read_only) return;
   const int64_t ms = now_ns() / NS_PER_MS;
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
-    if (!unit_loaded(unit)) continue;
-    if (!saves_.poll(unit, unit_activity(unit), unit_dirty(unit), ms)) continue;
-    const bool ok = save_unit(unit);
+    if (!a2_drive_loaded(unit)) continue;
+    if (!saves_.poll(unit, a2_drive_activity(unit), a2_drive_dirty(unit), ms)) continue;
+    const bool ok = a2_bay_save(unit);
     saves_.saved(unit, ok, ms);
-    if (!ok) set_status(std::string("could not save ") + unit_path(unit) + "; the changes are kept", true);
+    if (!ok) set_status(std::string("could not save ") + a2_drive_path(unit) + "; the changes are kept", true);
   }
 }
 
@@ -651,8 +651,8 @@ void App::update_title() {
   std::string t = "a2e";
   const char *labels[A2_SAVE_UNITS] = {"D1", "D2", "H1", "H2"};
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
-    if (unit >= A2_SAVE_HARD1 && !unit_loaded(unit)) continue;
-    t += std::string("  ") + labels[unit] + ": " + (unit_loaded(unit) ? base_name(unit_path(unit)) : "-");
+    if (unit >= A2_SAVE_HARD1 && !a2_drive_loaded(unit)) continue;
+    t += std::string("  ") + labels[unit] + ": " + (a2_drive_loaded(unit) ? base_name(a2_drive_path(unit)) : "-");
   }
   char speed[48];
   std::snprintf(speed, sizeof speed, "  %.2f MHz", meter_.mhz());
@@ -669,8 +669,8 @@ bool App::save_all_on_quit() {
   if (opt_.read_only) return true;
   bool ok = true;
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
-    if (!unit_loaded(unit) || save_unit(unit)) continue;
-    std::fprintf(stderr, "a2e: could not save %s\n", unit_path(unit));
+    if (!a2_drive_loaded(unit) || a2_bay_save(unit)) continue;
+    std::fprintf(stderr, "a2e: could not save %s\n", a2_drive_path(unit));
     ok = false;
   }
   return ok;

@@ -63,14 +63,19 @@ TEST_F(DiskImage, MissingFileLeavesDriveAlone) {
     EXPECT_EQ(A2_DISK_DIRTY[0], 1);
 }
 
-// Loading touches neither the write-protect flag nor the stream.
+// Loading leaves the write-protect flag and the head alone, and restarts the
+// stream (the rule that a load forgets the old disk's buffer).
 TEST_F(DiskImage, LoadKeepsControllerState) {
     mount(0, random_bytes(A2_DISK_DSK_SIZE, 1), "a.dsk", 0);
     read_nibbles(300);
     const unsigned char *sptr = a2_disk_sptr;
     A2_DISK_WRPROTECT[0] = 1;
     mount(0, random_bytes(A2_DISK_DSK_SIZE, 2), "b.dsk", 0);
-    EXPECT_EQ(a2_disk_sptr, sptr);
+    // Changed on purpose: the stream no longer points into the old disk's
+    // nibbles, so the next latch read builds a sector of the new disk. The
+    // track, the sector slot and write protection stay.
+    EXPECT_NE(sptr, nullptr);
+    EXPECT_EQ(a2_disk_sptr, nullptr);
     EXPECT_EQ(a2_disk_sector[0], 15);
     EXPECT_EQ(A2_DISK_WRPROTECT[0], 1);
 }
