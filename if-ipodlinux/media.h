@@ -8,8 +8,8 @@
 // the next quit leaves anyway (status 1: something was lost). With -ro no
 // image is ever written.
 //
-// Units as in the save policy: 0 and 1 floppy drives 1 and 2, 2 and 3 hard
-// disk units 1 and 2.
+// Units as in a2drives.h: 0 and 1 floppy drives 1 and 2, 2 and 3 hard disk
+// units 1 and 2.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,6 @@ extern unsigned a2_message_serial;
 
 void a2_media_message(const char *text);
 void a2_media_clear_message(void);
-
-bool a2_unit_loaded(int unit);
-bool a2_unit_dirty(int unit);
-const char *a2_unit_path(int unit);
 
 // Saves a dirty image (no-op when clean or with -ro); false, with the
 // message shown, when the save failed.

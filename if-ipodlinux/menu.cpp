@@ -13,7 +13,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,7 @@
 #include "65c02.h"
 #include "a2colors.h"
 #include "a2mmu.h"
-#include "a2saves.h"
+#include "a2drives.h"
 #include "font.h"
 #include "ifvars.h"
 #include "media.h"
@@ -46,19 +47,16 @@ constexpr const char *A2_MENU_TEXT[A2_MENU_ITEMS] = {
     "SWAP DRIVES 1 AND 2", "SAVE NOW", "RESET", "PALETTE", "QUIT"};
 constexpr int A2_MENU_FIRST_ITEM_ROW = 3;   // rows 0 and 1 name the disks
 
-bool __ends_with(const char *s, const char *suffix) {
-  size_t n = std::strlen(s), k = std::strlen(suffix);
-  if (n < k) return false;
-  for (size_t i = 0; i < k; i++)
-    if (std::tolower(static_cast<unsigned char>(s[n - k + i])) != suffix[i]) return false;
-  return true;
-}
-
-bool __is_image_name(const char *name) {
-  static constexpr const char *kinds[] = {".dsk", ".do", ".po", ".nib", ".hdv"};
-  for (const char *k : kinds)
-    if (__ends_with(name, k)) return true;
-  return false;
+// The kind of image a name says, as on the command line; 0 for none.
+enum image_kind { NO_IMAGE, FLOPPY_IMAGE, HARD_IMAGE };
+image_kind __kind(const char *name) {
+  const char *dot = std::strrchr(name, '.');
+  if (!dot) return NO_IMAGE;
+  if (strcasecmp(dot, ".hdv") == 0) return HARD_IMAGE;
+  static constexpr const char *floppies[] = {".dsk", ".do", ".po", ".nib"};
+  for (const char *k : floppies)
+    if (strcasecmp(dot, k) == 0) return FLOPPY_IMAGE;
+  return NO_IMAGE;
 }
 
 // One cell: the normal glyph of a printable character, or its complement.
@@ -88,15 +86,15 @@ const char *__base(const char *path) {
 }
 
 void __drive_line(char *line, size_t room, int unit, const char *label) {
-  const char *p = a2_unit_path(unit);
-  std::snprintf(line, room, "%s%s%s", label, a2_unit_loaded(unit) ? __base(p) : "(EMPTY)",
-                a2_unit_loaded(unit) && a2_unit_dirty(unit) ? " *" : "");
+  const char *p = a2_drive_path(unit);
+  std::snprintf(line, room, "%s%s%s", label, a2_drive_loaded(unit) ? __base(p) : "(EMPTY)",
+                a2_drive_loaded(unit) && a2_drive_dirty(unit) ? " *" : "");
 }
 
 // The directory the list is taken from: drive 1's image's, else ".".
 void __list_dir(char *dir, size_t room) {
-  const char *p = a2_unit_path(0);
-  const char *slash = a2_unit_loaded(0) ? std::strrchr(p, '/') : nullptr;
+  const char *p = a2_drive_path(0);
+  const char *slash = a2_drive_loaded(0) ? std::strrchr(p, '/') : nullptr;
   if (!slash) {
     std::snprintf(dir, room, ".");
     return;
@@ -168,7 +166,7 @@ void __choose(void) {
 }  // namespace
 
 int a2_menu_unit_for(const char *path, int drive2) {
-  return __ends_with(path, ".hdv") ? A2_SAVE_HARD1 + drive2 : drive2;
+  return __kind(path) == HARD_IMAGE ? A2_UNIT_HARD1 + drive2 : A2_UNIT_FLOPPY1 + drive2;
 }
 
 int a2_menu_list(const char *dir) {
@@ -178,7 +176,7 @@ int a2_menu_list(const char *dir) {
   bool here = std::strcmp(dir, ".") == 0;
   while (dirent *e = readdir(d)) {
     if (a2_menu_nfiles == A2_MENU_FILES_MAX) break;
-    if (e->d_name[0] == '.' || !__is_image_name(e->d_name)) continue;
+    if (e->d_name[0] == '.' || __kind(e->d_name) == NO_IMAGE) continue;
     char *out = a2_menu_files[a2_menu_nfiles];
     int n = here ? std::snprintf(out, A2_MENU_PATH_MAX, "%s", e->d_name)
                  : std::snprintf(out, A2_MENU_PATH_MAX, "%s%s%s", dir,

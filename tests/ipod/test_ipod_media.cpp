@@ -10,6 +10,7 @@
 
 #include "65c02.h"
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2hdisk.h"
 #include "a2saves.h"
 #include "a2test.h"
@@ -107,11 +108,11 @@ TEST_F(Media, DirtyImageIsSavedOnceTheDriveHasBeenIdle) {
   fake_ms = A2_SAVE_IDLE_MS - 1;
   a2_media_poll();
   EXPECT_NE(first_byte("a.dsk"), 0xA5) << "not before the drive has been idle";
-  EXPECT_TRUE(a2_unit_dirty(0));
+  EXPECT_TRUE(a2_drive_dirty(0));
   fake_ms = A2_SAVE_IDLE_MS;
   a2_media_poll();
   EXPECT_EQ(first_byte("a.dsk"), 0xA5);
-  EXPECT_FALSE(a2_unit_dirty(0));
+  EXPECT_FALSE(a2_drive_dirty(0));
   EXPECT_EQ(a2_message[0], '\0');
 }
 
@@ -130,14 +131,14 @@ TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
   ASSERT_EQ(mkdir("gone", 0700), 0);
   put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
   args({"-d1", "gone/x.dsk"});
-  ASSERT_TRUE(a2_unit_loaded(0));
+  ASSERT_TRUE(a2_drive_loaded(0));
   ASSERT_EQ(std::remove("gone/x.dsk"), 0);
   ASSERT_EQ(rmdir("gone"), 0);
   write_floppy(0, 1);
   a2_media_poll();
   fake_ms = A2_SAVE_IDLE_MS;
   a2_media_poll();
-  EXPECT_TRUE(a2_unit_dirty(0));
+  EXPECT_TRUE(a2_drive_dirty(0));
   EXPECT_STREQ(a2_message, "NOT SAVED: x.dsk");
   // On the screen, over the keyboard strip: N of NOT, in the tiny font.
   a2_do_frame();
@@ -213,7 +214,7 @@ TEST_F(Media, ReadOnlyNeverWritesAnImage) {
   EXPECT_NE(std::strstr(a2_message, "READ-ONLY"), nullptr) << a2_message;
   a2_menu_sel = A2_MENU_EJECT1;
   key('\r');
-  EXPECT_FALSE(a2_unit_loaded(0));
+  EXPECT_FALSE(a2_drive_loaded(0));
   EXPECT_EQ(a2test::read_file("a.dsk"), before);
   args({"-d1", "a.dsk"});
   write_floppy(0, 0x77);
@@ -321,7 +322,7 @@ TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {
   key('\r');
   EXPECT_EQ(first_byte("a.dsk"), 0x42);
   EXPECT_STREQ(A2_DISK_PATH[0], "b.po");
-  EXPECT_FALSE(a2_unit_dirty(0));
+  EXPECT_FALSE(a2_drive_dirty(0));
 }
 
 TEST_F(Media, MenuButtonGoesBackOnePage) {
@@ -351,8 +352,8 @@ TEST_F(Media, SwapExchangesTheDrivesWithTheirLayoutsAndWrites) {
   EXPECT_STREQ(A2_DISK_PATH[1], "a.dsk");
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_NIB);
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
-  EXPECT_FALSE(a2_unit_dirty(0));
-  EXPECT_TRUE(a2_unit_dirty(1)) << "the write goes with its disk";
+  EXPECT_FALSE(a2_drive_dirty(0));
+  EXPECT_TRUE(a2_drive_dirty(1)) << "the write goes with its disk";
   EXPECT_EQ(A2_DISK[1][0], 0x33);
 }
 
@@ -362,8 +363,8 @@ TEST_F(Media, EjectSavesFirstAndEmptiesTheDrive) {
   open_menu();
   a2_menu_sel = A2_MENU_EJECT2;
   key('\r');
-  EXPECT_FALSE(a2_unit_loaded(1));
-  EXPECT_TRUE(a2_unit_loaded(0));
+  EXPECT_FALSE(a2_drive_loaded(1));
+  EXPECT_TRUE(a2_drive_loaded(0));
   EXPECT_EQ(first_byte("b.po"), 0x44);
 }
 
