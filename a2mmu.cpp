@@ -12,7 +12,7 @@
 // an access takes no time here, the processor counts cycles.
 //
 // Driven by: the processor through a2_mmu_peek/a2_mmu_poke (or compiled in
-// through a2_mmu_exec), the hard disk card's block-write reads, and start-up
+// through a2_mmu_cycle and a2_mmu_run), the hard disk card's block-write reads, and start-up
 // (a2_mmu_reset, a2_clear_memory). Each access is decided by its address
 // range and a few switch flags tested directly; there are no page tables.
 #include "a2mmu.h"
@@ -273,10 +273,21 @@ unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
 
-// The same bus as a2_mmu_peek/a2_mmu_poke, compiled into the instruction loop.
-void a2_mmu_exec(int32_t *timing) { c02_step(c02_bus_static<__mmu_read, __mmu_write>{timing}); }
-
 void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
+
+// The machine's batch: the paddle poll and one instruction with the bus
+// compiled in, as a2_cycle, until the counter has moved on by `cycles` or
+// `count` instructions have run. The two tests are all the loop adds.
+uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
+    const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + cycles;
+    uint32_t n = 0;
+    while (n != count && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
+        a2_iou_poll();
+        c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{});
+        ++n;
+    }
+    return n;
+}
 
 void a2_mmu_reset(void) {
     A2_80STORE = 0;

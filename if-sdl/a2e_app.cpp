@@ -71,6 +71,7 @@ constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint8_t LATCH_STROBE = A2_KEY_STROBE;
+constexpr uint32_t PASTE_CHECK_CYCLES = 64;  // cycles between looks at the paste feed
 constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
@@ -556,29 +557,39 @@ void App::handle(const SDL_Event &e) {
 }
 
 void App::run_slice() {
-  const bool sound = sound_on_;
-  const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-  // Every instruction takes at least one cycle; the count bounds the slice
-  // even on a bus that charges none.
-  for (uint32_t n = 0; n < A2E_SLICE_CYCLES && static_cast<uint32_t>(A2_CLOCK) - start < A2E_SLICE_CYCLES; n++) {
-    a2_cycle();
-    const int s = a2_speaker_output();
-    if (s != last_speaker_) {
-      last_speaker_ = s;
-      if (sound) speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
+  struct Hooks {
+    static void speaker(void *ctx) {
+      App &app = *static_cast<App *>(ctx);
+      const int s = a2_speaker_output();
+      if (s == app.last_speaker_) return;
+      app.last_speaker_ = s;
+      if (app.sound_on_) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
     // The next pasted key goes in once the program has read the last one.
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
-    if (paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
-      int k = paste_.next(A2_KEYBOARD);
-      if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
-      if (k >= 0) a2_key_down(static_cast<char>(k));
+    static bool paste(void *ctx) {
+      App &app = *static_cast<App *>(ctx);
+      if (app.paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
+        int k = app.paste_.next(A2_KEYBOARD);
+        if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, app.iie_caps_);
+        if (k >= 0) a2_key_down(static_cast<char>(k));
+      }
+      return false;
     }
+  };
+  A2RunHooks hooks;
+  hooks.ctx = this;
+  hooks.speaker = Hooks::speaker;
+  if (paste_.active()) {
+    hooks.stop = Hooks::paste;
+    hooks.check_cycles = PASTE_CHECK_CYCLES;
   }
-  const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
-  meter_.add(ran);
+  // Every instruction takes at least one cycle; the count bounds the slice
+  // even on a bus that charges none.
+  const A2RunResult r = a2_run(A2E_SLICE_CYCLES, A2E_SLICE_CYCLES, hooks);
+  meter_.add(r.cycles);
   const int64_t t = now_ns();
-  next_slice_ = t + pacer_.slice_done(ran, t);
+  next_slice_ = t + pacer_.slice_done(r.cycles, t);
 }
 
 void App::sound_off() {

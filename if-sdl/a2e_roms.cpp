@@ -28,17 +28,17 @@ A2RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, 
     list += name;
   };
   for (int i = 0; i < A2_ROM_COUNT; i++) {
-    const std::string own = join(rom_dir, A2_ROM_FILES[i]);
+    const std::string own = join(rom_dir, A2_ROMS[i].file);
     if (readable(own)) {
       set.path[i] = own;
       continue;
     }
-    const std::string fallback = join(firmware_dir, A2_ROM_FILES[i]);
+    const std::string fallback = join(firmware_dir, A2_ROMS[i].file);
     if (!firmware_dir.empty() && readable(fallback)) {
       set.path[i] = fallback;
-      add(substituted, A2_ROM_FILES[i]);
+      add(substituted, A2_ROMS[i].file);
     } else {
-      add(missing, A2_ROM_FILES[i]);
+      add(missing, A2_ROMS[i].file);
     }
   }
   if (report == nullptr) return set;
