@@ -36,6 +36,7 @@
 #include "65c02_core.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
@@ -86,7 +87,9 @@ const char USAGE[] =
     "Running:\n"
     "  --rom-dir DIR          read the five ROM files from DIR (default: the working\n"
     "                         directory, then " A2_ROM_DIR ")\n"
-    "  --cycles N             run at most N processor cycles (default 100000000)\n"
+    "  --cycles N             run at most N processor cycles and at most N\n"
+    "                         instructions (default 100000000): BRK counts no\n"
+    "                         cycles, so a loop of BRKs still ends\n"
     "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
     "                         when it has not shown by the end of the budget\n"
     "  --type TEXT            type TEXT, a key each time the program has read and\n"
@@ -103,6 +106,9 @@ const char USAGE[] =
     "  --save                 write changed floppy and hard disk images back\n"
     "  --help                 show this text\n"
     "\n"
+    "Outputs go through a temporary file and a rename, so a failure leaves what\n"
+    "was there; a device or a pipe is written directly and never removed.\n"
+    "\n"
     "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
     "an image, a ROM or an output file.\n";
 
@@ -115,11 +121,6 @@ const char USAGE[] =
     std::fputc('\n', stderr);
     std::exit(EXIT_USAGE);
 }
-
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 struct Options {
     std::vector<A2MediaOption> disks;  // applied after start-up, in order
@@ -212,22 +213,30 @@ Options __parse(int argc, char **argv) {
     return o;
 }
 
+// A ROM must be a regular file with a byte in it, checked without opening
+// it (a FIFO would block the open).
 bool __readable(const std::string &path, std::string *why) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *why = std::strerror(errno);
-        return false;
+    if (a2_file_check_input(path.c_str(), 1, UINT64_MAX)) return true;
+    *why = a2_file_reason(a2_file_last());
+    return false;
+}
+
+std::string __shown(const std::string &name) { return a2_file_shown(name.c_str()); }
+
+// Why an image cannot go into its drive, in one line.
+std::string __refusal(const char *what, bool floppy, const std::string &shown, const A2FileStatus &f) {
+    const std::string named = std::string(what) + " '" + shown + "'";
+    switch (f.fault) {
+    case A2FileFault::system: return "cannot read " + named + ": " + a2_file_reason(f);
+    case A2FileFault::empty: return named + " is empty";
+    case A2FileFault::too_large:
+        if (floppy)
+            return named + " is too large for a floppy drive: " + std::to_string(f.size) + " bytes, more than a " +
+                   std::to_string(A2_FILE_FLOPPY_MAX) + "-byte nibble image (a hard disk image goes to -h1 or -h2)";
+        return named + " is over 2 GB" + (f.size ? ": " + std::to_string(f.size) + " bytes" : std::string()) +
+               "; a hard disk unit holds at most " + std::to_string(A2_FILE_HARD_MAX) + " bytes";
+    default: return "cannot use " + named + ": " + a2_file_reason(f);
     }
-    if (S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
@@ -241,11 +250,12 @@ bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
     return true;
 }
 
-// An output file must be creatable before the run starts, not after it.
+// An output must be writable before the run starts, not after it; the check
+// creates nothing.
 void __check_writable(const char *opt, const std::string &path) {
     if (path.empty()) return;
-    File f(std::fopen(path.c_str(), "ab"));
-    if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
+    if (!a2_file_check_output(path.c_str()))
+        __fail("%s: cannot write '%s': %s", opt, __shown(path).c_str(), a2_file_reason(a2_file_last()).c_str());
 }
 
 // All five ROMs come from one directory: --rom-dir, else the working
@@ -254,13 +264,13 @@ void __start_machine(const Options &o) {
     std::string dir = o.rom_dir, missing, why;
     if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
     if (!__roms_in(dir, &missing, &why))
-        __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
+        __fail("cannot read ROM file '%s': %s%s", __shown(missing).c_str(), why.c_str(),
                o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
     A2RomSet roms;
     for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROMS[i].file;
     const A2PowerResult r = a2_boot_with_roms(roms, 1);
     if (!r.ok())
-        __fail("cannot read ROM file '%s': %s%s%s", roms.path[r.rom].c_str(), a2_rom_error_text(r.error),
+        __fail("cannot read ROM file '%s': %s%s%s", __shown(roms.path[r.rom]).c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
@@ -273,22 +283,33 @@ void __apply_disks(const Options &o) {
             a2_media_set_layout(d);
             break;
         case A2MediaOption::floppy:
-            if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_disk(d.index, -1, f);
-            if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
+        case A2MediaOption::hard: {
+            const bool floppy = d.kind == A2MediaOption::floppy;
+            const char opt = floppy ? 'd' : 'h';
+            const char *what = floppy ? "floppy image" : "hard disk image";
+            const std::string shown = __shown(d.file);
+            if (!a2_path_fits(f))
+                __fail("-%c%d: path too long (%d characters at most): '%s'", opt, d.index + 1, A2_PATH_MAX - 1,
+                       shown.c_str());
+            // Refused before anything is opened: not a regular file, too
+            // large for the drive (never cut), already in another drive.
+            const int unit = (floppy ? A2_UNIT_FLOPPY1 : A2_UNIT_HARD1) + d.index;
+            const A2DriveResult c = a2_drive_check(unit, f);
+            if (!c.ok()) __fail("-%c%d: %s", opt, d.index + 1, __refusal(what, floppy, shown, c.file).c_str());
+            if (floppy) a2_load_disk(d.index, -1, f);
+            else a2_load_hdisk(d.index, f);
+            if (!a2_drive_loaded(unit) || std::strcmp(a2_drive_path(unit), f) != 0)
+                __fail("-%c%d: cannot load %s '%s': %s", opt, d.index + 1, what, shown.c_str(),
+                       a2_file_reason(a2_file_last()).c_str());
             break;
-        case A2MediaOption::hard:
-            if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_hdisk(d.index, f);
-            if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
-            break;
+        }
         case A2MediaOption::serial: {
             // A repeated option replaces the card's streams.
             const A2SerialOpen s = a2_media_open_serial(d.index, f);
-            if (s.out_errno) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(s.out_errno));
-            if (s.in_errno) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(s.in_errno));
+            if (s.out_errno)
+                __fail("-s%d: cannot open '%s': %s", d.index + 1, __shown(d.file).c_str(), std::strerror(s.out_errno));
+            if (s.in_errno)
+                __fail("-s%d: cannot read '%s': %s", d.index + 1, __shown(d.file).c_str(), std::strerror(s.in_errno));
             break;
         }
         }
@@ -381,11 +402,15 @@ bool __run(const Options &o, FILE *trace) {
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
-    uint64_t ran = 0;
-    while (ran < o.cycles) {
-        const uint64_t left = o.cycles - ran;
-        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK), 0, r.hooks);
+    // Bound by instructions too: BRK charges no cycles, and a program that
+    // loops through BRKs (an empty ROM does) never moves the counter.
+    uint64_t ran = 0, steps = 0;
+    while (ran < o.cycles && steps < o.cycles) {
+        const uint64_t left = o.cycles - ran, left_steps = o.cycles - steps;
+        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK),
+                                       static_cast<uint32_t>(left_steps < RUN_CHUNK ? left_steps : RUN_CHUNK), r.hooks);
         ran += res.cycles;
+        steps += res.instructions;
         if (r.found) return true;
     }
     return o.has_until && __screen_shows(o.until);
@@ -399,7 +424,7 @@ bool __write_png(const std::string &path, int palette) {
     a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
     const A2PngResult r = a2_png_write(path.c_str(), rgba.data(), 1, A2PngPixels::rgba, A2PngFile::replace);
     if (!r.ok()) {
-        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), r.why.c_str());
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", __shown(path).c_str(), r.why.c_str());
         return false;
     }
     return true;
@@ -407,19 +432,23 @@ bool __write_png(const std::string &path, int palette) {
 
 bool __save_images() {
     bool ok = true;
-    for (int d = 0; d < 2; d++) {
-        a2_write_disk(d);
-        if (A2_DISK_DIRTY[d] && A2_DISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write floppy image '%s'\n", A2_DISK_PATH[d]);
-            ok = false;
-        }
-        a2_write_hdisk(d);
-        if (A2_HDISK_DIRTY[d] && A2_HDISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write hard disk image '%s'\n", A2_HDISK_PATH[d]);
-            ok = false;
-        }
+    for (int unit = 0; unit < A2_UNITS; unit++) {
+        const A2DriveResult r = a2_drive_save(unit);
+        if (r.ok()) continue;
+        std::fprintf(stderr, "a2run: --save: cannot write %s '%s': %s; not saved\n",
+                     a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", __shown(a2_drive_path(unit)).c_str(),
+                     a2_file_reason(r.file).c_str());
+        ok = false;
     }
     return ok;
+}
+
+// A dump through the file layer, reported when it fails.
+bool __dump(const char *opt, const std::string &path, bool (*dump)(const char *)) {
+    if (dump(path.c_str())) return true;
+    std::fprintf(stderr, "a2run: %s: cannot write '%s': %s\n", opt, __shown(path).c_str(),
+                 a2_file_reason(a2_file_last()).c_str());
+    return false;
 }
 
 } // namespace
@@ -432,27 +461,28 @@ int main(int argc, char **argv) {
     __check_writable("--png", o.png);
     __check_writable("--dump-memory", o.dump_memory);
     __check_writable("--dump-switches", o.dump_switches);
-    File trace;
-    if (!o.trace.empty()) {
-        trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) __fail("--trace: cannot write '%s': %s", o.trace.c_str(), std::strerror(errno));
-    }
+    // The trace replaces its file only once it is written whole.
+    A2OutFile trace;
+    if (!o.trace.empty() && !trace.open(o.trace.c_str()))
+        __fail("--trace: cannot write '%s': %s", __shown(o.trace).c_str(), a2_file_reason(a2_file_last()).c_str());
 
-    const bool found = __run(o, trace.get());
+    const bool found = __run(o, trace.stream());
     int status = (o.has_until && !found) ? EXIT_NOT_FOUND : EXIT_OK;
     if (o.has_until && !found)
         std::fprintf(stderr, "a2run: '%s' not seen on the screen in %llu cycles\n", o.until.c_str(),
                      static_cast<unsigned long long>(o.cycles));
 
-    if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get()))) {
-        std::fprintf(stderr, "a2run: --trace: error writing '%s'\n", o.trace.c_str());
+    if (trace.stream() && !trace.commit()) {
+        std::fprintf(stderr, "a2run: --trace: cannot write '%s': %s\n", __shown(o.trace).c_str(),
+                     a2_file_reason(a2_file_last()).c_str());
         status = EXIT_USAGE;
     }
     if (o.screen)
         for (const std::string &l : __screen_lines()) std::printf("%s\n", l.c_str());
     if (!o.png.empty() && !__write_png(o.png, o.palette)) status = EXIT_USAGE;
-    if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
-    if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
+    if (!o.dump_memory.empty() && !__dump("--dump-memory", o.dump_memory, a2_dump_memory)) status = EXIT_USAGE;
+    if (!o.dump_switches.empty() && !__dump("--dump-switches", o.dump_switches, a2_dump_switches))
+        status = EXIT_USAGE;
     if (o.save && !__save_images()) status = EXIT_USAGE;
     for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);
