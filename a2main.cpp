@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "65c02.h"
@@ -34,9 +35,10 @@ namespace {
 constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 
 // One block read of at most size bytes into dst. A missing file leaves dst
-// as it was, a short one fills only its front.
+// as it was, a short one fills only its front. A name that is not a regular
+// file (a FIFO would block the open for ever) is not opened at all.
 void __load(const char *fn, unsigned char *dst, size_t size) {
-    a2_file_ptr fp(std::fopen(fn, "rb"));
+    a2_file_ptr fp(a2_file_open_input(fn, 0, UINT64_MAX));
     if (!fp) return;
     const size_t got = std::fread(dst, 1, size, fp.get());
     (void)got;

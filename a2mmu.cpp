@@ -19,6 +19,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "65c02_core.h"
 #include "a2file.h"
@@ -313,9 +316,9 @@ void a2_clear_memory(void) {
 
 // Main side first, then auxiliary: each half reads like a 64 KB address
 // space except that bank 1 of $D000 sits at $C000-$CFFF. The ROMs follow.
-void a2_dump_memory(const char *fn) {
-    a2_file_ptr fp(std::fopen(fn, "wb"));
-    if (!fp) return;
+// Written whole through the file layer or not at all; the reason of a
+// failure is in a2_file_last().
+bool a2_dump_memory(const char *fn) {
     struct Block {
         const unsigned char *data;
         size_t size;
@@ -326,13 +329,19 @@ void a2_dump_memory(const char *fn) {
         {A2_ROM, sizeof A2_ROM},         {A2_PERIPH_ROM, sizeof A2_PERIPH_ROM},
         {A2_PERIPH_XROM, sizeof A2_PERIPH_XROM},
     };
-    for (const Block &b : blocks)
-        if (std::fwrite(b.data, 1, b.size, fp.get()) != b.size) return;
+    size_t total = 0;
+    for (const Block &b : blocks) total += b.size;
+    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[total]);
+    if (!out) return false;
+    size_t at = 0;
+    for (const Block &b : blocks) {
+        std::memcpy(out.get() + at, b.data, b.size);
+        at += b.size;
+    }
+    return a2_file_write_output(fn, out.get(), total);
 }
 
-void a2_dump_switches(const char *fn) {
-    a2_file_ptr fp(std::fopen(fn, "w"));
-    if (!fp) return;
+bool a2_dump_switches(const char *fn) {
     struct Line {
         const char *name;
         const int *value;
@@ -361,6 +370,13 @@ void a2_dump_switches(const char *fn) {
         A2_SWITCH_LINE(A2_LASTRW),       A2_SWITCH_LINE(A2_DBLREAD),
     };
 #undef A2_SWITCH_LINE
-    std::fprintf(fp.get(), "%s = %d\n", "A2_KEYBOARD", static_cast<int>(A2_KEYBOARD));
-    for (const Line &l : lines) std::fprintf(fp.get(), "%s = %d\n", l.name, *l.value);
+    std::string text;
+    char line[64];
+    std::snprintf(line, sizeof line, "%s = %d\n", "A2_KEYBOARD", static_cast<int>(A2_KEYBOARD));
+    text += line;
+    for (const Line &l : lines) {
+        std::snprintf(line, sizeof line, "%s = %d\n", l.name, *l.value);
+        text += line;
+    }
+    return a2_file_write_output(fn, text.data(), text.size());
 }

@@ -7,8 +7,10 @@ unsigned char a2_mmu_peek(unsigned short addr);
 void a2_mmu_poke(unsigned short addr, unsigned char ch);
 void a2_mmu_reset(void);
 void a2_clear_memory(void);
-void a2_dump_memory(const char *fn);
-void a2_dump_switches(const char *fn);
+// The dumps go through the file layer: false, with its reason in
+// a2_file_last(), when the file could not be written whole.
+bool a2_dump_memory(const char *fn);
+bool a2_dump_switches(const char *fn);
 
 // One processor instruction with this bus compiled into the instruction
 // loop, charged to A2_CLOCK: the same accesses and cycles as

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,6 +32,7 @@
 #include "65c02.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
@@ -293,8 +295,8 @@ void App::screenshot() {
 
 void App::drop(const char *path) {
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-    set_status(std::string("cannot use ") + path, true);
+  if (!a2_file_check_input(path, 0, UINT64_MAX) || stat(path, &st) != 0) {
+    set_status("cannot use " + a2_file_shown(path) + ": " + a2_file_reason(a2_file_last()), true);
     return;
   }
   const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
@@ -349,7 +351,7 @@ void App::command(const KeyAction &a) {
         saves_.forget(unit);
         set_status("ejected " + std::string(base_name(path.c_str())));
       } else {
-        set_status("could not save " + path + "; the disk stays in drive " +
+        set_status(a2_bay_save_failure(unit) + "; the disk stays in drive " +
                        std::to_string(a.drive2 + 1),
                    true);
       }
@@ -377,7 +379,7 @@ void App::command(const KeyAction &a) {
       if (!opt_.read_only)
         for (int d = 0; d < 2; d++)
           if (!a2_bay_save(A2_SAVE_FLOPPY1 + d))
-            set_status(std::string("could not save ") + a2_drive_path(d) + "; it stays changed", true);
+            set_status(a2_bay_save_failure(A2_SAVE_FLOPPY1 + d) + "; it stays changed", true);
       a2_drive_swap_floppies();
       saves_.forget(0);
       saves_.forget(1);
@@ -634,7 +636,7 @@ void App::poll_saves() {
     if (!saves_.poll(unit, a2_drive_activity(unit), a2_drive_dirty(unit), ms)) continue;
     const bool ok = a2_bay_save(unit);
     saves_.saved(unit, ok, ms);
-    if (!ok) set_status(std::string("could not save ") + a2_drive_path(unit) + "; the changes are kept", true);
+    if (!ok) set_status(a2_bay_save_failure(unit) + "; the changes are kept", true);
   }
 }
 
@@ -681,7 +683,7 @@ bool App::save_all_on_quit() {
   bool ok = true;
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
     if (!a2_drive_loaded(unit) || a2_bay_save(unit)) continue;
-    std::fprintf(stderr, "a2e: could not save %s\n", a2_drive_path(unit));
+    std::fprintf(stderr, "a2e: %s\n", a2_bay_save_failure(unit).c_str());
     ok = false;
   }
   return ok;
