@@ -36,6 +36,7 @@
 #include "65c02_core.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
@@ -275,14 +276,14 @@ void __apply_disks(const Options &o) {
         case A2MediaOption::floppy:
             if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_disk(d.index, -1, f);
-            if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
+            if (!a2_drive_insert(A2_UNIT_FLOPPY1 + d.index, f).ok())
+                __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
             break;
         case A2MediaOption::hard:
             if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_hdisk(d.index, f);
-            if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
+            if (!a2_drive_insert(A2_UNIT_HARD1 + d.index, f).ok())
+                __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
             break;
         case A2MediaOption::serial: {
             // A repeated option replaces the card's streams.
@@ -407,17 +408,11 @@ bool __write_png(const std::string &path, int palette) {
 
 bool __save_images() {
     bool ok = true;
-    for (int d = 0; d < 2; d++) {
-        a2_write_disk(d);
-        if (A2_DISK_DIRTY[d] && A2_DISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write floppy image '%s'\n", A2_DISK_PATH[d]);
-            ok = false;
-        }
-        a2_write_hdisk(d);
-        if (A2_HDISK_DIRTY[d] && A2_HDISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write hard disk image '%s'\n", A2_HDISK_PATH[d]);
-            ok = false;
-        }
+    for (int unit = 0; unit < A2_UNITS; unit++) {
+        if (a2_drive_save(unit).ok()) continue;
+        std::fprintf(stderr, "a2run: --save: cannot write %s image '%s'\n",
+                     a2_unit_is_floppy(unit) ? "floppy" : "hard disk", a2_drive_path(unit));
+        ok = false;
     }
     return ok;
 }
