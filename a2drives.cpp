@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -18,22 +19,51 @@
 #include "a2hdisk.h"
 #include "a2vars.h"
 
+static_assert(A2_UNIT_FLOPPY1 == A2_FILE_FLOPPY1 && A2_UNIT_HARD1 == A2_FILE_HARD1 && A2_UNITS == A2_FILE_SLOTS,
+              "a unit is its file slot");
+
 namespace {
 
 int __hard(int unit) { return unit - A2_UNIT_HARD1; }
 
-A2DriveResult __fail(A2DriveError e, int err = 0) { return A2DriveResult{e, err}; }
+A2DriveResult __fail(A2DriveError e, int err = 0) {
+    A2DriveResult r;
+    r.error = e;
+    r.sys_errno = err;
+    return r;
+}
 
 }  // namespace
 
-// The file must open for reading and be no directory.
+// What the file layer said, as a result.
+A2DriveResult __from_file(A2DriveError otherwise) {
+    const A2FileStatus &f = a2_file_last();
+    A2DriveResult r;
+    switch (otherwise == A2DriveError::save_failed ? A2FileFault::none : f.fault) {
+    case A2FileFault::path: r.error = A2DriveError::path_too_long; break;
+    case A2FileFault::directory: r.error = A2DriveError::not_a_file; break;
+    case A2FileFault::system: r.error = A2DriveError::cannot_open; break;
+    case A2FileFault::empty:
+    case A2FileFault::no_memory: r.error = A2DriveError::no_image; break;
+    case A2FileFault::none: r.error = otherwise; break;
+    default: r.error = A2DriveError::refused; break;
+    }
+    r.sys_errno = f.err;
+    r.file = f;
+    return r;
+}
+
+// A regular file, checked without opening it (a FIFO would block the open).
 A2DriveResult a2_drive_check(const char *path) {
     if (path == nullptr || !a2_path_fits(path)) return __fail(A2DriveError::path_too_long);
-    struct stat st;
-    if (::stat(path, &st) != 0) return __fail(A2DriveError::cannot_open, errno);
-    if (S_ISDIR(st.st_mode)) return __fail(A2DriveError::not_a_file);
-    a2_file_ptr f(std::fopen(path, "rb"));
-    if (!f) return __fail(A2DriveError::cannot_open, errno);
+    if (!a2_file_check_input(path, 0, UINT64_MAX)) return __from_file(A2DriveError::cannot_open);
+    return {};
+}
+
+A2DriveResult a2_drive_check(int unit, const char *path) {
+    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
+    if (path == nullptr || !a2_path_fits(path)) return __fail(A2DriveError::path_too_long);
+    if (!a2_image_check(unit, path)) return __from_file(A2DriveError::cannot_open);
     return {};
 }
 
@@ -46,6 +76,7 @@ const char *a2_drive_error_text(A2DriveError e) {
     case A2DriveError::not_a_file: return "is a directory";
     case A2DriveError::no_image: return "empty or cannot be loaded";
     case A2DriveError::save_failed: return "cannot be saved";
+    case A2DriveError::refused: return "refused";
     }
     return "unknown error";
 }
@@ -92,7 +123,7 @@ void a2_drive_flush(int unit) {
 
 A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
     if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
-    const A2DriveResult r = a2_drive_check(path);
+    const A2DriveResult r = a2_drive_check(unit, path);
     if (!r.ok()) return r;
     if (a2_unit_is_floppy(unit)) {
         a2_load_disk(unit, layout, path);
@@ -101,8 +132,9 @@ A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
     }
     if (!a2_drive_loaded(unit) || std::strcmp(a2_drive_path(unit), path) != 0) {
         // Gave no image: the unit is left empty, never half holding the old one.
+        const A2DriveResult why = __from_file(A2DriveError::no_image);
         a2_drive_eject(unit);
-        return __fail(A2DriveError::no_image);
+        return why;
     }
     return {};
 }
@@ -119,7 +151,7 @@ A2DriveResult a2_drive_save(int unit) {
     if (!a2_drive_dirty(unit) || !a2_drive_loaded(unit)) return {};
     if (a2_unit_is_floppy(unit)) a2_write_disk(unit);
     else a2_write_hdisk(__hard(unit));
-    return a2_drive_dirty(unit) ? __fail(A2DriveError::save_failed) : A2DriveResult{};
+    return a2_drive_dirty(unit) ? __from_file(A2DriveError::save_failed) : A2DriveResult{};
 }
 
 void a2_drive_swap_floppies(void) {
@@ -135,6 +167,8 @@ void a2_drive_swap_floppies(void) {
     std::swap(A2_DISK_WRPROTECT[0], A2_DISK_WRPROTECT[1]);
     std::swap(A2_DISK_PRODOS_ORDER[0], A2_DISK_PRODOS_ORDER[1]);
     std::swap(A2_DISK_DIRTY[0], A2_DISK_DIRTY[1]);
+    // The files and their locks go with the images.
+    a2_image_swap(A2_UNIT_FLOPPY1, A2_UNIT_FLOPPY2);
     a2_disk_restart_stream(0);
     a2_disk_restart_stream(1);
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "a2file.h"
+
 constexpr int A2_UNIT_FLOPPY1 = 0;
 constexpr int A2_UNIT_FLOPPY2 = 1;
 constexpr int A2_UNIT_HARD1 = 2;
@@ -26,11 +28,13 @@ enum class A2DriveError {
     not_a_file,     // a directory
     no_image,       // opened but no image came of it: empty, or no memory
     save_failed,    // the image stays dirty and in its unit
+    refused,        // the file layer refused the file: file says why
 };
 
 struct A2DriveResult {
     A2DriveError error = A2DriveError::none;
     int sys_errno = 0;  // with cannot_open
+    A2FileStatus file;  // the file layer's reason, for every failure it saw
     bool ok() const { return error == A2DriveError::none; }
 };
 
@@ -45,8 +49,10 @@ constexpr bool a2_unit_is_hard(int unit) { return unit == A2_UNIT_HARD1 || unit 
 // On failure the unit keeps its old image where the file could not be
 // opened, and is empty where the file opened but gave no image.
 A2DriveResult a2_drive_insert(int unit, const char *path, int layout = -1);
-// Whether path names a file an insert could read, without touching a unit.
+// Whether path names a file an insert could read, without touching a unit;
+// with a unit, also whether that unit takes it (its size, not in another).
 A2DriveResult a2_drive_check(const char *path);
+A2DriveResult a2_drive_check(int unit, const char *path);
 // Takes the image out without saving it.
 A2DriveResult a2_drive_eject(int unit);
 // Writes a dirty image back (through a temporary file and a rename); a clean

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "65c02.h"
@@ -34,9 +35,10 @@ namespace {
 constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 
 // One block read of at most size bytes into dst. A missing file leaves dst
-// as it was, a short one fills only its front.
+// as it was, a short one fills only its front. A name that is not a regular
+// file (a FIFO would block the open for ever) is not opened at all.
 void __load(const char *fn, unsigned char *dst, size_t size) {
-    a2_file_ptr fp(std::fopen(fn, "rb"));
+    a2_file_ptr fp(a2_file_open_input(fn, 0, UINT64_MAX));
     if (!fp) return;
     const size_t got = std::fread(dst, 1, size, fp.get());
     (void)got;
@@ -136,4 +138,68 @@ void a2_init(int initFiles) {
 void a2_cycle(void) {
     a2_iou_poll();
     a2_mmu_cycle();
+}
+
+namespace {
+
+const A2RunHooks *run_hooks = nullptr;  // the hooks of the run in progress
+
+void __key_read_hook() { run_hooks->key_read(run_hooks->ctx); }
+void __speaker_hook() { run_hooks->speaker(run_hooks->ctx); }
+
+// The frame A2_CLOCK is in, and the cycles to the next one. Frames are
+// counted from a zero counter; the wrap of the counter makes one short
+// frame every 70 minutes of emulated time.
+uint32_t __frame() { return static_cast<uint32_t>(A2_CLOCK) / A2_VIDEO_FRAME_CYCLES; }
+uint32_t __to_frame() {
+    return A2_VIDEO_FRAME_CYCLES - static_cast<uint32_t>(A2_CLOCK) % A2_VIDEO_FRAME_CYCLES;
+}
+
+}  // namespace
+
+// Batches end at a frame boundary, after check_cycles, or at the budget,
+// whichever comes first; within a batch nothing but the instructions runs.
+A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks) {
+    A2RunResult r;
+    const A2RunHooks *outer = run_hooks;
+    void (*outer_key)(void) = a2_iou_key_read_hook;
+    void (*outer_spk)(void) = a2_iou_speaker_hook;
+    run_hooks = &hooks;
+    a2_iou_key_read_hook = hooks.key_read ? __key_read_hook : nullptr;
+    a2_iou_speaker_hook = hooks.speaker ? __speaker_hook : nullptr;
+    const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
+    const uint32_t count = instructions ? instructions : UINT32_MAX;
+    for (;;) {
+        const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
+        if (ran >= cycles || r.instructions >= count) break;
+        uint32_t batch = cycles - ran;
+        const uint32_t frame = __frame();
+        const uint32_t to_frame = __to_frame();
+        if (batch > to_frame) batch = to_frame;
+        if (hooks.check_cycles && batch > hooks.check_cycles) batch = hooks.check_cycles;
+        const uint32_t left = count - r.instructions;
+        if (hooks.step) {
+            // One instruction at a time, each after the hook.
+            const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + batch;
+            uint32_t n = 0;
+            while (n != left && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
+                hooks.step(hooks.ctx);
+                a2_cycle();
+                ++n;
+            }
+            r.instructions += n;
+        } else {
+            r.instructions += a2_mmu_run(left, batch);
+        }
+        if (hooks.frame && __frame() != frame) hooks.frame(hooks.ctx);
+        if (hooks.stop && hooks.stop(hooks.ctx)) {
+            r.stopped = true;
+            break;
+        }
+    }
+    r.cycles = static_cast<uint32_t>(A2_CLOCK) - start;
+    run_hooks = outer;
+    a2_iou_key_read_hook = outer_key;
+    a2_iou_speaker_hook = outer_spk;
+    return r;
 }

@@ -1,6 +1,9 @@
 // a2main.h - machine start-up, the one-instruction step and the ROM loaders.
 #pragma once
 
+#include <cstdint>
+
+#include "a2machine.h"
 #include "a2vars.h"
 
 // The machine's firmware images: the one list of their file names, sizes,
@@ -37,6 +40,34 @@ const char *a2_rom_error_text(A2RomError e);
 // init_files 1 at start, 0 for a power cycle that keeps the images in the
 // drives. The caller decides whether a failure should stop it.
 A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files);
+
+// The run loop: the machine runs in batches inside the core, with the bus
+// compiled in; the hooks are asked between batches, or from the I/O page as
+// the program touches the keyboard latch or the speaker. Every hook is
+// optional; ctx is handed to each.
+struct A2RunHooks {
+    void *ctx = nullptr;
+    // The program read $C000 while a key waited.
+    void (*key_read)(void *ctx) = nullptr;
+    // The speaker toggled; A2_CLOCK counts the instruction that did it.
+    void (*speaker)(void *ctx) = nullptr;
+    // A2_CLOCK crossed a multiple of A2_VIDEO_FRAME_CYCLES.
+    void (*frame)(void *ctx) = nullptr;
+    // Asked every check_cycles and at each frame boundary; true ends the run.
+    bool (*stop)(void *ctx) = nullptr;
+    uint32_t check_cycles = 0;  // 0: at frame boundaries only
+    // Before every instruction (a trace): the slow path, one at a time.
+    void (*step)(void *ctx) = nullptr;
+};
+struct A2RunResult {
+    uint32_t cycles = 0;        // A2_CLOCK's advance
+    uint32_t instructions = 0;
+    bool stopped = false;       // the stop hook ended it
+};
+// Runs until A2_CLOCK has advanced by at least `cycles` or `instructions`
+// have run (0: no limit on them), or the stop hook says so. The same
+// instructions, accesses and cycles as calling a2_cycle that often.
+A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks);
 
 // a2_power_on with the file names of A2_ROMS in the working directory.
 void a2_init(int initFiles);

@@ -16,18 +16,28 @@ bool __ends_with_nocase(const char *s, const char *suffix) {
     return true;
 }
 
-std::string __why(const A2DriveResult &r, const char *path, int unit) {
-    switch (r.error) {
-    case A2DriveError::cannot_open: return std::string("cannot read ") + path + ": " + std::strerror(r.sys_errno);
-    case A2DriveError::no_image:
-        return std::string("cannot load ") + path + (a2_unit_is_hard(unit) ? " (empty file?)" : "");
-    default: return std::string(a2_drive_error_text(r.error)) + ": " + path;
-    }
+std::string __why(const A2DriveResult &r, const char *path) {
+    const std::string shown = a2_file_shown(path);
+    if (r.error == A2DriveError::path_too_long) return "path too long: " + shown;
+    if (r.file.fault != A2FileFault::none) return "cannot use " + shown + ": " + a2_file_reason(r.file);
+    if (r.error == A2DriveError::cannot_open) return "cannot read " + shown + ": " + std::strerror(r.sys_errno);
+    return "cannot load " + shown + ": " + a2_drive_error_text(r.error);
 }
+
+// The reason of the last failed save, for the message.
+A2FileStatus g_last_save;
 
 }  // namespace
 
-bool a2_bay_save(int unit) { return a2_drive_save(unit).ok(); }
+bool a2_bay_save(int unit) {
+    const A2DriveResult r = a2_drive_save(unit);
+    g_last_save = r.file;
+    return r.ok();
+}
+
+std::string a2_bay_save_failure(int unit) {
+    return "could not save " + a2_file_shown(a2_drive_path(unit)) + ": " + a2_file_reason(g_last_save);
+}
 
 bool a2_bay_eject(int unit, bool read_only) {
     if (!read_only && a2_drive_loaded(unit) && !a2_bay_save(unit)) return false;
@@ -40,14 +50,14 @@ bool a2_bay_insert(int unit, const char *path, bool read_only, std::string &err)
         return false;
     }
     // The new file is checked before the old image is given up.
-    A2DriveResult r = a2_drive_check(path);
+    A2DriveResult r = a2_drive_check(unit, path);
     if (r.ok() && a2_drive_loaded(unit) && !a2_bay_eject(unit, read_only)) {
-        err = std::string("could not save ") + a2_drive_path(unit) + "; it stays in the drive";
+        err = a2_bay_save_failure(unit) + "; it stays in the drive";
         return false;
     }
     if (r.ok()) r = a2_drive_insert(unit, path);
     if (!r.ok()) {
-        err = r.error == A2DriveError::path_too_long ? std::string("path too long: ") + path : __why(r, path, unit);
+        err = __why(r, path);
         return false;
     }
     return true;

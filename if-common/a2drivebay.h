@@ -14,6 +14,8 @@
 // Saves the image when it is dirty. True when it was clean or is now saved;
 // false when the save failed, and the image then stays dirty.
 bool a2_bay_save(int unit);
+// "could not save NAME: REASON" for the last save that failed.
+std::string a2_bay_save_failure(int unit);
 
 // Takes the image out, saving it first unless read_only. False, with the
 // image left in place, when that save failed.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,6 +32,7 @@
 #include "65c02.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
@@ -69,6 +71,7 @@ constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint8_t LATCH_STROBE = A2_KEY_STROBE;
+constexpr uint32_t PASTE_CHECK_CYCLES = 64;  // cycles between looks at the paste feed
 constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
@@ -292,8 +295,8 @@ void App::screenshot() {
 
 void App::drop(const char *path) {
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-    set_status(std::string("cannot use ") + path, true);
+  if (!a2_file_check_input(path, 0, UINT64_MAX) || stat(path, &st) != 0) {
+    set_status("cannot use " + a2_file_shown(path) + ": " + a2_file_reason(a2_file_last()), true);
     return;
   }
   const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
@@ -348,7 +351,7 @@ void App::command(const KeyAction &a) {
         saves_.forget(unit);
         set_status("ejected " + std::string(base_name(path.c_str())));
       } else {
-        set_status("could not save " + path + "; the disk stays in drive " +
+        set_status(a2_bay_save_failure(unit) + "; the disk stays in drive " +
                        std::to_string(a.drive2 + 1),
                    true);
       }
@@ -376,7 +379,7 @@ void App::command(const KeyAction &a) {
       if (!opt_.read_only)
         for (int d = 0; d < 2; d++)
           if (!a2_bay_save(A2_SAVE_FLOPPY1 + d))
-            set_status(std::string("could not save ") + a2_drive_path(d) + "; it stays changed", true);
+            set_status(a2_bay_save_failure(A2_SAVE_FLOPPY1 + d) + "; it stays changed", true);
       a2_drive_swap_floppies();
       saves_.forget(0);
       saves_.forget(1);
@@ -554,29 +557,39 @@ void App::handle(const SDL_Event &e) {
 }
 
 void App::run_slice() {
-  const bool sound = sound_on_;
-  const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-  // Every instruction takes at least one cycle; the count bounds the slice
-  // even on a bus that charges none.
-  for (uint32_t n = 0; n < A2E_SLICE_CYCLES && static_cast<uint32_t>(A2_CLOCK) - start < A2E_SLICE_CYCLES; n++) {
-    a2_cycle();
-    const int s = a2_speaker_output();
-    if (s != last_speaker_) {
-      last_speaker_ = s;
-      if (sound) speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
+  struct Hooks {
+    static void speaker(void *ctx) {
+      App &app = *static_cast<App *>(ctx);
+      const int s = a2_speaker_output();
+      if (s == app.last_speaker_) return;
+      app.last_speaker_ = s;
+      if (app.sound_on_) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
     // The next pasted key goes in once the program has read the last one.
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
-    if (paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
-      int k = paste_.next(A2_KEYBOARD);
-      if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
-      if (k >= 0) a2_key_down(static_cast<char>(k));
+    static bool paste(void *ctx) {
+      App &app = *static_cast<App *>(ctx);
+      if (app.paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
+        int k = app.paste_.next(A2_KEYBOARD);
+        if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, app.iie_caps_);
+        if (k >= 0) a2_key_down(static_cast<char>(k));
+      }
+      return false;
     }
+  };
+  A2RunHooks hooks;
+  hooks.ctx = this;
+  hooks.speaker = Hooks::speaker;
+  if (paste_.active()) {
+    hooks.stop = Hooks::paste;
+    hooks.check_cycles = PASTE_CHECK_CYCLES;
   }
-  const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
-  meter_.add(ran);
+  // Every instruction takes at least one cycle; the count bounds the slice
+  // even on a bus that charges none.
+  const A2RunResult r = a2_run(A2E_SLICE_CYCLES, A2E_SLICE_CYCLES, hooks);
+  meter_.add(r.cycles);
   const int64_t t = now_ns();
-  next_slice_ = t + pacer_.slice_done(ran, t);
+  next_slice_ = t + pacer_.slice_done(r.cycles, t);
 }
 
 void App::sound_off() {
@@ -623,7 +636,7 @@ void App::poll_saves() {
     if (!saves_.poll(unit, a2_drive_activity(unit), a2_drive_dirty(unit), ms)) continue;
     const bool ok = a2_bay_save(unit);
     saves_.saved(unit, ok, ms);
-    if (!ok) set_status(std::string("could not save ") + a2_drive_path(unit) + "; the changes are kept", true);
+    if (!ok) set_status(a2_bay_save_failure(unit) + "; the changes are kept", true);
   }
 }
 
@@ -670,7 +683,7 @@ bool App::save_all_on_quit() {
   bool ok = true;
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
     if (!a2_drive_loaded(unit) || a2_bay_save(unit)) continue;
-    std::fprintf(stderr, "a2e: could not save %s\n", a2_drive_path(unit));
+    std::fprintf(stderr, "a2e: %s\n", a2_bay_save_failure(unit).c_str());
     ok = false;
   }
   return ok;

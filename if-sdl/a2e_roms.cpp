@@ -1,20 +1,17 @@
 // a2e_roms.cpp - ROM lookup for the desktop front end.
 #include "a2e_roms.h"
 
-#include <memory>
+#include <cstdint>
+
+#include "a2file.h"
 
 namespace a2e {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE *f) const { std::fclose(f); }
-};
-
-bool readable(const std::string &path) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  return f != nullptr;
-}
+// A ROM must be a regular file with at least a byte: a directory or an
+// empty file would give a dead machine.
+bool readable(const std::string &path) { return a2_file_check_input(path.c_str(), 1, UINT64_MAX); }
 
 std::string join(const std::string &dir, const char *name) {
   if (dir.empty()) return name;

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -135,6 +136,25 @@ inline Bytes read_file(const std::string &path) {
 inline std::string read_text(const std::string &path) {
   const Bytes b = read_file(path);
   return std::string(b.begin(), b.end());
+}
+
+// Temporary files a save left in dir (names ending in .a2tmp).
+inline int temp_leftovers(const std::string &dir) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".a2tmp") == 0) n++;
+  }
+  return n;
+}
+
+// A write seam for the file layer that plays a disk filling up: each write
+// puts down half of what it is given, and the last byte finds no room.
+inline ssize_t write_half_then_enospc(int fd, const void *data, size_t len) {
+  if (len > 1) return ::write(fd, data, len / 2);
+  errno = ENOSPC;
+  return -1;
 }
 
 // The ROM files start-up loads from its working directory.

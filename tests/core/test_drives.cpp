@@ -103,14 +103,19 @@ TEST_F(Drives, InsertErrorsSayWhyAndKeepTheOldImage) {
   }
 }
 
-TEST_F(Drives, AnEmptyHardDiskFileLeavesTheUnitEmpty) {
+// An empty hard disk file is refused before anything changes: the unit
+// keeps its image, path and all, so nothing is lost and no path is left
+// without an image that a later save could write over.
+TEST_F(Drives, AnEmptyHardDiskFileIsRefusedAndTheUnitKeepsItsImage) {
   const std::string h = image("h.hdv", 512 * 4, 0x01);
   const std::string empty = image("e.hdv", 0, 0);
   ASSERT_TRUE(a2_drive_insert(A2_UNIT_HARD1, h.c_str()).ok());
   EXPECT_TRUE(a2_drive_loaded(A2_UNIT_HARD1));
-  EXPECT_EQ(a2_drive_insert(A2_UNIT_HARD1, empty.c_str()).error, A2DriveError::no_image);
-  EXPECT_FALSE(a2_drive_loaded(A2_UNIT_HARD1));
-  EXPECT_STREQ(a2_drive_path(A2_UNIT_HARD1), "") << "no path left that a later save could write over";
+  const A2DriveResult r = a2_drive_insert(A2_UNIT_HARD1, empty.c_str());
+  EXPECT_EQ(r.error, A2DriveError::no_image);
+  EXPECT_EQ(r.file.fault, A2FileFault::empty);
+  EXPECT_TRUE(a2_drive_loaded(A2_UNIT_HARD1));
+  EXPECT_STREQ(a2_drive_path(A2_UNIT_HARD1), h.c_str());
 }
 
 TEST_F(Drives, SaveReportsAFailureAndKeepsTheImageDirty) {
