@@ -213,24 +213,6 @@ Options __parse(int argc, char **argv) {
     return o;
 }
 
-bool __readable(const std::string &path, std::string *why) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 // An output file must be creatable before the run starts, not after it.
 void __check_writable(const char *opt, const std::string &path) {
     if (path.empty()) return;
@@ -255,35 +237,12 @@ void __start_machine(const Options &o) {
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
+// The shared media-apply step; a2run stops at the first that fails. It
+// writes nothing back unless asked, so a replaced image is not saved.
 void __apply_disks(const Options &o) {
-    for (const A2MediaOption &d : o.disks) {
-        const char *f = d.file.c_str();
-        std::string why;
-        switch (d.kind) {
-        case A2MediaOption::order:
-            a2_media_set_layout(d);
-            break;
-        case A2MediaOption::floppy:
-            if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            if (!a2_drive_insert(A2_UNIT_FLOPPY1 + d.index, f).ok())
-                __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
-            break;
-        case A2MediaOption::hard:
-            if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            if (!a2_drive_insert(A2_UNIT_HARD1 + d.index, f).ok())
-                __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
-            break;
-        case A2MediaOption::serial: {
-            // A repeated option replaces the card's streams.
-            const A2SerialOpen s = a2_media_open_serial(d.index, f);
-            if (s.out_errno) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(s.out_errno));
-            if (s.in_errno) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(s.in_errno));
-            break;
-        }
-        }
-    }
+    std::string err;
+    for (const A2MediaOption &d : o.disks)
+        if (!a2_media_apply(d, true, err)) __fail("%s", err.c_str());
 }
 
 // ---------------------------------------------------------------------------
