@@ -30,6 +30,11 @@ extern unsigned char A2_PERIPH_XROM[A2_PERIPH_XROM_SIZE];
 // (int32_t)((uint32_t)now - (uint32_t)then).
 extern int32_t A2_CLOCK;
 
+// Video timing: a frame is 262 lines of 65 cycles, the first 192 lines the
+// display, the rest the vertical blank.
+constexpr uint32_t A2_VIDEO_FRAME_CYCLES = 17030;
+constexpr uint32_t A2_VIDEO_DISPLAY_CYCLES = 12480;
+
 // Keyboard and game port.
 extern unsigned char A2_KEYBOARD;
 extern int A2_CASSETTE_OUT;
@@ -63,6 +68,8 @@ extern int A2_WRBSRAM;
 extern int A2_RWB2RAM;
 extern int A2_IOUDIS;
 extern int A2_IOSELECT;
+extern int A2_INTC8ROM;   // internal ROM at $C800-$CFFF: set through $C3xx, cleared by $CFFF
+extern int A2_LCPREWRITE; // language card: one odd read seen, the next enables writing
 extern int A2_C069CNT;
 extern int A2_LASTRW;
 extern int A2_DBLREAD;

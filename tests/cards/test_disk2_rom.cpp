@@ -74,7 +74,12 @@ class Disk2Rom : public CardMachine {
       for (int s = 0; s < SECTORS; ++s) {
         a2_disk_setup_sector(t, s);
         uint8_t *slot = &nib[(t * SECTORS + PHYS_OF_DOS[s]) * NIB_SLOT];
-        for (int i = 0; i < NIB_SLOT; ++i) slot[i] = a2_disk_peek(0xC0EC);
+        // Each nibble is followed by its held read, bit 7 clear (the data
+        // latch between nibbles).
+        for (int i = 0; i < NIB_SLOT; ++i) {
+          slot[i] = a2_disk_peek(0xC0EC);
+          a2_disk_peek(0xC0EC);
+        }
       }
     a2_disk_peek(0xC0EA);  // drive 1 again
     a2_eject_disk(1);
