@@ -289,7 +289,7 @@ int run_program(const std::vector<Access> &seq) {
         default: ADD_FAILURE() << "no step " << a.kind;
         }
     }
-    std::memcpy(A2_MAIN + 0x0800, code.data(), code.size());
+    if (!code.empty()) std::memcpy(A2_MAIN + 0x0800, code.data(), code.size());
     A2_MAIN[0x0900] = 0x60;  // RTS
     C02_PC = 0x0800;
     C02_S = 0xFF;
