@@ -30,11 +30,6 @@ extern unsigned char A2_PERIPH_XROM[A2_PERIPH_XROM_SIZE];
 // (int32_t)((uint32_t)now - (uint32_t)then).
 extern int32_t A2_CLOCK;
 
-// Video timing: a frame is 262 lines of 65 cycles, the first 192 lines the
-// display, the rest the vertical blank.
-constexpr uint32_t A2_VIDEO_FRAME_CYCLES = 17030;
-constexpr uint32_t A2_VIDEO_DISPLAY_CYCLES = 12480;
-
 // Keyboard and game port.
 extern unsigned char A2_KEYBOARD;
 extern int A2_CASSETTE_OUT;
