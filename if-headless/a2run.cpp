@@ -36,6 +36,7 @@
 #include "65c02_core.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
@@ -58,7 +59,9 @@
 namespace {
 
 constexpr uint64_t DEFAULT_CYCLES = 100000000;
-constexpr uint64_t UNTIL_INTERVAL = 10000;  // cycles between looks at the screen
+constexpr uint32_t UNTIL_INTERVAL = 10000;  // cycles between looks at the screen
+constexpr uint32_t TYPE_INTERVAL = 64;      // cycles between looks at the key feed
+constexpr uint64_t RUN_CHUNK = 1u << 30;    // cycles of one call of the run loop
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 1;
@@ -67,7 +70,6 @@ constexpr int EXIT_USAGE = 2;
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
 constexpr uint16_t IO_PAGE_END = 0xC100;
-constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch
 
 const char USAGE[] =
     "usage: a2run [options]\n"
@@ -83,8 +85,8 @@ const char USAGE[] =
     "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n"
     "\n"
     "Running:\n"
-    "  --rom-dir DIR          read the five ROM files from DIR (default: the working\n"
-    "                         directory, then " A2_ROM_DIR ")\n"
+    "  --rom-dir DIR          read the ROM files from DIR (default: the working\n"
+    "                         directory); any it lacks come from " A2_ROM_DIR "\n"
     "  --cycles N             run at most N processor cycles (default 100000000)\n"
     "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
     "                         when it has not shown by the end of the budget\n"
@@ -229,17 +231,6 @@ bool __readable(const std::string &path, std::string *why) {
     return true;
 }
 
-bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const char *name : A2_ROM_FILES) {
-        const std::string p = dir + "/" + name;
-        if (!__readable(p, why)) {
-            *missing = p;
-            return false;
-        }
-    }
-    return true;
-}
-
 // An output file must be creatable before the run starts, not after it.
 void __check_writable(const char *opt, const std::string &path) {
     if (path.empty()) return;
@@ -247,17 +238,21 @@ void __check_writable(const char *opt, const std::string &path) {
     if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
 }
 
-// All five ROMs come from one directory: --rom-dir, else the working
-// directory when it holds them all, else the build's.
+// The ROMs as every front end finds them (a2roms.h); without the system
+// ROM there is no machine to run.
 void __start_machine(const Options &o) {
-    std::string dir = o.rom_dir, missing, why;
-    if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
-    if (!__roms_in(dir, &missing, &why))
-        __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
-               o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
-    A2RomSet roms;
-    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROM_FILES[i];
-    a2_boot_with_roms(roms, 1);
+    const A2RomLookup roms = a2_find_roms(o.rom_dir, A2_ROM_DIR);
+    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", o.rom_dir.c_str());
+    if (roms.missing_required >= 0) {
+        const std::string dir = o.rom_dir.empty() ? "." : o.rom_dir;
+        __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
+               A2_ROM_DIR, o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
+    }
+    a2_report_roms(roms, o.rom_dir, A2_ROM_DIR, "a2run", stderr);
+    const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
+    if (!r.ok())
+        __fail("cannot read ROM file '%s': %s%s%s", roms.set.path[r.rom].c_str(), a2_rom_error_text(r.error),
+               r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
 void __apply_disks(const Options &o) {
@@ -271,14 +266,14 @@ void __apply_disks(const Options &o) {
         case A2MediaOption::floppy:
             if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_disk(d.index, -1, f);
-            if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
+            if (!a2_drive_insert(A2_UNIT_FLOPPY1 + d.index, f).ok())
+                __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
             break;
         case A2MediaOption::hard:
             if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_hdisk(d.index, f);
-            if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
+            if (!a2_drive_insert(A2_UNIT_HARD1 + d.index, f).ok())
+                __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
             break;
         case A2MediaOption::serial: {
             // A repeated option replaces the card's streams.
@@ -296,24 +291,12 @@ void __apply_disks(const Options &o) {
 
 bool key_seen = false;  // the program has read the latch while a key waited
 
-// The bus read while keys are typed: notes a read of the keyboard latch.
-uint8_t __watch_peek(uint16_t addr) {
-    if ((addr & KEYBOARD_MASK) == IO_PAGE && (A2_KEYBOARD & KEY_WAITING)) key_seen = true;
-    return a2_mmu_peek(addr);
-}
-
 // The trace's own reads: the I/O page is not touched (a read there would
 // flip switches or clear the latch) and shows as $00, and the slot the
 // expansion ROM follows is put back afterwards.
 uint8_t __trace_peek(uint16_t addr) {
     if (addr >= IO_PAGE && addr < IO_PAGE_END) return 0;
     return a2_mmu_peek(addr);
-}
-
-// The same instruction as a2_cycle, on the watching bus.
-inline void __watched_cycle() {
-    a2_iou_poll();
-    c02_exec_static<__watch_peek, a2_mmu_poke>(&A2_CLOCK);
 }
 
 // Feeds typed keys: the next one goes in once the program has read and
@@ -348,25 +331,53 @@ void __trace_line(FILE *fp, bool jumps) {
     A2_IOSELECT = ioselect;
 }
 
+// What the run loop's hooks share.
+struct Run {
+    const Options &o;
+    FILE *trace;
+    Typist typist;
+    A2RunHooks hooks;
+    uint32_t looked;  // A2_CLOCK at the last look at the screen
+    bool found = false;
+};
+
+void __on_key_read(void *) { key_seen = true; }
+
+void __on_step(void *ctx) {
+    const Run &r = *static_cast<Run *>(ctx);
+    __trace_line(r.trace, r.o.trace_jumps);
+}
+
+// Between batches: the next typed key, and a look at the screen every
+// UNTIL_INTERVAL cycles.
+bool __on_check(void *ctx) {
+    Run &r = *static_cast<Run *>(ctx);
+    if (r.typist.busy()) r.typist.step();
+    if (!r.typist.busy()) r.hooks.check_cycles = r.o.has_until ? UNTIL_INTERVAL : 0;
+    const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
+    if (r.o.has_until && now - r.looked >= UNTIL_INTERVAL) {
+        r.looked = now;
+        r.found = __screen_shows(r.o.until);
+    }
+    return r.found;
+}
+
 // Runs the budget; true when the awaited text showed.
 bool __run(const Options &o, FILE *trace) {
-    Typist typist(o.keys);
+    Run r{o, trace, Typist(o.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
+    r.hooks.ctx = &r;
+    r.hooks.key_read = __on_key_read;
+    if (trace) r.hooks.step = __on_step;
+    if (r.typist.busy() || o.has_until) r.hooks.stop = __on_check;
+    // While keys are typed the feed is looked at every few cycles.
+    r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
+    if (r.typist.busy()) r.typist.step();
     uint64_t ran = 0;
-    uint64_t next_look = UNTIL_INTERVAL;
-    uint32_t last = static_cast<uint32_t>(A2_CLOCK);
     while (ran < o.cycles) {
-        const bool typing = typist.busy();
-        if (typing) typist.step();
-        if (trace) __trace_line(trace, o.trace_jumps);
-        if (typing || trace) __watched_cycle();
-        else a2_cycle();
-        const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
-        ran += now - last;
-        last = now;
-        if (o.has_until && ran >= next_look) {
-            if (__screen_shows(o.until)) return true;
-            next_look = ran + UNTIL_INTERVAL;
-        }
+        const uint64_t left = o.cycles - ran;
+        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK), 0, r.hooks);
+        ran += res.cycles;
+        if (r.found) return true;
     }
     return o.has_until && __screen_shows(o.until);
 }
@@ -387,17 +398,11 @@ bool __write_png(const std::string &path, int palette) {
 
 bool __save_images() {
     bool ok = true;
-    for (int d = 0; d < 2; d++) {
-        a2_write_disk(d);
-        if (A2_DISK_DIRTY[d] && A2_DISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write floppy image '%s'\n", A2_DISK_PATH[d]);
-            ok = false;
-        }
-        a2_write_hdisk(d);
-        if (A2_HDISK_DIRTY[d] && A2_HDISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write hard disk image '%s'\n", A2_HDISK_PATH[d]);
-            ok = false;
-        }
+    for (int unit = 0; unit < A2_UNITS; unit++) {
+        if (a2_drive_save(unit).ok()) continue;
+        std::fprintf(stderr, "a2run: --save: cannot write %s image '%s'\n",
+                     a2_unit_is_floppy(unit) ? "floppy" : "hard disk", a2_drive_path(unit));
+        ok = false;
     }
     return ok;
 }

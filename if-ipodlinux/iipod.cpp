@@ -9,7 +9,9 @@
 // costs no cycles). A slice ends at the instruction that makes a frame due,
 // so frames fall where a poll per instruction would put them. Nothing ties
 // the machine to wall-clock time: it runs as fast as the loop turns and the
-// screen follows emulated time. Only the quit action (keyboard.cpp) ends it.
+// screen follows emulated time. After each timed frame the images the
+// machine wrote are saved once their drive has been idle (media.cpp). Only
+// the quit action (keyboard.cpp, menu.cpp) ends it.
 #include "iipod.h"
 
 #include <cstdio>
@@ -22,6 +24,8 @@
 #include "a2vars.h"
 #include "ifvars.h"
 #include "keyboard.h"
+#include "media.h"
+#include "menu.h"
 #include "video.h"
 
 namespace {
@@ -29,7 +33,7 @@ namespace {
 constexpr int A2_ORDER_FROM_NAME = -1;   // loader picks the order from the name
 constexpr int A2_PDL_FULL = 255;
 
-enum option_kind { SET_ORDER, LOAD_DISK, LOAD_HDISK, OPEN_SERIAL };
+enum option_kind { SET_ORDER, LOAD_DISK, LOAD_HDISK, OPEN_SERIAL, READ_ONLY };
 
 struct option {
   const char *name;
@@ -46,6 +50,7 @@ constexpr option A2_OPTIONS[] = {
     {"-d1", LOAD_DISK, 0, 0},                 {"-d2", LOAD_DISK, 1, 0},
     {"-h1", LOAD_HDISK, 0, 0},                {"-h2", LOAD_HDISK, 1, 0},
     {"-s1", OPEN_SERIAL, 0, 0},               {"-s2", OPEN_SERIAL, 1, 0},
+    {"-ro", READ_ONLY, 0, 0},   // no image is ever written back
 };
 
 // The serial card reads and appends to the same file through two streams.
@@ -69,12 +74,17 @@ void a2_command_line(int argc, char *const argv[]) {
         A2_DISK_PRODOS_ORDER[o.drive2] = o.order;
         continue;
       }
+      if (o.kind == READ_ONLY) {
+        a2_read_only = 1;
+        continue;
+      }
       if (!value) continue;
       switch (o.kind) {
         case LOAD_DISK: a2_load_disk(o.drive2, A2_ORDER_FROM_NAME, value); break;
         case LOAD_HDISK: a2_load_hdisk(o.drive2, value); break;
         case OPEN_SERIAL: __open_serial(o.drive2, value); break;
-        case SET_ORDER: break;
+        case SET_ORDER:
+        case READ_ONLY: break;
       }
     }
   }
@@ -98,7 +108,8 @@ int a2_event_handler(GR_EVENT *e) {
   switch (e->type) {
     case GR_EVENT_TYPE_EXPOSURE:
     case GR_EVENT_TYPE_TIMER:
-      if (a2_emulating) a2_do_draw();
+      if (a2_menu_open) a2_menu_draw();
+      else if (a2_emulating) a2_do_draw();
       return 0;
     case GR_EVENT_TYPE_BUTTON_DOWN:
       a2_pb_down(0);
@@ -113,7 +124,13 @@ int a2_event_handler(GR_EVENT *e) {
       return 1;
     case GR_EVENT_TYPE_KEY_DOWN:
       if (!a2_emulating) return 1;
-      if (e->keystroke.ch < 256) a2_ipl_keypress(static_cast<unsigned char>(e->keystroke.ch));
+      if (e->keystroke.ch >= 256) return 0;
+      if (a2_menu_open) {
+        a2_menu_input(static_cast<int>(e->keystroke.ch));
+        return 0;
+      }
+      a2_media_clear_message();   // a message stays until the next key
+      a2_ipl_keypress(static_cast<unsigned char>(e->keystroke.ch));
       return 0;
     default:
       return 1;
@@ -129,6 +146,9 @@ int a2_iipod_start(int argc, char *const argv[]) {
     return 0;
   }
   a2_init(1);
+  a2_read_only = 0;
+  a2_menu_open = 0;
+  a2_media_start();
   a2_command_line(argc, argv);
   a2_start_state();
   a2_wid = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, 0, A2_BLACK,
@@ -170,11 +190,13 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
   for (long n = 0; passes < 0 || n < passes; n++) {
     GrCheckNextEvent(&e);
     if (e.type != GR_EVENT_TYPE_NONE) a2_event_handler(&e);
-    if (a2_emulating) __run_slice(*vbl);
+    // The machine stands still while the menu is open.
+    if (a2_emulating && !a2_menu_open) __run_slice(*vbl);
     if (__since(*vbl) > A2_FRAME_CYCLES || a2_frame_insns >= A2_FRAME_INSNS) {
-      a2_do_frame();
+      if (!a2_menu_open) a2_do_frame();
       *vbl = A2_CLOCK;
       a2_frame_insns = 0;
+      a2_media_poll();
     }
   }
 }

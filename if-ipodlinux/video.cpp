@@ -30,6 +30,7 @@
 #include "font.h"
 #include "ifvars.h"
 #include "keyboard.h"
+#include "media.h"
 
 unsigned char a2_text_buffer[A2_TEXT_BUFFER_SIZE];
 unsigned char a2_gr_buffer[A2_TEXT_BUFFER_SIZE];
@@ -102,7 +103,8 @@ int a2_frame_mode = -1;
 int a2_strip_drawn = -1;
 
 int __strip_state(void) {
-  return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0);
+  return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0) |
+         static_cast<int>((a2_message_serial & 0xFFFFF) << 10);
 }
 
 void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code);
