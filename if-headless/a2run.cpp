@@ -85,8 +85,8 @@ const char USAGE[] =
     "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n"
     "\n"
     "Running:\n"
-    "  --rom-dir DIR          read the five ROM files from DIR (default: the working\n"
-    "                         directory, then " A2_ROM_DIR ")\n"
+    "  --rom-dir DIR          read the ROM files from DIR (default: the working\n"
+    "                         directory); any it lacks come from " A2_ROM_DIR "\n"
     "  --cycles N             run at most N processor cycles (default 100000000)\n"
     "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
     "                         when it has not shown by the end of the budget\n"
@@ -231,17 +231,6 @@ bool __readable(const std::string &path, std::string *why) {
     return true;
 }
 
-bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const A2RomInfo &rom : A2_ROMS) {
-        const std::string p = dir + "/" + rom.file;
-        if (!__readable(p, why)) {
-            *missing = p;
-            return false;
-        }
-    }
-    return true;
-}
-
 // An output file must be creatable before the run starts, not after it.
 void __check_writable(const char *opt, const std::string &path) {
     if (path.empty()) return;
@@ -249,19 +238,20 @@ void __check_writable(const char *opt, const std::string &path) {
     if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
 }
 
-// All five ROMs come from one directory: --rom-dir, else the working
-// directory when it holds them all, else the build's.
+// The ROMs as every front end finds them (a2roms.h); without the system
+// ROM there is no machine to run.
 void __start_machine(const Options &o) {
-    std::string dir = o.rom_dir, missing, why;
-    if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
-    if (!__roms_in(dir, &missing, &why))
-        __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
-               o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
-    A2RomSet roms;
-    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROMS[i].file;
-    const A2PowerResult r = a2_boot_with_roms(roms, 1);
+    const A2RomLookup roms = a2_find_roms(o.rom_dir, A2_ROM_DIR);
+    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", o.rom_dir.c_str());
+    if (roms.missing_required >= 0) {
+        const std::string dir = o.rom_dir.empty() ? "." : o.rom_dir;
+        __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
+               A2_ROM_DIR, o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
+    }
+    a2_report_roms(roms, o.rom_dir, A2_ROM_DIR, "a2run", stderr);
+    const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
     if (!r.ok())
-        __fail("cannot read ROM file '%s': %s%s%s", roms.path[r.rom].c_str(), a2_rom_error_text(r.error),
+        __fail("cannot read ROM file '%s': %s%s%s", roms.set.path[r.rom].c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 

@@ -46,7 +46,7 @@
 #include "a2e_options.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
@@ -214,7 +214,14 @@ void App::apply_media() {
 }
 
 bool App::start(int &status) {
-  roms_ = find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR, stderr);
+  const A2RomLookup roms = a2_find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR);
+  if (roms.bad_dir) {
+    std::fprintf(stderr, "a2e: --rom-dir: '%s' is not a directory\n", opt_.rom_dir.c_str());
+    status = 2;
+    return false;
+  }
+  a2_report_roms(roms, opt_.rom_dir, A2E_FIRMWARE_DIR, "a2e", stderr);
+  roms_ = roms.set;
   a2_boot_with_roms(roms_, 1);
   apply_media();
   palette_ = opt_.palette;

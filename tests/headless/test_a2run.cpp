@@ -272,7 +272,9 @@ TEST(A2run, ProblemsGiveStatus2AndOneLine) {
         {{"-h1", "empty.hdv"}, "'empty.hdv' is empty"},
         {{"-d1", std::string(300, 'x')}, "-d1: path too long"},
         {{"-s1", "adir/nodir/serial.txt"}, "-s1: cannot open"},
-        {{"--rom-dir", "adir"}, "cannot read ROM file 'adir/APPLE2E.ROM'"},
+        // --rom-dir means what it means in a2e: files it lacks come from the
+        // build's firmware, and only a directory that is not there is an error.
+        {{"--rom-dir", "nodir"}, "--rom-dir: 'nodir' is not a directory"},
         {{"--png", "adir/nodir/x.png"}, "--png: cannot write"},
         {{"--trace", "adir"}, "--trace: cannot write 'adir'"},
     };
