@@ -85,8 +85,8 @@ const char USAGE[] =
     "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n"
     "\n"
     "Running:\n"
-    "  --rom-dir DIR          read the five ROM files from DIR (default: the working\n"
-    "                         directory, then " A2_ROM_DIR ")\n"
+    "  --rom-dir DIR          read the ROM files from DIR (default: the working\n"
+    "                         directory); any it lacks come from " A2_ROM_DIR "\n"
     "  --cycles N             run at most N processor cycles and at most N\n"
     "                         instructions (default 100000000): BRK counts no\n"
     "                         cycles, so a loop of BRKs still ends\n"
@@ -213,42 +213,7 @@ Options __parse(int argc, char **argv) {
     return o;
 }
 
-// A ROM must be a regular file with a byte in it, checked without opening
-// it (a FIFO would block the open).
-bool __readable(const std::string &path, std::string *why) {
-    if (a2_file_check_input(path.c_str(), 1, UINT64_MAX)) return true;
-    *why = a2_file_reason(a2_file_last());
-    return false;
-}
-
 std::string __shown(const std::string &name) { return a2_file_shown(name.c_str()); }
-
-// Why an image cannot go into its drive, in one line.
-std::string __refusal(const char *what, bool floppy, const std::string &shown, const A2FileStatus &f) {
-    const std::string named = std::string(what) + " '" + shown + "'";
-    switch (f.fault) {
-    case A2FileFault::system: return "cannot read " + named + ": " + a2_file_reason(f);
-    case A2FileFault::empty: return named + " is empty";
-    case A2FileFault::too_large:
-        if (floppy)
-            return named + " is too large for a floppy drive: " + std::to_string(f.size) + " bytes, more than a " +
-                   std::to_string(A2_FILE_FLOPPY_MAX) + "-byte nibble image (a hard disk image goes to -h1 or -h2)";
-        return named + " is over 2 GB" + (f.size ? ": " + std::to_string(f.size) + " bytes" : std::string()) +
-               "; a hard disk unit holds at most " + std::to_string(A2_FILE_HARD_MAX) + " bytes";
-    default: return "cannot use " + named + ": " + a2_file_reason(f);
-    }
-}
-
-bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const A2RomInfo &rom : A2_ROMS) {
-        const std::string p = dir + "/" + rom.file;
-        if (!__readable(p, why)) {
-            *missing = p;
-            return false;
-        }
-    }
-    return true;
-}
 
 // An output must be writable before the run starts, not after it; the check
 // creates nothing.
@@ -258,62 +223,29 @@ void __check_writable(const char *opt, const std::string &path) {
         __fail("%s: cannot write '%s': %s", opt, __shown(path).c_str(), a2_file_reason(a2_file_last()).c_str());
 }
 
-// All five ROMs come from one directory: --rom-dir, else the working
-// directory when it holds them all, else the build's.
+// The ROMs as every front end finds them (a2roms.h); without the system
+// ROM there is no machine to run.
 void __start_machine(const Options &o) {
-    std::string dir = o.rom_dir, missing, why;
-    if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
-    if (!__roms_in(dir, &missing, &why))
-        __fail("cannot read ROM file '%s': %s%s", __shown(missing).c_str(), why.c_str(),
-               o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
-    A2RomSet roms;
-    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROMS[i].file;
-    const A2PowerResult r = a2_boot_with_roms(roms, 1);
+    const A2RomLookup roms = a2_find_roms(o.rom_dir, A2_ROM_DIR);
+    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", __shown(o.rom_dir).c_str());
+    if (roms.missing_required >= 0) {
+        const std::string dir = o.rom_dir.empty() ? "." : o.rom_dir;
+        __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
+               A2_ROM_DIR, o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
+    }
+    a2_report_roms(roms, o.rom_dir, A2_ROM_DIR, "a2run", stderr);
+    const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
     if (!r.ok())
-        __fail("cannot read ROM file '%s': %s%s%s", __shown(roms.path[r.rom]).c_str(), a2_rom_error_text(r.error),
+        __fail("cannot read ROM file '%s': %s%s%s", __shown(roms.set.path[r.rom]).c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
+// The shared media-apply step; a2run stops at the first that fails. It
+// writes nothing back unless asked, so a replaced image is not saved.
 void __apply_disks(const Options &o) {
-    for (const A2MediaOption &d : o.disks) {
-        const char *f = d.file.c_str();
-        std::string why;
-        switch (d.kind) {
-        case A2MediaOption::order:
-            a2_media_set_layout(d);
-            break;
-        case A2MediaOption::floppy:
-        case A2MediaOption::hard: {
-            const bool floppy = d.kind == A2MediaOption::floppy;
-            const char opt = floppy ? 'd' : 'h';
-            const char *what = floppy ? "floppy image" : "hard disk image";
-            const std::string shown = __shown(d.file);
-            if (!a2_path_fits(f))
-                __fail("-%c%d: path too long (%d characters at most): '%s'", opt, d.index + 1, A2_PATH_MAX - 1,
-                       shown.c_str());
-            // Refused before anything is opened: not a regular file, too
-            // large for the drive (never cut), already in another drive.
-            const int unit = (floppy ? A2_UNIT_FLOPPY1 : A2_UNIT_HARD1) + d.index;
-            const A2DriveResult c = a2_drive_check(unit, f);
-            if (!c.ok()) __fail("-%c%d: %s", opt, d.index + 1, __refusal(what, floppy, shown, c.file).c_str());
-            if (floppy) a2_load_disk(d.index, -1, f);
-            else a2_load_hdisk(d.index, f);
-            if (!a2_drive_loaded(unit) || std::strcmp(a2_drive_path(unit), f) != 0)
-                __fail("-%c%d: cannot load %s '%s': %s", opt, d.index + 1, what, shown.c_str(),
-                       a2_file_reason(a2_file_last()).c_str());
-            break;
-        }
-        case A2MediaOption::serial: {
-            // A repeated option replaces the card's streams.
-            const A2SerialOpen s = a2_media_open_serial(d.index, f);
-            if (s.out_errno)
-                __fail("-s%d: cannot open '%s': %s", d.index + 1, __shown(d.file).c_str(), std::strerror(s.out_errno));
-            if (s.in_errno)
-                __fail("-s%d: cannot read '%s': %s", d.index + 1, __shown(d.file).c_str(), std::strerror(s.in_errno));
-            break;
-        }
-        }
-    }
+    std::string err;
+    for (const A2MediaOption &d : o.disks)
+        if (!a2_media_apply(d, true, err)) __fail("%s", err.c_str());
 }
 
 // ---------------------------------------------------------------------------

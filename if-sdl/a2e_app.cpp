@@ -46,7 +46,7 @@
 #include "a2e_options.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
@@ -189,32 +189,20 @@ void App::open_audio() {
 }
 
 void App::apply_media() {
-  for (const MediaOption &m : opt_.media) {
-    std::string err;
-    switch (m.kind) {
-      case MediaOption::order:
-        a2_media_set_layout(m);
-        break;
-      case MediaOption::floppy:
-      case MediaOption::hard: {
-        const int unit = m.kind == MediaOption::floppy ? A2_SAVE_FLOPPY1 + m.index : A2_SAVE_HARD1 + m.index;
-        if (!a2_bay_insert(unit, m.file.c_str(), opt_.read_only, err))
-          std::fprintf(stderr, "a2e: %s; the drive stays empty\n", err.c_str());
-        break;
-      }
-      case MediaOption::serial: {
-        // The card appends to and reads from the same file.
-        const A2SerialOpen s = a2_media_open_serial(m.index, m.file.c_str());
-        if (s.out_errno != 0 || s.in_errno != 0)
-          std::fprintf(stderr, "a2e: cannot open serial file %s\n", m.file.c_str());
-        break;
-      }
-    }
-  }
+  std::string err;
+  for (const MediaOption &m : opt_.media)
+    if (!a2_media_apply(m, opt_.read_only, err)) std::fprintf(stderr, "a2e: %s\n", err.c_str());
 }
 
 bool App::start(int &status) {
-  roms_ = find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR, stderr);
+  const A2RomLookup roms = a2_find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR);
+  if (roms.bad_dir) {
+    std::fprintf(stderr, "a2e: --rom-dir: '%s' is not a directory\n", opt_.rom_dir.c_str());
+    status = 2;
+    return false;
+  }
+  a2_report_roms(roms, opt_.rom_dir, A2E_FIRMWARE_DIR, "a2e", stderr);
+  roms_ = roms.set;
   a2_boot_with_roms(roms_, 1);
   apply_media();
   palette_ = opt_.palette;

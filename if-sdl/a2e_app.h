@@ -14,7 +14,7 @@
 #include "a2e_options.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"

@@ -284,7 +284,9 @@ TEST(A2run, ProblemsGiveStatus2AndOneLine) {
         {{"-h1", "empty.hdv"}, "'empty.hdv' is empty"},
         {{"-d1", std::string(300, 'x')}, "-d1: path too long"},
         {{"-s1", "adir/nodir/serial.txt"}, "-s1: cannot open"},
-        {{"--rom-dir", "adir"}, "cannot read ROM file 'adir/APPLE2E.ROM'"},
+        // --rom-dir means what it means in a2e: files it lacks come from the
+        // build's firmware, and only a directory that is not there is an error.
+        {{"--rom-dir", "nodir"}, "--rom-dir: 'nodir' is not a directory"},
         {{"--png", "adir/nodir/x.png"}, "--png: cannot write"},
         {{"--trace", "adir"}, "--trace: cannot write 'adir'"},
     };
@@ -473,8 +475,9 @@ TEST(A2run, TheBudgetEndsALoopOfBreaks) {
     EXPECT_NE(help.out.find("at most N\n                         instructions"), std::string::npos) << help.out;
 }
 
-// An empty or directory ROM would give a dead machine: refused.
-TEST(A2run, EmptyOrDirectoryRomsAreRefused) {
+// An empty or directory ROM would give a dead machine: it is passed over
+// with a line, and the project's own firmware stands in.
+TEST(A2run, EmptyOrDirectoryRomsAreNotUsed) {
     a2test::TempDir tmp("a2run_test");
     ASSERT_TRUE(tmp.ok());
     for (const char *dir : {"empty", "dirs"}) {
@@ -489,11 +492,16 @@ TEST(A2run, EmptyOrDirectoryRomsAreRefused) {
     struct Case {
         const char *dir;
         const char *message;
-    } cases[] = {{"empty", "'empty/APPLE2E.ROM': empty file"}, {"dirs", "'dirs/DISK2.ROM': is a directory"}};
+    } cases[] = {{"empty", "APPLE2E.ROM not in empty; using the project's own firmware"},
+                 {"dirs", "DISK2.ROM not in dirs; using the project's own firmware"}};
     for (const Case &c : cases) {
-        const Result r = run({"--rom-dir", c.dir, "--cycles", "1000"}, tmp.path());
-        EXPECT_EQ(r.status, 2) << r.err;
+        const Result r = run({"--rom-dir", c.dir, "--cycles", "2000000", "--dump-memory", "mem.bin"}, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        // The system ROM in the dump ($20000 on) is the firmware's, not zeros.
+        const a2test::Bytes mem = a2test::read_file(tmp.file("mem.bin"));
+        ASSERT_GE(mem.size(), 0x24000u);
+        EXPECT_NE(std::count(mem.begin() + 0x20000, mem.begin() + 0x24000, 0), 0x4000) << "a live machine";
     }
 }
 
