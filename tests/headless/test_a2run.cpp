@@ -472,7 +472,7 @@ TEST(A2run, TheBudgetEndsALoopOfBreaks) {
     EXPECT_GT(lines, 0);
     EXPECT_LE(lines, 3000) << "at most one trace line per instruction of the budget";
     const Result help = run({"--help"}, tmp.path());
-    EXPECT_NE(help.out.find("at most N\n                         instructions"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("at most N instructions"), std::string::npos) << help.out;
 }
 
 // An empty or directory ROM would give a dead machine: it is passed over
