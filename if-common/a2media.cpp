@@ -2,10 +2,12 @@
 #include "a2media.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "a2disk.h"
+#include "a2drivebay.h"
 #include "a2drives.h"
 #include "a2vars.h"
 
@@ -52,6 +54,66 @@ bool a2_media_option(const char *arg, A2MediaOption &m) {
 }
 
 void a2_media_set_layout(const A2MediaOption &m) { a2_drive_set_layout(m.index, m.layout); }
+
+namespace {
+
+std::string __fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string __fmt(const char *fmt, ...) {
+    char buf[A2_PATH_MAX * 2 + 128];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+}  // namespace
+
+bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
+    const char *f = m.file.c_str();
+    const int n = m.index + 1;
+    switch (m.kind) {
+    case A2MediaOption::order:
+        a2_media_set_layout(m);
+        return true;
+    case A2MediaOption::floppy:
+    case A2MediaOption::hard: {
+        const bool floppy = m.kind == A2MediaOption::floppy;
+        const char opt = floppy ? 'd' : 'h';
+        const char *what = floppy ? "floppy image" : "hard disk image";
+        const int unit = floppy ? A2_UNIT_FLOPPY1 + m.index : A2_UNIT_HARD1 + m.index;
+        A2DriveResult r = a2_drive_check(f);
+        if (r.error == A2DriveError::path_too_long) {
+            err = __fmt("-%c%d: path too long (%d characters at most): '%s'", opt, n, A2_PATH_MAX - 1, f);
+            return false;
+        }
+        if (!r.ok()) {
+            err = __fmt("-%c%d: cannot read %s '%s': %s", opt, n, what, f,
+                        r.error == A2DriveError::not_a_file ? "is a directory" : std::strerror(r.sys_errno));
+            return false;
+        }
+        if (a2_drive_loaded(unit) && !a2_bay_eject(unit, read_only)) {
+            err = __fmt("-%c%d: could not save '%s'; it stays in the drive", opt, n, a2_drive_path(unit));
+            return false;
+        }
+        r = a2_drive_insert(unit, f);
+        if (!r.ok()) {
+            err = floppy ? __fmt("-d%d: cannot load floppy image '%s'", n, f)
+                         : __fmt("-h%d: hard disk image '%s' is empty or cannot be loaded", n, f);
+            return false;
+        }
+        return true;
+    }
+    case A2MediaOption::serial: {
+        // A repeated option replaces the card's streams.
+        const A2SerialOpen s = a2_media_open_serial(m.index, f);
+        if (s.out_errno) err = __fmt("-s%d: cannot open '%s': %s", n, f, std::strerror(s.out_errno));
+        else if (s.in_errno) err = __fmt("-s%d: cannot read '%s': %s", n, f, std::strerror(s.in_errno));
+        return s.out_errno == 0 && s.in_errno == 0;
+    }
+    }
+    return false;
+}
 
 A2SerialOpen a2_media_open_serial(int card, const char *path) {
     a2_media_close_serial(card);

@@ -44,6 +44,7 @@
 #include "a2main.h"
 #include "a2media.h"
 #include "a2mmu.h"
+#include "a2options.h"
 #include "a2png.h"
 #include "a2render.h"
 #include "a2roms.h"
@@ -69,41 +70,28 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 
-const char USAGE[] =
-    "usage: a2run [options]\n"
-    "Runs the emulated Apple IIe without a window.\n"
-    "\n"
-    "Disks (applied in order, as on the iPod):\n"
-    "  -d1 FILE, -d2 FILE     floppy image into drive 1 or 2 (order from the name:\n"
-    "                         .po ProDOS, .nib nibbles, otherwise DOS)\n"
-    "  -d1po -d2po            the drive's image is in ProDOS order\n"
-    "  -d1do -d2do            the drive's image is in DOS order\n"
-    "  -d1n  -d2n             the drive's image is a nibble image\n"
-    "  -h1 FILE, -h2 FILE     hard disk image as unit 1 or 2 of slot 7\n"
-    "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n"
-    "\n"
-    "Running:\n"
-    "  --rom-dir DIR          read the ROM files from DIR (default: the working\n"
-    "                         directory); any it lacks come from " A2_ROM_DIR "\n"
-    "  --cycles N             run at most N processor cycles (default 100000000)\n"
-    "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
-    "                         when it has not shown by the end of the budget\n"
-    "  --type TEXT            type TEXT, a key each time the program has read and\n"
-    "                         cleared the last; escapes \\r \\n \\e \\t \\\\ \\xNN\n"
-    "  --trace FILE           write a trace line for every instruction\n"
-    "  --trace-jumps          with --trace: only jumps and calls\n"
-    "\n"
-    "At the end:\n"
-    "  --screen               print the text screen, 24 lines of 40 or 80 characters\n"
-    "  --png FILE             write the screen as a 560 x 384 PNG\n"
-    "  --palette N            colours for --png: 0-3 colour, 4 white, 5 green, 6 amber\n"
-    "  --dump-memory FILE     write the memory arrays\n"
-    "  --dump-switches FILE   write the soft switches\n"
-    "  --save                 write changed floppy and hard disk images back\n"
-    "  --help                 show this text\n"
-    "\n"
-    "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
-    "an image, a ROM or an output file.\n";
+enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE };
+
+// a2run's own options; the disk, --rom-dir, --type, --palette and --help
+// options are every front end's (a2options.h).
+constexpr A2Option OWN[] = {
+    {nullptr, nullptr, "Running:", -1},
+    {"--cycles", "N", "run at most N processor cycles (default 100000000)", CYCLES},
+    {"--until", "TEXT", "stop as soon as TEXT shows on the text screen; status 1", UNTIL},
+    {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
+    {"--trace", "FILE", "write a trace line for every instruction", TRACE},
+    {"--trace-jumps", nullptr, "with --trace: only jumps and calls", TRACE_JUMPS},
+    {nullptr, nullptr, "At the end:", -1},
+    {"--screen", nullptr, "print the text screen, 24 lines of 40 or 80 characters", SCREEN},
+    {"--png", "FILE", "write the screen as a 560 x 384 PNG (in the --palette colours)", PNG},
+    {"--dump-memory", "FILE", "write the memory arrays", DUMP_MEMORY},
+    {"--dump-switches", "FILE", "write the soft switches", DUMP_SWITCHES},
+    {"--save", nullptr, "write changed floppy and hard disk images back", SAVE},
+    {nullptr, nullptr,
+     "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
+     "an image, a ROM or an output file.",
+     -1},
+};
 
 [[noreturn]] void __fail(const char *fmt, ...) {
     std::fputs("a2run: ", stderr);
@@ -121,15 +109,12 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 struct Options {
-    std::vector<A2MediaOption> disks;  // applied after start-up, in order
-    std::string rom_dir;
+    A2CommonOptions common;  // disks (applied after start-up, in order), ROMs, keys, palette
     uint64_t cycles = DEFAULT_CYCLES;
     bool has_until = false;
     std::string until;
-    std::string keys;
     bool screen = false;
     std::string png;
-    int palette = 0;
     std::string trace;
     bool trace_jumps = false;
     std::string dump_memory;
@@ -137,96 +122,49 @@ struct Options {
     bool save = false;
 };
 
-uint64_t __parse_count(const char *opt, const char *s) {
-    if (*s < '0' || *s > '9') __fail("%s needs a number, not '%s'", opt, s);
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long v = std::strtoull(s, &end, 10);
-    if (*end != '\0' || errno == ERANGE) __fail("%s needs a number, not '%s'", opt, s);
-    return v;
-}
-
-// Keys for --type, with the escapes resolved.
-std::string __parse_keys(const char *s) {
-    A2KeysDecoded d = a2_keys_decode(s, A2KeysEscapes::strict);
-    switch (d.error) {
-    case A2KeysError::none: break;
-    case A2KeysError::hex: __fail("--type: \\x needs two hex digits in '%s'", s);
-    case A2KeysError::trailing: __fail("--type: '\\' at the end of '%s'", s);
-    case A2KeysError::unknown: __fail("--type: unknown escape '\\%c' in '%s'", d.escape, s);
+bool __own_option(void *ctx, int id, const char *value, std::string &err) {
+    Options &o = *static_cast<Options *>(ctx);
+    switch (id) {
+    case CYCLES: {
+        unsigned long long n = 0;
+        if (!a2_option_number(value, 0, UINT64_MAX, n)) {
+            err = std::string("--cycles needs a number, not '") + value + "'";
+            return false;
+        }
+        o.cycles = n;
+        break;
     }
-    return std::move(d.keys);
+    case UNTIL:
+        o.until = value;
+        o.has_until = true;
+        break;
+    case TRACE: o.trace = value; break;
+    case TRACE_JUMPS: o.trace_jumps = true; break;
+    case SCREEN: o.screen = true; break;
+    case PNG: o.png = value; break;
+    case DUMP_MEMORY: o.dump_memory = value; break;
+    case DUMP_SWITCHES: o.dump_switches = value; break;
+    case SAVE: o.save = true; break;
+    default: break;
+    }
+    return true;
 }
 
 Options __parse(int argc, char **argv) {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) __fail("option %s needs a value", a.c_str());
-            return argv[++i];
-        };
-        A2MediaOption m;
-        if (a2_media_option(argv[i], m)) {
-            if (m.kind != A2MediaOption::order) m.file = value();
-            o.disks.push_back(std::move(m));
-            continue;
-        }
-        if (a == "--help" || a == "-help" || a == "-h") {
-            std::fputs(USAGE, stdout);
-            std::exit(EXIT_OK);
-        } else if (a == "--rom-dir") {
-            o.rom_dir = value();
-        } else if (a == "--cycles") {
-            o.cycles = __parse_count("--cycles", value());
-        } else if (a == "--until") {
-            o.until = value();
-            o.has_until = true;
-        } else if (a == "--type") {
-            o.keys += __parse_keys(value());
-        } else if (a == "--screen") {
-            o.screen = true;
-        } else if (a == "--png") {
-            o.png = value();
-        } else if (a == "--palette") {
-            const uint64_t p = __parse_count("--palette", value());
-            if (p >= static_cast<uint64_t>(A2_PALETTE_COUNT)) __fail("--palette takes 0 to %d", A2_PALETTE_COUNT - 1);
-            o.palette = static_cast<int>(p);
-        } else if (a == "--trace") {
-            o.trace = value();
-        } else if (a == "--trace-jumps") {
-            o.trace_jumps = true;
-        } else if (a == "--dump-memory") {
-            o.dump_memory = value();
-        } else if (a == "--dump-switches") {
-            o.dump_switches = value();
-        } else if (a == "--save") {
-            o.save = true;
-        } else {
-            __fail("unknown option '%s' (try --help)", a.c_str());
-        }
+    std::string err;
+    if (!a2_parse_options(argc, argv, OWN, sizeof OWN / sizeof OWN[0], __own_option, &o, o.common, err))
+        __fail("%s", err.c_str());
+    if (o.common.help) {
+        std::fputs(a2_options_usage("a2run", "Runs the emulated Apple IIe without a window.", OWN,
+                                    sizeof OWN / sizeof OWN[0])
+                       .c_str(),
+                   stdout);
+        std::exit(EXIT_OK);
     }
     if (o.trace_jumps && o.trace.empty()) __fail("--trace-jumps needs --trace FILE");
     if (o.has_until && o.until.empty()) __fail("--until needs a non-empty text");
     return o;
-}
-
-bool __readable(const std::string &path, std::string *why) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 // An output file must be creatable before the run starts, not after it.
@@ -239,49 +177,26 @@ void __check_writable(const char *opt, const std::string &path) {
 // The ROMs as every front end finds them (a2roms.h); without the system
 // ROM there is no machine to run.
 void __start_machine(const Options &o) {
-    const A2RomLookup roms = a2_find_roms(o.rom_dir, A2_ROM_DIR);
-    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", o.rom_dir.c_str());
+    const A2RomLookup roms = a2_find_roms(o.common.rom_dir, A2_ROM_DIR);
+    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", o.common.rom_dir.c_str());
     if (roms.missing_required >= 0) {
-        const std::string dir = o.rom_dir.empty() ? "." : o.rom_dir;
+        const std::string dir = o.common.rom_dir.empty() ? "." : o.common.rom_dir;
         __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
-               A2_ROM_DIR, o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
+               A2_ROM_DIR, o.common.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
     }
-    a2_report_roms(roms, o.rom_dir, A2_ROM_DIR, "a2run", stderr);
+    a2_report_roms(roms, o.common.rom_dir, A2_ROM_DIR, "a2run", stderr);
     const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
     if (!r.ok())
         __fail("cannot read ROM file '%s': %s%s%s", roms.set.path[r.rom].c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
+// The shared media-apply step; a2run stops at the first that fails. It
+// writes nothing back unless asked, so a replaced image is not saved.
 void __apply_disks(const Options &o) {
-    for (const A2MediaOption &d : o.disks) {
-        const char *f = d.file.c_str();
-        std::string why;
-        switch (d.kind) {
-        case A2MediaOption::order:
-            a2_media_set_layout(d);
-            break;
-        case A2MediaOption::floppy:
-            if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            if (!a2_drive_insert(A2_UNIT_FLOPPY1 + d.index, f).ok())
-                __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
-            break;
-        case A2MediaOption::hard:
-            if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            if (!a2_drive_insert(A2_UNIT_HARD1 + d.index, f).ok())
-                __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
-            break;
-        case A2MediaOption::serial: {
-            // A repeated option replaces the card's streams.
-            const A2SerialOpen s = a2_media_open_serial(d.index, f);
-            if (s.out_errno) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(s.out_errno));
-            if (s.in_errno) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(s.in_errno));
-            break;
-        }
-        }
-    }
+    std::string err;
+    for (const A2MediaOption &d : o.common.media)
+        if (!a2_media_apply(d, true, err)) __fail("%s", err.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -353,7 +268,7 @@ bool __on_check(void *ctx) {
 
 // Runs the budget; true when the awaited text showed.
 bool __run(const Options &o, FILE *trace) {
-    Run r{o, trace, Typist(o.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
+    Run r{o, trace, Typist(o.common.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
     r.hooks.ctx = &r;
     r.hooks.key_read = __on_key_read;
     if (trace) r.hooks.step = __on_step;
@@ -424,7 +339,7 @@ int main(int argc, char **argv) {
     }
     if (o.screen)
         for (const std::string &l : __screen_lines()) std::printf("%s\n", l.c_str());
-    if (!o.png.empty() && !__write_png(o.png, o.palette)) status = EXIT_USAGE;
+    if (!o.png.empty() && !__write_png(o.png, o.common.palette)) status = EXIT_USAGE;
     if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
     if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
     if (o.save && !__save_images()) status = EXIT_USAGE;

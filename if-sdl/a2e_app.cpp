@@ -189,28 +189,9 @@ void App::open_audio() {
 }
 
 void App::apply_media() {
-  for (const MediaOption &m : opt_.media) {
-    std::string err;
-    switch (m.kind) {
-      case MediaOption::order:
-        a2_media_set_layout(m);
-        break;
-      case MediaOption::floppy:
-      case MediaOption::hard: {
-        const int unit = m.kind == MediaOption::floppy ? A2_SAVE_FLOPPY1 + m.index : A2_SAVE_HARD1 + m.index;
-        if (!a2_bay_insert(unit, m.file.c_str(), opt_.read_only, err))
-          std::fprintf(stderr, "a2e: %s; the drive stays empty\n", err.c_str());
-        break;
-      }
-      case MediaOption::serial: {
-        // The card appends to and reads from the same file.
-        const A2SerialOpen s = a2_media_open_serial(m.index, m.file.c_str());
-        if (s.out_errno != 0 || s.in_errno != 0)
-          std::fprintf(stderr, "a2e: cannot open serial file %s\n", m.file.c_str());
-        break;
-      }
-    }
-  }
+  std::string err;
+  for (const MediaOption &m : opt_.media)
+    if (!a2_media_apply(m, opt_.read_only, err)) std::fprintf(stderr, "a2e: %s\n", err.c_str());
 }
 
 bool App::start(int &status) {
