@@ -69,8 +69,6 @@ constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
-constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
-constexpr uint16_t IO_PAGE_END = 0xC100;
 
 enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE };
 
@@ -208,14 +206,6 @@ void __apply_disks(const Options &o) {
 
 bool key_seen = false;  // the program has read the latch while a key waited
 
-// The trace's own reads: the I/O page is not touched (a read there would
-// flip switches or clear the latch) and shows as $00, and the slot the
-// expansion ROM follows is put back afterwards.
-uint8_t __trace_peek(uint16_t addr) {
-    if (addr >= IO_PAGE && addr < IO_PAGE_END) return 0;
-    return a2_mmu_peek(addr);
-}
-
 // Feeds typed keys: the next one goes in once the program has read and
 // cleared the last; one cleared unread (the firmware clears the latch at
 // start-up) is put back.
@@ -241,11 +231,10 @@ bool __screen_shows(const std::string &text) {
     return false;
 }
 
+// The trace reads through the debug read: no switch, latch or slot moves.
 void __trace_line(FILE *fp, bool jumps) {
-    const int ioselect = A2_IOSELECT;
-    if (jumps) c02_dumpjump(fp, __trace_peek);
-    else c02_dump(fp, __trace_peek);
-    A2_IOSELECT = ioselect;
+    if (jumps) c02_dumpjump(fp, a2_mmu_safe_read);
+    else c02_dump(fp, a2_mmu_safe_read);
 }
 
 // What the run loop's hooks share.

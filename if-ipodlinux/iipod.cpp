@@ -149,6 +149,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_read_only = 0;
   a2_menu_open = 0;
   a2_media_start();
+  nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
   a2_start_state();
   a2_wid = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, 0, A2_BLACK,
