@@ -11,9 +11,15 @@
 // image takes every written nibble at once. Tracks 35-70, past the end of
 // every image, stream as unformatted (sync bytes only) and drop writes.
 //
-// Left out: timing (every $C0EC access yields the next nibble at once, so
-// firmware never waits), the motor and its spin-down, the bit-level shift
-// register, write protection (the sense reports the flag, writes go through).
+// The data latch in read mode: a read that delivers a nibble is followed
+// by one read of the same nibble with bit 7 clear (the latch still
+// shifting, so "is it spinning" checks see it change), and the read after
+// that delivers the next nibble. A LDA $C08C,X / BPL loop thus takes every
+// nibble in order, within two reads.
+//
+// Left out: timing (the stream advances by reads, not by cycles), the motor
+// and its spin-down, the bit-level shift register, write protection (the
+// sense reports the flag, writes go through).
 //
 // Driven by the I/O unit, which passes every access to $C0E0-$C0EF to
 // a2_disk_memacc, and by the front end, which loads images.
@@ -26,6 +32,7 @@
 #include <new>
 
 #include "a2file.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2vars.h"
 
@@ -45,7 +52,7 @@ constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
 constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
 constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
 constexpr unsigned char A2_DISK_VOLUME = 254;
-constexpr int A2_DISK_SLOT = 6;                  // firmware at $C600
+constexpr int A2_DISK_SLOT = A2_SLOT_DISK2;      // firmware at $C600
 
 // Sector slot layout of a built buffer.
 constexpr int A2_DISK_GAP1 = 21;
@@ -101,6 +108,8 @@ unsigned char *a2_disk_sptr;
 unsigned char *a2_disk_spt[2];
 unsigned char a2_disk_wr_reg;
 int a2_disk_write;
+unsigned char a2_disk_latch;
+int a2_disk_latch_held;
 unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 int a2_disk_mag[2][4];
@@ -110,6 +119,7 @@ int a2_disk_pnum[2];
 int a2_disk_ppnum[2];
 int a2_disk_trackpos[2];
 int a2_disk_ptrack[2];
+uint32_t a2_disk_accesses[2];
 
 static bool __valid_drive(int drive2) { return drive2 == 0 || drive2 == 1; }
 
@@ -152,17 +162,22 @@ static void __flush_sector(int d) {
     }
 }
 
-// One access to the data latch ($C0EC): the next nibble under the head.
+// One access to the data latch ($C0EC) that moves the stream. In read mode
+// it delivers the next nibble and leaves it held, so that the next read
+// (answered in a2_disk_memacc) returns it with bit 7 clear and does not
+// advance. A write shifts the data register out and advances at once.
 static unsigned char __stream_step(void) {
     const int d = a2_disk_drive2;
     if (A2_DISK_PATH[d][0] == '\0' || A2_DISK[d] == nullptr) return A2_DISK_NO_DISK;
+    const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
     if (a2_disk_sptr == nullptr || *a2_disk_sptr == 0) {
         __flush_sector(d);
         // The slots pass under the head in descending order.
         a2_disk_sector[d] = (a2_disk_sector[d] + A2_DISK_SECTORS - 1) % A2_DISK_SECTORS;
         a2_disk_setup_sector(a2_disk_track[d], a2_disk_sector[d]);
     }
-    if (a2_disk_write && a2_disk_wr_reg != 0) {
+    if (writing) {
+        a2_disk_latch_held = 0;
         A2_DISK_DIRTY[d] = 1;
         const int pos = static_cast<int>(a2_disk_sptr - a2_disk_buffer[d]);
         *a2_disk_sptr++ = a2_disk_wr_reg;
@@ -175,7 +190,9 @@ static unsigned char __stream_step(void) {
         }
         return a2_disk_wr_reg;
     }
-    return *a2_disk_sptr++;
+    a2_disk_latch = *a2_disk_sptr++;
+    a2_disk_latch_held = 1;
+    return a2_disk_latch;
 }
 
 static void __select_drive(int drive2) {
@@ -214,7 +231,16 @@ void a2_disk_motor(unsigned char a) {
 }
 
 unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
+    // The read after a delivering read: the held nibble, bit 7 clear, the
+    // stream left where it is. Every other latch read is one of these, so it
+    // is answered before anything else.
+    if (addr == A2_DISK_IO_BASE + A2_DISK_REG_Q6L && a2_disk_latch_held &&
+        !(a2_disk_write && a2_disk_wr_reg != 0) && A2_DISK[a2_disk_drive2] != nullptr) {
+        a2_disk_latch_held = 0;
+        return static_cast<unsigned char>(a2_disk_latch & 0x7F);
+    }
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
+    ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
     if (reg <= A2_DISK_REG_PHASE_LAST) {
         a2_disk_motor(static_cast<unsigned char>(reg));
@@ -268,27 +294,50 @@ static int __layout_for(const char *fn) {
     return A2_DISK_LAYOUT_DOS;
 }
 
+// The drive's buffer and stream position belong to the disk that was in it:
+// forget them, so the next latch read builds a sector of the disk now there,
+// and a sector rewritten on the old disk is never stored into the new one.
+static void __restart_stream(int d) {
+    a2_disk_sector_dirty[d] = 0;
+    a2_disk_spt[d] = nullptr;
+    if (a2_disk_drive2 == d) a2_disk_sptr = nullptr;
+}
+
+
+// Every floppy image is held in an allocation of the largest layout.
+static_assert(A2_FILE_FLOPPY_MAX == static_cast<uint64_t>(A2_DISK_IMAGE_SIZE), "a floppy file fits its image");
+static unsigned char *__disk_alloc(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
+static void __disk_free(unsigned char *img) { delete[] img; }
+
+// A file up to the size of a nibble image is read whole, whatever its
+// layout, and saved whole: bytes past a sector layout's 143360 stay as they
+// were. A longer file is no floppy image and is refused, never cut; the
+// reason is in a2_file_last(), the drive then as it was.
 void a2_load_disk(int drive2, int pdorder, const char *fn) {
     if (!__valid_drive(drive2)) return;
     // A cut path would later save over a different file.
     if (!a2_path_fits(fn)) return;
     if (pdorder < 0) pdorder = __layout_for(fn);
-    a2_file_ptr f(std::fopen(fn, "rb"));
-    if (!f) return;
+    unsigned char *img = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
+        return;
     delete[] A2_DISK[drive2];
-    A2_DISK[drive2] = nullptr;
-    // Zeroed, so the image past the end of a short file reads as zero.
-    std::unique_ptr<unsigned char[]> img(new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]());
-    if (!img) return;
-    // Any size is accepted: a longer file is cut, a shorter one fills the front.
-    (void)std::fread(img.get(), 1, A2_DISK_IMAGE_SIZE, f.get());
-    A2_DISK[drive2] = img.release();
+    A2_DISK[drive2] = img;
     // The name may be the drive's own path field (a reload).
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = pdorder;
     A2_DISK_DIRTY[drive2] = 0;
-    // A sector rewritten on the old disk must not be stored into the new one.
-    a2_disk_sector_dirty[drive2] = 0;
+    __restart_stream(drive2);
+}
+
+void a2_disk_flush(int drive2) {
+    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return;
+    // The sector routines act on the selected drive.
+    const int selected = a2_disk_drive2;
+    a2_disk_drive2 = drive2;
+    __flush_sector(drive2);
+    a2_disk_drive2 = selected;
 }
 
 void a2_write_disk(int drive2) {
@@ -296,27 +345,35 @@ void a2_write_disk(int drive2) {
     // The last sector the machine wrote may still sit in the drive's nibble
     // buffer, stored back only when the stream leaves it: store it now, or
     // the save would miss it.
-    const int selected = a2_disk_drive2;
-    a2_disk_drive2 = drive2;
-    __flush_sector(drive2);
-    a2_disk_drive2 = selected;
-    const size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    a2_disk_flush(drive2);
+    size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    // Never shorter than the file was.
+    const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
+    if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     // The image stays dirty when the save fails, so the change is not lost.
-    if (a2_file_save(A2_DISK_PATH[drive2], A2_DISK[drive2], len)) A2_DISK_DIRTY[drive2] = 0;
+    if (a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], A2_DISK[drive2], len))
+        A2_DISK_DIRTY[drive2] = 0;
 }
 
 void a2_eject_disk(int drive2) {
     if (!__valid_drive(drive2)) return;
     delete[] A2_DISK[drive2];
     A2_DISK[drive2] = nullptr;
+    a2_image_release(A2_FILE_FLOPPY1 + drive2);
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
+    __restart_stream(drive2);
+}
+
+void a2_disk_restart_stream(int drive2) {
+    if (__valid_drive(drive2)) __restart_stream(drive2);
 }
 
 void a2_disk_reset(void) {
     for (int d = 0; d < 2; d++) {
         A2_DISK[d] = nullptr;
+        a2_image_release(A2_FILE_FLOPPY1 + d);
         A2_DISK_PATH[d][0] = '\0';
         A2_DISK_WRPROTECT[d] = 0;
         A2_DISK_PRODOS_ORDER[d] = A2_DISK_LAYOUT_DOS;
@@ -329,6 +386,8 @@ void a2_disk_reset(void) {
     a2_disk_sptr = nullptr;
     a2_disk_wr_reg = 0;
     a2_disk_write = 0;
+    a2_disk_latch = 0;
+    a2_disk_latch_held = 0;
 }
 
 void a2_read_disk_rom(const char *fn) {
@@ -489,6 +548,7 @@ void a2_disk_test(void) {
     // A scratch DOS-order image in drive 2, selected at track 0, sector 0.
     delete[] A2_DISK[drive];
     A2_DISK[drive] = new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]();
+    a2_image_release(A2_FILE_FLOPPY1 + drive);
     if (A2_DISK[drive] == nullptr) return;
     std::strcpy(A2_DISK_PATH[drive], "/dev/null");
     A2_DISK_PRODOS_ORDER[drive] = A2_DISK_LAYOUT_DOS;

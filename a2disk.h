@@ -7,6 +7,8 @@
 // copied from a nibble image. See a2disk.cpp for what is left out.
 #pragma once
 
+#include <cstdint>
+
 // Geometry of the images and of the nibble stream.
 constexpr int A2_DISK_TRACKS = 35;              // tracks held by every layout
 constexpr int A2_DISK_SECTORS = 16;             // sector slots a track
@@ -59,6 +61,17 @@ extern unsigned char *a2_disk_sptr;    // stream position of the selected drive,
 extern unsigned char *a2_disk_spt[2];  // positions saved while the other drive is selected
 extern unsigned char a2_disk_wr_reg;   // data register
 extern int a2_disk_write;              // Q7: write mode
+// The data latch in read mode. A read of $C0EC that delivers a nibble (the
+// next one of the stream, advancing it) sets a2_disk_latch to it and
+// a2_disk_latch_held to 1; the next read returns a2_disk_latch with bit 7
+// clear, does not advance, and clears a2_disk_latch_held; the read after
+// that delivers the next nibble. So consecutive reads differ while a disk
+// is in the drive, and a LDA $C08C,X / BPL loop receives every nibble in
+// order, at most two reads each. With no disk every read returns $FF and
+// nothing changes. A write of a non-zero data register in write mode
+// stores it and advances at once, and clears a2_disk_latch_held.
+extern unsigned char a2_disk_latch;
+extern int a2_disk_latch_held;
 extern unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 // Head state, kept for the life of the process (a reset leaves it alone).
@@ -69,6 +82,7 @@ extern int a2_disk_pnum[2];       // phase of the previous access
 extern int a2_disk_ppnum[2];      // phase of the access before that
 extern int a2_disk_trackpos[2];   // head position in half tracks, 0-140
 extern int a2_disk_ptrack[2];     // track the stream was last restarted for
+extern uint32_t a2_disk_accesses[2];  // register accesses while the drive was selected
 
 // Controller registers at $C0E0-$C0EF.
 unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch);
@@ -80,6 +94,10 @@ void a2_disk_motor(unsigned char a);
 void a2_load_disk(int drive2, int pdorder, const char *fn);
 void a2_write_disk(int drive2);
 void a2_eject_disk(int drive2);
+// Stores the sector still held in the drive's nibble buffer into its image.
+void a2_disk_flush(int drive2);
+// Forgets the drive's buffer and stream position (its image changed under it).
+void a2_disk_restart_stream(int drive2);
 void a2_disk_reset(void);
 void a2_read_disk_rom(const char *fn);
 

@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "a2file.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -43,6 +44,7 @@ int a2_hdisk_block[2];
 int a2_hdisk_memloc[2];
 unsigned char a2_hdisk_buffer[2][A2_HDISK_BUFFER_SIZE];
 unsigned char *a2_hdisk_ptr[2];
+uint32_t a2_hdisk_accesses[2];
 
 namespace {
 
@@ -65,7 +67,7 @@ constexpr unsigned char UNIT1_NUMBER = 0x70;
 constexpr unsigned char UNIT2_NUMBER = 0xF0;
 
 constexpr int WORD_MASK = 0xFFFF;
-constexpr int HDISK_SLOT = 7;  // firmware at $C700
+constexpr int HDISK_SLOT = A2_SLOT_HDISK;  // firmware at $C700
 
 // The farthest block a write can reach ends at 65536 * 512 bytes.
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
@@ -75,17 +77,6 @@ static_assert(A2_HDISK_BUFFER_SIZE > A2_HDISK_BLOCK_SIZE, "buffer ends in zeros"
 // Set while a write command pulls its block off the bus. A block that covers
 // $C0F0 would otherwise run the write again from inside itself, for ever.
 bool hdisk_fetching;
-
-// Length of an open image file, or -1 when it has none that fits an int
-// (a directory, a pipe, a device, a file of 2 GB or more).
-long hdisk_file_length(FILE *f) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    const long len = std::ftell(f);
-    if (len < 0 || len > INT_MAX || std::fseek(f, 0, SEEK_SET) != 0) return -1;
-    return len;
-}
 
 // Command 1: the block into the unit's buffer, to be read out at $C0F8.
 unsigned char hdisk_read_block(int u) {
@@ -179,6 +170,7 @@ void set_high(int &word, unsigned char ch) { word = (word & 0x00FF) | (ch << 8);
 
 unsigned char a2_hdisk_peek(unsigned short a) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_EXECUTE: return hdisk_execute();
     case REG_ERROR: return static_cast<unsigned char>(a2_hdisk_error);
@@ -195,6 +187,7 @@ unsigned char a2_hdisk_peek(unsigned short a) {
 
 void a2_hdisk_poke(unsigned short a, unsigned char ch) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_COMMAND: a2_hdisk_command = ch; break;
     case REG_UNIT: a2_hdisk_drive2 = (ch & UNIT_SELECT_BIT) ? 1 : 0; break;
@@ -206,25 +199,31 @@ void a2_hdisk_poke(unsigned short a, unsigned char ch) {
     }
 }
 
+static_assert(A2_FILE_HARD_MAX <= static_cast<uint64_t>(INT_MAX), "a hard disk file fits A2_HDISK_LEN");
+static unsigned char *__hdisk_alloc(size_t size) { return static_cast<unsigned char *>(std::calloc(size, 1)); }
+static void __hdisk_free(unsigned char *img) { std::free(img); }
+
+// An image must hold a byte and fit the unit's int length (2 GB); anything
+// else, or a name that is not a regular file, is refused with the unit as
+// it was and the reason in a2_file_last().
 void a2_load_hdisk(int drive2, const char *fn) {
+    if (drive2 < 0 || drive2 > 1) return;
     // The path field holds 255 characters; a longer name is refused whole.
     if (!a2_path_fits(fn)) return;
-    FILE *raw = std::fopen(fn, "rb");
-    if (raw == nullptr) return;
-    a2_file_ptr f(raw);
-    std::free(A2_HDISK[drive2]);
-    A2_HDISK[drive2] = nullptr;
-    A2_HDISK_LEN[drive2] = 0;
-    // Empty, unsized or unallocatable: the unit has no image and every
-    // command answers 3. Path and dirty flag stay as they were.
-    const long len = hdisk_file_length(f.get());
-    if (len <= 0) return;
-    // Zeroed, so a file cut short while reading leaves no stale bytes.
-    auto *img = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(len), 1));
-    if (img == nullptr) return;
-    if (std::fread(img, 1, static_cast<size_t>(len), f.get()) != static_cast<size_t>(len)) {
-        // Cut short: the tail of the image reads as zeros.
+    unsigned char *img = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &img, &len)) {
+        // Empty or unallocatable: the unit has no image and every command
+        // answers 3. Path and dirty flag stay as they were.
+        const A2FileFault f = a2_file_last().fault;
+        if (f == A2FileFault::empty || f == A2FileFault::no_memory) {
+            std::free(A2_HDISK[drive2]);
+            A2_HDISK[drive2] = nullptr;
+            A2_HDISK_LEN[drive2] = 0;
+        }
+        return;
     }
+    std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = img;
     A2_HDISK_LEN[drive2] = static_cast<int>(len);
     std::memcpy(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
@@ -232,13 +231,13 @@ void a2_load_hdisk(int drive2, const char *fn) {
 }
 
 void a2_write_hdisk(int drive2) {
-    if (!A2_HDISK_DIRTY[drive2]) return;
+    if (drive2 < 0 || drive2 > 1 || !A2_HDISK_DIRTY[drive2]) return;
     // A unit left without an image by a failed load still names the old
     // file; writing nothing over it would destroy it.
     if (A2_HDISK[drive2] == nullptr) return;
     // The old file stays whole if the save fails; the unit stays dirty.
-    if (a2_file_save(A2_HDISK_PATH[drive2], A2_HDISK[drive2],
-                     static_cast<size_t>(A2_HDISK_LEN[drive2]))) {
+    if (a2_image_save(A2_FILE_HARD1 + drive2, A2_HDISK_PATH[drive2], A2_HDISK[drive2],
+                      static_cast<size_t>(A2_HDISK_LEN[drive2]))) {
         A2_HDISK_DIRTY[drive2] = 0;
     }
 }
@@ -246,6 +245,7 @@ void a2_write_hdisk(int drive2) {
 void a2_eject_hdisk(int drive2) {
     std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = nullptr;
+    a2_image_release(A2_FILE_HARD1 + drive2);
     A2_HDISK_LEN[drive2] = 0;
     A2_HDISK_PATH[drive2][0] = '\0';
     A2_HDISK_DIRTY[drive2] = 0;

@@ -27,20 +27,19 @@
 
 namespace {
 
-// Page codes.
-constexpr int PAGE_1 = 0;      // main memory, page 1
-constexpr int PAGE_2 = 1;      // main memory, page 2
-constexpr int PAGE_AUX = 2;    // page 1, auxiliary and main bytes interleaved
+constexpr int PAGE_1 = A2_PAGE_MAIN1;
+constexpr int PAGE_2 = A2_PAGE_MAIN2;
+constexpr int PAGE_AUX = A2_PAGE_AUX;
 
 // Text and low-resolution screen: 24 rows of 40 cells from $0400 (page 2 $0800).
-constexpr int TEXT_ROWS = 24;
-constexpr int TEXT_COLS = 40;
+constexpr int TEXT_ROWS = A2_SCREEN_TEXT_ROWS;
+constexpr int TEXT_COLS = A2_SCREEN_COLS40;
 constexpr uint16_t TEXT_BASE = 0x0400;
 constexpr uint16_t TEXT_PAGE_SIZE = 0x0400;
 
 // High-resolution screen: 192 lines of 40 bytes from $2000 (page 2 $4000).
-constexpr int HGR_LINES = 192;
-constexpr int HGR_COLS = 40;
+constexpr int HGR_LINES = A2_SCREEN_LINES;
+constexpr int HGR_COLS = A2_SCREEN_COLS40;
 constexpr uint16_t HGR_BASE = 0x2000;
 constexpr uint16_t HGR_PAGE_SIZE = 0x2000;
 
@@ -254,7 +253,13 @@ void a2_decode_dlr_buffer(unsigned char *buf) {
 }
 
 void a2_decode_hgr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
-    for (int n = 0; n < HGR_GROUPS; ++n, sbuf += HGR_GROUP, dbuf += GROUP_OUT) {
+    a2_decode_hgr_lines(dbuf, sbuf, HGR_LINES);
+}
+
+void a2_decode_hgr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines) {
+    static_assert(HGR_COLS % HGR_GROUP == 0, "no group spans two lines");
+    const int groups = lines * HGR_COLS / HGR_GROUP;
+    for (int n = 0; n < groups; ++n, sbuf += HGR_GROUP, dbuf += GROUP_OUT) {
         // Reversed and packed, the word runs from dot p0 in bit 31 to p27 in
         // bit 1, each byte's group bit just behind its seven dots.
         const uint32_t w = uint32_t{bit_rev.v[sbuf[0]]} << 24 | uint32_t{bit_rev.v[sbuf[1]]} << 16 |
@@ -270,7 +275,13 @@ void a2_decode_hgr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
 }
 
 void a2_decode_dhr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
-    for (int n = 0; n < DHR_GROUPS; ++n, sbuf += DHR_GROUP, dbuf += GROUP_OUT) {
+    a2_decode_dhr_lines(dbuf, sbuf, HGR_LINES);
+}
+
+void a2_decode_dhr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines) {
+    static_assert(HGR_COLS * 2 % DHR_GROUP == 0, "no group spans two lines");
+    const int groups = lines * HGR_COLS * 2 / DHR_GROUP;
+    for (int n = 0; n < groups; ++n, sbuf += DHR_GROUP, dbuf += GROUP_OUT) {
         // All eight source bytes are read before any of the seven frame bytes
         // is written, and frame byte 7n + 6 lies below source byte 8(n + 1):
         // safe in place.

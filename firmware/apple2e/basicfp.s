@@ -1,4 +1,5 @@
-; BASICFP - BASIC's numbers and graphics, $E7A0-$F7FF of the system ROM.
+; BASICFP - BASIC's numbers and graphics, $E7A0-$F7FF of the system ROM
+; (segment BASIC2).
 ;
 ; The floating-point package with its entries at their customary addresses,
 ; number input (FIN) and output (FOUT), the numeric functions, and the
@@ -162,7 +163,7 @@ HIRES   = $C057
         .res addr - *, $00
 .endmacro
 
-        .segment "BASICFP"
+        .segment "BASIC2"
         .org $E7A0
 
 ; FAC := 0.

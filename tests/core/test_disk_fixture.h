@@ -33,7 +33,17 @@ inline void phase(int p, bool on) {
     a2_disk_peek(static_cast<unsigned short>(PHASE0_OFF + p * 2 + (on ? 1 : 0)));
 }
 
-inline uint8_t latch() { return a2_disk_peek(Q6L); }
+// One nibble as firmware takes it (the data-latch rule): the read that
+// delivers it, then, while the controller holds it, the read that shows it
+// again with bit 7 clear and does not advance the stream. A write-mode
+// access and a read with no disk are one access.
+inline uint8_t latch() {
+    const uint8_t v = a2_disk_peek(Q6L);
+    if (a2_disk_latch_held) {
+        EXPECT_EQ(a2_disk_peek(Q6L), v & 0x7F) << "the held read";
+    }
+    return v;
+}
 
 inline Bytes read_nibbles(int n) {
     Bytes out(static_cast<size_t>(n));
@@ -96,6 +106,9 @@ class DiskTest : public ::testing::Test {
     }
 
     static Bytes read_file(const std::string &p) { return a2test::read_file(p); }
+
+    // Temporary files a save left behind.
+    int leftovers() const { return a2test::temp_leftovers(dir_.path()); }
 
     // Loads an image of the given contents into a drive.
     void mount(int drive2, const Bytes &data, const std::string &name, int layout) {
