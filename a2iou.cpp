@@ -138,15 +138,10 @@ bool __common_access(unsigned a) {
     return false;
 }
 
-} // namespace
-
-unsigned char a2_iou_peek(unsigned short addr) {
-    if (__common_access(addr)) return 0x00;
-    switch (addr) {
-    case SW_KBD:
-        if (a2_iou_key_read_hook && (A2_KEYBOARD & KEY_WAITING)) a2_iou_key_read_hook();
-        return A2_KEYBOARD;
-    case SW_RDVBL: return __status(a2_iou_vbl());
+// The status reads that have no effect, $C01A-$C01F, $C060-$C067 and
+// $C07F; any other address reads $00 here.
+unsigned char __status_read(unsigned a) {
+    switch (a) {
     case SW_RDTEXT: return __status(!A2_GRAPHICS);
     case SW_RDMIXED: return __status(A2_MIXED);
     case SW_RDPAGE2: return __status(A2_PAGE2);
@@ -162,6 +157,30 @@ unsigned char a2_iou_peek(unsigned short addr) {
     case SW_PADDL2: return __status(A2_PDL2_TIMER);
     case SW_PADDL3: return __status(A2_PDL3_TIMER);
     case SW_RDDHIRES: return __status(!A2_ANN3);
+    default: return 0x00;
+    }
+}
+
+// Cycles into the current frame, 0 to 17029, moving the frame start on by
+// whole frames.
+uint32_t __frame_position(uint32_t *start) {
+    uint32_t t = static_cast<uint32_t>(A2_CLOCK) - *start;
+    if (t >= VBL_FRAME_CYCLES) {
+        *start += t - t % VBL_FRAME_CYCLES;
+        t %= VBL_FRAME_CYCLES;
+    }
+    return t;
+}
+
+} // namespace
+
+unsigned char a2_iou_peek(unsigned short addr) {
+    if (__common_access(addr)) return 0x00;
+    switch (addr) {
+    case SW_KBD:
+        if (a2_iou_key_read_hook && (A2_KEYBOARD & KEY_WAITING)) a2_iou_key_read_hook();
+        return A2_KEYBOARD;
+    case SW_RDVBL: return __status(a2_iou_vbl());
     default: break;
     }
     switch (addr & SLOT_IO_MASK) {
@@ -169,8 +188,18 @@ unsigned char a2_iou_peek(unsigned short addr) {
     case SLOT2_IO: return a2_serial_peek(addr);
     case SLOT6_IO: return a2_disk_memacc(addr, 0);
     case SLOT7_IO: return a2_hdisk_peek(addr);
-    default: return 0x00;
+    default: return __status_read(addr);
     }
+}
+
+unsigned char a2_iou_safe_read(unsigned short addr) {
+    if (addr == SW_KBD) return A2_KEYBOARD;
+    if (addr == SW_RDVBL) {
+        uint32_t start = vbl_frame_start;
+        return __status(__frame_position(&start) < VBL_DISPLAY_CYCLES);
+    }
+    if (addr >= SLOT1_IO) return 0x00;  // card registers
+    return __status_read(addr);
 }
 
 void a2_iou_poke(unsigned short addr, unsigned char ch) {
@@ -221,12 +250,7 @@ void a2_iou_reset(void) {
 }
 
 int a2_iou_vbl(void) {
-    uint32_t t = static_cast<uint32_t>(A2_CLOCK) - vbl_frame_start;
-    if (t >= VBL_FRAME_CYCLES) {
-        vbl_frame_start += t - t % VBL_FRAME_CYCLES;
-        t %= VBL_FRAME_CYCLES;
-    }
-    A2_VBL = t < VBL_DISPLAY_CYCLES ? 1 : 0;
+    A2_VBL = __frame_position(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;
     return A2_VBL;
 }
 

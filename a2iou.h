@@ -5,6 +5,12 @@
 #include "a2vars.h"
 
 unsigned char a2_iou_peek(unsigned short addr);
+// What a read of addr would return, with no effect at all: the keyboard
+// latch (left waiting), the status reads and $C019 as the counter stands.
+// The addresses whose read acts ($C010, $C020, $C030, $C040, $C050-$C05F,
+// $C070) read $00 as a real read does, without acting; the card registers
+// $C090-$C0FF read $00 and are not touched.
+unsigned char a2_iou_safe_read(unsigned short addr);
 void a2_iou_poke(unsigned short addr, unsigned char ch);
 void a2_iou_reset(void);
 

@@ -150,23 +150,33 @@ unsigned char __answer_next() {
     return ANSWER[cnt];
 }
 
+// The unit's status reads, which have no effect: true, with the byte in v,
+// when a is one of them.
+inline bool __status_of(unsigned a, unsigned char &v) {
+    switch (a) {
+    case SW_RDLCBNK2: v = __status(A2_RWB2RAM); return true;
+    case SW_RDLCRAM: v = __status(A2_RDBSRAM); return true;
+    case SW_RDRAMRD: v = __status(A2_RDAUXRAM); return true;
+    case SW_RDRAMWRT: v = __status(A2_WRAUXRAM); return true;
+    case SW_RDCXROM: v = __status(A2_INTROM); return true;
+    case SW_RDALTZP: v = __status(A2_AUXZP); return true;
+    case SW_RDC3ROM: v = __status(A2_SLOT3ROM); return true;
+    case SW_RD80STORE: v = __status(A2_80STORE); return true;
+    case SW_RDPAGE2: v = __status(A2_PAGE2); return true;
+    case SW_IOUDIS_ON: v = __status(A2_IOUDIS); return true;
+    default: return false;
+    }
+}
+
 [[gnu::noinline]] unsigned char __io_read(unsigned short a) {
     __record(a);
+    unsigned char v;
+    if (__status_of(a, v)) return v;
     switch (a) {
-    case SW_RDLCBNK2: return __status(A2_RWB2RAM);
-    case SW_RDLCRAM: return __status(A2_RDBSRAM);
-    case SW_RDRAMRD: return __status(A2_RDAUXRAM);
-    case SW_RDRAMWRT: return __status(A2_WRAUXRAM);
-    case SW_RDCXROM: return __status(A2_INTROM);
-    case SW_RDALTZP: return __status(A2_AUXZP);
-    case SW_RDC3ROM: return __status(A2_SLOT3ROM);
-    case SW_RD80STORE: return __status(A2_80STORE);
-    case SW_RDPAGE2: return __status(A2_PAGE2);
     case SW_ANSWER_A:
     case SW_ANSWER_B: return __answer_next();
     case SW_TXTPAGE1: A2_PAGE2 = 0; return 0x00;
     case SW_TXTPAGE2: A2_PAGE2 = 1; return 0x00;
-    case SW_IOUDIS_ON: return __status(A2_IOUDIS);
     default: break;
     }
     if ((a & SW_LC_MASK) == SW_LC_BASE) {
@@ -211,6 +221,14 @@ unsigned char __answer_next() {
     A2_INTC8ROM = 0;
 }
 
+// The byte $C800-$CFFF shows as the flags stand.
+[[gnu::always_inline]] inline unsigned char __xrom_byte(unsigned short a) {
+    if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - IO_BASE];
+    const int slot = A2_IOSELECT;
+    if (slot > 0 && slot < 8) return A2_PERIPH_XROM[slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
+    return 0x00;  // no expansion ROM selected
+}
+
 // $C000-$CFFF: the I/O page, the slot pages and the expansion space. A read
 // of a slot page selects that slot's expansion ROM, whatever INTCXROM is;
 // under the internal slot-3 ROM, $C3xx selects the internal $C800 ROM
@@ -226,10 +244,7 @@ unsigned char __answer_next() {
         return A2_INTROM ? A2_ROM[a - IO_BASE] : A2_PERIPH_ROM[a - IO_BASE];
     }
     if (a == XROM_RELEASE) __xrom_release();
-    if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - IO_BASE];
-    const int slot = A2_IOSELECT;
-    if (slot > 0 && slot < 8) return A2_PERIPH_XROM[slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
-    return 0x00;  // no expansion ROM selected
+    return __xrom_byte(a);
 }
 
 // Slot and expansion ROM take no writes and a write selects no slot; $CFFF
@@ -318,6 +333,23 @@ namespace {
 unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
+
+// Memory reads have no effect; the I/O page answers from the flags, and the
+// slot space shows what the flags select now.
+unsigned char a2_mmu_safe_read(unsigned short addr) {
+    if (addr < IO_BASE || addr >= LC_BASE) return __mmu_read(addr);
+    if (addr < SLOT_ROM_BASE) {
+        unsigned char v;
+        if (__status_of(addr, v)) return v;
+        if (addr == SW_ANSWER_A || addr == SW_ANSWER_B)
+            return (A2_C069CNT >= 1 && A2_C069CNT <= 3) ? ANSWER[A2_C069CNT] : ANSWER[0];
+        if (addr == SW_TXTPAGE1 || addr == SW_TXTPAGE2 || (addr & SW_LC_MASK) == SW_LC_BASE) return 0x00;
+        return a2_iou_safe_read(addr);
+    }
+    if (addr < XROM_BASE)
+        return (A2_INTROM || __internal_c3(addr)) ? A2_ROM[addr - IO_BASE] : A2_PERIPH_ROM[addr - IO_BASE];
+    return __xrom_byte(addr);
+}
 
 void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
 

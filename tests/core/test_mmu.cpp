@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "65c02.h"
+#include "a2disk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2test.h"
@@ -735,6 +737,127 @@ TEST_F(Mmu, ClearMemoryLeavesRoms) {
     EXPECT_EQ(A2_ROM[0], 0x33);
     EXPECT_EQ(A2_PERIPH_ROM[0], 0x66);
     EXPECT_EQ(A2_PERIPH_XROM[0], 0x77);
+}
+
+
+// ---- The debug read ------------------------------------------------------------
+
+// Every flag a bus read could change, the I/O unit's and the disk latch's
+// included.
+std::vector<int> machine_flags() {
+    return {A2_80STORE, A2_RDAUXRAM, A2_WRAUXRAM, A2_INTROM, A2_AUXZP, A2_SLOT3ROM, A2_RDBSRAM,
+            A2_WRBSRAM, A2_RWB2RAM, A2_LCPREWRITE, A2_IOUDIS, A2_IOSELECT, A2_INTC8ROM, A2_C069CNT,
+            A2_LASTRW, A2_DBLREAD, A2_PAGE2, A2_HIRES, A2_GRAPHICS, A2_MIXED, A2_80VIDEO, A2_ALTCHAR,
+            A2_SPEAKER, A2_CASSETTE_OUT, A2_STROBE, A2_ANN0, A2_ANN1, A2_ANN2, A2_ANN3, A2_PDL0_TIMER,
+            A2_PDL_CLOCKSTART, A2_VBL, A2_KEYBOARD, a2_disk_latch_held, a2_disk_drive2,
+            a2_disk_trackpos[0], a2_disk_write, static_cast<int>(a2_disk_sptr != nullptr)};
+}
+
+// a2_mmu_safe_read changes nothing anywhere, at any address and in any
+// switch state, and reads what a2_mmu_peek reads wherever a read has no
+// effect on its own result: all of memory and ROM, the status reads, the
+// keyboard, the slot pages. The exceptions are the card registers ($00
+// here) and $CFFF (before its release).
+TEST_F(Mmu, SafeReadHasNoEffect) {
+    const std::function<void()> states[] = {
+        [] {},
+        [] { A2_80STORE = 1; A2_PAGE2 = 1; A2_HIRES = 1; A2_RDBSRAM = 1; A2_IOSELECT = 2; },
+        [] { A2_INTROM = 1; A2_AUXZP = 1; A2_RDBSRAM = 1; A2_RWB2RAM = 0; A2_C069CNT = 2; },
+        [] { A2_SLOT3ROM = 1; A2_IOSELECT = 3; A2_RDAUXRAM = 1; A2_LCPREWRITE = 1; },
+        [] { A2_INTC8ROM = 1; A2_KEYBOARD = 0xC1; A2_C069CNT = 1; },
+    };
+    for (size_t k = 0; k < sizeof states / sizeof states[0]; k++) {
+        SCOPED_TRACE(k);
+        fill_regions();
+        a2_iou_reset();
+        a2_mmu_reset();
+        states[k]();
+        const std::vector<int> before = machine_flags();
+        std::vector<unsigned char> ram(A2_MAIN, A2_MAIN + sizeof A2_MAIN);
+        int mismatches = 0;
+        for (unsigned a = 0; a < 0x10000; a++) {
+            const unsigned short addr = static_cast<unsigned short>(a);
+            const unsigned char v = a2_mmu_safe_read(addr);
+            ASSERT_EQ(machine_flags(), before) << "a safe read of $" << std::hex << a << " changed a flag";
+            const bool card = a >= 0xC090 && a <= 0xC0FF;
+            const bool release = a == 0xCFFF && !A2_INTROM;
+            if (card || release) continue;
+            const unsigned char w = a2_mmu_peek(addr);
+            // Put back what the real read did.
+            const std::vector<int> after = machine_flags();
+            if (after != before) {
+                fill_regions();  // (memory is untouched by reads; only the flags move)
+                a2_iou_reset();
+                a2_mmu_reset();
+                states[k]();
+            }
+            if (v != w && ++mismatches < 5) ADD_FAILURE() << std::hex << "$" << a << ": safe " << int(v) << ", read " << int(w);
+        }
+        EXPECT_EQ(std::vector<unsigned char>(A2_MAIN, A2_MAIN + sizeof A2_MAIN), ram);
+    }
+}
+
+// The debug read takes no key, no answer byte, no disk nibble, and selects
+// and releases nothing.
+TEST_F(Mmu, SafeReadLeavesLatchesAndSelection) {
+    a2_disk_latch_held = 1;
+    EXPECT_EQ(a2_mmu_safe_read(0xC0EC), 0x00);
+    EXPECT_EQ(a2_disk_latch_held, 1);
+    a2_disk_latch_held = 0;
+    A2_KEYBOARD = 0xC1;
+    EXPECT_EQ(a2_mmu_safe_read(0xC000), 0xC1);
+    EXPECT_EQ(a2_mmu_safe_read(0xC010), 0x00);
+    EXPECT_EQ(A2_KEYBOARD, 0xC1);  // the latch still waits
+    a2_mmu_poke(0xC04F, 0);
+    EXPECT_EQ(a2_mmu_safe_read(0xC069), 0x5D);
+    EXPECT_EQ(a2_mmu_safe_read(0xC069), 0x5D);  // not taken
+    EXPECT_EQ(a2_mmu_peek(0xC069), 0x5D);
+    EXPECT_EQ(a2_mmu_safe_read(0xC069), 0x10);
+    // The slot space as selected, $CFFF included, nothing released.
+    A2_IOSELECT = 1;
+    A2_PERIPH_XROM[2048 + 0x7FF] = MARK;
+    EXPECT_EQ(a2_mmu_safe_read(0xCFFF), MARK);
+    EXPECT_EQ(A2_IOSELECT, 1);
+    EXPECT_EQ(a2_mmu_safe_read(0xC300), 0x33);
+    EXPECT_EQ(A2_INTC8ROM, 0);
+    EXPECT_EQ(A2_IOSELECT, 1);
+}
+
+
+// A trace line through the debug read, wherever PC stands and whatever the
+// bytes there point at, moves nothing: instruction bytes in the I/O page or
+// the slot space, indirect pointers into the switches, the stack.
+TEST_F(Mmu, TraceThroughTheSafeReadChangesNothing) {
+    a2test::TempDir dir{"a2mmu"};
+    ASSERT_TRUE(dir.ok());
+    FILE *fp = std::fopen(dir.file("trace.txt").c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    const unsigned short pcs[] = {0x0300, 0xC07E, 0xC083, 0xC0EB, 0xC2FE, 0xC3FE, 0xC7FF, 0xCFFD, 0xCFFE, 0xD000};
+    for (unsigned char op : {0x6C, 0x7C, 0xAD, 0xBD, 0xB1, 0xA1, 0x0F}) {  // (abs) (abs,X) abs abs,X (zp),Y (zp,X) BBR
+        for (unsigned short pc : pcs) {
+            fill_regions();
+            a2_iou_reset();
+            a2_mmu_reset();
+            A2_IOSELECT = 2;
+            A2_RDAUXRAM = 1;  // code at $0300 comes from the auxiliary side
+            for (unsigned char *m : {A2_MAIN, A2_AUX}) {
+                m[0x0300] = op;
+                m[0x0301] = 0x8B;  // operands and pointers into the card switches
+                m[0x0302] = 0xC0;
+                m[0x008B] = 0x83;
+                m[0x008C] = 0xC0;
+            }
+            A2_ROM[pc - 0xC000] = op;
+            C02_PC = pc;
+            C02_X = 0x61;  // abs,X: $C0EC
+            C02_S = 0xF0;
+            const std::vector<int> before = machine_flags();
+            c02_dump(fp, a2_mmu_safe_read);
+            c02_dumpjump(fp, a2_mmu_safe_read);
+            EXPECT_EQ(machine_flags(), before) << std::hex << "opcode $" << int(op) << " at $" << pc;
+        }
+    }
+    std::fclose(fp);
 }
 
 } // namespace
