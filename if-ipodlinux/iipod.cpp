@@ -94,6 +94,10 @@ int a2_event_handler(GR_EVENT *e) {
       return 1;
     case GR_EVENT_TYPE_KEY_DOWN:
       if (!a2_emulating) return 1;
+      if (e->keystroke.ch == NX_KEY_MENU_HELD) {   // a long press of menu
+        if (!a2_menu_open) a2_menu_show();
+        return 0;
+      }
       if (e->keystroke.ch >= 256) return 0;
       if (a2_menu_open) {
         a2_menu_input(static_cast<int>(e->keystroke.ch));
