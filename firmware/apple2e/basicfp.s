@@ -34,6 +34,18 @@
         .export ST_HCOLOR, ST_HPLOT, ST_DRAW, ST_XDRAW, ST_ROT, ST_SCALE
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
+; The interpreter's side of the entries pinned here (basic.s); assembled
+; alone for the package's own tests they are stood in for by an RTS.
+.ifdef BASICFP_ALONE
+NORMAL_impl   = ngo9
+HANDLERR_impl = ngo9
+RESUME_impl   = ngo9
+STKRST_impl   = ngo9
+GETARYPT_impl = ngo9
+.else
+        .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
+        .import GETARYPT_impl
+.endif
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -2233,15 +2245,6 @@ ST_SHLOAD:
         ldx #ERR_ILLQTY
         jmp ERROR
 
-; Until the interpreter provides them.
-NORMAL_impl:
-        lda #$FF
-        sta $32
-HANDLERR_impl:
-RESUME_impl:
-STKRST_impl:
-GETARYPT_impl:
-        rts
 
 ; FAC := 10 FAC + the digit in A.
 FDIGIT: and #$0F
