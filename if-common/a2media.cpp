@@ -9,6 +9,7 @@
 #include "a2disk.h"
 #include "a2drivebay.h"
 #include "a2drives.h"
+#include "a2file.h"
 #include "a2vars.h"
 
 namespace {
@@ -67,6 +68,22 @@ std::string __fmt(const char *fmt, ...) {
     return buf;
 }
 
+// Why an image cannot go into its drive, in one line.
+std::string __refusal(const char *what, bool floppy, const std::string &shown, const A2FileStatus &f) {
+    const std::string named = std::string(what) + " '" + shown + "'";
+    switch (f.fault) {
+    case A2FileFault::system: return "cannot read " + named + ": " + a2_file_reason(f);
+    case A2FileFault::empty: return named + " is empty";
+    case A2FileFault::too_large:
+        if (floppy)
+            return named + " is too large for a floppy drive: " + std::to_string(f.size) + " bytes, more than a " +
+                   std::to_string(A2_FILE_FLOPPY_MAX) + "-byte nibble image (a hard disk image goes to -h1 or -h2)";
+        return named + " is over 2 GB" + (f.size ? ": " + std::to_string(f.size) + " bytes" : std::string()) +
+               "; a hard disk unit holds at most " + std::to_string(A2_FILE_HARD_MAX) + " bytes";
+    default: return "cannot use " + named + ": " + a2_file_reason(f);
+    }
+}
+
 }  // namespace
 
 bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
@@ -82,24 +99,25 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
         const char opt = floppy ? 'd' : 'h';
         const char *what = floppy ? "floppy image" : "hard disk image";
         const int unit = floppy ? A2_UNIT_FLOPPY1 + m.index : A2_UNIT_HARD1 + m.index;
-        A2DriveResult r = a2_drive_check(f);
+        const std::string shown = a2_file_shown(f);
+        // Refused before anything is opened or given up: not a regular file,
+        // too large for the drive (never cut), already in another drive.
+        A2DriveResult r = a2_drive_check(unit, f);
         if (r.error == A2DriveError::path_too_long) {
-            err = __fmt("-%c%d: path too long (%d characters at most): '%s'", opt, n, A2_PATH_MAX - 1, f);
+            err = __fmt("-%c%d: path too long (%d characters at most): '%s'", opt, n, A2_PATH_MAX - 1, shown.c_str());
             return false;
         }
         if (!r.ok()) {
-            err = __fmt("-%c%d: cannot read %s '%s': %s", opt, n, what, f,
-                        r.error == A2DriveError::not_a_file ? "is a directory" : std::strerror(r.sys_errno));
+            err = __fmt("-%c%d: %s", opt, n, __refusal(what, floppy, shown, r.file).c_str());
             return false;
         }
         if (a2_drive_loaded(unit) && !a2_bay_eject(unit, read_only)) {
-            err = __fmt("-%c%d: could not save '%s'; it stays in the drive", opt, n, a2_drive_path(unit));
+            err = __fmt("-%c%d: %s; it stays in the drive", opt, n, a2_bay_save_failure(unit).c_str());
             return false;
         }
         r = a2_drive_insert(unit, f);
         if (!r.ok()) {
-            err = floppy ? __fmt("-d%d: cannot load floppy image '%s'", n, f)
-                         : __fmt("-h%d: hard disk image '%s' is empty or cannot be loaded", n, f);
+            err = __fmt("-%c%d: cannot load %s '%s': %s", opt, n, what, shown.c_str(), a2_file_reason(r.file).c_str());
             return false;
         }
         return true;
@@ -107,8 +125,9 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
     case A2MediaOption::serial: {
         // A repeated option replaces the card's streams.
         const A2SerialOpen s = a2_media_open_serial(m.index, f);
-        if (s.out_errno) err = __fmt("-s%d: cannot open '%s': %s", n, f, std::strerror(s.out_errno));
-        else if (s.in_errno) err = __fmt("-s%d: cannot read '%s': %s", n, f, std::strerror(s.in_errno));
+        if (s.out_errno) err = __fmt("-s%d: cannot open '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.out_errno));
+        else if (s.in_errno)
+            err = __fmt("-s%d: cannot read '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.in_errno));
         return s.out_errno == 0 && s.in_errno == 0;
     }
     }

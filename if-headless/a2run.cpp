@@ -76,7 +76,9 @@ enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_S
 // options are every front end's (a2options.h).
 constexpr A2Option OWN[] = {
     {nullptr, nullptr, "Running:", -1},
-    {"--cycles", "N", "run at most N processor cycles (default 100000000)", CYCLES},
+    {"--cycles", "N", "run at most N processor cycles and at most N instructions", CYCLES},
+    {nullptr, nullptr, "                         (default 100000000): BRK counts no cycles, so a", -1},
+    {nullptr, nullptr, "                         loop of BRKs still ends", -1},
     {"--until", "TEXT", "stop as soon as TEXT shows on the text screen; status 1", UNTIL},
     {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
     {"--trace", "FILE", "write a trace line for every instruction", TRACE},
@@ -88,6 +90,8 @@ constexpr A2Option OWN[] = {
     {"--dump-switches", "FILE", "write the soft switches", DUMP_SWITCHES},
     {"--save", nullptr, "write changed floppy and hard disk images back", SAVE},
     {nullptr, nullptr,
+     "Outputs go through a temporary file and a rename, so a failure leaves what\n"
+     "was there; a device or a pipe is written directly and never removed.\n\n"
      "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
      "an image, a ROM or an output file.",
      -1},
@@ -102,11 +106,6 @@ constexpr A2Option OWN[] = {
     std::fputc('\n', stderr);
     std::exit(EXIT_USAGE);
 }
-
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 struct Options {
     A2CommonOptions common;  // disks (applied after start-up, in order), ROMs, keys, palette
@@ -167,18 +166,21 @@ Options __parse(int argc, char **argv) {
     return o;
 }
 
-// An output file must be creatable before the run starts, not after it.
+std::string __shown(const std::string &name) { return a2_file_shown(name.c_str()); }
+
+// An output must be writable before the run starts, not after it; the check
+// creates nothing.
 void __check_writable(const char *opt, const std::string &path) {
     if (path.empty()) return;
-    File f(std::fopen(path.c_str(), "ab"));
-    if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
+    if (!a2_file_check_output(path.c_str()))
+        __fail("%s: cannot write '%s': %s", opt, __shown(path).c_str(), a2_file_reason(a2_file_last()).c_str());
 }
 
 // The ROMs as every front end finds them (a2roms.h); without the system
 // ROM there is no machine to run.
 void __start_machine(const Options &o) {
     const A2RomLookup roms = a2_find_roms(o.common.rom_dir, A2_ROM_DIR);
-    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", o.common.rom_dir.c_str());
+    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", __shown(o.common.rom_dir).c_str());
     if (roms.missing_required >= 0) {
         const std::string dir = o.common.rom_dir.empty() ? "." : o.common.rom_dir;
         __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
@@ -187,7 +189,7 @@ void __start_machine(const Options &o) {
     a2_report_roms(roms, o.common.rom_dir, A2_ROM_DIR, "a2run", stderr);
     const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
     if (!r.ok())
-        __fail("cannot read ROM file '%s': %s%s%s", roms.set.path[r.rom].c_str(), a2_rom_error_text(r.error),
+        __fail("cannot read ROM file '%s': %s%s%s", __shown(roms.set.path[r.rom]).c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
@@ -276,11 +278,15 @@ bool __run(const Options &o, FILE *trace) {
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
-    uint64_t ran = 0;
-    while (ran < o.cycles) {
-        const uint64_t left = o.cycles - ran;
-        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK), 0, r.hooks);
+    // Bound by instructions too: BRK charges no cycles, and a program that
+    // loops through BRKs (an empty ROM does) never moves the counter.
+    uint64_t ran = 0, steps = 0;
+    while (ran < o.cycles && steps < o.cycles) {
+        const uint64_t left = o.cycles - ran, left_steps = o.cycles - steps;
+        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK),
+                                       static_cast<uint32_t>(left_steps < RUN_CHUNK ? left_steps : RUN_CHUNK), r.hooks);
         ran += res.cycles;
+        steps += res.instructions;
         if (r.found) return true;
     }
     return o.has_until && __screen_shows(o.until);
@@ -294,7 +300,7 @@ bool __write_png(const std::string &path, int palette) {
     a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
     const A2PngResult r = a2_png_write(path.c_str(), rgba.data(), 1, A2PngPixels::rgba, A2PngFile::replace);
     if (!r.ok()) {
-        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), r.why.c_str());
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", __shown(path).c_str(), r.why.c_str());
         return false;
     }
     return true;
@@ -303,12 +309,22 @@ bool __write_png(const std::string &path, int palette) {
 bool __save_images() {
     bool ok = true;
     for (int unit = 0; unit < A2_UNITS; unit++) {
-        if (a2_drive_save(unit).ok()) continue;
-        std::fprintf(stderr, "a2run: --save: cannot write %s image '%s'\n",
-                     a2_unit_is_floppy(unit) ? "floppy" : "hard disk", a2_drive_path(unit));
+        const A2DriveResult r = a2_drive_save(unit);
+        if (r.ok()) continue;
+        std::fprintf(stderr, "a2run: --save: cannot write %s '%s': %s; not saved\n",
+                     a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", __shown(a2_drive_path(unit)).c_str(),
+                     a2_file_reason(r.file).c_str());
         ok = false;
     }
     return ok;
+}
+
+// A dump through the file layer, reported when it fails.
+bool __dump(const char *opt, const std::string &path, bool (*dump)(const char *)) {
+    if (dump(path.c_str())) return true;
+    std::fprintf(stderr, "a2run: %s: cannot write '%s': %s\n", opt, __shown(path).c_str(),
+                 a2_file_reason(a2_file_last()).c_str());
+    return false;
 }
 
 } // namespace
@@ -321,27 +337,28 @@ int main(int argc, char **argv) {
     __check_writable("--png", o.png);
     __check_writable("--dump-memory", o.dump_memory);
     __check_writable("--dump-switches", o.dump_switches);
-    File trace;
-    if (!o.trace.empty()) {
-        trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) __fail("--trace: cannot write '%s': %s", o.trace.c_str(), std::strerror(errno));
-    }
+    // The trace replaces its file only once it is written whole.
+    A2OutFile trace;
+    if (!o.trace.empty() && !trace.open(o.trace.c_str()))
+        __fail("--trace: cannot write '%s': %s", __shown(o.trace).c_str(), a2_file_reason(a2_file_last()).c_str());
 
-    const bool found = __run(o, trace.get());
+    const bool found = __run(o, trace.stream());
     int status = (o.has_until && !found) ? EXIT_NOT_FOUND : EXIT_OK;
     if (o.has_until && !found)
         std::fprintf(stderr, "a2run: '%s' not seen on the screen in %llu cycles\n", o.until.c_str(),
                      static_cast<unsigned long long>(o.cycles));
 
-    if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get()))) {
-        std::fprintf(stderr, "a2run: --trace: error writing '%s'\n", o.trace.c_str());
+    if (trace.stream() && !trace.commit()) {
+        std::fprintf(stderr, "a2run: --trace: cannot write '%s': %s\n", __shown(o.trace).c_str(),
+                     a2_file_reason(a2_file_last()).c_str());
         status = EXIT_USAGE;
     }
     if (o.screen)
         for (const std::string &l : __screen_lines()) std::printf("%s\n", l.c_str());
     if (!o.png.empty() && !__write_png(o.png, o.common.palette)) status = EXIT_USAGE;
-    if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
-    if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
+    if (!o.dump_memory.empty() && !__dump("--dump-memory", o.dump_memory, a2_dump_memory)) status = EXIT_USAGE;
+    if (!o.dump_switches.empty() && !__dump("--dump-switches", o.dump_switches, a2_dump_switches))
+        status = EXIT_USAGE;
     if (o.save && !__save_images()) status = EXIT_USAGE;
     for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);

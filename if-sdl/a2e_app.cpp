@@ -60,10 +60,8 @@ namespace a2e {
 
 namespace {
 
-constexpr int AUDIO_RATE = 48000;
+constexpr int AUDIO_RATE = A2E_AUDIO_RATE;
 constexpr int AUDIO_BLOCK = 512;                  // device buffer, samples
-constexpr int AUDIO_PREFILL = AUDIO_RATE / 25;    // 40 ms of headroom at sound start
-constexpr int AUDIO_MAX_QUEUE = AUDIO_RATE / 8;   // above 125 ms queued, drop
 constexpr int AUDIO_FADE = AUDIO_RATE / 200;      // 5 ms to silence
 constexpr int64_t FRAME_NS = 16666667;            // screen refresh at full speed
 constexpr int64_t PRESENT_SLACK_NS = 2000000;
@@ -262,12 +260,7 @@ int App::window_scale() const {
 }
 
 void App::screenshot() {
-  const std::string base = screenshot_name(std::time(nullptr));
-  std::string name = base;
-  // Two shots within a second get a number.
-  struct stat st;
-  for (int n = 2; stat(name.c_str(), &st) == 0 && n < 100; n++)
-    name = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
+  const std::string name = free_screenshot_name(std::time(nullptr));
   // The screen as the machine shows it, without overlay or status line.
   std::vector<uint8_t> screen(A2_RENDER_BYTES);
   a2_render_screen(screen.data(), palette_, a2_render_flash_phase(A2_CLOCK));
@@ -395,6 +388,7 @@ void App::command(const KeyAction &a) {
       char *clip = SDL_HasClipboardText() ? SDL_GetClipboardText() : nullptr;
       if (clip != nullptr && clip[0] != '\0') {
         paste_.set_text(clip);
+        key_taken_ = false;
         set_status("pasting " + std::to_string(paste_.pending()) + " keys");
       } else if (a.code >= 0) {
         a2_key_down(static_cast<char>(a.code));
@@ -551,16 +545,21 @@ void App::run_slice() {
       const int s = a2_speaker_output();
       if (s == app.last_speaker_) return;
       app.last_speaker_ = s;
-      if (app.sound_on_) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
+      if (app.audio_policy_.on()) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
+    // The program read $C000 while a pasted key waited: it took it.
+    static void key_read(void *ctx) { static_cast<App *>(ctx)->key_taken_ = true; }
     // The next pasted key goes in once the program has read the last one.
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
     static bool paste(void *ctx) {
       App &app = *static_cast<App *>(ctx);
       if (app.paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
-        int k = app.paste_.next(A2_KEYBOARD);
+        int k = app.paste_.next(A2_KEYBOARD, app.key_taken_);
         if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, app.iie_caps_);
-        if (k >= 0) a2_key_down(static_cast<char>(k));
+        if (k >= 0) {
+          a2_key_down(static_cast<char>(k));
+          app.key_taken_ = false;
+        }
       }
       return false;
     }
@@ -569,6 +568,7 @@ void App::run_slice() {
   hooks.ctx = this;
   hooks.speaker = Hooks::speaker;
   if (paste_.active()) {
+    hooks.key_read = Hooks::key_read;
     hooks.stop = Hooks::paste;
     hooks.check_cycles = PASTE_CHECK_CYCLES;
   }
@@ -580,10 +580,9 @@ void App::run_slice() {
   next_slice_ = t + pacer_.slice_done(r.cycles, t);
 }
 
-void App::sound_off() {
-  if (!sound_on_) return;
-  sound_on_ = false;
-  // The speaker stops mid-swing: ramp to silence rather than cut.
+// The speaker stops mid-swing: take what is left, then ramp to silence
+// rather than cut.
+void App::fade_out() {
   speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
   size_t n = speaker_->take(samples_.data(), samples_.size());
   if (n > 0) SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
@@ -591,29 +590,35 @@ void App::sound_off() {
   SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
 }
 
+void App::sound_off() {
+  if (speaker_ && audio_policy_.turn_off()) fade_out();
+}
+
 void App::audio_after_slice() {
   if (!speaker_) return;
   const bool want = !paused_ && !full_speed_ && !pacer_.unlimited();
-  if (!want) {
-    sound_off();
-    return;
-  }
-  if (!sound_on_) {
-    // Start from silence with the speaker where it rests, and queue a
-    // little silence as headroom against a late slice.
-    sound_on_ = true;
-    last_speaker_ = a2_speaker_output();
-    speaker_->reset(static_cast<uint32_t>(A2_CLOCK), last_speaker_);
-    std::fill(samples_.begin(), samples_.begin() + AUDIO_PREFILL, 0);
-    SDL_QueueAudio(audio_, samples_.data(), AUDIO_PREFILL * sizeof(int16_t));
-    return;
-  }
-  speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
-  const size_t n = speaker_->take(samples_.data(), samples_.size());
   const size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t);
-  // The host clock and the sound card's drift apart; never let the delay grow.
-  if (n > 0 && queued < static_cast<size_t>(AUDIO_MAX_QUEUE))
-    SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+  const AudioPolicy::Step step = audio_policy_.after_slice(want, queued);
+  switch (step) {
+    case AudioPolicy::Step::quiet: break;
+    case AudioPolicy::Step::stop: fade_out(); break;
+    case AudioPolicy::Step::start:
+      // From silence, with the speaker where it rests.
+      last_speaker_ = a2_speaker_output();
+      speaker_->reset(static_cast<uint32_t>(A2_CLOCK), last_speaker_);
+      std::fill(samples_.begin(), samples_.begin() + audio_policy_.prefill(), 0);
+      SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(audio_policy_.prefill() * sizeof(int16_t)));
+      break;
+    case AudioPolicy::Step::feed:
+    case AudioPolicy::Step::drop: {
+      // The slice's samples are taken either way; a full queue drops them.
+      speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
+      const size_t n = speaker_->take(samples_.data(), samples_.size());
+      if (n > 0 && step == AudioPolicy::Step::feed)
+        SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+      break;
+    }
+  }
 }
 
 void App::poll_saves() {
@@ -692,6 +697,7 @@ bool App::step() {
   if (!typed_ && !opt_.type.empty() && run_s >= opt_.type_after) {
     typed_ = true;
     paste_.set_keys(opt_.type);
+    key_taken_ = false;
   }
 
   bool ran = false;

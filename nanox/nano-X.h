@@ -139,9 +139,18 @@ union GR_EVENT {
   GR_EVENT_TIMER timer;
 };
 
+// The key value a backend that can time the iPod's buttons sends when the
+// menu button is held down (a long press) instead of its short press 'm'.
+// Outside the byte range of the buttons' own key values.
+constexpr GR_KEY NX_KEY_MENU_HELD = 0xF100;
+
 // Connection: a negative result from GrOpen means no display.
 int GrOpen(void);
 void GrClose(void);
+// What closing the desktop window does (backends with one): by default
+// GrClose, then exit status 0; a program that must save first puts its own
+// quit here.
+extern void (*nx_window_closed)(void);
 
 // Drawables. Ids are small positive integers; 0 is returned on failure.
 GR_WINDOW_ID GrNewWindow(GR_WINDOW_ID parent, GR_COORD x, GR_COORD y, GR_SIZE width,
