@@ -38,6 +38,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2image.h"
 #include "a2iou.h"
 #include "a2keys.h"
 #include "a2main.h"
@@ -270,14 +271,22 @@ void __apply_disks(const Options &o) {
         case A2MediaOption::floppy:
             if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
+            // A 2MG image larger than a floppy goes to the hard disk unit.
+            if (a2_image_kind(f).kind == A2_IMAGE_2MG && a2_image_kind(f).hard) {
+                a2_load_hdisk(d.index, f);
+                if (A2_HDISK[d.index] == nullptr) __fail("-d%d: cannot load '%s' as hard disk %d: %s", d.index + 1, f, d.index + 1, a2_image_error());
+                break;
+            }
             a2_load_disk(d.index, -1, f);
-            if (A2_DISK[d.index] == nullptr) __fail("-d%d: cannot load floppy image '%s'", d.index + 1, f);
+            if (A2_DISK[d.index] == nullptr || std::strcmp(A2_DISK_PATH[d.index], f) != 0)
+                __fail("-d%d: cannot load floppy image '%s'%s%s", d.index + 1, f, *a2_image_error() ? ": " : "", a2_image_error());
             break;
         case A2MediaOption::hard:
             if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
             a2_load_hdisk(d.index, f);
-            if (A2_HDISK[d.index] == nullptr) __fail("-h%d: hard disk image '%s' is empty or cannot be loaded", d.index + 1, f);
+            if (A2_HDISK[d.index] == nullptr || std::strcmp(A2_HDISK_PATH[d.index], f) != 0)
+                __fail("-h%d: hard disk image '%s' is empty or cannot be loaded%s%s", d.index + 1, f, *a2_image_error() ? ": " : "", a2_image_error());
             break;
         case A2MediaOption::serial: {
             // A repeated option replaces the card's streams.

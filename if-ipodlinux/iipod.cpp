@@ -14,6 +14,7 @@
 
 #include "a2disk.h"
 #include "a2hdisk.h"
+#include "a2image.h"
 #include "a2iou.h"
 #include "a2main.h"
 #include "a2vars.h"
@@ -68,7 +69,13 @@ void a2_command_line(int argc, char *const argv[]) {
       }
       if (!value) continue;
       switch (o.kind) {
-        case LOAD_DISK: a2_load_disk(o.drive2, A2_ORDER_FROM_NAME, value); break;
+        case LOAD_DISK:
+          // A 2MG image larger than a floppy belongs in the hard disk unit.
+          if (a2_image_kind(value).kind == A2_IMAGE_2MG && a2_image_kind(value).hard)
+            a2_load_hdisk(o.drive2, value);
+          else
+            a2_load_disk(o.drive2, A2_ORDER_FROM_NAME, value);
+          break;
         case LOAD_HDISK: a2_load_hdisk(o.drive2, value); break;
         case OPEN_SERIAL: __open_serial(o.drive2, value); break;
         case SET_ORDER: break;

@@ -1,7 +1,6 @@
 // a2e_disks.cpp - insert, eject, swap and save for the desktop front end.
 #include "a2e_disks.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2image.h"
 #include "a2vars.h"
 #include "a2e_save.h"
 
@@ -26,14 +26,6 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 bool is_floppy(int unit) { return unit == 0 || unit == 1; }
 bool is_hard(int unit) { return unit == 2 || unit == 3; }
 int hard_index(int unit) { return unit - A2E_HARD1; }
-
-bool ends_with_nocase(const char *s, const char *suffix) {
-  const size_t n = std::strlen(s), k = std::strlen(suffix);
-  if (n < k) return false;
-  for (size_t i = 0; i < k; i++)
-    if (std::tolower(static_cast<unsigned char>(s[n - k + i])) != suffix[i]) return false;
-  return true;
-}
 
 // Forgets where drive d's stream stood, so the next latch read builds a
 // sector of whatever image the drive now holds.
@@ -139,13 +131,17 @@ bool insert_unit(int unit, const char *path, bool read_only, std::string &err) {
     return false;
   }
   if (is_floppy(unit)) {
+    // A 2MG image larger than a floppy belongs in the hard disk unit.
+    const A2ImageKind kind = a2_image_kind(path);
+    if (kind.kind == A2_IMAGE_2MG && kind.hard) return insert_unit(A2E_HARD1 + unit, path, read_only, err);
     a2_load_disk(unit, -1, path);
     restart_stream(unit);
   } else {
     a2_load_hdisk(hard_index(unit), path);
   }
   if (!unit_loaded(unit) || std::strcmp(unit_path(unit), path) != 0) {
-    err = std::string("cannot load ") + path + (is_hard(unit) ? " (empty file?)" : "");
+    err = std::string("cannot load ") + path +
+          (*a2_image_error() ? std::string(": ") + a2_image_error() : is_hard(unit) ? " (empty file?)" : "");
     return false;
   }
   return true;
@@ -162,13 +158,16 @@ void swap_floppies() {
   std::swap(A2_DISK_WRPROTECT[0], A2_DISK_WRPROTECT[1]);
   std::swap(A2_DISK_PRODOS_ORDER[0], A2_DISK_PRODOS_ORDER[1]);
   std::swap(A2_DISK_DIRTY[0], A2_DISK_DIRTY[1]);
+  a2_disk_swap_images();
   restart_stream(0);
   restart_stream(1);
 }
 
 int drop_target(const char *path, uint64_t size, bool shift) {
-  if (size > static_cast<uint64_t>(A2_DISK_DSK_SIZE) && !ends_with_nocase(path, ".nib"))
-    return A2E_HARD1;
+  // By content when the file can be read, else by name and size.
+  A2ImageKind kind = a2_image_kind(path);
+  if (kind.kind == A2_IMAGE_NONE) kind = a2_image_kind_of(nullptr, 0, size, path);
+  if (kind.hard) return A2E_HARD1;
   return shift ? A2E_FLOPPY1 + 1 : A2E_FLOPPY1;
 }
 
