@@ -27,7 +27,9 @@ build: deps
 
 run: build
 	@if [ -x $(BUILD)/bin/iipod ]; then \
-	  tools/run-iipod.sh $(BUILD)/bin; \
+	  tools/run-iipod.sh $(BUILD)/bin || { s=$$?; echo; \
+	    [ $$s -ne 1 ] || echo "No display here: run it under a virtual one with 'xvfb-run -a make run', or where X or Wayland runs."; \
+	    exit $$s; }; \
 	else \
 	  echo "No front end has been built yet: there is nothing to run."; \
 	fi

@@ -33,6 +33,7 @@
 
 #include "a2file.h"
 #include "a2image.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2nibble.h"
 #include "a2vars.h"
@@ -53,7 +54,7 @@ constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
 constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
 constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
 constexpr unsigned char A2_DISK_VOLUME = 254;
-constexpr int A2_DISK_SLOT = 6;                  // firmware at $C600
+constexpr int A2_DISK_SLOT = A2_SLOT_DISK2;      // firmware at $C600
 
 // Sector slot layout of a built buffer.
 constexpr int A2_DISK_GAP1 = 21;
@@ -118,6 +119,7 @@ int a2_disk_pnum[2];
 int a2_disk_ppnum[2];
 int a2_disk_trackpos[2];
 int a2_disk_ptrack[2];
+uint32_t a2_disk_accesses[2];
 int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
 
 // The file each drive's image came in: a plain image, or the 2MG container
@@ -229,6 +231,7 @@ void a2_disk_motor(unsigned char a) {
 
 unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
+    ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
     if (reg <= A2_DISK_REG_PHASE_LAST) {
         a2_disk_motor(static_cast<unsigned char>(reg));
@@ -282,79 +285,105 @@ static int __layout_for(const char *fn) {
     return A2_DISK_LAYOUT_DOS;
 }
 
-// The drive takes a fresh image of IMAGE_SIZE bytes, zeroed past what fills it.
-static bool __install_image(int drive2, const unsigned char *data, size_t n, const char *fn,
-                            int layout) {
+// The drive's buffer and stream position belong to the disk that was in it:
+// forget them, so the next latch read builds a sector of the disk now there,
+// and a sector rewritten on the old disk is never stored into the new one.
+static void __restart_stream(int d) {
+    a2_disk_sector_dirty[d] = 0;
+    a2_disk_spt[d] = nullptr;
+    if (a2_disk_drive2 == d) a2_disk_sptr = nullptr;
+}
+
+
+// Every floppy image is held in an allocation of the largest layout.
+static_assert(A2_FILE_FLOPPY_MAX == static_cast<uint64_t>(A2_DISK_IMAGE_SIZE), "a floppy file fits its image");
+static unsigned char *__disk_alloc(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
+static void __disk_free(unsigned char *img) { delete[] img; }
+
+// The drive takes its new image.
+static void __install_image(int drive2, unsigned char *img, const char *fn, int layout) {
     delete[] A2_DISK[drive2];
-    A2_DISK[drive2] = nullptr;
-    std::unique_ptr<unsigned char[]> img(new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]());
-    if (!img) return false;
-    if (n > static_cast<size_t>(A2_DISK_IMAGE_SIZE)) n = A2_DISK_IMAGE_SIZE;
-    if (n > 0) std::memcpy(img.get(), data, n);
-    A2_DISK[drive2] = img.release();
+    A2_DISK[drive2] = img;
     // The name may be the drive's own path field (a reload).
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = layout;
     A2_DISK_DIRTY[drive2] = 0;
-    // A sector rewritten on the old disk must not be stored into the new one.
-    a2_disk_sector_dirty[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
-    return true;
+    __restart_stream(drive2);
 }
 
-// A 2MG floppy: its data in the order its header names.
+// Container files are read whole into a buffer of their own size.
+static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
+
+// A 2MG floppy: its data in the order its header names. The file is
+// checked before the drive's file slot takes it.
 static void __load_2mg(int drive2, const char *fn) {
-    std::vector<unsigned char> file;
-    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, file)) return;
+    std::vector<unsigned char> peek;
     A2TwoImg c;
-    if (!a2_2mg_parse(file.data(), file.size(), c)) return;
+    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
+        a2_image_set_error("cannot be read");
+        return;
+    }
+    if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
     const size_t want = c.format == A2_2MG_FORMAT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
     if (c.data_length > want) {
         a2_image_set_error("2MG image too large for a floppy drive: load it as a hard disk");
         return;
     }
+    unsigned char *file = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
+                       A2_IMAGE_MAX_FILE))
+        return;
+    std::unique_ptr<unsigned char[]> hold(file);
+    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
+    // The file may have changed between the two reads: parse what the slot read.
+    if (img == nullptr || !a2_2mg_parse(file, len, c) || c.data_length > want) {
+        delete[] img;
+        return;
+    }
+    std::memcpy(img, file + c.data_offset, c.data_length);
     static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
                                          A2_DISK_LAYOUT_NIB};
-    if (!__install_image(drive2, file.data() + c.data_offset, c.data_length, fn,
-                         layout_of[c.format]))
-        return;
+    __install_image(drive2, img, fn, layout_of[c.format]);
     if (c.volume >= 0) a2_disk_volume[drive2] = c.volume;
     if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
     disk_container[drive2] = A2_IMAGE_2MG;
     disk_2mg[drive2] = std::move(c);
 }
 
+// A file up to the size of a nibble image is read whole, whatever its
+// layout, and saved whole: bytes past a sector layout's 143360 stay as they
+// were. A longer file is no floppy image and is refused, never cut; the
+// reason is in a2_file_last(), the drive then as it was.
 void a2_load_disk(int drive2, int pdorder, const char *fn) {
     if (!__valid_drive(drive2)) return;
     // A cut path would later save over a different file.
     if (!a2_path_fits(fn)) return;
     a2_image_set_error("");
-    a2_file_ptr f(std::fopen(fn, "rb"));
-    if (!f) return;
-    unsigned char head[A2_2MG_HEADER_SIZE];
-    const size_t got = std::fread(head, 1, sizeof head, f.get());
     // The content's magic decides over the name and the order asked for.
-    const A2ImageKind kind = a2_image_kind_of(head, got, 0, fn);
-    if (got >= 4 && kind.kind == A2_IMAGE_2MG) {
-        f.reset();
+    const int kind = a2_image_kind(fn).kind;
+    if (kind == A2_IMAGE_2MG) {
         __load_2mg(drive2, fn);
         return;
     }
     if (pdorder < 0) pdorder = __layout_for(fn);
-    // Any size is accepted: a longer file is cut, a shorter one fills the front.
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]);
-    if (!data) {
-        delete[] A2_DISK[drive2];
-        A2_DISK[drive2] = nullptr;
+    unsigned char *img = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
         return;
-    }
-    std::memcpy(data.get(), head, got);
-    size_t n = got;
-    if (got == sizeof head)
-        n += std::fread(data.get() + got, 1, A2_DISK_IMAGE_SIZE - got, f.get());
-    __install_image(drive2, data.get(), n, fn, pdorder);
+    __install_image(drive2, img, fn, pdorder);
+}
+
+void a2_disk_flush(int drive2) {
+    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return;
+    // The sector routines act on the selected drive.
+    const int selected = a2_disk_drive2;
+    a2_disk_drive2 = drive2;
+    __flush_sector(drive2);
+    a2_disk_drive2 = selected;
 }
 
 void a2_write_disk(int drive2) {
@@ -362,22 +391,23 @@ void a2_write_disk(int drive2) {
     // The last sector the machine wrote may still sit in the drive's nibble
     // buffer, stored back only when the stream leaves it: store it now, or
     // the save would miss it.
-    const int selected = a2_disk_drive2;
-    a2_disk_drive2 = drive2;
-    __flush_sector(drive2);
-    a2_disk_drive2 = selected;
-    const size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    a2_disk_flush(drive2);
+    size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    // Never shorter than the file was.
+    const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
+    if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     bool saved;
     if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.
         A2TwoImg &c = disk_2mg[drive2];
+        len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
         c.format = A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_NIB      ? A2_2MG_FORMAT_NIB
                    : A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_PRODOS ? A2_2MG_FORMAT_PRODOS
                                                                            : A2_2MG_FORMAT_DOS;
         const std::vector<unsigned char> file = a2_2mg_build(c, A2_DISK[drive2], len);
-        saved = a2_file_save(A2_DISK_PATH[drive2], file.data(), file.size());
+        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
     } else {
-        saved = a2_file_save(A2_DISK_PATH[drive2], A2_DISK[drive2], len);
+        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], A2_DISK[drive2], len);
     }
     // The image stays dirty when the save fails, so the change is not lost.
     if (saved) A2_DISK_DIRTY[drive2] = 0;
@@ -452,10 +482,7 @@ bool a2_disk_save_as(int drive2, const char *path) {
         a2_image_set_error("no disk in the drive");
         return false;
     }
-    const int selected = a2_disk_drive2;
-    a2_disk_drive2 = drive2;
-    __flush_sector(drive2);
-    a2_disk_drive2 = selected;
+    a2_disk_flush(drive2);
     const int kind = a2_image_kind_of(nullptr, 0, 0, path).kind;
     std::vector<unsigned char> file;
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
@@ -517,17 +544,24 @@ void a2_eject_disk(int drive2) {
     if (!__valid_drive(drive2)) return;
     delete[] A2_DISK[drive2];
     A2_DISK[drive2] = nullptr;
+    a2_image_release(A2_FILE_FLOPPY1 + drive2);
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
+    __restart_stream(drive2);
+}
+
+void a2_disk_restart_stream(int drive2) {
+    if (__valid_drive(drive2)) __restart_stream(drive2);
 }
 
 void a2_disk_reset(void) {
     for (int d = 0; d < 2; d++) {
         A2_DISK[d] = nullptr;
+        a2_image_release(A2_FILE_FLOPPY1 + d);
         A2_DISK_PATH[d][0] = '\0';
         A2_DISK_WRPROTECT[d] = 0;
         A2_DISK_PRODOS_ORDER[d] = A2_DISK_LAYOUT_DOS;
@@ -695,6 +729,7 @@ void a2_disk_test(void) {
     // A scratch DOS-order image in drive 2, selected at track 0, sector 0.
     delete[] A2_DISK[drive];
     A2_DISK[drive] = new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]();
+    a2_image_release(A2_FILE_FLOPPY1 + drive);
     if (A2_DISK[drive] == nullptr) return;
     std::strcpy(A2_DISK_PATH[drive], "/dev/null");
     A2_DISK_PRODOS_ORDER[drive] = A2_DISK_LAYOUT_DOS;

@@ -7,6 +7,8 @@
 // copied from a nibble image. See a2disk.cpp for what is left out.
 #pragma once
 
+#include <cstdint>
+
 // Geometry of the images and of the nibble stream.
 constexpr int A2_DISK_TRACKS = 35;              // tracks held by every layout
 constexpr int A2_DISK_SECTORS = 16;             // sector slots a track
@@ -69,6 +71,7 @@ extern int a2_disk_pnum[2];       // phase of the previous access
 extern int a2_disk_ppnum[2];      // phase of the access before that
 extern int a2_disk_trackpos[2];   // head position in half tracks, 0-140
 extern int a2_disk_ptrack[2];     // track the stream was last restarted for
+extern uint32_t a2_disk_accesses[2];  // register accesses while the drive was selected
 
 // Volume number the address fields carry: 254, or what a 2MG image names.
 extern int a2_disk_volume[2];
@@ -83,6 +86,10 @@ void a2_disk_motor(unsigned char a);
 void a2_load_disk(int drive2, int pdorder, const char *fn);
 void a2_write_disk(int drive2);
 void a2_eject_disk(int drive2);
+// Stores the sector still held in the drive's nibble buffer into its image.
+void a2_disk_flush(int drive2);
+// Forgets the drive's buffer and stream position (its image changed under it).
+void a2_disk_restart_stream(int drive2);
 void a2_disk_reset(void);
 void a2_read_disk_rom(const char *fn);
 // A copy of the drive's disk saved at path, in the kind its name gives

@@ -1,50 +1,730 @@
-// a2file.cpp - safe saving of disk images and path checks.
+// a2file.cpp - the file layer: checked loads, safe saves, locks, outputs.
 #include "a2file.h"
 
-#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include "a2vars.h"
 
 namespace {
-namespace fs = std::filesystem;
 
-// The file a save replaces: a link is followed, so the link itself stays;
-// anything but a regular file (a device such as /dev/null, a directory) is
-// never replaced. Empty when the save must be refused.
-std::string save_target(const char *path) {
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::canonical(target, ec);
-        if (ec) return {};
-    }
-    const fs::file_status st = fs::status(target, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) return {};
-    return target.string();
-}
-}  // namespace
+A2FileStatus g_last;
+a2_file_write_fn g_write = nullptr;
 
-bool a2_file_save(const char *path, const unsigned char *data, size_t len) {
-    if (path == nullptr || path[0] == '\0') return false;
-    const std::string target = save_target(path);
-    if (target.empty()) return false;
-    const std::string tmp = target + ".a2tmp";
-    FILE *raw = std::fopen(tmp.c_str(), "wb");
-    if (raw == nullptr) return false;
-    a2_file_ptr f(raw);
-    bool ok = std::fwrite(data, 1, len, f.get()) == len;
-    ok = (std::fflush(f.get()) == 0) && ok;
-    // fclose reports the last write errors (a full disk shows up here).
-    ok = (std::fclose(f.release()) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), target.c_str()) == 0) return true;
-    std::remove(tmp.c_str());
+bool __fail(A2FileFault f, int err = 0) {
+    g_last = A2FileStatus{};
+    g_last.fault = f;
+    g_last.err = err;
     return false;
 }
 
+bool __ok() {
+    g_last = A2FileStatus{};
+    return true;
+}
+
+bool __fail_errno() { return __fail(A2FileFault::system, errno != 0 ? errno : EIO); }
+
+// Owns a descriptor.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    void reset(int f = -1) {
+        if (fd >= 0) ::close(fd);
+        fd = f;
+    }
+    int release() {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+// The whole buffer through the seam; a write that moves nothing counts as
+// an I/O error rather than looping for ever.
+bool __write_all(int fd, const void *data, size_t len) {
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (len > 0) {
+        const ssize_t n = g_write ? g_write(fd, p, len) : ::write(fd, p, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return __fail(A2FileFault::write, errno != 0 ? errno : EIO);
+        }
+        if (n == 0) return __fail(A2FileFault::write, EIO);
+        p += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+mode_t __umask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+std::string __dir_of(const std::string &p) {
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+std::string __base_of(const std::string &p) {
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// The file a replace acts on: a symbolic link is followed, so the link
+// itself stays. False when a link leads nowhere.
+bool __resolve(const char *path, std::string &target) {
+    struct stat st;
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *real = ::realpath(path, nullptr);
+        if (real == nullptr) return __fail_errno();
+        target = real;
+        std::free(real);
+        return true;
+    }
+    target = path;
+    return true;
+}
+
+// Temporaries are named ".NAME.PID.NNNNNNNN.a2tmp" beside NAME: hidden, and
+// marked with the process that made them so that a later load knows a
+// stale one. A name too long for that keeps its front.
+constexpr size_t TEMP_BASE_MAX = 180;
+constexpr const char *TEMP_SUFFIX = ".a2tmp";
+
+std::string __temp_prefix(const std::string &target) {
+    std::string base = __base_of(target);
+    if (base.size() > TEMP_BASE_MAX) base.resize(TEMP_BASE_MAX);
+    return "." + base + ".";
+}
+
+uint32_t __temp_random() {
+    static uint32_t counter = 0;
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint32_t x = static_cast<uint32_t>(ts.tv_nsec) ^ (static_cast<uint32_t>(ts.tv_sec) << 7) ^
+                 (++counter * 0x9E3779B9u) ^ (static_cast<uint32_t>(::getpid()) << 16);
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return x;
+}
+
+// A new file beside target, made exclusively: an existing name of any kind
+// (a link, another process's temporary) is never opened.
+int __make_temp(const std::string &target, std::string &temp) {
+    const std::string dir = __dir_of(target), prefix = __temp_prefix(target);
+    for (int tries = 0; tries < 100; tries++) {
+        char tail[40];
+        std::snprintf(tail, sizeof tail, "%ld.%08x%s", static_cast<long>(::getpid()),
+                      static_cast<unsigned>(__temp_random()), TEMP_SUFFIX);
+        temp = dir + "/" + prefix + tail;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            __fail_errno();
+            return -1;
+        }
+    }
+    __fail(A2FileFault::system, EEXIST);
+    return -1;
+}
+
+// Removes temporaries of target whose process is gone (a killed save).
+void __clean_stale(const std::string &target) {
+    const std::string dir = __dir_of(target), prefix = __temp_prefix(target);
+    DIR *d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const struct dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + std::strlen(TEMP_SUFFIX) || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (name.compare(name.size() - std::strlen(TEMP_SUFFIX), std::string::npos, TEMP_SUFFIX) != 0) continue;
+        // PID '.' 8 hex digits
+        const char *p = name.c_str() + prefix.size();
+        char *end = nullptr;
+        const long pid = std::strtol(p, &end, 10);
+        if (end == p || *end != '.' || pid <= 0) continue;
+        const char *hex = end + 1;
+        bool hex_ok = std::strlen(hex) == 8 + std::strlen(TEMP_SUFFIX);
+        for (int i = 0; hex_ok && i < 8; i++) hex_ok = std::isxdigit(static_cast<unsigned char>(hex[i])) != 0;
+        if (!hex_ok) continue;
+        const bool gone = pid == static_cast<long>(::getpid()) ||
+                          (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (!gone) continue;
+        const std::string full = dir + "/" + name;
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(d);
+}
+
+// The directory entry of a rename, flushed. Some file systems cannot sync
+// a directory; the rename stands either way.
+void __sync_dir(const std::string &target) {
+    Fd d(::open(__dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.fd >= 0) ::fsync(d.fd);
+}
+
+// Gives a finished temporary file the old file's owner, group and mode
+// (a new file: what the umask leaves of 0666). Owner and group only where
+// the process may: a normal user keeps the group at most.
+void __take_identity(int fd, bool existed, const struct stat &old) {
+    if (existed) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+                // Left with the process's own: the data matters more.
+            }
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, 0666 & ~__umask());
+    }
+}
+
+// The refusals shared by image saves and outputs for an existing regular
+// file: no write bit, or no right to write it.
+bool __writable_regular(const std::string &target, const struct stat &st) {
+    if ((st.st_mode & 0222) == 0) return __fail(A2FileFault::read_only);
+    Fd probe(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (probe.fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)
+            return __fail(A2FileFault::read_only, errno);
+        return __fail_errno();
+    }
+    return true;
+}
+
+bool __same_time(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+struct Held {
+    int fd = -1;  // open on the file as loaded or last saved, for the lock
+    bool locked = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+};
+
+Held g_slots[A2_FILE_SLOTS];
+
+bool __valid_slot(int slot) { return slot >= 0 && slot < A2_FILE_SLOTS; }
+
+void __release(Held &h) {
+    if (h.fd >= 0) ::close(h.fd);  // closing drops the lock
+    h = Held{};
+}
+
+void __note(Held &h, int fd, const struct stat &st, bool locked) {
+    h.fd = fd;
+    h.locked = locked;
+    h.dev = st.st_dev;
+    h.ino = st.st_ino;
+    h.size = st.st_size;
+    h.mtime = st.st_mtim;
+}
+
+// flock, where the file system offers it: one that cannot lock at all
+// counts as held, so it does not refuse every save.
+bool __try_lock(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    return !(errno == EWOULDBLOCK || errno == EAGAIN);
+}
+
+// The checks of a path that is to be read, without opening it.
+bool __check_input(const char *path, uint64_t min_size, uint64_t max_size, struct stat &st) {
+    if (path == nullptr || path[0] == '\0') return __fail(A2FileFault::path);
+    if (::stat(path, &st) != 0) {
+        // A file too large for a 32-bit off_t.
+        if (errno == EOVERFLOW) return __fail(A2FileFault::too_large);
+        return __fail_errno();
+    }
+    if (S_ISDIR(st.st_mode)) return __fail(A2FileFault::directory);
+    if (!S_ISREG(st.st_mode)) return __fail(A2FileFault::not_regular);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > max_size) {
+        __fail(A2FileFault::too_large);
+        g_last.size = size;
+        return false;
+    }
+    if (size < min_size) return __fail(A2FileFault::empty);
+    return true;
+}
+
+// Opens a checked input; O_NONBLOCK so that a FIFO put in its place since
+// the check cannot block the open, and the open file checked again.
+int __open_input(const char *path, const struct stat &want) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        __fail_errno();
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != want.st_dev || st.st_ino != want.st_ino) {
+        ::close(fd);
+        __fail(A2FileFault::not_regular);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The safe replace of target by data. held, when given, is the slot's file.
+bool __save(const char *path, const unsigned char *data, size_t len, Held *held) {
+    if (path == nullptr || path[0] == '\0') return __fail(A2FileFault::path);
+    std::string target;
+    if (!__resolve(path, target)) return false;
+    struct stat old {};
+    bool existed = false;
+    if (::lstat(target.c_str(), &old) == 0) {
+        existed = true;
+        if (S_ISDIR(old.st_mode)) return __fail(A2FileFault::directory);
+        if (!S_ISREG(old.st_mode)) return __fail(A2FileFault::not_regular);
+        if (!__writable_regular(target, old)) return false;
+        if (old.st_nlink > 1) return __fail(A2FileFault::linked);
+    } else if (errno != ENOENT) {
+        return __fail_errno();
+    }
+    if (held != nullptr && held->fd >= 0) {
+        // Another process may have saved since: its file must not be lost.
+        // A file removed meanwhile is made again: that loses nobody's work.
+        if (existed && (old.st_dev != held->dev || old.st_ino != held->ino || old.st_size != held->size ||
+            !__same_time(old.st_mtim, held->mtime)))
+            return __fail(A2FileFault::changed);
+        if (!held->locked) {
+            if (!__try_lock(held->fd)) return __fail(A2FileFault::locked);
+            held->locked = true;
+        }
+        if (static_cast<uint64_t>(len) < static_cast<uint64_t>(held->size)) return __fail(A2FileFault::shorter);
+    }
+    std::string temp;
+    Fd out(__make_temp(target, temp));
+    if (out.fd < 0) return false;
+    bool ok = __write_all(out.fd, data, len);
+    if (ok) {
+        __take_identity(out.fd, existed, old);
+        if (::fsync(out.fd) != 0) ok = __fail(A2FileFault::write, errno);
+    }
+    // The lock goes with the new file before anyone can open it by name.
+    bool locked = false;
+    if (ok && held != nullptr) locked = __try_lock(out.fd);
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = __fail_errno();
+    if (!ok) {
+        const A2FileStatus why = g_last;
+        ::unlink(temp.c_str());
+        g_last = why;
+        return false;
+    }
+    __sync_dir(target);
+    if (held != nullptr) {
+        struct stat now;
+        if (::fstat(out.fd, &now) == 0) {
+            __release(*held);
+            __note(*held, out.release(), now, locked);
+        }
+    }
+    return __ok();
+}
+
+// An output's target: refused when a directory; direct when a device or a
+// pipe; otherwise replaced. st is the target's when it exists.
+enum class OutKind { replace, direct };
+
+bool __output_target(const char *path, bool keep, std::string &target, OutKind &kind, struct stat &st,
+                     bool &existed) {
+    if (path == nullptr || path[0] == '\0') return __fail(A2FileFault::path);
+    if (!__resolve(path, target)) return false;
+    existed = false;
+    kind = OutKind::replace;
+    if (::stat(target.c_str(), &st) == 0) {
+        existed = true;
+        if (keep) return __fail(A2FileFault::system, EEXIST);
+        if (S_ISDIR(st.st_mode)) return __fail(A2FileFault::directory);
+        if (!S_ISREG(st.st_mode)) {
+            kind = OutKind::direct;
+            return true;
+        }
+        return __writable_regular(target, st);
+    }
+    if (errno != ENOENT) return __fail_errno();
+    return true;
+}
+
+int __open_direct(const std::string &target) {
+    // Never created, never truncated: a device or a pipe as it is.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) __fail_errno();
+    return fd;
+}
+
+// Puts a finished temporary output in place: with keep, link() so that a
+// name that appeared meanwhile is not replaced either.
+bool __place(const std::string &temp, const std::string &target, bool keep) {
+    if (keep) {
+        if (::link(temp.c_str(), target.c_str()) != 0) return __fail_errno();
+        ::unlink(temp.c_str());
+        return true;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) return __fail_errno();
+    return true;
+}
+
+#ifdef __GLIBC__
+// Stream outputs write through the seam as well.
+ssize_t __cookie_write(void *cookie, const char *buf, size_t len) {
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    if (!__write_all(fd, buf, len)) {
+        errno = g_last.err;
+        return -1;
+    }
+    return static_cast<ssize_t>(len);
+}
+int __cookie_close(void *cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
+#endif
+
+std::FILE *__stream(int fd) {
+#ifdef __GLIBC__
+    cookie_io_functions_t io{};
+    io.write = __cookie_write;
+    io.close = __cookie_close;
+    return ::fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd)), "wb", io);
+#else
+    return ::fdopen(fd, "wb");
+#endif
+}
+
+}  // namespace
+
+const A2FileStatus &a2_file_last() { return g_last; }
+
+std::string a2_file_reason(const A2FileStatus &s) {
+    switch (s.fault) {
+    case A2FileFault::none: return "no error";
+    case A2FileFault::system: return std::strerror(s.err);
+    case A2FileFault::path: return "empty name, or longer than " + std::to_string(A2_PATH_MAX - 1) + " characters";
+    case A2FileFault::directory: return "is a directory";
+    case A2FileFault::not_regular: return "not a regular file (a pipe, device or socket)";
+    case A2FileFault::empty: return "empty file";
+    case A2FileFault::too_large:
+        if (s.size == 0) return "too large for this system";
+        return "too large: " + std::to_string(s.size) + " bytes";
+    case A2FileFault::read_only:
+        return s.err != 0 ? std::string("read-only: ") + std::strerror(s.err) : "read-only file (no write permission bits)";
+    case A2FileFault::linked: return "has more than one hard link; replacing it would split them";
+    case A2FileFault::changed: return "changed on disk since it was loaded; not overwritten";
+    case A2FileFault::locked: return "in use by another process";
+    case A2FileFault::same_image:
+        return s.other_slot >= A2_FILE_HARD1
+                   ? "already loaded as hard disk unit " + std::to_string(s.other_slot - A2_FILE_HARD1 + 1)
+                   : "already in floppy drive " + std::to_string(s.other_slot - A2_FILE_FLOPPY1 + 1);
+    case A2FileFault::shorter: return "the image is shorter than the file; not overwritten";
+    case A2FileFault::no_memory: return "not enough memory";
+    case A2FileFault::write: return std::string("write failed: ") + std::strerror(s.err);
+    }
+    return "unknown error";
+}
+
+std::string a2_file_shown(const char *name) {
+    if (name == nullptr) return "(none)";
+    std::string out;
+    const auto *p = reinterpret_cast<const unsigned char *>(name);
+    auto hex = [&out](unsigned c) {
+        char b[8];
+        std::snprintf(b, sizeof b, "\\x%02X", c & 0xFF);
+        out += b;
+    };
+    while (*p) {
+        const unsigned c = *p;
+        if (c == '\\') {
+            out += "\\\\";
+            p++;
+        } else if (c == '\n') {
+            out += "\\n";
+            p++;
+        } else if (c == '\r') {
+            out += "\\r";
+            p++;
+        } else if (c == '\t') {
+            out += "\\t";
+            p++;
+        } else if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            p++;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            p++;
+        } else {
+            // One UTF-8 sequence, shortest form, no surrogates, no C1 controls.
+            int n = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? (c <= 0xEF ? 2 : 0) : c >= 0xC2 && c <= 0xDF ? 1 : 0;
+            uint32_t cp = n == 3 ? c & 0x07 : n == 2 ? c & 0x0F : c & 0x1F;
+            bool good = n > 0;
+            for (int i = 1; good && i <= n; i++) {
+                if ((p[i] & 0xC0) != 0x80) good = false;
+                else cp = (cp << 6) | (p[i] & 0x3F);
+            }
+            if (good) {
+                const uint32_t least = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
+                good = cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && !(cp >= 0x80 && cp < 0xA0) &&
+                       cp != 0x2028 && cp != 0x2029;
+            }
+            if (good) {
+                out.append(reinterpret_cast<const char *>(p), static_cast<size_t>(n) + 1);
+                p += n + 1;
+            } else {
+                hex(c);
+                p++;
+            }
+        }
+    }
+    return out;
+}
+
+void a2_file_set_write(a2_file_write_fn fn) { g_write = fn; }
+
 bool a2_path_fits(const char *path) {
     return path != nullptr && std::strlen(path) < static_cast<size_t>(A2_PATH_MAX);
+}
+
+bool a2_file_check_input(const char *path, uint64_t min_size, uint64_t max_size) {
+    struct stat st;
+    return __check_input(path, min_size, max_size, st) && __ok();
+}
+
+a2_file_ptr a2_file_open_input(const char *path, uint64_t min_size, uint64_t max_size) {
+    struct stat st;
+    if (!__check_input(path, min_size, max_size, st)) return nullptr;
+    Fd fd(__open_input(path, st));
+    if (fd.fd < 0) return nullptr;
+    std::FILE *f = ::fdopen(fd.fd, "rb");
+    if (f == nullptr) {
+        __fail_errno();
+        return nullptr;
+    }
+    fd.release();
+    __ok();
+    return a2_file_ptr(f);
+}
+
+// The checks of a load into slot; st receives the file's.
+bool __check_image(int slot, const char *path, struct stat &st, uint64_t max_override = 0) {
+    if (!__valid_slot(slot)) return __fail(A2FileFault::path);
+    if (!a2_path_fits(path)) return __fail(A2FileFault::path);
+    const bool hard = slot >= A2_FILE_HARD1;
+    uint64_t max_size = hard ? A2_FILE_HARD_MAX : A2_FILE_FLOPPY_MAX;
+    if (max_override != 0) max_size = max_override;
+    if (max_size > static_cast<uint64_t>(SIZE_MAX / 2)) max_size = SIZE_MAX / 2;
+    if (!__check_input(path, hard ? A2_FILE_HARD_MIN : 0, max_size, st)) return false;
+    for (int other = 0; other < A2_FILE_SLOTS; other++) {
+        const Held &h = g_slots[other];
+        if (other != slot && h.fd >= 0 && h.dev == st.st_dev && h.ino == st.st_ino) {
+            __fail(A2FileFault::same_image);
+            g_last.other_slot = other;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool a2_image_check(int slot, const char *path, uint64_t max_size) {
+    struct stat st;
+    return __check_image(slot, path, st, max_size) && __ok();
+}
+
+bool a2_image_load(int slot, const char *path, a2_image_alloc_fn alloc, a2_image_free_fn release,
+                   unsigned char **data, size_t *size, uint64_t max_size) {
+    struct stat st;
+    if (data == nullptr || size == nullptr || !__check_image(slot, path, st, max_size)) return false;
+    Fd fd(__open_input(path, st));
+    if (fd.fd < 0) return false;
+    const size_t len = static_cast<size_t>(st.st_size);
+    unsigned char *img = alloc(len);
+    if (img == nullptr) return __fail(A2FileFault::no_memory);
+    size_t got = 0;
+    while (got < len) {
+        const ssize_t n = ::read(fd.fd, img + got, len - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            release(img);
+            return __fail(A2FileFault::system, e);
+        }
+        if (n == 0) break;  // cut short meanwhile: the rest stays zero
+        got += static_cast<size_t>(n);
+    }
+    // The slot's old file goes first: a reload of the same file must be
+    // able to take its lock again.
+    __release(g_slots[slot]);
+    const bool locked = __try_lock(fd.fd);
+    struct stat now;
+    if (::fstat(fd.fd, &now) != 0) now = st;
+    __note(g_slots[slot], fd.release(), now, locked);
+    __clean_stale(path);
+    *data = img;
+    *size = len;
+    return __ok();
+}
+
+bool a2_image_save(int slot, const char *path, const unsigned char *data, size_t len) {
+    if (!__valid_slot(slot)) return __save(path, data, len, nullptr);
+    Held &h = g_slots[slot];
+    return __save(path, data, len, h.fd >= 0 ? &h : nullptr);
+}
+
+uint64_t a2_image_size(int slot) {
+    if (!__valid_slot(slot) || g_slots[slot].fd < 0) return 0;
+    return static_cast<uint64_t>(g_slots[slot].size);
+}
+
+void a2_image_release(int slot) {
+    if (__valid_slot(slot)) __release(g_slots[slot]);
+}
+
+void a2_image_swap(int a, int b) {
+    if (!__valid_slot(a) || !__valid_slot(b) || a == b) return;
+    const Held t = g_slots[a];
+    g_slots[a] = g_slots[b];
+    g_slots[b] = t;
+}
+
+bool a2_file_save(const char *path, const unsigned char *data, size_t len) { return __save(path, data, len, nullptr); }
+
+bool a2_file_check_output(const char *path) {
+    std::string target;
+    OutKind kind;
+    struct stat st;
+    bool existed;
+    if (!__output_target(path, false, target, kind, st, existed)) return false;
+    if (kind == OutKind::direct) {
+        if (::access(target.c_str(), W_OK) != 0) return __fail_errno();
+        return __ok();
+    }
+    // A temporary file must be possible beside it.
+    const std::string dir = __dir_of(target);
+    struct stat ds;
+    if (::stat(dir.c_str(), &ds) != 0) return __fail_errno();
+    if (!S_ISDIR(ds.st_mode)) return __fail(A2FileFault::system, ENOTDIR);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return __fail_errno();
+    return __ok();
+}
+
+bool a2_file_write_output(const char *path, const void *data, size_t len, bool keep) {
+    std::string target;
+    OutKind kind;
+    struct stat st;
+    bool existed;
+    if (!__output_target(path, keep, target, kind, st, existed)) return false;
+    if (kind == OutKind::direct) {
+        Fd fd(__open_direct(target));
+        if (fd.fd < 0) return false;
+        if (!__write_all(fd.fd, data, len)) return false;
+        if (::close(fd.release()) != 0) return __fail(A2FileFault::write, errno);
+        return __ok();
+    }
+    std::string temp;
+    Fd out(__make_temp(target, temp));
+    if (out.fd < 0) return false;
+    bool ok = __write_all(out.fd, data, len);
+    if (ok) {
+        __take_identity(out.fd, existed, st);
+        if (::fsync(out.fd) != 0) ok = __fail(A2FileFault::write, errno);
+    }
+    if (ok && ::close(out.release()) != 0) ok = __fail(A2FileFault::write, errno);
+    if (ok) ok = __place(temp, target, keep);
+    if (!ok) {
+        const A2FileStatus why = g_last;
+        ::unlink(temp.c_str());
+        g_last = why;
+        return false;
+    }
+    __sync_dir(target);
+    return __ok();
+}
+
+A2OutFile::~A2OutFile() {
+    stream_.reset();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool A2OutFile::open(const char *path) {
+    std::string target;
+    OutKind kind;
+    struct stat st;
+    bool existed;
+    if (!__output_target(path, false, target, kind, st, existed)) return false;
+    Fd fd;
+    if (kind == OutKind::direct) {
+        fd.reset(__open_direct(target));
+        if (fd.fd < 0) return false;
+    } else {
+        fd.reset(__make_temp(target, temp_));
+        if (fd.fd < 0) return false;
+        target_ = target;
+        existed_ = existed;
+        mode_ = st.st_mode;
+        uid_ = st.st_uid;
+        gid_ = st.st_gid;
+    }
+    const int raw = fd.fd;
+    stream_.reset(__stream(raw));
+    if (!stream_) {
+        __fail_errno();
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+        return false;
+    }
+    fd_ = fd.release();
+    return __ok();
+}
+
+bool A2OutFile::commit() {
+    if (!stream_) return __fail(A2FileFault::path);
+    bool ok = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
+    if (!ok && g_last.fault != A2FileFault::write) __fail(A2FileFault::write, errno != 0 ? errno : EIO);
+    if (ok && !temp_.empty()) {
+        struct stat old {};
+        old.st_mode = mode_;
+        old.st_uid = uid_;
+        old.st_gid = gid_;
+        __take_identity(fd_, existed_, old);
+        if (::fsync(fd_) != 0) ok = __fail(A2FileFault::write, errno);
+    }
+    if (std::fclose(stream_.release()) != 0 && ok) ok = __fail(A2FileFault::write, errno != 0 ? errno : EIO);
+    fd_ = -1;
+    if (!temp_.empty()) {
+        if (ok) ok = __place(temp_, target_, false);
+        if (!ok) {
+            const A2FileStatus why = g_last;
+            ::unlink(temp_.c_str());
+            g_last = why;
+        } else {
+            __sync_dir(target_);
+        }
+        temp_.clear();
+    }
+    return ok && __ok();
 }

@@ -17,6 +17,7 @@
 #include "a2font.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "a2file.h"
@@ -1273,8 +1274,8 @@ void a2_load_default_font(void) { std::memcpy(A2_FONT, A2_DEFAULT_FONT, sizeof A
 
 void a2_load_font(const char *fn) {
     if (!fn) return;
-    a2_file_ptr f(std::fopen(fn, "rb"));
-    if (!f) return;  // no file: the current font stays
+    a2_file_ptr f(a2_file_open_input(fn, 0, UINT64_MAX));
+    if (!f) return;  // no file, or no regular one: the current font stays
     // A short file replaces only the glyph bytes it holds; anything past
     // 256 glyphs is left unread.
     unsigned char bytes[FONT_BYTES];

@@ -39,6 +39,7 @@
 
 #include "a2file.h"
 #include "a2image.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -50,6 +51,7 @@ int a2_hdisk_block[2];
 int a2_hdisk_memloc[2];
 unsigned char a2_hdisk_buffer[2][A2_HDISK_BUFFER_SIZE];
 unsigned char *a2_hdisk_ptr[2];
+uint32_t a2_hdisk_accesses[2];
 
 namespace {
 
@@ -76,7 +78,7 @@ constexpr unsigned char UNIT1_NUMBER = 0x70;
 constexpr unsigned char UNIT2_NUMBER = 0xF0;
 
 constexpr int WORD_MASK = 0xFFFF;
-constexpr int HDISK_SLOT = 7;  // firmware at $C700
+constexpr int HDISK_SLOT = A2_SLOT_HDISK;  // firmware at $C700
 
 // The farthest block a write can reach ends at 65536 * 512 bytes.
 static_assert((static_cast<long long>(WORD_MASK) + 1) * A2_HDISK_BLOCK_SIZE <= INT_MAX,
@@ -86,17 +88,6 @@ static_assert(A2_HDISK_BUFFER_SIZE > A2_HDISK_BLOCK_SIZE, "buffer ends in zeros"
 // Set while a write command pulls its block off the bus. A block that covers
 // $C0F0 would otherwise run the write again from inside itself, for ever.
 bool hdisk_fetching;
-
-// Length of an open image file, or -1 when it has none that fits an int
-// (a directory, a pipe, a device, a file of 2 GB or more).
-long hdisk_file_length(FILE *f) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    const long len = std::ftell(f);
-    if (len < 0 || len > INT_MAX || std::fseek(f, 0, SEEK_SET) != 0) return -1;
-    return len;
-}
 
 // Command 1: the block into the unit's buffer, to be read out at $C0F8.
 unsigned char hdisk_read_block(int u) {
@@ -195,6 +186,7 @@ void set_high(int &word, unsigned char ch) { word = (word & 0x00FF) | (ch << 8);
 
 unsigned char a2_hdisk_peek(unsigned short a) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_EXECUTE: return hdisk_execute();
     case REG_ERROR: return static_cast<unsigned char>(a2_hdisk_error);
@@ -211,6 +203,7 @@ unsigned char a2_hdisk_peek(unsigned short a) {
 
 void a2_hdisk_poke(unsigned short a, unsigned char ch) {
     const int u = a2_hdisk_drive2;
+    ++a2_hdisk_accesses[u];
     switch (a & REG_MASK) {
     case REG_COMMAND: a2_hdisk_command = ch; break;
     case REG_UNIT: a2_hdisk_drive2 = (ch & UNIT_SELECT_BIT) ? 1 : 0; break;
@@ -222,19 +215,44 @@ void a2_hdisk_poke(unsigned short a, unsigned char ch) {
     }
 }
 
+static_assert(A2_FILE_HARD_MAX <= static_cast<uint64_t>(INT_MAX), "a hard disk file fits A2_HDISK_LEN");
+static unsigned char *__hdisk_alloc(size_t size) { return static_cast<unsigned char *>(std::calloc(size, 1)); }
+static void __hdisk_free(unsigned char *img) { std::free(img); }
+
+// An image must hold a byte and fit the unit's int length (2 GB); anything
+// else, or a name that is not a regular file, is refused with the unit as
+// it was and the reason in a2_file_last().
 // A 2MG hard disk: the unit holds its data, the header and chunks are kept.
+// The file is checked before the unit's file slot takes it.
 static void hdisk_load_2mg(int drive2, const char *fn) {
-    std::vector<unsigned char> file;
-    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, file)) return;
+    std::vector<unsigned char> peek;
     A2TwoImg c;
-    if (!a2_2mg_parse(file.data(), file.size(), c)) return;
+    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
+        a2_image_set_error("cannot be read");
+        return;
+    }
+    if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
     if (c.format == A2_2MG_FORMAT_NIB) {
         a2_image_set_error("2MG image of nibbles: load it into a floppy drive");
         return;
     }
+    unsigned char *file = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &file, &len,
+                       A2_IMAGE_MAX_FILE))
+        return;
+    // The file may have changed between the two reads: parse what the slot read.
+    if (!a2_2mg_parse(file, len, c)) {
+        __hdisk_free(file);
+        return;
+    }
     auto *img = static_cast<unsigned char *>(std::malloc(c.data_length));
-    if (img == nullptr) return;
-    std::memcpy(img, file.data() + c.data_offset, c.data_length);
+    if (img == nullptr) {
+        __hdisk_free(file);
+        return;
+    }
+    std::memcpy(img, file + c.data_offset, c.data_length);
+    __hdisk_free(file);
     std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = img;
     A2_HDISK_LEN[drive2] = static_cast<int>(c.data_length);
@@ -246,45 +264,38 @@ static void hdisk_load_2mg(int drive2, const char *fn) {
 }
 
 void a2_load_hdisk(int drive2, const char *fn) {
+    if (drive2 < 0 || drive2 > 1) return;
     // The path field holds 255 characters; a longer name is refused whole.
     if (!a2_path_fits(fn)) return;
     a2_image_set_error("");
-    FILE *raw = std::fopen(fn, "rb");
-    if (raw == nullptr) return;
-    a2_file_ptr f(raw);
-    if (hdisk_file_length(f.get()) > 0) {
-        unsigned char head[A2_2MG_HEADER_SIZE];
-        const size_t got = std::fread(head, 1, sizeof head, f.get());
-        if (a2_image_kind_of(head, got, 0, fn).kind == A2_IMAGE_2MG) {
-            f.reset();
-            hdisk_load_2mg(drive2, fn);
-            return;
+    if (a2_image_kind(fn).kind == A2_IMAGE_2MG) {
+        hdisk_load_2mg(drive2, fn);
+        return;
+    }
+    unsigned char *img = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &img, &len)) {
+        // Empty or unallocatable: the unit has no image and every command
+        // answers 3. Path and dirty flag stay as they were.
+        const A2FileFault f = a2_file_last().fault;
+        if (f == A2FileFault::empty || f == A2FileFault::no_memory) {
+            std::free(A2_HDISK[drive2]);
+            A2_HDISK[drive2] = nullptr;
+            A2_HDISK_LEN[drive2] = 0;
         }
-        std::rewind(f.get());
+        return;
     }
-    hdisk_is_2mg[drive2] = false;
-    hdisk_2mg[drive2] = A2TwoImg();
     std::free(A2_HDISK[drive2]);
-    A2_HDISK[drive2] = nullptr;
-    A2_HDISK_LEN[drive2] = 0;
-    // Empty, unsized or unallocatable: the unit has no image and every
-    // command answers 3. Path and dirty flag stay as they were.
-    const long len = hdisk_file_length(f.get());
-    if (len <= 0) return;
-    // Zeroed, so a file cut short while reading leaves no stale bytes.
-    auto *img = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(len), 1));
-    if (img == nullptr) return;
-    if (std::fread(img, 1, static_cast<size_t>(len), f.get()) != static_cast<size_t>(len)) {
-        // Cut short: the tail of the image reads as zeros.
-    }
     A2_HDISK[drive2] = img;
     A2_HDISK_LEN[drive2] = static_cast<int>(len);
     std::memcpy(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_HDISK_DIRTY[drive2] = 0;
+    hdisk_is_2mg[drive2] = false;
+    hdisk_2mg[drive2] = A2TwoImg();
 }
 
 void a2_write_hdisk(int drive2) {
-    if (!A2_HDISK_DIRTY[drive2]) return;
+    if (drive2 < 0 || drive2 > 1 || !A2_HDISK_DIRTY[drive2]) return;
     // A unit left without an image by a failed load still names the old
     // file; writing nothing over it would destroy it.
     if (A2_HDISK[drive2] == nullptr) return;
@@ -293,17 +304,17 @@ void a2_write_hdisk(int drive2) {
     if (hdisk_is_2mg[drive2]) {
         const std::vector<unsigned char> file = a2_2mg_build(
             hdisk_2mg[drive2], A2_HDISK[drive2], static_cast<size_t>(A2_HDISK_LEN[drive2]));
-        saved = a2_file_save(A2_HDISK_PATH[drive2], file.data(), file.size());
+        saved = a2_image_save(A2_FILE_HARD1 + drive2, A2_HDISK_PATH[drive2], file.data(), file.size());
     } else {
-        saved = a2_file_save(A2_HDISK_PATH[drive2], A2_HDISK[drive2],
-                             static_cast<size_t>(A2_HDISK_LEN[drive2]));
+        saved = a2_image_save(A2_FILE_HARD1 + drive2, A2_HDISK_PATH[drive2], A2_HDISK[drive2],
+                              static_cast<size_t>(A2_HDISK_LEN[drive2]));
     }
     if (saved) A2_HDISK_DIRTY[drive2] = 0;
 }
 
 bool a2_hdisk_save_as(int drive2, const char *path) {
     a2_image_set_error("");
-    if (A2_HDISK[drive2] == nullptr) {
+    if (drive2 < 0 || drive2 > 1 || A2_HDISK[drive2] == nullptr) {
         a2_image_set_error("no image in the unit");
         return false;
     }
@@ -323,6 +334,7 @@ bool a2_hdisk_save_as(int drive2, const char *path) {
 void a2_eject_hdisk(int drive2) {
     std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = nullptr;
+    a2_image_release(A2_FILE_HARD1 + drive2);
     A2_HDISK_LEN[drive2] = 0;
     A2_HDISK_PATH[drive2][0] = '\0';
     A2_HDISK_DIRTY[drive2] = 0;

@@ -1,6 +1,8 @@
 // a2hdisk.h - block-device hard disk card in slot 7, two units.
 #pragma once
 
+#include <cstdint>
+
 // Size of a block, and of a unit's buffer: a block and two trailing zeros
 // that $C0F8 delivers once the block has been read out.
 constexpr int A2_HDISK_BLOCK_SIZE = 512;
@@ -41,3 +43,4 @@ extern int a2_hdisk_block[2];   // block number, 16 bits
 extern int a2_hdisk_memloc[2];  // memory address for block writes, 16 bits
 extern unsigned char a2_hdisk_buffer[2][A2_HDISK_BUFFER_SIZE];
 extern unsigned char *a2_hdisk_ptr[2];  // read position in the buffer, or null
+extern uint32_t a2_hdisk_accesses[2];   // register accesses while the unit was selected

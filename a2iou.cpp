@@ -20,8 +20,12 @@
 #include "a2clock.h"
 #include "a2disk.h"
 #include "a2hdisk.h"
+#include "a2machine.h"
 #include "a2serial.h"
 #include "a2vars.h"
+
+void (*a2_iou_key_read_hook)(void);
+void (*a2_iou_speaker_hook)(void);
 
 namespace {
 
@@ -76,7 +80,7 @@ constexpr unsigned char CLOCK_INPUT = 0xCC;
 constexpr unsigned char CLOCK_PRODOS = 0xCF;
 
 constexpr unsigned char STATUS_ON = 0x80;
-constexpr unsigned char KEY_WAITING = 0x80;
+constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 constexpr unsigned char KEY_CODE = 0x7F;
 
 // A paddle's timer runs 11 cycles per unit of its value.
@@ -100,7 +104,10 @@ bool __common_access(unsigned a) {
     switch (a) {
     case SW_KBDSTRB: A2_KEYBOARD &= KEY_CODE; return true;
     case SW_TAPEOUT: A2_CASSETTE_OUT = !A2_CASSETTE_OUT; return true;
-    case SW_SPKR: A2_SPEAKER = !A2_SPEAKER; return true;
+    case SW_SPKR:
+        A2_SPEAKER = !A2_SPEAKER;
+        if (a2_iou_speaker_hook) a2_iou_speaker_hook();
+        return true;
     case SW_STROBE: A2_STROBE = 1; return true;
     case SW_TXTCLR: A2_GRAPHICS = 1; return true;
     case SW_TXTSET: A2_GRAPHICS = 0; return true;
@@ -125,7 +132,9 @@ bool __common_access(unsigned a) {
 unsigned char a2_iou_peek(unsigned short addr) {
     if (__common_access(addr)) return 0x00;
     switch (addr) {
-    case SW_KBD: return A2_KEYBOARD;
+    case SW_KBD:
+        if (a2_iou_key_read_hook && (A2_KEYBOARD & KEY_WAITING)) a2_iou_key_read_hook();
+        return A2_KEYBOARD;
     case SW_RDVBL: return __status(A2_VBL);
     case SW_RDTEXT: return __status(!A2_GRAPHICS);
     case SW_RDMIXED: return __status(A2_MIXED);

@@ -18,6 +18,12 @@ inline void a2_iou_poll(void) {
     if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
 }
 
+// Called, when set, as the program reads the keyboard latch while a key
+// waits, and as it toggles the speaker (A2_CLOCK already counts the
+// instruction). The run loop of a2main sets them for the length of a run.
+extern void (*a2_iou_key_read_hook)(void);
+extern void (*a2_iou_speaker_hook)(void);
+
 // Front-end entry points.
 void a2_key_down(char ch);
 void a2_pb_down(int i);

@@ -13,7 +13,11 @@
 // instruction.
 #include "a2main.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "65c02.h"
@@ -21,18 +25,20 @@
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
+#include "a2machine.h"
 #include "a2mmu.h"
 #include "a2serial.h"
 #include "a2vars.h"
 
 namespace {
 
-constexpr int SLOT_COUNT = 8;
+constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 
 // One block read of at most size bytes into dst. A missing file leaves dst
-// as it was, a short one fills only its front.
+// as it was, a short one fills only its front. A name that is not a regular
+// file (a FIFO would block the open for ever) is not opened at all.
 void __load(const char *fn, unsigned char *dst, size_t size) {
-    a2_file_ptr fp(std::fopen(fn, "rb"));
+    a2_file_ptr fp(a2_file_open_input(fn, 0, UINT64_MAX));
     if (!fp) return;
     const size_t got = std::fread(dst, 1, size, fp.get());
     (void)got;
@@ -57,18 +63,55 @@ void a2_clear_periph_rom(void) {
     std::memset(A2_PERIPH_XROM, 0, sizeof A2_PERIPH_XROM);
 }
 
+namespace {
+
+// How each ROM of A2_ROMS is put in place.
+using rom_loader = void (*)(const char *fn);
+constexpr rom_loader ROM_LOADERS[A2_ROM_COUNT] = {a2_read_rom, a2_read_disk_rom, a2_read_hdisk_rom,
+                                                  a2_read_serial_rom, a2_read_serial_xrom};
+
+// Loads one ROM; the first failure is kept in r.
+void __load_rom(int i, const char *path, A2PowerResult &r) {
+    auto fail = [&](A2RomError e, int err) {
+        if (r.ok()) r = A2PowerResult{i, e, err};
+    };
+    if (path == nullptr || *path == '\0') {
+        if (i == A2_ROM_SYSTEM) std::memset(A2_ROM, 0, sizeof A2_ROM);
+        if (A2_ROMS[i].required) fail(A2RomError::missing, 0);
+        return;
+    }
+    struct stat st;
+    if (::stat(path, &st) != 0) return fail(A2RomError::cannot_open, errno);
+    if (S_ISDIR(st.st_mode)) return fail(A2RomError::not_a_file, 0);
+    {
+        a2_file_ptr fp(std::fopen(path, "rb"));
+        if (!fp) return fail(A2RomError::cannot_open, errno);
+    }
+    ROM_LOADERS[i](path);
+}
+
+}  // namespace
+
+const char *a2_rom_error_text(A2RomError e) {
+    switch (e) {
+    case A2RomError::none: return "no error";
+    case A2RomError::missing: return "no file given";
+    case A2RomError::cannot_open: return "cannot open";
+    case A2RomError::not_a_file: return "is a directory";
+    }
+    return "unknown error";
+}
+
 // The slot space is cleared before the cards load into it, and the I/O and
 // memory units are reset before the processor fetches the reset vector
 // through the language card, which must then read ROM.
-void a2_init(int initFiles) {
-    a2_read_rom("APPLE2E.ROM");
+A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files) {
+    A2PowerResult r;
+    __load_rom(A2_ROM_SYSTEM, paths ? paths[A2_ROM_SYSTEM] : nullptr, r);
     a2_clear_periph_rom();
-    a2_read_disk_rom("DISK2.ROM");
-    a2_read_hdisk_rom("HDDRVR.ROM");
-    a2_read_serial_rom("SERIAL.ROM");
-    a2_read_serial_xrom("SERIALX.ROM");
+    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) __load_rom(i, paths ? paths[i] : nullptr, r);
     a2_clear_memory();
-    if (initFiles) {
+    if (init_files) {
         a2_disk_reset();
         a2_hdisk_reset();
         a2_serial_reset();
@@ -81,6 +124,13 @@ void a2_init(int initFiles) {
     // counter, or a second start-up would leave the timers running for as
     // many cycles as had passed before it.
     A2_PDL_CLOCKSTART = A2_CLOCK;
+    return r;
+}
+
+void a2_init(int initFiles) {
+    const char *names[A2_ROM_COUNT];
+    for (int i = 0; i < A2_ROM_COUNT; i++) names[i] = A2_ROMS[i].file;
+    (void)a2_power_on(names, initFiles);
 }
 
 // Paddle timers are judged against the counter as the last instruction left
@@ -88,4 +138,68 @@ void a2_init(int initFiles) {
 void a2_cycle(void) {
     a2_iou_poll();
     a2_mmu_cycle();
+}
+
+namespace {
+
+const A2RunHooks *run_hooks = nullptr;  // the hooks of the run in progress
+
+void __key_read_hook() { run_hooks->key_read(run_hooks->ctx); }
+void __speaker_hook() { run_hooks->speaker(run_hooks->ctx); }
+
+// The frame A2_CLOCK is in, and the cycles to the next one. Frames are
+// counted from a zero counter; the wrap of the counter makes one short
+// frame every 70 minutes of emulated time.
+uint32_t __frame() { return static_cast<uint32_t>(A2_CLOCK) / A2_VIDEO_FRAME_CYCLES; }
+uint32_t __to_frame() {
+    return A2_VIDEO_FRAME_CYCLES - static_cast<uint32_t>(A2_CLOCK) % A2_VIDEO_FRAME_CYCLES;
+}
+
+}  // namespace
+
+// Batches end at a frame boundary, after check_cycles, or at the budget,
+// whichever comes first; within a batch nothing but the instructions runs.
+A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks) {
+    A2RunResult r;
+    const A2RunHooks *outer = run_hooks;
+    void (*outer_key)(void) = a2_iou_key_read_hook;
+    void (*outer_spk)(void) = a2_iou_speaker_hook;
+    run_hooks = &hooks;
+    a2_iou_key_read_hook = hooks.key_read ? __key_read_hook : nullptr;
+    a2_iou_speaker_hook = hooks.speaker ? __speaker_hook : nullptr;
+    const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
+    const uint32_t count = instructions ? instructions : UINT32_MAX;
+    for (;;) {
+        const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
+        if (ran >= cycles || r.instructions >= count) break;
+        uint32_t batch = cycles - ran;
+        const uint32_t frame = __frame();
+        const uint32_t to_frame = __to_frame();
+        if (batch > to_frame) batch = to_frame;
+        if (hooks.check_cycles && batch > hooks.check_cycles) batch = hooks.check_cycles;
+        const uint32_t left = count - r.instructions;
+        if (hooks.step) {
+            // One instruction at a time, each after the hook.
+            const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + batch;
+            uint32_t n = 0;
+            while (n != left && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
+                hooks.step(hooks.ctx);
+                a2_cycle();
+                ++n;
+            }
+            r.instructions += n;
+        } else {
+            r.instructions += a2_mmu_run(left, batch);
+        }
+        if (hooks.frame && __frame() != frame) hooks.frame(hooks.ctx);
+        if (hooks.stop && hooks.stop(hooks.ctx)) {
+            r.stopped = true;
+            break;
+        }
+    }
+    r.cycles = static_cast<uint32_t>(A2_CLOCK) - start;
+    run_hooks = outer;
+    a2_iou_key_read_hook = outer_key;
+    a2_iou_speaker_hook = outer_spk;
+    return r;
 }

@@ -12,13 +12,16 @@
 // an access takes no time here, the processor counts cycles.
 //
 // Driven by: the processor through a2_mmu_peek/a2_mmu_poke (or compiled in
-// through a2_mmu_exec), the hard disk card's block-write reads, and start-up
+// through a2_mmu_cycle and a2_mmu_run), the hard disk card's block-write reads, and start-up
 // (a2_mmu_reset, a2_clear_memory). Each access is decided by its address
 // range and a few switch flags tested directly; there are no page tables.
 #include "a2mmu.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "65c02_core.h"
 #include "a2file.h"
@@ -270,10 +273,21 @@ unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
 
-// The same bus as a2_mmu_peek/a2_mmu_poke, compiled into the instruction loop.
-void a2_mmu_exec(int32_t *timing) { c02_step(c02_bus_static<__mmu_read, __mmu_write>{timing}); }
-
 void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
+
+// The machine's batch: the paddle poll and one instruction with the bus
+// compiled in, as a2_cycle, until the counter has moved on by `cycles` or
+// `count` instructions have run. The two tests are all the loop adds.
+uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
+    const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + cycles;
+    uint32_t n = 0;
+    while (n != count && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
+        a2_iou_poll();
+        c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{});
+        ++n;
+    }
+    return n;
+}
 
 void a2_mmu_reset(void) {
     A2_80STORE = 0;
@@ -302,9 +316,9 @@ void a2_clear_memory(void) {
 
 // Main side first, then auxiliary: each half reads like a 64 KB address
 // space except that bank 1 of $D000 sits at $C000-$CFFF. The ROMs follow.
-void a2_dump_memory(const char *fn) {
-    a2_file_ptr fp(std::fopen(fn, "wb"));
-    if (!fp) return;
+// Written whole through the file layer or not at all; the reason of a
+// failure is in a2_file_last().
+bool a2_dump_memory(const char *fn) {
     struct Block {
         const unsigned char *data;
         size_t size;
@@ -315,13 +329,19 @@ void a2_dump_memory(const char *fn) {
         {A2_ROM, sizeof A2_ROM},         {A2_PERIPH_ROM, sizeof A2_PERIPH_ROM},
         {A2_PERIPH_XROM, sizeof A2_PERIPH_XROM},
     };
-    for (const Block &b : blocks)
-        if (std::fwrite(b.data, 1, b.size, fp.get()) != b.size) return;
+    size_t total = 0;
+    for (const Block &b : blocks) total += b.size;
+    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[total]);
+    if (!out) return false;
+    size_t at = 0;
+    for (const Block &b : blocks) {
+        std::memcpy(out.get() + at, b.data, b.size);
+        at += b.size;
+    }
+    return a2_file_write_output(fn, out.get(), total);
 }
 
-void a2_dump_switches(const char *fn) {
-    a2_file_ptr fp(std::fopen(fn, "w"));
-    if (!fp) return;
+bool a2_dump_switches(const char *fn) {
     struct Line {
         const char *name;
         const int *value;
@@ -350,6 +370,13 @@ void a2_dump_switches(const char *fn) {
         A2_SWITCH_LINE(A2_LASTRW),       A2_SWITCH_LINE(A2_DBLREAD),
     };
 #undef A2_SWITCH_LINE
-    std::fprintf(fp.get(), "%s = %d\n", "A2_KEYBOARD", static_cast<int>(A2_KEYBOARD));
-    for (const Line &l : lines) std::fprintf(fp.get(), "%s = %d\n", l.name, *l.value);
+    std::string text;
+    char line[64];
+    std::snprintf(line, sizeof line, "%s = %d\n", "A2_KEYBOARD", static_cast<int>(A2_KEYBOARD));
+    text += line;
+    for (const Line &l : lines) {
+        std::snprintf(line, sizeof line, "%s = %d\n", l.name, *l.value);
+        text += line;
+    }
+    return a2_file_write_output(fn, text.data(), text.size());
 }

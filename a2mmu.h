@@ -7,12 +7,17 @@ unsigned char a2_mmu_peek(unsigned short addr);
 void a2_mmu_poke(unsigned short addr, unsigned char ch);
 void a2_mmu_reset(void);
 void a2_clear_memory(void);
-void a2_dump_memory(const char *fn);
-void a2_dump_switches(const char *fn);
+// The dumps go through the file layer: false, with its reason in
+// a2_file_last(), when the file could not be written whole.
+bool a2_dump_memory(const char *fn);
+bool a2_dump_switches(const char *fn);
 
 // One processor instruction with this bus compiled into the instruction
-// loop: the same accesses and cycles as c02_exec(a2_mmu_peek, a2_mmu_poke,
-// timing), without a call through a pointer per access.
-void a2_mmu_exec(int32_t *timing);
-// The same, charged to A2_CLOCK: the machine's own step.
+// loop, charged to A2_CLOCK: the same accesses and cycles as
+// c02_exec(a2_mmu_peek, a2_mmu_poke, &A2_CLOCK), without a call through a
+// pointer per access. The machine's own step.
 void a2_mmu_cycle(void);
+// a2_cycle (paddle poll, then a2_mmu_cycle) repeated until A2_CLOCK has
+// moved on by at least `cycles` or `count` instructions have run; returns
+// the instructions run. The run loop of a2main is built on it.
+uint32_t a2_mmu_run(uint32_t count, uint32_t cycles);

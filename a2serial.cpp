@@ -10,11 +10,12 @@
 // Driven by: start-up (the loaders and the reset) and the I/O unit.
 #include "a2serial.h"
 
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2vars.h"
 
 namespace {
-constexpr int SERIAL_SLOTS[2] = {1, 2};
+constexpr int SERIAL_SLOTS[2] = {A2_SLOT_SERIAL1, A2_SLOT_SERIAL2};
 }
 
 // The streams are forgotten, not closed.

@@ -27,20 +27,19 @@
 
 namespace {
 
-// Page codes.
-constexpr int PAGE_1 = 0;      // main memory, page 1
-constexpr int PAGE_2 = 1;      // main memory, page 2
-constexpr int PAGE_AUX = 2;    // page 1, auxiliary and main bytes interleaved
+constexpr int PAGE_1 = A2_PAGE_MAIN1;
+constexpr int PAGE_2 = A2_PAGE_MAIN2;
+constexpr int PAGE_AUX = A2_PAGE_AUX;
 
 // Text and low-resolution screen: 24 rows of 40 cells from $0400 (page 2 $0800).
-constexpr int TEXT_ROWS = 24;
-constexpr int TEXT_COLS = 40;
+constexpr int TEXT_ROWS = A2_SCREEN_TEXT_ROWS;
+constexpr int TEXT_COLS = A2_SCREEN_COLS40;
 constexpr uint16_t TEXT_BASE = 0x0400;
 constexpr uint16_t TEXT_PAGE_SIZE = 0x0400;
 
 // High-resolution screen: 192 lines of 40 bytes from $2000 (page 2 $4000).
-constexpr int HGR_LINES = 192;
-constexpr int HGR_COLS = 40;
+constexpr int HGR_LINES = A2_SCREEN_LINES;
+constexpr int HGR_COLS = A2_SCREEN_COLS40;
 constexpr uint16_t HGR_BASE = 0x2000;
 constexpr uint16_t HGR_PAGE_SIZE = 0x2000;
 

@@ -7,6 +7,62 @@
 // nibble. Buffers belong to the caller.
 #pragma once
 
+// Page codes, the page argument of the copies below.
+constexpr int A2_PAGE_MAIN1 = 0;  // page 1 of main RAM ($0400, $2000)
+constexpr int A2_PAGE_MAIN2 = 1;  // page 2 of main RAM ($0800, $4000)
+constexpr int A2_PAGE_AUX = 2;    // page 1 of auxiliary and main RAM, bytes interleaved
+
+// Screen geometry: 24 text rows of 40 cells (80 with auxiliary columns), 192
+// scan lines; mixed modes show text rows 20-23 below 160 lines of graphics.
+constexpr int A2_SCREEN_TEXT_ROWS = 24;
+constexpr int A2_SCREEN_COLS40 = 40;
+constexpr int A2_SCREEN_COLS80 = 80;
+constexpr int A2_SCREEN_LINES = 192;
+constexpr int A2_MIXED_TEXT_ROW = 20;
+constexpr int A2_MIXED_GFX_LINES = 160;
+
+// What each big-mode code (a2_video_big_mode) shows: the graphics kind and
+// its page, and the text's width (0 none) and page. With both present the
+// screen is split: graphics above, a four-row text window below.
+enum class A2Gfx : unsigned char { none, lores, dlores, hires, dhires };
+struct A2VideoLayout {
+    A2Gfx gfx;
+    int gfx_page;
+    int text_cols;
+    int text_page;
+};
+constexpr int A2_BIG_MODES = 21;
+inline constexpr A2VideoLayout A2_VIDEO_LAYOUT[A2_BIG_MODES] = {
+    {A2Gfx::none, 0, 40, A2_PAGE_MAIN1},                  // 0  text 40, page 1
+    {A2Gfx::none, 0, 40, A2_PAGE_MAIN2},                  // 1  text 40, page 2
+    {A2Gfx::none, 0, 80, A2_PAGE_AUX},                    // 2  text 80
+    {A2Gfx::lores, A2_PAGE_MAIN1, 40, A2_PAGE_MAIN1},     // 3  mixed lores
+    {A2Gfx::lores, A2_PAGE_MAIN2, 40, A2_PAGE_MAIN2},     // 4
+    {A2Gfx::lores, A2_PAGE_MAIN1, 80, A2_PAGE_AUX},       // 5  mixed lores, 80-column text
+    {A2Gfx::lores, A2_PAGE_MAIN1, 0, 0},                  // 6  full lores
+    {A2Gfx::lores, A2_PAGE_MAIN2, 0, 0},                  // 7
+    {A2Gfx::lores, A2_PAGE_MAIN1, 40, A2_PAGE_MAIN1},     // 8  annunciator 3 off: as 3
+    {A2Gfx::lores, A2_PAGE_MAIN2, 40, A2_PAGE_MAIN2},     // 9  as 4
+    {A2Gfx::lores, A2_PAGE_MAIN1, 0, 0},                  // 10 as 6
+    {A2Gfx::lores, A2_PAGE_MAIN2, 0, 0},                  // 11 as 7
+    {A2Gfx::dlores, A2_PAGE_AUX, 80, A2_PAGE_AUX},        // 12 mixed double lores
+    {A2Gfx::dlores, A2_PAGE_AUX, 0, 0},                   // 13 full double lores
+    {A2Gfx::hires, A2_PAGE_MAIN1, 40, A2_PAGE_MAIN1},     // 14 mixed hires
+    {A2Gfx::hires, A2_PAGE_MAIN2, 40, A2_PAGE_MAIN2},     // 15
+    {A2Gfx::hires, A2_PAGE_MAIN1, 80, A2_PAGE_AUX},       // 16 mixed hires, 80-column text
+    {A2Gfx::hires, A2_PAGE_MAIN1, 0, 0},                  // 17 full hires
+    {A2Gfx::hires, A2_PAGE_MAIN2, 0, 0},                  // 18
+    {A2Gfx::dhires, A2_PAGE_AUX, 80, A2_PAGE_AUX},        // 19 mixed double hires
+    {A2Gfx::dhires, A2_PAGE_AUX, 0, 0},                   // 20 full double hires
+};
+
+// The layout of a big-mode code; an unknown code reads as 40-column text.
+constexpr const A2VideoLayout &a2_video_layout(int big_mode) {
+    return A2_VIDEO_LAYOUT[(big_mode >= 0 && big_mode < A2_BIG_MODES) ? big_mode : 0];
+}
+// Split into graphics above and a text window below.
+constexpr bool a2_video_layout_mixed(const A2VideoLayout &l) { return l.gfx != A2Gfx::none && l.text_cols != 0; }
+
 // Display switches to codes. No side effects; 80STORE and ALTCHAR take no part.
 int a2_video_mode(void);        // main area: 0 text40 1 text80 2 lores 3 double lores
                                 // 4 lores with AN3 off 5 hires 6 double hires

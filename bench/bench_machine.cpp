@@ -1,4 +1,4 @@
-// bench_machine - the whole machine stepping through a2_cycle.
+// bench_machine - the whole machine through its run loop, a2_run.
 //
 // Writes a tiny APPLE2E.ROM into a scratch directory, starts the machine
 // there, and runs a fixed number of emulated cycles. The ROM's reset code
@@ -7,12 +7,11 @@
 //
 //   bench_machine [cycles]          wall-clock speed (default 20000000)
 //
-// Host instructions per emulated cycle, counted only inside a2_cycle, at
-// two cycle counts so that the reset code's copy loop drops out:
-//   valgrind --tool=callgrind --toggle-collect='a2_cycle*'
-//       --callgrind-out-file=/tmp/cg1.out bench_machine 1000000
-//   (the same with 3000000 into /tmp/cg3.out)
-//   (total Ir of cg3 - total Ir of cg1) / 2000000
+// Host instructions per emulated cycle, the whole process counted at two
+// cycle counts so that start-up and the reset code's copy loop drop out:
+//   valgrind --tool=callgrind --callgrind-out-file=/tmp/cg1.out bench_machine 1000000
+//   (the same with 6000000 into /tmp/cg6.out)
+//   (total Ir of cg6 - total Ir of cg1) / 5000000
 #include <unistd.h>
 
 #include <chrono>
@@ -90,14 +89,12 @@ int main(int argc, char **argv) {
     }
 
     const auto t0 = std::chrono::steady_clock::now();
-    uint64_t steps = 0;
-    while (static_cast<uint32_t>(A2_CLOCK) < cycles) {
-        a2_cycle();
-        // A processor that does not advance the counter would spin for ever.
-        if (++steps > cycles) {
-            std::fprintf(stderr, "bench_machine: the cycle counter does not advance\n");
-            return 1;
-        }
+    // The machine's own run loop, in batches of a frame, no hooks.
+    const A2RunResult r = a2_run(cycles - static_cast<uint32_t>(A2_CLOCK), cycles, A2RunHooks{});
+    const uint64_t steps = r.instructions;
+    if (static_cast<uint32_t>(A2_CLOCK) < cycles) {
+        std::fprintf(stderr, "bench_machine: the cycle counter does not advance\n");
+        return 1;
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 

@@ -2,10 +2,11 @@
 #include "a2keys.h"
 
 #include <utility>
+#include "a2machine.h"
 
 namespace {
 
-constexpr uint8_t KEY_WAITING = 0x80;  // bit 7 of the keyboard latch
+constexpr uint8_t KEY_WAITING = A2_KEY_STROBE;
 constexpr char CODE_RETURN = 0x0D;
 constexpr char CODE_ESCAPE = 0x1B;
 constexpr char CODE_TAB = 0x09;

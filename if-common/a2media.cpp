@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2vars.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool a2_media_option(const char *arg, A2MediaOption &m) {
     return false;
 }
 
-void a2_media_set_layout(const A2MediaOption &m) { A2_DISK_PRODOS_ORDER[m.index] = m.layout; }
+void a2_media_set_layout(const A2MediaOption &m) { a2_drive_set_layout(m.index, m.layout); }
 
 A2SerialOpen a2_media_open_serial(int card, const char *path) {
     a2_media_close_serial(card);

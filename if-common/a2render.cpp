@@ -22,18 +22,19 @@
 
 #include "a2colors.h"
 #include "a2font.h"
+#include "a2machine.h"
 #include "a2vars.h"
 #include "a2video.h"
 
 namespace {
 
-constexpr int SCAN_LINES = 192;
-constexpr int MIXED_SPLIT_LINE = 160;   // first scan line of the text window
-constexpr int TEXT_ROWS = 24;
+constexpr int SCAN_LINES = A2_SCREEN_LINES;
+constexpr int MIXED_SPLIT_LINE = A2_MIXED_GFX_LINES;  // first scan line of the text window
+constexpr int TEXT_ROWS = A2_SCREEN_TEXT_ROWS;
 constexpr int GLYPH_LINES = 8;          // scan lines per text row
 constexpr int GLYPH_DOTS = 7;           // dots per character cell
-constexpr int COLS40 = 40;
-constexpr int COLS80 = 80;
+constexpr int COLS40 = A2_SCREEN_COLS40;
+constexpr int COLS80 = A2_SCREEN_COLS80;
 constexpr int LORES_BLOCK_LINES = 4;    // a low-resolution block is half a cell high
 constexpr int FRAME_PIXELS = 140;       // colour pixels a decoded line
 constexpr int FRAME_ROW_BYTES = FRAME_PIXELS / 2;
@@ -49,48 +50,8 @@ constexpr unsigned char GLYPH_MASK = 0x7F;  // the seven dots of a glyph row
 constexpr unsigned char FLASH_FIRST = 0x40; // primary set: $40-$7F flash
 constexpr unsigned char FLASH_END = 0x80;
 
-// Page codes.
-constexpr int PAGE_1 = 0;
-constexpr int PAGE_2 = 1;
-constexpr int PAGE_AUX = 2;
-
-// About 2 Hz at 1.0205 MHz: a quarter second in each phase.
-constexpr uint32_t FLASH_HALF_PERIOD = 1020500 / 4;
-
-enum class Gfx { NONE, LORES, DLORES, HIRES, DHIRES };
-
-// What a big-mode code shows: graphics kind and page, text width and page.
-// With graphics and text both present the screen is split (mixed mode).
-struct Layout {
-    Gfx gfx;
-    int gfx_page;
-    int text_cols;  // 0 none, 40 or 80
-    int text_page;
-};
-
-constexpr Layout LAYOUTS[21] = {
-    {Gfx::NONE, 0, COLS40, PAGE_1},           // 0
-    {Gfx::NONE, 0, COLS40, PAGE_2},           // 1
-    {Gfx::NONE, 0, COLS80, PAGE_AUX},         // 2
-    {Gfx::LORES, PAGE_1, COLS40, PAGE_1},     // 3
-    {Gfx::LORES, PAGE_2, COLS40, PAGE_2},     // 4
-    {Gfx::LORES, PAGE_1, COLS80, PAGE_AUX},   // 5
-    {Gfx::LORES, PAGE_1, 0, 0},               // 6
-    {Gfx::LORES, PAGE_2, 0, 0},               // 7
-    {Gfx::LORES, PAGE_1, COLS40, PAGE_1},     // 8  annunciator 3 off, as 3
-    {Gfx::LORES, PAGE_2, COLS40, PAGE_2},     // 9  as 4
-    {Gfx::LORES, PAGE_1, 0, 0},               // 10 as 6
-    {Gfx::LORES, PAGE_2, 0, 0},               // 11 as 7
-    {Gfx::DLORES, PAGE_AUX, COLS80, PAGE_AUX},// 12
-    {Gfx::DLORES, PAGE_AUX, 0, 0},            // 13
-    {Gfx::HIRES, PAGE_1, COLS40, PAGE_1},     // 14
-    {Gfx::HIRES, PAGE_2, COLS40, PAGE_2},     // 15
-    {Gfx::HIRES, PAGE_1, COLS80, PAGE_AUX},   // 16
-    {Gfx::HIRES, PAGE_1, 0, 0},               // 17
-    {Gfx::HIRES, PAGE_2, 0, 0},               // 18
-    {Gfx::DHIRES, PAGE_AUX, COLS80, PAGE_AUX},// 19
-    {Gfx::DHIRES, PAGE_AUX, 0, 0},            // 20
-};
+// About 2 Hz: a quarter second in each phase.
+constexpr uint32_t FLASH_HALF_PERIOD = A2_CPU_HZ / 4;
 
 // Frame buffers: the page copies and the decoded colour frame.
 unsigned char text_buf[TEXT80_BYTES];
@@ -207,30 +168,28 @@ void a2_render_screen(uint8_t *rgba, int palette, int flash_on) {
     if (palette < 0 || palette >= A2_PALETTE_COUNT) palette = 0;
     for (int i = 0; i < A2_PALETTE_COLORS; i++) colors[i] = __rgba(a2_color_palette[palette][i]);
 
-    int mode = a2_video_big_mode();
-    if (mode < 0 || mode > 20) mode = 0;
-    const Layout &l = LAYOUTS[mode];
-    const bool mixed = l.gfx != Gfx::NONE && l.text_cols != 0;
+    const A2VideoLayout &l = a2_video_layout(a2_video_big_mode());
+    const bool mixed = a2_video_layout_mixed(l);
     const int gfx_end = mixed ? MIXED_SPLIT_LINE : SCAN_LINES;
 
     switch (l.gfx) {
-    case Gfx::NONE:
+    case A2Gfx::none:
         break;
-    case Gfx::LORES:
+    case A2Gfx::lores:
         a2_memcpy_text_buffer(text_buf, l.gfx_page);
         __draw_lores(rgba, COLS40, gfx_end);
         break;
-    case Gfx::DLORES:
+    case A2Gfx::dlores:
         a2_memcpy_text_buffer(text_buf, l.gfx_page);
         a2_decode_dlr_buffer(text_buf);
         __draw_lores(rgba, COLS80, gfx_end);
         break;
-    case Gfx::HIRES:
+    case A2Gfx::hires:
         a2_memcpy_hires_buffer(gfx_buf, l.gfx_page);
         a2_decode_hgr_buffer(frame_buf, gfx_buf);
         __draw_frame(rgba, gfx_end);
         break;
-    case Gfx::DHIRES:
+    case A2Gfx::dhires:
         a2_memcpy_hires_buffer(gfx_buf, l.gfx_page);
         a2_decode_dhr_buffer(frame_buf, gfx_buf);
         __draw_frame(rgba, gfx_end);

@@ -1,26 +1,19 @@
-// a2roms.h - the five firmware images and powering the machine on with
-// them, for the desktop and headless front ends.
+// a2roms.h - powering the machine on with ROM files a front end chose.
 //
-// The core opens its ROM files by fixed names in the working directory.
-// A front end chooses a path for each (how it looks for them is its own),
-// and a2_boot_with_roms starts the machine with those: a2_init, then the
-// chosen images over whatever the working directory gave, then the
-// processor's reset vector fetched again from the final ROM. A file left
-// out leaves its ROM empty.
+// The core's table (A2_ROMS in a2main.h) names the five firmware images; a
+// front end chooses a path for each (how it looks for them is its own) and
+// a2_boot_with_roms powers the machine on with those through a2_power_on.
+// A file left out leaves its ROM empty.
 #pragma once
 
 #include <string>
 
-constexpr int A2_ROM_COUNT = 5;
-// The system ROM, then the Disk II, hard disk and serial card ROMs and the
-// serial card's expansion ROM.
-inline constexpr const char *A2_ROM_FILES[A2_ROM_COUNT] = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM",
-                                                           "SERIALX.ROM"};
+#include "a2main.h"
 
 struct A2RomSet {
-    std::string path[A2_ROM_COUNT];  // in the order of A2_ROM_FILES; empty: none
+    std::string path[A2_ROM_COUNT];  // in the order of A2_ROMS; empty: none
 };
 
-// a2_init(init_files) with the chosen images: 1 at start, 0 for a power
+// a2_power_on with the chosen images: init_files 1 at start, 0 for a power
 // cycle that keeps the images in the drives.
-void a2_boot_with_roms(const A2RomSet &roms, int init_files);
+A2PowerResult a2_boot_with_roms(const A2RomSet &roms, int init_files);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-constexpr int A2_TEXT_ROWS = 24;
+#include "a2video.h"
 
 // The 24 rows of text page `page` (a page code of a2video.h), each 40
 // characters, or 80 for page code 2 (auxiliary and main interleaved).

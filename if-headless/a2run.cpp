@@ -36,6 +36,7 @@
 #include "65c02_core.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
 #include "a2image.h"
@@ -50,6 +51,7 @@
 #include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
+#include "a2machine.h"
 
 #ifndef A2_ROM_DIR
 #define A2_ROM_DIR "."
@@ -58,16 +60,17 @@
 namespace {
 
 constexpr uint64_t DEFAULT_CYCLES = 100000000;
-constexpr uint64_t UNTIL_INTERVAL = 10000;  // cycles between looks at the screen
+constexpr uint32_t UNTIL_INTERVAL = 10000;  // cycles between looks at the screen
+constexpr uint32_t TYPE_INTERVAL = 64;      // cycles between looks at the key feed
+constexpr uint64_t RUN_CHUNK = 1u << 30;    // cycles of one call of the run loop
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr unsigned char KEY_WAITING = 0x80;  // bit 7 of the keyboard latch
+constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
 constexpr uint16_t IO_PAGE_END = 0xC100;
-constexpr uint16_t KEYBOARD_MASK = 0xFFF0;   // $C000-$C00F all read the latch
 
 const char USAGE[] =
     "usage: a2run [options]\n"
@@ -230,8 +233,8 @@ bool __readable(const std::string &path, std::string *why) {
 }
 
 bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const char *name : A2_ROM_FILES) {
-        const std::string p = dir + "/" + name;
+    for (const A2RomInfo &rom : A2_ROMS) {
+        const std::string p = dir + "/" + rom.file;
         if (!__readable(p, why)) {
             *missing = p;
             return false;
@@ -256,8 +259,11 @@ void __start_machine(const Options &o) {
         __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
                o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
     A2RomSet roms;
-    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROM_FILES[i];
-    a2_boot_with_roms(roms, 1);
+    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROMS[i].file;
+    const A2PowerResult r = a2_boot_with_roms(roms, 1);
+    if (!r.ok())
+        __fail("cannot read ROM file '%s': %s%s%s", roms.path[r.rom].c_str(), a2_rom_error_text(r.error),
+               r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
 void __apply_disks(const Options &o) {
@@ -271,21 +277,13 @@ void __apply_disks(const Options &o) {
         case A2MediaOption::floppy:
             if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            // A 2MG image larger than a floppy goes to the hard disk unit.
-            if (a2_image_kind(f).kind == A2_IMAGE_2MG && a2_image_kind(f).hard) {
-                a2_load_hdisk(d.index, f);
-                if (A2_HDISK[d.index] == nullptr) __fail("-d%d: cannot load '%s' as hard disk %d: %s", d.index + 1, f, d.index + 1, a2_image_error());
-                break;
-            }
-            a2_load_disk(d.index, -1, f);
-            if (A2_DISK[d.index] == nullptr || std::strcmp(A2_DISK_PATH[d.index], f) != 0)
+            if (!a2_drive_insert(A2_UNIT_FLOPPY1 + d.index, f).ok())
                 __fail("-d%d: cannot load floppy image '%s'%s%s", d.index + 1, f, *a2_image_error() ? ": " : "", a2_image_error());
             break;
         case A2MediaOption::hard:
             if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
             if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            a2_load_hdisk(d.index, f);
-            if (A2_HDISK[d.index] == nullptr || std::strcmp(A2_HDISK_PATH[d.index], f) != 0)
+            if (!a2_drive_insert(A2_UNIT_HARD1 + d.index, f).ok())
                 __fail("-h%d: hard disk image '%s' is empty or cannot be loaded%s%s", d.index + 1, f, *a2_image_error() ? ": " : "", a2_image_error());
             break;
         case A2MediaOption::serial: {
@@ -304,24 +302,12 @@ void __apply_disks(const Options &o) {
 
 bool key_seen = false;  // the program has read the latch while a key waited
 
-// The bus read while keys are typed: notes a read of the keyboard latch.
-uint8_t __watch_peek(uint16_t addr) {
-    if ((addr & KEYBOARD_MASK) == IO_PAGE && (A2_KEYBOARD & KEY_WAITING)) key_seen = true;
-    return a2_mmu_peek(addr);
-}
-
 // The trace's own reads: the I/O page is not touched (a read there would
 // flip switches or clear the latch) and shows as $00, and the slot the
 // expansion ROM follows is put back afterwards.
 uint8_t __trace_peek(uint16_t addr) {
     if (addr >= IO_PAGE && addr < IO_PAGE_END) return 0;
     return a2_mmu_peek(addr);
-}
-
-// The same instruction as a2_cycle, on the watching bus.
-inline void __watched_cycle() {
-    a2_iou_poll();
-    c02_exec_static<__watch_peek, a2_mmu_poke>(&A2_CLOCK);
 }
 
 // Feeds typed keys: the next one goes in once the program has read and
@@ -356,25 +342,53 @@ void __trace_line(FILE *fp, bool jumps) {
     A2_IOSELECT = ioselect;
 }
 
+// What the run loop's hooks share.
+struct Run {
+    const Options &o;
+    FILE *trace;
+    Typist typist;
+    A2RunHooks hooks;
+    uint32_t looked;  // A2_CLOCK at the last look at the screen
+    bool found = false;
+};
+
+void __on_key_read(void *) { key_seen = true; }
+
+void __on_step(void *ctx) {
+    const Run &r = *static_cast<Run *>(ctx);
+    __trace_line(r.trace, r.o.trace_jumps);
+}
+
+// Between batches: the next typed key, and a look at the screen every
+// UNTIL_INTERVAL cycles.
+bool __on_check(void *ctx) {
+    Run &r = *static_cast<Run *>(ctx);
+    if (r.typist.busy()) r.typist.step();
+    if (!r.typist.busy()) r.hooks.check_cycles = r.o.has_until ? UNTIL_INTERVAL : 0;
+    const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
+    if (r.o.has_until && now - r.looked >= UNTIL_INTERVAL) {
+        r.looked = now;
+        r.found = __screen_shows(r.o.until);
+    }
+    return r.found;
+}
+
 // Runs the budget; true when the awaited text showed.
 bool __run(const Options &o, FILE *trace) {
-    Typist typist(o.keys);
+    Run r{o, trace, Typist(o.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
+    r.hooks.ctx = &r;
+    r.hooks.key_read = __on_key_read;
+    if (trace) r.hooks.step = __on_step;
+    if (r.typist.busy() || o.has_until) r.hooks.stop = __on_check;
+    // While keys are typed the feed is looked at every few cycles.
+    r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
+    if (r.typist.busy()) r.typist.step();
     uint64_t ran = 0;
-    uint64_t next_look = UNTIL_INTERVAL;
-    uint32_t last = static_cast<uint32_t>(A2_CLOCK);
     while (ran < o.cycles) {
-        const bool typing = typist.busy();
-        if (typing) typist.step();
-        if (trace) __trace_line(trace, o.trace_jumps);
-        if (typing || trace) __watched_cycle();
-        else a2_cycle();
-        const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
-        ran += now - last;
-        last = now;
-        if (o.has_until && ran >= next_look) {
-            if (__screen_shows(o.until)) return true;
-            next_look = ran + UNTIL_INTERVAL;
-        }
+        const uint64_t left = o.cycles - ran;
+        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK), 0, r.hooks);
+        ran += res.cycles;
+        if (r.found) return true;
     }
     return o.has_until && __screen_shows(o.until);
 }
@@ -395,17 +409,11 @@ bool __write_png(const std::string &path, int palette) {
 
 bool __save_images() {
     bool ok = true;
-    for (int d = 0; d < 2; d++) {
-        a2_write_disk(d);
-        if (A2_DISK_DIRTY[d] && A2_DISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write floppy image '%s'\n", A2_DISK_PATH[d]);
-            ok = false;
-        }
-        a2_write_hdisk(d);
-        if (A2_HDISK_DIRTY[d] && A2_HDISK[d] != nullptr) {
-            std::fprintf(stderr, "a2run: --save: cannot write hard disk image '%s'\n", A2_HDISK_PATH[d]);
-            ok = false;
-        }
+    for (int unit = 0; unit < A2_UNITS; unit++) {
+        if (a2_drive_save(unit).ok()) continue;
+        std::fprintf(stderr, "a2run: --save: cannot write %s image '%s'\n",
+                     a2_unit_is_floppy(unit) ? "floppy" : "hard disk", a2_drive_path(unit));
+        ok = false;
     }
     return ok;
 }

@@ -3,10 +3,15 @@
 // Start-up opens Nano-X, resets the machine, mounts what the command line
 // names, then makes the 160 x 128 window, its off-screen pixmap and one
 // graphics context and draws the first frame. The loop takes at most one
-// event, executes one instruction, and draws a frame whenever the cycle
-// counter has moved on by more than 60000 since the last one. Nothing ties
+// event, runs the machine for a slice of at most 1000 cycles or 1000
+// instructions, and draws a frame whenever the cycle counter has moved on by
+// more than 60000 since the last one (or 60000 instructions have run: BRK
+// costs no cycles). A slice ends at the instruction that makes a frame due,
+// so frames fall where a poll per instruction would put them. Nothing ties
 // the machine to wall-clock time: it runs as fast as the loop turns and the
-// screen follows emulated time. Only the quit action (keyboard.cpp) ends it.
+// screen follows emulated time. After each timed frame the images the
+// machine wrote are saved once their drive has been idle (media.cpp). Only
+// the quit action (keyboard.cpp, menu.cpp) ends it.
 #include "iipod.h"
 
 #include <cstdio>
@@ -20,6 +25,8 @@
 #include "a2vars.h"
 #include "ifvars.h"
 #include "keyboard.h"
+#include "media.h"
+#include "menu.h"
 #include "video.h"
 
 namespace {
@@ -27,7 +34,7 @@ namespace {
 constexpr int A2_ORDER_FROM_NAME = -1;   // loader picks the order from the name
 constexpr int A2_PDL_FULL = 255;
 
-enum option_kind { SET_ORDER, LOAD_DISK, LOAD_HDISK, OPEN_SERIAL };
+enum option_kind { SET_ORDER, LOAD_DISK, LOAD_HDISK, OPEN_SERIAL, READ_ONLY };
 
 struct option {
   const char *name;
@@ -44,6 +51,7 @@ constexpr option A2_OPTIONS[] = {
     {"-d1", LOAD_DISK, 0, 0},                 {"-d2", LOAD_DISK, 1, 0},
     {"-h1", LOAD_HDISK, 0, 0},                {"-h2", LOAD_HDISK, 1, 0},
     {"-s1", OPEN_SERIAL, 0, 0},               {"-s2", OPEN_SERIAL, 1, 0},
+    {"-ro", READ_ONLY, 0, 0},   // no image is ever written back
 };
 
 // The serial card reads and appends to the same file through two streams.
@@ -67,6 +75,10 @@ void a2_command_line(int argc, char *const argv[]) {
         A2_DISK_PRODOS_ORDER[o.drive2] = o.order;
         continue;
       }
+      if (o.kind == READ_ONLY) {
+        a2_read_only = 1;
+        continue;
+      }
       if (!value) continue;
       switch (o.kind) {
         case LOAD_DISK:
@@ -78,7 +90,8 @@ void a2_command_line(int argc, char *const argv[]) {
           break;
         case LOAD_HDISK: a2_load_hdisk(o.drive2, value); break;
         case OPEN_SERIAL: __open_serial(o.drive2, value); break;
-        case SET_ORDER: break;
+        case SET_ORDER:
+        case READ_ONLY: break;
       }
     }
   }
@@ -102,7 +115,8 @@ int a2_event_handler(GR_EVENT *e) {
   switch (e->type) {
     case GR_EVENT_TYPE_EXPOSURE:
     case GR_EVENT_TYPE_TIMER:
-      if (a2_emulating) a2_do_draw();
+      if (a2_menu_open) a2_menu_draw();
+      else if (a2_emulating) a2_do_draw();
       return 0;
     case GR_EVENT_TYPE_BUTTON_DOWN:
       a2_pb_down(0);
@@ -117,12 +131,20 @@ int a2_event_handler(GR_EVENT *e) {
       return 1;
     case GR_EVENT_TYPE_KEY_DOWN:
       if (!a2_emulating) return 1;
-      if (e->keystroke.ch < 256) a2_ipl_keypress(static_cast<unsigned char>(e->keystroke.ch));
+      if (e->keystroke.ch >= 256) return 0;
+      if (a2_menu_open) {
+        a2_menu_input(static_cast<int>(e->keystroke.ch));
+        return 0;
+      }
+      a2_media_clear_message();   // a message stays until the next key
+      a2_ipl_keypress(static_cast<unsigned char>(e->keystroke.ch));
       return 0;
     default:
       return 1;
   }
 }
+
+long a2_frame_insns;
 
 int a2_iipod_start(int argc, char *const argv[]) {
   if (GrOpen() < 0) {
@@ -131,6 +153,9 @@ int a2_iipod_start(int argc, char *const argv[]) {
     return 0;
   }
   a2_init(1);
+  a2_read_only = 0;
+  a2_menu_open = 0;
+  a2_media_start();
   a2_command_line(argc, argv);
   a2_start_state();
   a2_wid = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, 0, A2_BLACK,
@@ -140,20 +165,45 @@ int a2_iipod_start(int argc, char *const argv[]) {
   GrSelectEvents(a2_wid, A2_EVENT_MASK);
   GrMapWindow(a2_wid);
   a2_do_draw();
+  a2_frame_insns = 0;
   return 1;
 }
+
+namespace {
+
+// The counter wraps; differences are taken modulo 2^32.
+int32_t __since(int32_t from) {
+  return static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(from));
+}
+
+// One slice: instructions until A2_SLICE_CYCLES have passed, A2_SLICE_INSNS
+// have run, or the clock is more than a frame past vbl.
+void __run_slice(int32_t vbl) {
+  int32_t start = A2_CLOCK;
+  int32_t stop = A2_FRAME_CYCLES + 1 - __since(vbl);
+  if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
+  int n = 0;
+  while (n < A2_SLICE_INSNS && __since(start) < stop) {
+    a2_cycle();
+    n++;
+  }
+  a2_frame_insns += n;
+}
+
+}  // namespace
 
 void a2_iipod_loop(int32_t *vbl, long passes) {
   GR_EVENT e;
   for (long n = 0; passes < 0 || n < passes; n++) {
     GrCheckNextEvent(&e);
     if (e.type != GR_EVENT_TYPE_NONE) a2_event_handler(&e);
-    if (a2_emulating) a2_cycle();
-    // The counter wraps; the difference is taken modulo 2^32.
-    if (static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(*vbl)) >
-        A2_FRAME_CYCLES) {
-      a2_do_draw();
+    // The machine stands still while the menu is open.
+    if (a2_emulating && !a2_menu_open) __run_slice(*vbl);
+    if (__since(*vbl) > A2_FRAME_CYCLES || a2_frame_insns >= A2_FRAME_INSNS) {
+      if (!a2_menu_open) a2_do_frame();
       *vbl = A2_CLOCK;
+      a2_frame_insns = 0;
+      a2_media_poll();
     }
   }
 }

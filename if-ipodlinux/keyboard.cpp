@@ -2,8 +2,9 @@
 //
 // A strip of 40 keys along the bottom of the display (or a column of 25 on
 // the right, an orientation nothing selects yet) is a window onto a fixed
-// list of 104 keys; the selected key is drawn inverted and stays in the
-// middle of the strip except near the ends of the list. Every control sends
+// list of 104 keys and, after the last, the entry that opens the media menu
+// (menu.cpp); the selected key is drawn inverted and stays in the middle of
+// the strip except near the ends of the list. Every control sends
 // one action code: a key for the IIe's keyboard latch, a push button press
 // or release, a paddle step, a selection move, a processor reset or quit.
 // Push buttons stay down until their release code comes.
@@ -15,7 +16,10 @@
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2vars.h"
+#include "font.h"
 #include "ifvars.h"
+#include "media.h"
+#include "menu.h"
 #include "video.h"
 
 const unsigned char a2_charlist[A2_NUMCHARS + 1] = {
@@ -74,10 +78,11 @@ void a2_ipl_keypress(unsigned char ch) {
 }
 
 void a2_do_keypress(unsigned char ch) {
+  if (ch != A2_ACT_QUIT) a2_media_disarm();
   switch (ch) {
     case A2_ACT_QUIT:
-      GrClose();
-      a2_exit_hook(0);
+      // Saves what the machine wrote first; a failed save asks once more.
+      a2_media_quit();
       break;
     case 0x80:
     case 0x81:
@@ -94,14 +99,18 @@ void a2_do_keypress(unsigned char ch) {
       a2_pb_up(ch & 3);
       break;
     case A2_ACT_SEL_LEFT:
-      a2_keyboard_pos = a2_keyboard_pos == 0 ? a2_numchars - 1 : a2_keyboard_pos - 1;
+      a2_keyboard_pos = a2_keyboard_pos == 0 ? A2_KEYBOARD_POSITIONS - 1 : a2_keyboard_pos - 1;
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_SEL_RIGHT:
-      a2_keyboard_pos = (a2_keyboard_pos + 1) % a2_numchars;
+      a2_keyboard_pos = (a2_keyboard_pos + 1) % A2_KEYBOARD_POSITIONS;
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_TYPE_SELECTED:
+      if (a2_keyboard_pos == A2_KEYBOARD_MENU_POS) {
+        a2_menu_show();
+        break;
+      }
       // No key of the list is $00 or $80-$FE, so this goes one level deep.
       a2_do_keypress(a2_charlist[a2_keyboard_pos]);
       break;
@@ -114,14 +123,50 @@ void a2_do_keypress(unsigned char ch) {
   }
 }
 
+namespace {
+
+// A glyph's 4 x 5 pixels, as a2_draw_char_40 paints them.
+void __draw_glyph(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
+  for (int row = 4; row >= 0; row--, g >>= 4)
+    for (int col = 0; col < 4; col++) {
+      GrSetGCForeground(gc, (g & (8 >> col)) ? A2_WHITE : A2_BLACK);
+      GrPoint(wid, gc, x + col, y + row);
+    }
+}
+
+// A message takes the strip's place until the next key: the normal glyphs
+// of its characters.
+void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k) {
+  int x = k.x, y = k.y;
+  bool ended = false;
+  for (int i = 0; i < k.n; i++) {
+    unsigned char c = ended ? 0 : static_cast<unsigned char>(a2_message[i]);
+    if (c == 0) ended = true;
+    if (c < 0x20 || c >= 0x7F) c = ' ';
+    __draw_glyph(wid, gc, a2_tinyfont_bitmaps[c | 0x80], x, y);
+    x += k.dx;
+    y += k.dy;
+  }
+}
+
+}  // namespace
+
 void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const strip &k = A2_STRIP[a2_keyboard_orientation ? 1 : 0];
+  if (a2_message[0]) {
+    __draw_message(wid, gc, k);
+    return;
+  }
   int s = a2_keyboard_pos - k.n / 2;
   if (s < 0) s = 0;
-  if (s > a2_numchars - k.n) s = a2_numchars - k.n;
+  if (s > A2_KEYBOARD_POSITIONS - k.n) s = A2_KEYBOARD_POSITIONS - k.n;
   int x = k.x, y = k.y;
   for (int i = 0; i < k.n; i++) {
-    a2_draw_char_40(wid, gc, a2_kbd_vchar(a2_charlist[s + i], s + i == a2_keyboard_pos), x, y);
+    bool sel = s + i == a2_keyboard_pos;
+    if (s + i == A2_KEYBOARD_MENU_POS)
+      __draw_glyph(wid, gc, sel ? ~A2_KEYBOARD_MENU_GLYPH & 0xFFFFF : A2_KEYBOARD_MENU_GLYPH, x, y);
+    else
+      a2_draw_char_40(wid, gc, a2_kbd_vchar(a2_charlist[s + i], sel), x, y);
     x += k.dx;
     y += k.dy;
   }

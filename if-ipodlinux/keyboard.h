@@ -9,6 +9,11 @@ constexpr int A2_NUMCHARS = 104;
 // The keys in the order the wheel steps through them, then a zero byte.
 extern const unsigned char a2_charlist[A2_NUMCHARS + 1];
 extern const int a2_numchars;
+// The wheel also reaches one entry after the last key: the media menu.
+constexpr int A2_KEYBOARD_MENU_POS = A2_NUMCHARS;
+constexpr int A2_KEYBOARD_POSITIONS = A2_NUMCHARS + 1;
+// Its glyph: three bars, inverted when selected.
+constexpr long A2_KEYBOARD_MENU_GLYPH = 0xF0F0F;
 
 // Action codes.
 constexpr unsigned char A2_ACT_QUIT = 0x00;

@@ -10,6 +10,9 @@
 //
 // Every frame is rebuilt from emulated memory into the off-screen pixmap
 // and copied to the window in one operation, so no half-drawn frame shows.
+// Each mode paints the whole 160 x 120 area, so the timed frames
+// (a2_do_frame) clear the pixmap only when the mode changes and redraw the
+// keyboard strip only when the selection or the character set moved on.
 // The whole-screen functions compose their rows in memory and give them to
 // the pixmap in one GrArea each, pixel for pixel what the single-cell
 // functions (a2_draw_char_40, a2_draw_lr, a2_draw_hr and the rest) draw
@@ -27,6 +30,7 @@
 #include "font.h"
 #include "ifvars.h"
 #include "keyboard.h"
+#include "media.h"
 
 unsigned char a2_text_buffer[A2_TEXT_BUFFER_SIZE];
 unsigned char a2_gr_buffer[A2_TEXT_BUFFER_SIZE];
@@ -35,15 +39,11 @@ unsigned char a2_hgr_buffer[A2_HGR_BUFFER_SIZE];
 
 namespace {
 
-// Page codes of the video unit.
-constexpr int A2_PAGE1 = 0;
-constexpr int A2_PAGE_DOUBLE = 2;   // page 1 of auxiliary and main interleaved
-
-constexpr int A2_TEXT_ROWS = 24;
-constexpr int A2_MIXED_FIRST_TEXT_ROW = 20;
+constexpr int A2_TEXT_ROWS = A2_SCREEN_TEXT_ROWS;
+constexpr int A2_MIXED_FIRST_TEXT_ROW = A2_MIXED_TEXT_ROW;
 constexpr int A2_CELL_HEIGHT = 5;
-constexpr int A2_HGR_LINES = 192;
-constexpr int A2_HGR_MIXED_LINES = 160;
+constexpr int A2_HGR_LINES = A2_SCREEN_LINES;
+constexpr int A2_HGR_MIXED_LINES = A2_MIXED_GFX_LINES;
 constexpr int A2_HGR_LINE_BYTES = 70;   // decoded: two colour pixels a byte
 
 // Source lines dropped to fit 192 lines into 120 rows: 1, 3 and 6 of each 8.
@@ -97,107 +97,94 @@ void __show_band(GR_WINDOW_ID wid, GR_GC_ID gc, int y, int rows) {
   if (rows > 0) GrArea(wid, gc, 0, y, A2_LCD_WIDTH, rows, a2_band, MWPF_RGB);
 }
 
+// What the pixmap holds from the last frame: the mode it was cleared for
+// and what its keyboard strip shows (-1: unknown, draw everything).
+int a2_frame_mode = -1;
+int a2_strip_drawn = -1;
+
+int __strip_state(void) {
+  return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0) |
+         static_cast<int>((a2_message_serial & 0xFFFFF) << 10);
+}
+
+void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code);
+
 }  // namespace
 
 void a2_do_draw(void) {
   a2_draw_video(a2_bufwid, a2_gc);
   a2_draw_keyboard(a2_bufwid, a2_gc);
+  a2_frame_mode = a2_video_big_mode();
+  a2_strip_drawn = __strip_state();
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
+}
+
+void a2_do_frame(void) {
+  int code = a2_video_big_mode();
+  if (code != a2_frame_mode) {
+    GrSetGCForeground(a2_gc, A2_BLACK);
+    GrFillRect(a2_bufwid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
+    a2_frame_mode = code;
+    a2_strip_drawn = -1;
+  }
+  __draw_mode(a2_bufwid, a2_gc, code);
+  int strip = __strip_state();
+  if (strip != a2_strip_drawn) {
+    a2_draw_keyboard(a2_bufwid, a2_gc);
+    a2_strip_drawn = strip;
+  }
+  GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
+}
+
+void a2_frame_invalidate(void) {
+  a2_frame_mode = -1;
+  a2_strip_drawn = -1;
 }
 
 void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc) {
   int code = a2_video_big_mode();
   GrSetGCForeground(gc, A2_BLACK);
   GrFillRect(wid, gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
-  switch (code) {
-    case 0:  // 40-column text, page 1 or 2
-    case 1:
-      a2_memcpy_text_buffer(a2_text_buffer, code);
-      a2_draw_text_buffer(wid, gc, 0, 0);
+  __draw_mode(wid, gc, code);
+}
+
+namespace {
+
+// The layout table of the video unit says what to draw; graphics go first,
+// so that a mixed mode's text window covers their bottom rows.
+void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code) {
+  const A2VideoLayout &l = a2_video_layout(code);
+  const int mixed = a2_video_layout_mixed(l) ? 1 : 0;
+  switch (l.gfx) {
+    case A2Gfx::none:
       break;
-    case 2:  // 80-column text
-      a2_memcpy_text_buffer(a2_text_buffer, A2_PAGE_DOUBLE);
-      a2_draw_text_buffer(wid, gc, 1, 0);
+    case A2Gfx::lores:
+      a2_memcpy_text_buffer(a2_gr_buffer, l.gfx_page);
+      a2_draw_gr_buffer(wid, gc, 0, mixed);
       break;
-    case 3:  // mixed low resolution, 40-column text
-    case 4:
-      a2_memcpy_text_buffer(a2_text_buffer, code - 3);
-      a2_memcpy_text_buffer(a2_gr_buffer, code - 3);
-      a2_draw_gr_buffer(wid, gc, 0, 1);
-      a2_draw_text_buffer(wid, gc, 0, 1);
-      break;
-    case 5:  // mixed low resolution, 80-column text
-      a2_memcpy_text_buffer(a2_text_buffer, A2_PAGE_DOUBLE);
-      a2_memcpy_text_buffer(a2_gr_buffer, A2_PAGE1);
-      a2_draw_gr_buffer(wid, gc, 0, 1);
-      a2_draw_text_buffer(wid, gc, 1, 1);
-      break;
-    case 6:  // full low resolution
-    case 7:
-      a2_memcpy_text_buffer(a2_gr_buffer, code - 6);
-      a2_draw_gr_buffer(wid, gc, 0, 0);
-      break;
-    case 8:  // the same as 3, 4, 6 and 7, with annunciator 3 off
-    case 9:
-      a2_memcpy_text_buffer(a2_text_buffer, code - 8);
-      a2_memcpy_text_buffer(a2_gr_buffer, code - 8);
-      a2_draw_gr_buffer(wid, gc, 0, 1);
-      a2_draw_text_buffer(wid, gc, 0, 1);
-      break;
-    case 10:
-    case 11:
-      a2_memcpy_text_buffer(a2_gr_buffer, code - 10);
-      a2_draw_gr_buffer(wid, gc, 0, 0);
-      break;
-    case 12:  // mixed double low resolution
-      a2_memcpy_text_buffer(a2_text_buffer, A2_PAGE_DOUBLE);
-      a2_memcpy_text_buffer(a2_gr_buffer, A2_PAGE_DOUBLE);
+    case A2Gfx::dlores:
+      a2_memcpy_text_buffer(a2_gr_buffer, l.gfx_page);
       a2_decode_dlr_buffer(a2_gr_buffer);
-      a2_draw_gr_buffer(wid, gc, 1, 1);
-      a2_draw_text_buffer(wid, gc, 1, 1);
+      a2_draw_gr_buffer(wid, gc, 1, mixed);
       break;
-    case 13:  // full double low resolution
-      a2_memcpy_text_buffer(a2_gr_buffer, A2_PAGE_DOUBLE);
-      a2_decode_dlr_buffer(a2_gr_buffer);
-      a2_draw_gr_buffer(wid, gc, 1, 0);
-      break;
-    case 14:  // mixed high resolution, 40-column text
-    case 15:
-      a2_memcpy_text_buffer(a2_text_buffer, code - 14);
-      a2_memcpy_hires_buffer(a2_hgr_temp, code - 14);
+    case A2Gfx::hires:
+      a2_memcpy_hires_buffer(a2_hgr_temp, l.gfx_page);
       a2_decode_hgr_buffer(a2_hgr_buffer, a2_hgr_temp);
-      a2_draw_hgr_buffer(wid, gc, 1);
-      a2_draw_text_buffer(wid, gc, 0, 1);
+      a2_draw_hgr_buffer(wid, gc, mixed);
       break;
-    case 16:  // mixed high resolution, 80-column text
-      a2_memcpy_text_buffer(a2_text_buffer, A2_PAGE_DOUBLE);
-      a2_memcpy_hires_buffer(a2_hgr_temp, A2_PAGE1);
-      a2_decode_hgr_buffer(a2_hgr_buffer, a2_hgr_temp);
-      a2_draw_hgr_buffer(wid, gc, 1);
-      a2_draw_text_buffer(wid, gc, 1, 1);
-      break;
-    case 17:  // full high resolution
-    case 18:
-      a2_memcpy_hires_buffer(a2_hgr_temp, code - 17);
-      a2_decode_hgr_buffer(a2_hgr_buffer, a2_hgr_temp);
-      a2_draw_hgr_buffer(wid, gc, 0);
-      break;
-    case 19:  // mixed double high resolution
-      a2_memcpy_text_buffer(a2_text_buffer, A2_PAGE_DOUBLE);
-      a2_memcpy_hires_buffer(a2_hgr_buffer, A2_PAGE_DOUBLE);
+    case A2Gfx::dhires:  // decoded in place
+      a2_memcpy_hires_buffer(a2_hgr_buffer, l.gfx_page);
       a2_decode_dhr_buffer(a2_hgr_buffer, a2_hgr_buffer);
-      a2_draw_hgr_buffer(wid, gc, 1);
-      a2_draw_text_buffer(wid, gc, 1, 1);
-      break;
-    case 20:  // full double high resolution
-      a2_memcpy_hires_buffer(a2_hgr_buffer, A2_PAGE_DOUBLE);
-      a2_decode_dhr_buffer(a2_hgr_buffer, a2_hgr_buffer);
-      a2_draw_hgr_buffer(wid, gc, 0);
-      break;
-    default:
+      a2_draw_hgr_buffer(wid, gc, mixed);
       break;
   }
+  if (l.text_cols != 0) {
+    a2_memcpy_text_buffer(a2_text_buffer, l.text_page);
+    a2_draw_text_buffer(wid, gc, l.text_cols == A2_SCREEN_COLS80 ? 1 : 0, mixed);
+  }
 }
+
+}  // namespace
 
 void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
   int first = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0;

@@ -13,6 +13,12 @@ extern unsigned char a2_hgr_temp[A2_HGR_TEMP_SIZE];
 extern unsigned char a2_hgr_buffer[A2_HGR_BUFFER_SIZE];
 
 void a2_do_draw(void);
+// A timed frame: the same picture as a2_do_draw, but the pixmap is cleared
+// only when the screen mode changed and the keyboard strip drawn into it
+// only when what it shows changed since it was last drawn there.
+void a2_do_frame(void);
+// The next a2_do_frame redraws everything (the pixmap held something else).
+void a2_frame_invalidate(void);
 void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc);
 void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed);
 void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,6 +32,7 @@
 #include "65c02.h"
 #include "a2colors.h"
 #include "a2disk.h"
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
@@ -39,15 +41,16 @@
 #include "a2render.h"
 #include "a2vars.h"
 #include "a2e_app.h"
-#include "a2e_disks.h"
+#include "a2drivebay.h"
 #include "a2e_keys.h"
 #include "a2e_options.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
 #include "a2e_roms.h"
-#include "a2e_save.h"
+#include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
+#include "a2machine.h"
 
 #ifndef A2E_FIRMWARE_DIR
 #define A2E_FIRMWARE_DIR ""
@@ -67,7 +70,8 @@ constexpr int64_t PRESENT_SLACK_NS = 2000000;
 constexpr int64_t PAUSED_POLL_MS = 50;
 constexpr int64_t STATUS_NS = 3000000000LL;
 constexpr int64_t NS_PER_MS = 1000000;
-constexpr uint8_t LATCH_STROBE = 0x80;
+constexpr uint8_t LATCH_STROBE = A2_KEY_STROBE;
+constexpr uint32_t PASTE_CHECK_CYCLES = 64;  // cycles between looks at the paste feed
 constexpr int CODE_DELETE = 0x7F;  // past the printable characters: no case to turn
 constexpr int AXIS_MIN = -32768;
 constexpr int AXIS_SPAN = 65535;
@@ -193,8 +197,8 @@ void App::apply_media() {
         break;
       case MediaOption::floppy:
       case MediaOption::hard: {
-        const int unit = m.kind == MediaOption::floppy ? A2E_FLOPPY1 + m.index : A2E_HARD1 + m.index;
-        if (!insert_unit(unit, m.file.c_str(), opt_.read_only, err))
+        const int unit = m.kind == MediaOption::floppy ? A2_SAVE_FLOPPY1 + m.index : A2_SAVE_HARD1 + m.index;
+        if (!a2_bay_insert(unit, m.file.c_str(), opt_.read_only, err))
           std::fprintf(stderr, "a2e: %s; the drive stays empty\n", err.c_str());
         break;
       }
@@ -291,16 +295,16 @@ void App::screenshot() {
 
 void App::drop(const char *path) {
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-    set_status(std::string("cannot use ") + path, true);
+  if (!a2_file_check_input(path, 0, UINT64_MAX) || stat(path, &st) != 0) {
+    set_status("cannot use " + a2_file_shown(path) + ": " + a2_file_reason(a2_file_last()), true);
     return;
   }
   const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-  const int unit = drop_target(path, static_cast<uint64_t>(st.st_size), shift);
+  const int unit = a2_bay_drop_target(path, static_cast<uint64_t>(st.st_size), shift);
   std::string err;
-  if (insert_unit(unit, path, opt_.read_only, err)) {
+  if (a2_bay_insert(unit, path, opt_.read_only, err)) {
     saves_.forget(unit);
-    set_status(std::string(unit >= A2E_HARD1 ? "hard disk 1: " : unit == 0 ? "drive 1: " : "drive 2: ") +
+    set_status(std::string(unit >= A2_SAVE_HARD1 ? "hard disk 1: " : unit == 0 ? "drive 1: " : "drive 2: ") +
                base_name(path));
   } else {
     set_status(err, true);
@@ -334,20 +338,20 @@ void App::command(const KeyAction &a) {
       update_title();
       break;
     case Command::eject: {
-      const int unit = A2E_FLOPPY1 + a.drive2;
-      if (!unit_loaded(unit)) {
+      const int unit = A2_SAVE_FLOPPY1 + a.drive2;
+      if (!a2_drive_loaded(unit)) {
         set_status("drive " + std::to_string(a.drive2 + 1) + " is empty");
         break;
       }
-      const std::string path = unit_path(unit);
-      const int layout = A2_DISK_PRODOS_ORDER[a.drive2];
-      if (eject_unit(unit, opt_.read_only)) {
+      const std::string path = a2_drive_path(unit);
+      const int layout = a2_drive_layout(a.drive2);
+      if (a2_bay_eject(unit, opt_.read_only)) {
         ejected_[unit] = path;
         ejected_layout_[a.drive2] = layout;
         saves_.forget(unit);
         set_status("ejected " + std::string(base_name(path.c_str())));
       } else {
-        set_status("could not save " + path + "; the disk stays in drive " +
+        set_status(a2_bay_save_failure(unit) + "; the disk stays in drive " +
                        std::to_string(a.drive2 + 1),
                    true);
       }
@@ -355,14 +359,14 @@ void App::command(const KeyAction &a) {
       break;
     }
     case Command::reinsert: {
-      const int unit = A2E_FLOPPY1 + a.drive2;
+      const int unit = A2_SAVE_FLOPPY1 + a.drive2;
       if (ejected_[unit].empty()) {
         set_status("nothing to reinsert in drive " + std::to_string(a.drive2 + 1));
         break;
       }
       std::string err;
-      if (insert_unit(unit, ejected_[unit].c_str(), opt_.read_only, err)) {
-        A2_DISK_PRODOS_ORDER[a.drive2] = ejected_layout_[a.drive2];
+      if (a2_bay_insert(unit, ejected_[unit].c_str(), opt_.read_only, err)) {
+        a2_drive_set_layout(a.drive2, ejected_layout_[a.drive2]);
         saves_.forget(unit);
         set_status("inserted " + std::string(base_name(ejected_[unit].c_str())));
       } else {
@@ -374,9 +378,9 @@ void App::command(const KeyAction &a) {
     case Command::swap:
       if (!opt_.read_only)
         for (int d = 0; d < 2; d++)
-          if (!save_unit(A2E_FLOPPY1 + d))
-            set_status(std::string("could not save ") + unit_path(d) + "; it stays changed", true);
-      swap_floppies();
+          if (!a2_bay_save(A2_SAVE_FLOPPY1 + d))
+            set_status(a2_bay_save_failure(A2_SAVE_FLOPPY1 + d) + "; it stays changed", true);
+      a2_drive_swap_floppies();
       saves_.forget(0);
       saves_.forget(1);
       if (status_.rfind("could not", 0) != 0 || now_ns() > status_until_) set_status("drives swapped");
@@ -553,29 +557,39 @@ void App::handle(const SDL_Event &e) {
 }
 
 void App::run_slice() {
-  const bool sound = sound_on_;
-  const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-  // Every instruction takes at least one cycle; the count bounds the slice
-  // even on a bus that charges none.
-  for (uint32_t n = 0; n < A2E_SLICE_CYCLES && static_cast<uint32_t>(A2_CLOCK) - start < A2E_SLICE_CYCLES; n++) {
-    a2_cycle();
-    const int s = a2_speaker_output();
-    if (s != last_speaker_) {
-      last_speaker_ = s;
-      if (sound) speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
+  struct Hooks {
+    static void speaker(void *ctx) {
+      App &app = *static_cast<App *>(ctx);
+      const int s = a2_speaker_output();
+      if (s == app.last_speaker_) return;
+      app.last_speaker_ = s;
+      if (app.sound_on_) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
     // The next pasted key goes in once the program has read the last one.
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
-    if (paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
-      int k = paste_.next(A2_KEYBOARD);
-      if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, iie_caps_);
-      if (k >= 0) a2_key_down(static_cast<char>(k));
+    static bool paste(void *ctx) {
+      App &app = *static_cast<App *>(ctx);
+      if (app.paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
+        int k = app.paste_.next(A2_KEYBOARD);
+        if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, app.iie_caps_);
+        if (k >= 0) a2_key_down(static_cast<char>(k));
+      }
+      return false;
     }
+  };
+  A2RunHooks hooks;
+  hooks.ctx = this;
+  hooks.speaker = Hooks::speaker;
+  if (paste_.active()) {
+    hooks.stop = Hooks::paste;
+    hooks.check_cycles = PASTE_CHECK_CYCLES;
   }
-  const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
-  meter_.add(ran);
+  // Every instruction takes at least one cycle; the count bounds the slice
+  // even on a bus that charges none.
+  const A2RunResult r = a2_run(A2E_SLICE_CYCLES, A2E_SLICE_CYCLES, hooks);
+  meter_.add(r.cycles);
   const int64_t t = now_ns();
-  next_slice_ = t + pacer_.slice_done(ran, t);
+  next_slice_ = t + pacer_.slice_done(r.cycles, t);
 }
 
 void App::sound_off() {
@@ -617,12 +631,12 @@ void App::audio_after_slice() {
 void App::poll_saves() {
   if (opt_.read_only) return;
   const int64_t ms = now_ns() / NS_PER_MS;
-  for (int unit = 0; unit < A2E_UNITS; unit++) {
-    if (!unit_loaded(unit)) continue;
-    if (!saves_.poll(unit, unit_activity(unit), unit_dirty(unit), ms)) continue;
-    const bool ok = save_unit(unit);
-    saves_.saved(unit, ok);
-    if (!ok) set_status(std::string("could not save ") + unit_path(unit) + "; the changes are kept", true);
+  for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
+    if (!a2_drive_loaded(unit)) continue;
+    if (!saves_.poll(unit, a2_drive_activity(unit), a2_drive_dirty(unit), ms)) continue;
+    const bool ok = a2_bay_save(unit);
+    saves_.saved(unit, ok, ms);
+    if (!ok) set_status(a2_bay_save_failure(unit) + "; the changes are kept", true);
   }
 }
 
@@ -648,10 +662,10 @@ void App::present(bool force) {
 
 void App::update_title() {
   std::string t = "a2e";
-  const char *labels[A2E_UNITS] = {"D1", "D2", "H1", "H2"};
-  for (int unit = 0; unit < A2E_UNITS; unit++) {
-    if (unit >= A2E_HARD1 && !unit_loaded(unit)) continue;
-    t += std::string("  ") + labels[unit] + ": " + (unit_loaded(unit) ? base_name(unit_path(unit)) : "-");
+  const char *labels[A2_SAVE_UNITS] = {"D1", "D2", "H1", "H2"};
+  for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
+    if (unit >= A2_SAVE_HARD1 && !a2_drive_loaded(unit)) continue;
+    t += std::string("  ") + labels[unit] + ": " + (a2_drive_loaded(unit) ? base_name(a2_drive_path(unit)) : "-");
   }
   char speed[48];
   std::snprintf(speed, sizeof speed, "  %.2f MHz", meter_.mhz());
@@ -667,9 +681,9 @@ void App::update_title() {
 bool App::save_all_on_quit() {
   if (opt_.read_only) return true;
   bool ok = true;
-  for (int unit = 0; unit < A2E_UNITS; unit++) {
-    if (!unit_loaded(unit) || save_unit(unit)) continue;
-    std::fprintf(stderr, "a2e: could not save %s\n", unit_path(unit));
+  for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
+    if (!a2_drive_loaded(unit) || a2_bay_save(unit)) continue;
+    std::fprintf(stderr, "a2e: %s\n", a2_bay_save_failure(unit).c_str());
     ok = false;
   }
   return ok;

@@ -15,7 +15,7 @@
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
 #include "a2e_roms.h"
-#include "a2e_save.h"
+#include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
 
@@ -79,7 +79,7 @@ class App {
   std::vector<uint8_t> frame_, shown_;
   Pacer pacer_;
   SpeedMeter meter_;
-  SavePolicy saves_;
+  A2SavePolicy saves_;
   PasteQueue paste_;
   ScreenWatch watch_;
   SDL_GameController *pad_ = nullptr;
@@ -90,7 +90,7 @@ class App {
        typed_ = false, quit_asked_ = false;
   int palette_ = 0, last_speaker_ = 0;
   bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};
-  std::string ejected_[A2E_UNITS];
+  std::string ejected_[A2_SAVE_UNITS];
   int ejected_layout_[2] = {};
   std::string status_, title_;
   int64_t status_until_ = 0, start_ns_ = 0, next_slice_ = 0, last_present_ = 0;

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 
+#include "a2machine.h"
+
 namespace a2e {
 
-constexpr uint32_t A2E_SLICE_CYCLES = 17030;
+constexpr uint32_t A2E_SLICE_CYCLES = A2_VIDEO_FRAME_CYCLES;
 constexpr int64_t A2E_MAX_LAG_NS = 100000000;  // behind by more: re-anchor
 
 class Pacer {

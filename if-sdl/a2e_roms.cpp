@@ -1,20 +1,17 @@
 // a2e_roms.cpp - ROM lookup for the desktop front end.
 #include "a2e_roms.h"
 
-#include <memory>
+#include <cstdint>
+
+#include "a2file.h"
 
 namespace a2e {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE *f) const { std::fclose(f); }
-};
-
-bool readable(const std::string &path) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  return f != nullptr;
-}
+// A ROM must be a regular file with at least a byte: a directory or an
+// empty file would give a dead machine.
+bool readable(const std::string &path) { return a2_file_check_input(path.c_str(), 1, UINT64_MAX); }
 
 std::string join(const std::string &dir, const char *name) {
   if (dir.empty()) return name;
@@ -31,17 +28,17 @@ A2RomSet find_roms(const std::string &rom_dir, const std::string &firmware_dir, 
     list += name;
   };
   for (int i = 0; i < A2_ROM_COUNT; i++) {
-    const std::string own = join(rom_dir, A2_ROM_FILES[i]);
+    const std::string own = join(rom_dir, A2_ROMS[i].file);
     if (readable(own)) {
       set.path[i] = own;
       continue;
     }
-    const std::string fallback = join(firmware_dir, A2_ROM_FILES[i]);
+    const std::string fallback = join(firmware_dir, A2_ROMS[i].file);
     if (!firmware_dir.empty() && readable(fallback)) {
       set.path[i] = fallback;
-      add(substituted, A2_ROM_FILES[i]);
+      add(substituted, A2_ROMS[i].file);
     } else {
-      add(missing, A2_ROM_FILES[i]);
+      add(missing, A2_ROMS[i].file);
     }
   }
   if (report == nullptr) return set;

@@ -55,7 +55,7 @@ void draw_string(uint8_t *rgba, int x, int y, const char *s, uint32_t fg) {
 // Rows first..23 of a text page, trailing blanks cut.
 void append_rows(std::string &out, int page, int first) {
   const std::vector<std::string> rows = a2_text_screen_lines(page);
-  for (int r = first; r < A2_TEXT_ROWS; r++) {
+  for (int r = first; r < A2_SCREEN_TEXT_ROWS; r++) {
     std::string line = rows[r];
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;

@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "a2machine.h"
+
 namespace a2e {
 
 // The machine's clock: 14.31818 MHz / 14, with every 65th cycle stretched.
-constexpr double A2E_CPU_HZ = 1020500.0;
+constexpr double A2E_CPU_HZ = A2_CPU_HZ;
 
 // Box integrator: speaker level against cycles in, the mean level of each
 // sample span (0.0 to 1.0) out.

@@ -9,23 +9,27 @@
 // buttons as button events. Closing the desktop window ends the program
 // the way the menu button's quit does: GrClose, then exit status 0.
 //
-// The program polls once per emulated instruction, so GrCheckNextEvent is an
-// inline counter test almost always (nano-X.h); every NX_POLL_EVERY polls it
+// The program polls once per slice of emulated time (well under a
+// millisecond of it), so GrCheckNextEvent is an inline counter test almost
+// always (nano-X.h); every NX_POLL_EVERY polls it
 // reads the millisecond clock, and the operating system is asked for events
 // at most once a millisecond. Frames arrive far faster than any display shows
 // them; a copy onto the window only marks it, and the newest frame reaches
 // the screen at most once per refresh period, from the copy itself or from
 // the next poll after the period ends, so the last frame is always shown.
+// With no display to open (SDL finds only its offscreen or dummy driver and
+// the user did not ask for it), GrOpen fails.
 #include "nxcore.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr int NX_SCALE = 4;              // display pixels to desktop pixels at start
-constexpr int NX_POLL_EVERY = 256;       // GrCheckNextEvent calls between clock reads
+constexpr int NX_POLL_EVERY = 16;        // GrCheckNextEvent calls between clock reads
 constexpr int NX_DEFAULT_REFRESH = 60;   // Hz, when the display does not say
 
 SDL_Window *nx_win;
@@ -197,10 +201,25 @@ void __nx_poll_os(void) {
   if (nx_frame_pending) __nx_present_if_due();
 }
 
+// SDL falls back to a driver that shows nothing (offscreen, dummy) when no
+// X or Wayland display can be reached. That is no display, unless the user
+// asked for exactly that driver.
+bool __nx_shows_nothing(void) {
+  const char *drv = SDL_GetCurrentVideoDriver();
+  if (!drv) return true;
+  if (std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0) return false;
+  const char *asked = std::getenv("SDL_VIDEODRIVER");
+  return !asked || std::strcmp(asked, drv) != 0;
+}
+
 }  // namespace
 
 int GrOpen(void) {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return -1;
+  if (__nx_shows_nothing()) {
+    SDL_Quit();
+    return -1;
+  }
   nx_reset_all();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   nx_frame_ticks = SDL_GetPerformanceFrequency() / NX_DEFAULT_REFRESH;

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -137,11 +138,30 @@ inline std::string read_text(const std::string &path) {
   return std::string(b.begin(), b.end());
 }
 
+// Temporary files a save left in dir (names ending in .a2tmp).
+inline int temp_leftovers(const std::string &dir) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".a2tmp") == 0) n++;
+  }
+  return n;
+}
+
+// A write seam for the file layer that plays a disk filling up: each write
+// puts down half of what it is given, and the last byte finds no room.
+inline ssize_t write_half_then_enospc(int fd, const void *data, size_t len) {
+  if (len > 1) return ::write(fd, data, len / 2);
+  errno = ENOSPC;
+  return -1;
+}
+
 // The ROM files start-up loads from its working directory.
-constexpr const char *SYSTEM_ROM = "APPLE2E.ROM";
-constexpr const char *DISK_ROM = "DISK2.ROM";
-const std::vector<const char *> ALL_ROMS = {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM",
-                                            "SERIAL.ROM", "SERIALX.ROM"};
+constexpr const char *SYSTEM_ROM = A2_ROMS[A2_ROM_SYSTEM].file;
+constexpr const char *DISK_ROM = A2_ROMS[A2_ROM_DISK2].file;
+const std::vector<const char *> ALL_ROMS = {A2_ROMS[0].file, A2_ROMS[1].file, A2_ROMS[2].file, A2_ROMS[3].file,
+                                            A2_ROMS[4].file};
 
 // Copies a built ROM file into dir under its own name.
 inline ::testing::AssertionResult copy_rom(const TempDir &dir, const char *name) {

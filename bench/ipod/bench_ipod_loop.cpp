@@ -1,6 +1,7 @@
 // bench_ipod_loop - the iPod front end's loop, unpaced, on the headless
-// Nano-X backend: one event poll, one instruction and the 60000-cycle frame
-// rule per pass, frames drawn into the pixmap and copied to the window.
+// Nano-X backend: one event poll, one slice of the machine and the frame
+// rule (60000 cycles) per pass, frames drawn into the pixmap and copied to
+// the window.
 //
 // The machine runs a CPU-bound loop in main RAM (load, add, store, index,
 // branch) with the screen in 40-column text, low resolution or high
@@ -85,8 +86,8 @@ int main(int argc, char **argv) {
   while (static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(start)) <
          cycles) {
     int32_t before = A2_CLOCK;
-    a2_iipod_loop(&vbl, 10000);
-    passes += 10000;
+    a2_iipod_loop(&vbl, 100);
+    passes += 100;
     if (A2_CLOCK == before) {
       std::puts("the processor does not advance the clock");
       return 1;

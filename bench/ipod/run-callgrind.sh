@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Host instructions per emulated cycle of the iPod loop, frames included.
-#   bench/ipod/run-callgrind.sh build/bin/bench_ipod_loop [cycles] [mode]
+# Host instructions per emulated cycle of the iPod loop, frames included
+# (one every 60000 cycles).
+#   bench/ipod/run-callgrind.sh build/bin/bench_ipod_loop [cycles] [mode] [draw]
+# With mode "rows" (the default) it reports one line for each of text 40,
+# hires and double hires, the rows the speed goals are set for.
 set -eu
 bench=$1
-cycles=${2:-5000000}
-mode=${3:-text}
+cycles=${2:-3000000}
+mode=${3:-rows}
 what=${4:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg" \
-  "$bench" "$cycles" "$mode" $what >"$out/stdout" 2>"$out/stderr"
+one() {
+  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg" \
+    "$bench" "$cycles" "$1" $what >"$out/stdout" 2>"$out/stderr"
+  ir=$(awk '/^(summary|totals):/ {print $2; exit}' "$out/cg")
+  ran=$(awk '/^cycles/ {print $2}' "$out/stdout")
+}
+if [ "$mode" = rows ]; then
+  for m in text hgr dhgr; do
+    one "$m"
+    awk -v m="$m" -v ir="$ir" -v c="$ran" \
+      'BEGIN {printf "iPod loop, %-5s frames every 60000 cycles: %.2f host instructions per cycle\n", m, ir / c}'
+  done
+  exit 0
+fi
+one "$mode"
 cat "$out/stdout"
-ir=$(awk '/^(summary|totals):/ {print $2; exit}' "$out/cg")
-ran=$(awk '/^cycles/ {print $2}' "$out/stdout")
 echo "host instructions $ir"
 awk -v ir="$ir" -v c="$ran" 'BEGIN {printf "host instructions per cycle %.2f\n", ir / c}'

@@ -15,11 +15,11 @@
 #include "a2main.h"
 #include "a2render.h"
 #include "a2vars.h"
-#include "a2e_disks.h"
+#include "a2drivebay.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
 #include "a2e_roms.h"
-#include "a2e_save.h"
+#include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
 
@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
   a2_boot_with_roms(find_roms(A2_ROM_DIR, "", stderr), 1);
   const std::string demo = std::string(A2_ROM_DIR) + "/demo.dsk";
   std::string err;
-  const bool have_demo = insert_unit(A2E_FLOPPY1, demo.c_str(), true, err);
+  const bool have_demo = a2_bay_insert(A2_SAVE_FLOPPY1, demo.c_str(), true, err);
   speaker.reset(static_cast<uint32_t>(A2_CLOCK), a2_speaker_output());
   for (int i = 0; i < 2 * FRAMES_PER_SECOND; i++) frame(true);  // boot
 
@@ -98,6 +98,6 @@ int main(int argc, char **argv) {
   std::printf("real speed: %.3f ms of host time per emulated second = %.2f%% of one core\n",
               1000.0 * real / seconds, 100.0 * real / seconds);
   std::printf("flat out (no rendering): %.1f emulated MHz\n", mhz / flat / 1e6);
-  eject_unit(A2E_FLOPPY1, true);
+  a2_bay_eject(A2_SAVE_FLOPPY1, true);
   return 0;
 }

@@ -1,14 +1,13 @@
 ; APPLE2E.ROM - the a2e system ROM for the enhanced //e (65C02).
 ;
 ; A 16 KiB image served at $C000-$FFFF. Its first page lies under the I/O
-; page and is never read. $C100-$CFFF is the internal ROM seen while INTROM
-; is on; of it, $C300-$C3FF is the internal 80-column firmware, served while
-; SLOT3ROM is 0. $D000-$F7FF holds the monitor's command loop, the
-; disassembler and the reset work; $F800-$FFFF holds the routines at their
-; customary entry addresses, with their customary registers and zero-page
-; cells, plus the vectors. There is no BASIC: when no card boots, the monitor
-; starts, and BASIC's entries $E000 (cold) and $E003 (warm) say so and enter
-; the monitor.
+; page and is never read. $C100-$CFFF is the internal ROM seen while INTCXROM
+; is on: the reset work, the monitor's command loop and the disassembler; of
+; it, $C300-$C3FF is the internal 80-column firmware, served while SLOT3ROM
+; is 0. $D000-$F7FF belongs to the BASIC (basic.s, basicfp.s); $F800-$FFFF
+; holds the routines at their customary entry addresses, with their
+; customary registers and zero-page cells, the glue into the internal ROM,
+; and the vectors. When no card boots, the monitor starts.
 ;
 ; Boot scan. Cold reset scans slots 7 down to 1 for a card whose ROM holds
 ; $Cn01 = $20, $Cn03 = $00 and $Cn05 = $03, and jumps to $Cn00 of the first.
@@ -43,8 +42,10 @@
 ; then 8 goes to 80.
 ;
 ; Language card. Everything that the screen, keyboard, low-resolution and
-; interrupt entries run lies in $F800-$FFFF, so that it also works from a
-; copy in language-card RAM; reset reads ROM back in before it goes below.
+; interrupt entries run lies in $F800-$FFFF or the internal ROM, so that it
+; also works from a copy of $F800-$FFFF in language-card RAM; reset reads
+; ROM back in first. The internal ROM is reached through the glue here,
+; which turns INTCXROM on, and calls out through it with INTCXROM off.
 ;
 ; Window. Every screen routine first brings an off-screen window ($20-$23)
 ; or cursor line ($25) back on the screen (wclamp), so that output never
@@ -52,30 +53,135 @@
 ;
 ; The machine has no video timing: nothing here waits on VBL ($C019).
 
+
         .include "equates.inc"
+        .include "macros.inc"
 
-; Place the next byte at addr, filling the gap; fail if code has run past it.
-.macro  ORGAT addr
-        .assert * <= addr, error, "code overlaps a fixed entry address"
-        .res addr - *, $00
-.endmacro
+; The entries at their customary addresses, for the BASIC's sources.
+        .export PLOT, HLINE, VLINE, CLRSCR, CLRTOP, SETCOL, SCRN, GBASCALC
+        .export PRNTAX, PRNTX, PRBLNK, PRBL2, IRQ, OLDBRK, RESET, SLOTSCAN
+        .export PREAD, INIT, SETTXT, SETGR, TABV, BASCALC, BELL1, VIDOUT
+        .export BS, UP, VTAB, VTABZ, CLREOP, HOME, CR, LF, SCROLL, CLREOL
+        .export CLREOLZ, WAIT, RDKEY, KEYIN, RDCHAR, GETLNZ, GETLN, CROUT1
+        .export CROUT, PRBYTE, PRHEX, COUT, COUT1, SETINV, SETNORM, SETKBD
+        .export INPORT, SETVID, OUTPORT, PRERR, BELL, IOREST, IOSAVE, IORTS
+        .export OLDRST, MON, MONZ
+; BASIC's cold and warm entries, $E000 and $E003.
+        .import BASIC, BASIC2
 
-; The same for code that runs on into the entry: the gap holds NOPs.
-.macro  FALLTO addr
-        .assert * <= addr, error, "code overlaps a fixed entry address"
-        .res addr - *, $EA
-.endmacro
-
-; A string with the high bit set on every character.
-.macro  HISTR s
-        .repeat .strlen(s), i
-        .byte .strat(s, i) | $80
-        .endrepeat
-.endmacro
-
-        .segment "ROM"
+; ---------------------------------------------------------------------------
+; Internal ROM, $C100-$C2FF and $C400-$CFFF: the reset work, the monitor's
+; command loop and the disassembler. It is seen only while INTCXROM is on,
+; so it is entered through the glue in $F800-$FFFF, which turns INTCXROM on
+; (and for the routines that return, back to its earlier state), and it
+; reaches the hooks, the slots and the user's code through the glue again
+; with INTCXROM off: the x... routines. Screen-only routines in $F800-$FFFF
+; (HOME, INIT, SETVID, OUTPORT, ...) it calls directly.
+        .segment "INTLO"
         .org $C100
 
+; Reset, after the language card has been switched to ROM. The slot ROMs
+; come back at $C100-$CFFF only on the way out.
+ireset: sta CLR80STORE
+        sta RDMAINRAM
+        sta WRMAINRAM
+        sta SETSTDZP
+        sta SETINTC3ROM
+        sta CLR80VID
+        sta CLRALTCHAR
+        lda CLRROM              ; release any card's $C800 space
+        lda CLRAN0
+        lda CLRAN1
+        lda SETAN2
+        lda SETAN3
+        jsr SETNORM
+        jsr INIT
+        jsr SETVID
+        jsr SETKBD
+        lda #<OLDBRK
+        sta BRKV
+        lda #>OLDBRK
+        sta BRKV+1
+        lda BUTN0               ; open-apple held: force a cold start
+        bmi cold
+        lda SOFTEV+1
+        eor #$A5
+        cmp PWREDUP
+        bne cold
+        jmp xsoftev
+
+cold:   ldx #$FF
+        txs
+        lda #<MONZ
+        sta SOFTEV
+        lda #>MONZ
+        sta SOFTEV+1
+        eor #$A5
+        sta PWREDUP
+        lda #$4C                ; JMP opcode
+        sta USRADR              ; ctrl-Y: back to the monitor until a
+        sta NMIV                ; program puts its own routine there
+        lda #<MON
+        sta USRADR+1
+        lda #>MON
+        sta USRADR+2
+        lda #<rtiret
+        sta NMIV+1
+        sta IRQLOC
+        lda #>rtiret
+        sta NMIV+2
+        sta IRQLOC+1
+        lda KBDSTRB
+        jsr HOME
+        lda #(40 - (bannerend - banner)) / 2
+        sta CH
+        ldx #0
+:       lda banner,x
+        jsr xcout
+        inx
+        cpx #bannerend - banner
+        bcc :-
+        jsr xcrout
+        lda #>(bootscan - 1)
+        pha
+        lda #<(bootscan - 1)
+        pha
+        jmp xrts
+
+banner: HISTR "A2E ENHANCED //E ROM"
+bannerend:
+
+; The print routines for code in the internal ROM: PRNTAX, PRBYTE, PRHEX,
+; PRBLNK, PRBL2 and BELL, each ending in COUT through the glue.
+iprntax:
+        jsr iprbyte
+        txa
+iprbyte:
+        pha
+        lsr a
+        lsr a
+        lsr a
+        lsr a
+        jsr iprhex
+        pla
+iprhex: and #$0F
+        ora #'0' | $80
+        cmp #'9' + 1 | $80
+        bcc :+
+        adc #$06
+:       jmp xcout
+iprblnk:
+        ldx #3
+iprbl2: lda #$A0
+:       jsr xcout
+        dex
+        bne :-
+        rts
+ibell:  lda #$87
+        jmp xcout
+
+        .segment "C3ROM"
+        .org $C300
 ; ---------------------------------------------------------------------------
 ; $C300: the internal 80-column firmware.
 ; $C300 switches to 80 columns; $C305 (input, carry set) and $C307 (output,
@@ -151,76 +257,26 @@ pstat:  ldx #0                  ; always ready for either direction
         sec
         rts
 
-; ---------------------------------------------------------------------------
-; $D000-$F7FF: reset work, monitor commands and the disassembler.
-        ORGAT $D000
 
-; Reset, after the language card has been switched to ROM.
-reset2: sta CLR80STORE
-        sta RDMAINRAM
-        sta WRMAINRAM
-        sta SETSLOTCXROM
-        sta SETSTDZP
-        sta SETINTC3ROM
-        sta CLR80VID
-        sta CLRALTCHAR
-        lda CLRROM              ; release any card's $C800 space
-        lda CLRAN0
-        lda CLRAN1
-        lda SETAN2
-        lda SETAN3
-        jsr SETNORM
-        jsr INIT
-        jsr SETVID
-        jsr SETKBD
-        lda #<brkdisp
-        sta BRKV
-        lda #>brkdisp
-        sta BRKV+1
-        lda BUTN0               ; open-apple held: force a cold start
-        bmi cold
-        lda SOFTEV+1
-        eor #$A5
-        cmp PWREDUP
-        bne cold
-        jmp (SOFTEV)
+        .segment "INTHI"
+        .org $C400
 
-cold:   ldx #$FF
-        txs
-        lda #<monz
-        sta SOFTEV
-        lda #>monz
-        sta SOFTEV+1
-        eor #$A5
-        sta PWREDUP
-        lda #$4C                ; JMP opcode
-        sta USRADR              ; ctrl-Y: back to the monitor until a
-        sta NMIV                ; program puts its own routine there
-        lda #<MON
-        sta USRADR+1
-        lda #>MON
-        sta USRADR+2
-        lda #<rtiret
-        sta NMIV+1
-        sta IRQLOC
-        lda #>rtiret
-        sta NMIV+2
-        sta IRQLOC+1
-        lda KBDSTRB
-        jsr HOME
-        lda #(40 - (bannerend - banner)) / 2
-        sta CH
-        ldx #0
-:       lda banner,x
-        jsr COUT
-        inx
-        cpx #bannerend - banner
-        bcc :-
-        jsr CROUT
-        jmp bootscan
+; The disassembler's tables. The code below lies in $C800-$CFFE, where
+; running it leaves the slot select of the $C800 space as it was.
+modelen:
+        .byte 1,2,2,2,2,2,2,2,2,3,3,3,3,3,3,1
+modepre:
+        .byte 0,'#'|$80,0,0,0,'('|$80,'('|$80,'('|$80,0,0,0,0,'('|$80,'('|$80,0,0
+modesf1:
+        .byte 0,0,0,','|$80,','|$80,')'|$80,','|$80,')'|$80,0,0,','|$80,','|$80,')'|$80,','|$80,0,0
+modesf2:
+        .byte 0,0,0,'X'|$80,'Y'|$80,0,'X'|$80,','|$80,0,0,'X'|$80,'Y'|$80,0,'X'|$80,0,0
+modesf3:
+        .byte 0,0,0,0,0,0,')'|$80,'Y'|$80,0,0,0,0,0,')'|$80,0,0
 
-banner: HISTR "A2E ENHANCED //E ROM"
-bannerend:
+        .include "optab.inc"
+
+        ORGAT $C800
 
 ; Default BRK handler (through $03F0): save the registers, show them and
 ; enter the monitor. A is already in ACC; the stack holds P, PCL, PCH.
@@ -238,34 +294,34 @@ brkdisp:
         cld
         lda CH
         beq :+
-        jsr CROUT
+        jsr xcrout
 :       lda PCL                 ; show the address of the BRK itself
         sec
         sbc #2
         tax
         lda PCH
         sbc #0
-        jsr PRNTAX
+        jsr iprntax
         lda #'-' | $80
-        jsr COUT
+        jsr xcout
         jsr regdsp
-        jsr BELL
-        jmp monz
+        jsr ibell
+        jmp imonz
 
 ; The saved registers: " A=xx X=xx Y=xx P=xx S=xx", then return.
 regdsp: ldx #0
 :       lda #$A0
-        jsr COUT
+        jsr xcout
         lda regname,x
-        jsr COUT
+        jsr xcout
         lda #'=' | $80
-        jsr COUT
+        jsr xcout
         lda ACC,x
-        jsr PRBYTE
+        jsr iprbyte
         inx
         cpx #5
         bcc :-
-        jmp CROUT
+        jmp xcrout
 regname:
         HISTR "AXYPS"
 
@@ -285,15 +341,15 @@ regname:
 ;   ^B, ^C     BASIC cold and warm start: there is none, so a message
 ;   ^Y         JSR $03F8 (the user's JMP); it goes on with the line at YSAV
 ; Anything else beeps and drops the rest of the line.
-monz:   cld
+imonz:   cld
         lda #'*' | $80
         sta PROMPT
         lda CH                  ; a fresh line for the prompt
         beq :+
-        jsr CROUT
-:       jsr GETLN
+        jsr xcrout
+:       jsr xgetln
         jsr mcmds
-        bra monz
+        bra imonz
 
 mcmds:  stz MODE
         ldy #0
@@ -325,9 +381,9 @@ mnext:  jsr skipsp
         jsr list
         jmp mnext
 :       cmp #$82                ; ctrl-B, ctrl-C: BASIC, cold or warm
-        beq mbasic
+        beq xbasic
         cmp #$83
-        beq mbasic2
+        beq xbasic2
         cmp #$99                ; ctrl-Y: the user's routine
         beq muser
         cmp #$85                ; ctrl-E: the saved registers, open to ":"
@@ -348,23 +404,31 @@ mrange: iny                     ; "." from the next address to examine
         bcc merr
         jsr xam
         jmp mnext
-merr:   jmp BELL
+merr:   jmp ibell
 ; ctrl-Y: call the JMP at $03F8 with YSAV on the rest of the line, which
 ; the routine may read; its RTS goes on with the line from YSAV.
 muser:  iny
         sty YSAV
-        jsr USRADR
+        jsr xuser
         ldy YSAV
         jmp mnext
-mbasic: jmp BASIC
-mbasic2:
-        jmp BASIC2
+; ctrl-B, ctrl-C: BASIC's cold and warm start, slot ROMs back in place.
+xbasic: lda #>(BASIC - 1)
+        pha
+        lda #<(BASIC - 1)
+        bra :+
+xbasic2:
+        lda #>(BASIC2 - 1)
+        pha
+        lda #<(BASIC2 - 1)
+:       pha
+        jmp xrts
 
 mresume:
         ldx SPNT
         txs
         jsr restore
-        jmp (PCL)
+        jmp xresume
 
 ; A number was read into A2; what follows it says what it is for.
 mnum:   jsr skipsp
@@ -434,10 +498,10 @@ mnum2:  cmp #'<' | $80
         jmp muser
 :       cmp #$82
         bne :+
-        jmp BASIC
+        jmp xbasic
 :       cmp #$83
         bne :+
-        jmp BASIC2
+        jmp xbasic2
 :       lda MODE
         beq mxam1
         lda A2L                 ; store mode: the number is a byte
@@ -451,7 +515,7 @@ mxam1:  jsr a2toa1
         jmp mnext
 
 mgo:    jsr restore
-        jmp (PCL)
+        jmp xgo
 
 ; n ctrl-P: output to slot n (OUTPORT), so the next character printed,
 ; the prompt, goes through $Cn00: a disk card boots, $C300 turns on 80
@@ -540,20 +604,20 @@ verify: lda (A1L)
         phy
         lda A1H
         ldx A1L
-        jsr PRNTAX
+        jsr iprntax
         lda #'-' | $80
-        jsr COUT
+        jsr xcout
         lda (A1L)
-        jsr PRBYTE
+        jsr iprbyte
         lda #$A0
-        jsr COUT
+        jsr xcout
         lda #'(' | $80
-        jsr COUT
+        jsr xcout
         lda (A4L)
-        jsr PRBYTE
+        jsr iprbyte
         lda #')' | $80
-        jsr COUT
-        jsr CROUT
+        jsr xcout
+        jsr xcrout
         ply
 :       jsr nxta4
         jsr nxta1
@@ -577,9 +641,9 @@ nxta4:  inc A4L
 ; Show A1 to A2, a new line at each multiple of 8; A1 ends one past A2.
 xam:    jsr xamhdr
 xam1:   lda #$A0
-        jsr COUT
+        jsr xcout
         lda (A1L)
-        jsr PRBYTE
+        jsr iprbyte
         lda A1L
         cmp A2L
         lda A1H
@@ -593,15 +657,15 @@ xam1:   lda #$A0
         lda A1L
         and #$07
         bne xam1
-        jsr CROUT
+        jsr xcrout
         jsr xamhdr
         bra xam1
-xamend: jmp CROUT
+xamend: jmp xcrout
 xamhdr: lda A1H
         ldx A1L
-        jsr PRNTAX
+        jsr iprntax
         lda #'-' | $80
-        jmp COUT
+        jmp xcout
 
 ; --- the disassembler ------------------------------------------------------
 ; Display modes of the opcode table (optab.inc, made by mkoptab.py).
@@ -635,10 +699,10 @@ list:   sty YSAV
 ; One line: "AAAA-   B1 B2 B3   MNE  operand".
 dis1:   lda A4H
         ldx A4L
-        jsr PRNTAX
+        jsr iprntax
         lda #'-' | $80
-        jsr COUT
-        jsr PRBLNK
+        jsr xcout
+        jsr iprblnk
         lda (A4L)
         tax
         lda opmode,x
@@ -648,26 +712,26 @@ dis1:   lda A4H
         sta LENGTH
         ldy #0
 :       lda (A4L),y
-        jsr PRBYTE
+        jsr iprbyte
         lda #$A0
-        jsr COUT
+        jsr xcout
         iny
         cpy LENGTH
         bcc :-
 :       cpy #4                  ; pad the byte column to four fields
         bcs :+
-        jsr PRBLNK
+        jsr iprblnk
         iny
         bra :-
 :       lda (A4L)
         tax
         ldy opmne,x
         lda mnc1,y
-        jsr COUT
+        jsr xcout
         lda mnc2,y
-        jsr COUT
+        jsr xcout
         lda mnc3,y
-        jsr COUT
+        jsr xcout
         lda #$A0                ; fourth letter: the bit number, or a blank
         cpy #MNE_BBR
         beq dbit
@@ -684,10 +748,10 @@ dbit:   txa
         lsr a
         and #$07
         ora #'0' | $80
-:       jsr COUT
+:       jsr xcout
         lda #$A0
-        jsr COUT
-        jsr COUT
+        jsr xcout
+        jsr xcout
         ldx MASK
         cpx #DM_IMP
         beq disend
@@ -695,9 +759,9 @@ dbit:   txa
         beq disend
         lda modepre,x
         beq :+
-        jsr COUT
+        jsr xcout
 :       lda #'$' | $80
-        jsr COUT
+        jsr xcout
         cpx #DM_REL
         beq drel
         cpx #DM_ZPR
@@ -706,18 +770,18 @@ dbit:   txa
         bcc dbyte
         ldy #2                  ; a word operand
         lda (A4L),y
-        jsr PRBYTE
+        jsr iprbyte
 dbyte:  ldy #1
         lda (A4L),y
-        jsr PRBYTE
+        jsr iprbyte
         bra dsuf
 dzpr:   ldy #1
         lda (A4L),y
-        jsr PRBYTE
+        jsr iprbyte
         lda #',' | $80
-        jsr COUT
+        jsr xcout
         lda #'$' | $80
-        jsr COUT
+        jsr xcout
         ldy #2
         bra :+
 drel:   ldy #1
@@ -725,14 +789,14 @@ drel:   ldy #1
         bra disend
 dsuf:   lda modesf1,x
         beq disend
-        jsr COUT
+        jsr xcout
         lda modesf2,x
         beq disend
-        jsr COUT
+        jsr xcout
         lda modesf3,x
         beq disend
-        jsr COUT
-disend: jsr CROUT
+        jsr xcout
+disend: jsr xcrout
         lda A4L                 ; on to the next instruction
         clc
         adc LENGTH
@@ -763,46 +827,11 @@ reltgt: lda (A4L),y
         inx
 :       txa
         ldx MASK
-        jmp PRNTAX
+        jmp iprntax
 
-modelen:
-        .byte 1,2,2,2,2,2,2,2,2,3,3,3,3,3,3,1
-modepre:
-        .byte 0,'#'|$80,0,0,0,'('|$80,'('|$80,'('|$80,0,0,0,0,'('|$80,'('|$80,0,0
-modesf1:
-        .byte 0,0,0,','|$80,','|$80,')'|$80,','|$80,')'|$80,0,0,','|$80,','|$80,')'|$80,','|$80,0,0
-modesf2:
-        .byte 0,0,0,'X'|$80,'Y'|$80,0,'X'|$80,','|$80,0,0,'X'|$80,'Y'|$80,0,'X'|$80,0,0
-modesf3:
-        .byte 0,0,0,0,0,0,')'|$80,'Y'|$80,0,0,0,0,0,')'|$80,0,0
 
-        .include "optab.inc"
-
-; $E000 and $E003 are where a disk operating system or a program starts
-; BASIC (cold and warm). There is none here: say so and enter the monitor.
-        ORGAT $E000
-BASIC:  jmp nobasic
-BASIC2: jmp nobasic
-
-nobasic:
-        cld
-        ldx #$FF
-        txs
-        lda CH
-        beq :+
-        jsr CROUT
-:       ldx #0
-:       lda nobasmsg,x
-        jsr COUT
-        inx
-        cpx #nobasend - nobasmsg
-        bcc :-
-        jsr CROUT
-        jmp MON
-nobasmsg:
-        HISTR "NO BASIC IN ROM"
-nobasend:
-
+        .segment "MONITOR"
+        .org $F800
 ; ---------------------------------------------------------------------------
 ; $F800-$FFFF: the routines at their customary addresses. Everything the
 ; screen, keyboard and low-resolution entries run lies in this range, so
@@ -1065,10 +1094,16 @@ IRQ:    sta ACC
 
 rtiret: rti
 
+; The BRK handler that $03F0 points at: registers shown, then the monitor.
+        ORGAT $FA59
+OLDBRK: sta SETINTCXROM
+        jmp brkdisp
+
         ORGAT $FA62
 RESET:  cld
         lda ROMIN2              ; ROM in $D000-$FFFF before going there
-        jmp reset2
+        sta SETINTCXROM
+        jmp ireset
 
 ; Cold start's scan: from slot 7 down.
 bootscan:
@@ -1173,6 +1208,32 @@ setwnd: sta WNDTOP
         sta CV
         jmp VTAB
 
+; Glue for the internal ROM's code: the slot ROMs back at $C100-$CFFF
+; around a call to the hooks or to the user's code, INTCXROM on again for
+; the return.
+xcrout: lda #$8D
+xcout:  sta SETSLOTCXROM
+        jsr COUT
+xback:  sta SETINTCXROM
+        rts
+xgetln: sta SETSLOTCXROM
+        jsr GETLN
+        bra xback
+xuser:  sta SETSLOTCXROM
+        jsr USRADR
+        bra xback
+xgo:    jsr xresume
+        bra xback
+xresume:
+        sta SETSLOTCXROM
+        jmp (PCL)
+xsoftev:
+        sta SETSLOTCXROM
+        jmp (SOFTEV)
+; Leave for good through the address - 1 on the stack.
+xrts:   sta SETSLOTCXROM
+        rts
+
         ORGAT $FBB3
         .byte $06               ; enhanced //e
         ORGAT $FBC0
@@ -1263,7 +1324,7 @@ SCROLL: jmp scroll
         ORGAT $FC9C
 CLREOL: ldy CH
         FALLTO $FC9E
-CLEOLZ: jmp cleolz
+CLREOLZ: jmp cleolz
 
         ORGAT $FCA8
 ; Delay: about (26 + 27A + 5A^2) / 2 cycles; A ends 0, X and Y kept.
@@ -1578,7 +1639,8 @@ OLDRST: jsr SETNORM
 MON:    cld
         jsr BELL
         FALLTO $FF69
-MONZ:   jmp monz
+MONZ:   sta SETINTCXROM
+        jmp imonz
 
 ; Scroll the window up one line and blank its bottom line.
 scroll: jsr wclamp

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "a2keys.h"
+#include "a2machine.h"
 
 namespace {
 
-constexpr uint8_t KEY_WAITING = 0x80;
+constexpr uint8_t KEY_WAITING = A2_KEY_STROBE;
 
 TEST(A2Keys, EscapesDecodeTheSameInBothModes) {
     struct Case {

@@ -3,8 +3,10 @@
 // anywhere else at the first failed check.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -20,13 +22,24 @@ uint8_t mem[kMemSize];
 uint8_t flat_peek(uint16_t a) { return mem[a]; }
 void flat_poke(uint16_t a, uint8_t v) { mem[a] = v; }
 
-bool load(const std::string &name) {
+// Loads a public test program; empty when it loaded, else why not. A
+// missing program is a skip that says so on standard error too, so that a
+// run without the shared test data never passes quietly.
+std::string load(const std::string &name) {
     const std::string path = std::string(A2_TESTDATA_DIR) + "/cpu/" + name;
     FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    const size_t n = std::fread(mem, 1, kMemSize, f);
-    std::fclose(f);
-    return n == kMemSize;
+    std::string why;
+    if (!f) {
+        why = "public CPU test program " + path + " is missing (" + std::strerror(errno) +
+              "): the processor is NOT checked against it. Put the shared test data at " A2_TESTDATA_DIR
+              " (CI always has it) or configure with -DA2_TESTDATA_DIR=DIR";
+    } else {
+        const size_t n = std::fread(mem, 1, kMemSize, f);
+        std::fclose(f);
+        if (n != kMemSize) why = "public CPU test program " + path + " is " + std::to_string(n) + " bytes, not 65536";
+    }
+    if (!why.empty()) std::fprintf(stderr, "SKIPPED: %s\n", why.c_str());
+    return why;
 }
 
 struct Outcome {
@@ -72,7 +85,8 @@ class Programs : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Programs, ReachesSuccessThroughPointers) {
     const Program p = GetParam();
-    if (!load(p.file)) GTEST_SKIP() << p.file << " not found in " << A2_TESTDATA_DIR "/cpu/";
+    const std::string why = load(p.file);
+    if (!why.empty()) GTEST_SKIP() << why;
     const Outcome o = run<false>(kLimit);
     char where[8];
     std::snprintf(where, sizeof where, "$%04X", o.pc);
@@ -81,7 +95,8 @@ TEST_P(Programs, ReachesSuccessThroughPointers) {
 
 TEST_P(Programs, ReachesSuccessThroughStaticBus) {
     const Program p = GetParam();
-    if (!load(p.file)) GTEST_SKIP() << p.file << " not found in " << A2_TESTDATA_DIR "/cpu/";
+    const std::string why = load(p.file);
+    if (!why.empty()) GTEST_SKIP() << why;
     const Outcome o = run<true>(kLimit);
     char where[8];
     std::snprintf(where, sizeof where, "$%04X", o.pc);

@@ -97,6 +97,9 @@ class DiskTest : public ::testing::Test {
 
     static Bytes read_file(const std::string &p) { return a2test::read_file(p); }
 
+    // Temporary files a save left behind.
+    int leftovers() const { return a2test::temp_leftovers(dir_.path()); }
+
     // Loads an image of the given contents into a drive.
     void mount(int drive2, const Bytes &data, const std::string &name, int layout) {
         const std::string p = write_file(name, data);

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+
+#include "a2file.h"
 
 using namespace disktest;
 
@@ -28,10 +31,13 @@ TEST_F(DiskImage, LayoutByFileName) {
     }
 }
 
-TEST_F(DiskImage, LoadsOfAnySize) {
-    struct Case { const char *what; size_t size; } cases[] = {
-        {"empty", 0}, {"short", 1000}, {"dos", A2_DISK_DSK_SIZE},
-        {"nibble", A2_DISK_NIB_SIZE}, {"long", 300000},
+// Any file up to the size of a nibble image loads whole; a longer one is no
+// floppy image and is refused, never cut (a save would drop its tail), with
+// the drive left as it was.
+TEST_F(DiskImage, LoadsOfAnySizeUpToANibbleImage) {
+    struct Case { const char *what; size_t size; bool loads; } cases[] = {
+        {"empty", 0, true}, {"short", 1000, true}, {"dos", A2_DISK_DSK_SIZE, true},
+        {"nibble", A2_DISK_NIB_SIZE, true}, {"long", 300000, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -42,12 +48,16 @@ TEST_F(DiskImage, LoadsOfAnySize) {
         A2_DISK_DIRTY[0] = 1;
         a2_load_disk(0, 0, p.c_str());
         ASSERT_NE(A2_DISK[0], nullptr);
-        Bytes want(A2_DISK_IMAGE_SIZE, 0);
-        std::copy(data.begin(), data.begin() + static_cast<long>(std::min(c.size, want.size())),
-                  want.begin());
+        Bytes want(A2_DISK_IMAGE_SIZE, c.loads ? 0 : 0xEE);
+        if (c.loads) std::copy(data.begin(), data.end(), want.begin());
         EXPECT_EQ(image(0, 0, A2_DISK_IMAGE_SIZE), want);
-        EXPECT_EQ(std::string(A2_DISK_PATH[0]), p);
-        EXPECT_EQ(A2_DISK_DIRTY[0], 0);
+        EXPECT_EQ(std::string(A2_DISK_PATH[0]), c.loads ? p : path("old.dsk"));
+        EXPECT_EQ(A2_DISK_DIRTY[0], c.loads ? 0 : 1);
+        if (!c.loads) {
+            EXPECT_EQ(a2_file_last().fault, A2FileFault::too_large);
+            EXPECT_EQ(a2_file_last().size, c.size);
+        }
+        a2_eject_disk(0);
     }
 }
 
@@ -63,14 +73,19 @@ TEST_F(DiskImage, MissingFileLeavesDriveAlone) {
     EXPECT_EQ(A2_DISK_DIRTY[0], 1);
 }
 
-// Loading touches neither the write-protect flag nor the stream.
+// Loading leaves the write-protect flag and the head alone, and restarts the
+// stream (the rule that a load forgets the old disk's buffer).
 TEST_F(DiskImage, LoadKeepsControllerState) {
     mount(0, random_bytes(A2_DISK_DSK_SIZE, 1), "a.dsk", 0);
     read_nibbles(300);
     const unsigned char *sptr = a2_disk_sptr;
     A2_DISK_WRPROTECT[0] = 1;
     mount(0, random_bytes(A2_DISK_DSK_SIZE, 2), "b.dsk", 0);
-    EXPECT_EQ(a2_disk_sptr, sptr);
+    // Changed on purpose: the stream no longer points into the old disk's
+    // nibbles, so the next latch read builds a sector of the new disk. The
+    // track, the sector slot and write protection stay.
+    EXPECT_NE(sptr, nullptr);
+    EXPECT_EQ(a2_disk_sptr, nullptr);
     EXPECT_EQ(a2_disk_sector[0], 15);
     EXPECT_EQ(A2_DISK_WRPROTECT[0], 1);
 }
@@ -97,11 +112,16 @@ TEST_F(DiskImage, OverlongPathRefused) {
     }
 }
 
-TEST_F(DiskImage, SaveWritesTheLayoutSize) {
-    struct Case { const char *name; size_t size; } cases[] = {
-        {"s.dsk", A2_DISK_DSK_SIZE}, {"s.po", A2_DISK_DSK_SIZE}, {"s.nib", A2_DISK_NIB_SIZE}};
+// A save writes the layout's size, or the file's own length when that is
+// longer: bytes past the layout come back as they were loaded.
+TEST_F(DiskImage, SaveWritesTheLayoutSizeAndNeverLess) {
+    struct Case { const char *name; size_t file; size_t saved; } cases[] = {
+        {"s.dsk", A2_DISK_DSK_SIZE, A2_DISK_DSK_SIZE}, {"s.po", A2_DISK_DSK_SIZE, A2_DISK_DSK_SIZE},
+        {"s.nib", A2_DISK_NIB_SIZE, A2_DISK_NIB_SIZE}, {"short.dsk", 1000, A2_DISK_DSK_SIZE},
+        {"nibsize.dsk", A2_DISK_NIB_SIZE, A2_DISK_NIB_SIZE}, {"odd.po", A2_DISK_DSK_SIZE + 77, A2_DISK_DSK_SIZE + 77},
+    };
     for (const auto &c : cases) {
-        const Bytes data = random_bytes(A2_DISK_NIB_SIZE, 41);
+        const Bytes data = random_bytes(c.file, 41);
         mount(0, data, c.name, -1);
         const std::string p = path(c.name);
         a2_write_disk(0);  // clean: nothing written
@@ -110,8 +130,14 @@ TEST_F(DiskImage, SaveWritesTheLayoutSize) {
         A2_DISK_DIRTY[0] = 1;
         a2_write_disk(0);
         EXPECT_EQ(A2_DISK_DIRTY[0], 0) << c.name;
-        EXPECT_EQ(read_file(p), image(0, 0, c.size)) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(p + ".a2tmp")) << c.name;
+        const Bytes file = read_file(p);
+        EXPECT_EQ(file, image(0, 0, c.saved)) << c.name;
+        if (c.file > A2_DISK_DSK_SIZE) {
+            EXPECT_TRUE(std::equal(data.begin() + A2_DISK_DSK_SIZE, data.end(), file.begin() + A2_DISK_DSK_SIZE))
+                << c.name << ": the tail is kept";
+        }
+        EXPECT_EQ(leftovers(), 0) << c.name;
+        a2_eject_disk(0);
     }
 }
 
@@ -159,13 +185,15 @@ TEST_F(DiskImage, FailedSaveKeepsDirtyAndOldFile) {
     mount(0, old, "f.dsk", 0);
     A2_DISK[0][0] ^= 1;
     A2_DISK_DIRTY[0] = 1;
-    // The temporary file cannot be created where a directory has its name.
-    ASSERT_TRUE(std::filesystem::create_directory(path("f.dsk.a2tmp")));
+    // The disk fills up half way through the write.
+    a2_file_set_write(a2test::write_half_then_enospc);
     a2_write_disk(0);
+    a2_file_set_write(nullptr);
     EXPECT_EQ(A2_DISK_DIRTY[0], 1);
     EXPECT_EQ(read_file(path("f.dsk")), old);
-    // Once the way is clear, the next save succeeds.
-    std::filesystem::remove(path("f.dsk.a2tmp"));
+    EXPECT_EQ(a2_file_last().err, ENOSPC);
+    EXPECT_EQ(leftovers(), 0) << "the temporary file is gone";
+    // Once there is room, the next save succeeds.
     a2_write_disk(0);
     EXPECT_EQ(A2_DISK_DIRTY[0], 0);
     EXPECT_EQ(read_file(path("f.dsk")), image(0, 0, A2_DISK_DSK_SIZE));

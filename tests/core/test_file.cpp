@@ -33,16 +33,18 @@ TEST_F(FileSave, WritesNewAndReplacesOld) {
     const unsigned char b[2] = {9, 8};
     ASSERT_TRUE(a2_file_save(p.c_str(), b, 2));
     EXPECT_EQ(slurp(p), std::string("\x09\x08", 2));
-    EXPECT_FALSE(fs::exists(p + ".a2tmp"));
+    EXPECT_EQ(a2test::temp_leftovers(dir.path()), 0);
 }
 
 TEST_F(FileSave, FailureKeepsTheOldFileWhole) {
     const std::string p = dir.file("img.dsk");
     put(p, "old");
-    fs::create_directory(p + ".a2tmp");  // the temporary file cannot be made
+    a2_file_set_write(a2test::write_half_then_enospc);  // the disk fills up
     const unsigned char a[4] = {1, 2, 3, 4};
     EXPECT_FALSE(a2_file_save(p.c_str(), a, 4));
+    a2_file_set_write(nullptr);
     EXPECT_EQ(slurp(p), "old");
+    EXPECT_EQ(a2test::temp_leftovers(dir.path()), 0);
 }
 
 TEST_F(FileSave, MissingDirectoryFails) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2test.h"
 #include "a2vars.h"
@@ -307,21 +308,25 @@ TEST_F(HdiskTest, EmptyFileLoadsAsNoImage) {
     expect_no_image(0);
 }
 
-TEST_F(HdiskTest, UnsizedFilesLoadAsNoImage) {
+// A directory or a FIFO is refused before anything is opened (a FIFO with
+// no writer would block the open for ever) and the unit keeps its image.
+TEST_F(HdiskTest, DirectoriesAndPipesAreRefusedBeforeOpen) {
     const std::string sub = path("subdir");
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     const std::string fifo = path("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // Holding the pipe open read-write lets the card's open return at once.
-    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    for (const std::string &p : {sub, fifo}) {
-        SCOPED_TRACE(p);
-        mount(0, pattern(2 * BLOCK));
-        a2_load_hdisk(0, p.c_str());
-        expect_no_image(0);  // the earlier image is released, not kept
+    struct Case { const std::string &p; A2FileFault fault; } cases[] = {
+        {sub, A2FileFault::directory}, {fifo, A2FileFault::not_regular}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.p);
+        const std::string kept = mount(0, pattern(2 * BLOCK));
+        unsigned char *const img = A2_HDISK[0];
+        a2_load_hdisk(0, c.p.c_str());
+        EXPECT_EQ(a2_file_last().fault, c.fault);
+        EXPECT_EQ(A2_HDISK[0], img);
+        EXPECT_EQ(A2_HDISK_LEN[0], 2 * BLOCK);
+        EXPECT_STREQ(A2_HDISK_PATH[0], kept.c_str());
     }
-    close(fd);
 }
 
 TEST_F(HdiskTest, OverlongPathRefused) {
@@ -349,10 +354,12 @@ TEST_F(HdiskTest, OverlongPathRefused) {
 TEST_F(HdiskTest, SaveWritesImageAndClearsDirty) {
     const Bytes img = pattern(BLOCKS_140K * BLOCK);
     const std::string p = mount(0, img);
-    // Not dirty: the file is left alone.
-    write_file(p, pattern(10));
+    // Not dirty: the file is left alone (its inode stays: nothing replaced it).
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(p.c_str(), &before), 0);
     a2_write_hdisk(0);
-    EXPECT_EQ(read_file(p).size(), 10u);
+    ASSERT_EQ(stat(p.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
     set_block(300);
     ASSERT_EQ(run(A2_HDISK_CMD_WRITE), 0);
     a2_write_hdisk(0);
@@ -360,7 +367,7 @@ TEST_F(HdiskTest, SaveWritesImageAndClearsDirty) {
     const Bytes saved = read_file(p);
     ASSERT_EQ(saved.size(), 154112u);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), A2_HDISK[0]));
-    EXPECT_NE(access((p + ".a2tmp").c_str(), F_OK), 0);
+    EXPECT_EQ(a2test::temp_leftovers(dir_.path()), 0);
 }
 
 TEST_F(HdiskTest, FailedSaveKeepsDirtyAndOldFile) {
@@ -368,13 +375,14 @@ TEST_F(HdiskTest, FailedSaveKeepsDirtyAndOldFile) {
     const std::string p = mount(0, img);
     set_block(1);
     ASSERT_EQ(run(A2_HDISK_CMD_WRITE), 0);
-    // The temporary file cannot be made where a directory takes its name.
-    ASSERT_EQ(mkdir((p + ".a2tmp").c_str(), 0700), 0);
+    // The disk fills up during the write.
+    a2_file_set_write(a2test::write_half_then_enospc);
     a2_write_hdisk(0);
+    a2_file_set_write(nullptr);
     EXPECT_EQ(A2_HDISK_DIRTY[0], 1);
     EXPECT_EQ(read_file(p), img);
-    // Once the way is clear, the next save goes through.
-    ASSERT_EQ(rmdir((p + ".a2tmp").c_str()), 0);
+    EXPECT_EQ(a2test::temp_leftovers(dir_.path()), 0);
+    // Once there is room, the next save goes through.
     a2_write_hdisk(0);
     EXPECT_EQ(A2_HDISK_DIRTY[0], 0);
     EXPECT_TRUE(std::equal(img.begin(), img.begin() + BLOCK, read_file(p).begin()));

@@ -64,21 +64,59 @@ int expected_split_mode(const Flags &f) {
 
 int expected_split_page(const Flags &f) { return f.v80 ? 2 : (f.page2 ? 1 : 0); }
 
-// The big-mode tests, in their order.
+// What the screen shows, worked out from the display hardware rather than
+// from the order of the big-mode tests: text alone, or graphics of a kind
+// (double resolution when annunciator 3 is off under 80-column video) with
+// a four-row text window in mixed mode. 80-column video takes its text and
+// double graphics from page code 2 and ignores PAGE2 everywhere.
+struct Shown {
+    A2Gfx gfx;
+    int gfx_page;
+    int text_cols;
+    int text_page;
+    bool ann3_off_lores;  // codes 8-11: low resolution, annunciator 3 and 80-column video off
+};
+
+Shown shown_by(const Flags &f) {
+    const int text_page = f.v80 ? 2 : (f.page2 ? 1 : 0);
+    const int text_cols = f.v80 ? 80 : 40;
+    if (!f.graphics) return {A2Gfx::none, 0, text_cols, text_page, false};
+    const bool dbl = f.v80 && !f.ann3;
+    A2Gfx gfx = f.hires ? (dbl ? A2Gfx::dhires : A2Gfx::hires) : (dbl ? A2Gfx::dlores : A2Gfx::lores);
+    const int gfx_page = dbl ? 2 : (!f.v80 && f.page2 ? 1 : 0);
+    const bool plain_lores = !f.hires && !f.ann3 && !f.v80;
+    if (f.mixed) return {gfx, gfx_page, text_cols, text_page, plain_lores};
+    return {gfx, gfx_page, 0, 0, plain_lores};
+}
+
+// The table of what each code shows, row by row as the machine's
+// documentation gives it.
+const Shown documented[A2_BIG_MODES] = {
+    {A2Gfx::none, 0, 40, 0, false},   {A2Gfx::none, 0, 40, 1, false},   {A2Gfx::none, 0, 80, 2, false},
+    {A2Gfx::lores, 0, 40, 0, false},  {A2Gfx::lores, 1, 40, 1, false},  {A2Gfx::lores, 0, 80, 2, false},
+    {A2Gfx::lores, 0, 0, 0, false},   {A2Gfx::lores, 1, 0, 0, false},   {A2Gfx::lores, 0, 40, 0, true},
+    {A2Gfx::lores, 1, 40, 1, true},   {A2Gfx::lores, 0, 0, 0, true},    {A2Gfx::lores, 1, 0, 0, true},
+    {A2Gfx::dlores, 2, 80, 2, false}, {A2Gfx::dlores, 2, 0, 0, false},  {A2Gfx::hires, 0, 40, 0, false},
+    {A2Gfx::hires, 1, 40, 1, false},  {A2Gfx::hires, 0, 80, 2, false},  {A2Gfx::hires, 0, 0, 0, false},
+    {A2Gfx::hires, 1, 0, 0, false},   {A2Gfx::dhires, 2, 80, 2, false}, {A2Gfx::dhires, 2, 0, 0, false},
+};
+
+bool same(const Shown &a, const Shown &b) {
+    return a.gfx == b.gfx && a.gfx_page == b.gfx_page && a.text_cols == b.text_cols && a.text_page == b.text_page &&
+           a.ann3_off_lores == b.ann3_off_lores;
+}
+
+// The one documented code that shows what the switches show.
 int expected_big_mode(const Flags &f) {
-    auto pick = [&](int v80_code, int page2_code, int else_code) {
-        return f.v80 ? v80_code : (f.page2 ? page2_code : else_code);
-    };
-    if (!f.graphics) return pick(2, 1, 0);
-    if (f.hires) {
-        if (f.v80 && !f.ann3) return f.mixed ? 19 : 20;
-        if (f.mixed) return pick(16, 15, 14);
-        return pick(17, 18, 17);
-    }
-    if (f.ann3 && f.mixed) return pick(5, 4, 3);
-    if (f.ann3 && !f.mixed) return pick(6, 7, 6);
-    if (!f.ann3 && f.mixed) return pick(12, 9, 8);
-    return pick(13, 11, 10);
+    const Shown s = shown_by(f);
+    int found = -1, matches = 0;
+    for (int code = 0; code < A2_BIG_MODES; ++code)
+        if (same(documented[code], s)) {
+            found = code;
+            ++matches;
+        }
+    EXPECT_EQ(matches, 1) << "one documented code for each screen";
+    return found;
 }
 
 class Video : public ::testing::Test {
@@ -129,6 +167,27 @@ TEST_F(Video, ResetStateIsFortyColumnText) {
     EXPECT_EQ(a2_video_mode(), 0);
     EXPECT_EQ(a2_video_big_mode(), 0);
     EXPECT_EQ(a2_video_page(), 0);
+}
+
+// The exported layout, which the renderers draw from, says for every code
+// what the documentation says it shows.
+TEST_F(Video, LayoutTableMatchesTheDocumentedScreens) {
+    for (int code = 0; code < A2_BIG_MODES; ++code) {
+        const A2VideoLayout &l = a2_video_layout(code);
+        const Shown &d = documented[code];
+        SCOPED_TRACE(::testing::Message() << "big mode " << code);
+        EXPECT_EQ(l.gfx, d.gfx);
+        if (d.gfx != A2Gfx::none) {
+            EXPECT_EQ(l.gfx_page, d.gfx_page);
+        }
+        EXPECT_EQ(l.text_cols, d.text_cols);
+        if (d.text_cols != 0) {
+            EXPECT_EQ(l.text_page, d.text_page);
+        }
+        EXPECT_EQ(a2_video_layout_mixed(l), d.gfx != A2Gfx::none && d.text_cols != 0);
+    }
+    EXPECT_EQ(&a2_video_layout(-1), &a2_video_layout(0)) << "an unknown code reads as 40-column text";
+    EXPECT_EQ(&a2_video_layout(A2_BIG_MODES), &a2_video_layout(0));
 }
 
 struct RowCase {

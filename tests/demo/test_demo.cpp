@@ -21,6 +21,7 @@
 #include "a2disk.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2test.h"
 #include "a2vars.h"
@@ -77,7 +78,7 @@ bool pinned_saturday(struct tm *out) {
 bool no_time(struct tm *) { return false; }
 
 bool idle() {
-    return (C02_PC == KEY_WAIT || C02_PC == KEY_WAIT_BRANCH) && (A2_KEYBOARD & 0x80) == 0;
+    return (C02_PC == KEY_WAIT || C02_PC == KEY_WAIT_BRANCH) && (A2_KEYBOARD & A2_KEY_STROBE) == 0;
 }
 
 using a2test::text_row;

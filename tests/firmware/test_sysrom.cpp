@@ -388,6 +388,24 @@ TEST_F(SysRom, CtrlYCallsTheUserVector) {
   EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
 }
 
+// The monitor's command loop lives in the internal ROM, but the user's code,
+// ctrl-Y and the key wait see the slot ROMs, whatever a program left on.
+TEST_F(SysRom, UserCodeAndKeyWaitsSeeTheSlotRoms) {
+  // 300: LDA RDCXROM / STA $06 / STA $C007 (INTCXROM on) / RTS
+  ASSERT_TRUE(type("300: AD 15 C0 85 06 8D 07 C0 60\r"));
+  EXPECT_EQ(A2_INTROM, 0);
+  A2_MAIN[0x06] = 0xFF;
+  ASSERT_TRUE(type("300G\r"));
+  EXPECT_EQ(A2_MAIN[0x06] & 0x80, 0) << "G runs the program with INTCXROM off";
+  EXPECT_EQ(A2_INTROM, 0) << "and the monitor waits with it off";
+  ASSERT_TRUE(type("3F8: 4C 00 03\r"));
+  A2_MAIN[0x06] = 0xFF;
+  ASSERT_TRUE(type("\x19\r"));
+  EXPECT_EQ(A2_MAIN[0x06] & 0x80, 0) << "ctrl-Y";
+  EXPECT_EQ(A2_INTROM, 0);
+  ASSERT_TRUE(type("300.301\r"));
+  EXPECT_GE(row_of("0300- AD 15"), 0) << dump();
+}
 TEST_F(SysRom, InportAndOutportPointTheHooks) {
   // 300: LDX #$11 / LDY #$22 / LDA $06 / JSR INPORT / LDA $09 / JSR OUTPORT /
   // STX $07 / STY $08 / copy CSW, KSW to $10-$13 / JSR SETVID / JSR SETKBD /

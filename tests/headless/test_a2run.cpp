@@ -229,13 +229,7 @@ TEST(A2run, PngHoldsTheRenderedScreen) {
     ASSERT_EQ(::chdir(ROMS.c_str()), 0);
     a2_init(1);
     ASSERT_EQ(::chdir(here), 0);
-    uint64_t ran = 0;
-    uint32_t last = static_cast<uint32_t>(A2_CLOCK);
-    while (ran < cycles) {
-        a2_cycle();
-        ran += static_cast<uint32_t>(A2_CLOCK) - last;
-        last = static_cast<uint32_t>(A2_CLOCK);
-    }
+    a2_run(static_cast<uint32_t>(cycles), 0, A2RunHooks{});
     std::vector<uint8_t> mine(A2_RENDER_BYTES);
     a2_render_screen(mine.data(), 2, a2_render_flash_phase(A2_CLOCK));
     size_t differ = 0;

@@ -83,13 +83,20 @@ void hires(Screen &s, const unsigned char *frame, int mixed) {
   }
 }
 
+// The strip: 40 of the 104 keys and the media menu's entry after them.
 void strip(Screen &s) {
   int start = a2_keyboard_pos - 20;
   if (start < 0) start = 0;
-  if (start > 64) start = 64;
+  if (start > 65) start = 65;
   for (int i = 0; i < 40; i++) {
-    unsigned char ch = a2_charlist[start + i];
     bool inv = start + i == a2_keyboard_pos;
+    if (start + i == 104) {
+      for (int row = 0; row < 5; row++)   // three bars
+        for (int col = 0; col < 4; col++)
+          s.set(4 * i + col, 123 + row, (row % 2 == 0) != inv ? A2_WHITE : A2_BLACK);
+      continue;
+    }
+    unsigned char ch = a2_charlist[start + i];
     unsigned char code;
     if (ch < 0x20) code = inv ? ch + 0xC0 : ch;
     else if (ch < 0x40) code = inv ? ch : ch + 0x80;
@@ -168,7 +175,7 @@ TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
         for (int b = 0; b < 6; b++) *sw[b] = (bits >> b) & 1;
         A2_ALTCHAR = alt;
         a2_selected_palette = palette;
-        a2_keyboard_pos = (bits * 7 + alt * 50) % 104;
+        a2_keyboard_pos = (bits * 7 + alt * 50) % 105;
         int code = a2_video_big_mode();
         seen.insert(code);
         Screen want = reference(code);

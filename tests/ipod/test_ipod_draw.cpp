@@ -1,5 +1,6 @@
 // Drawing the Apple II screen on the 160 x 128 display.
 #include <cstring>
+#include <vector>
 
 #include "a2video.h"
 #include "ipod_test.h"
@@ -292,6 +293,52 @@ TEST_F(DrawAlike, HighResolution) {
     }
     EXPECT_TRUE(same()) << "mixed " << mixed;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Timed frames reuse what the pixmap holds (cleared on a mode change, the
+// strip redrawn when it changes); each must still show what a full redraw
+// shows, through mode changes, selection moves and character-set flips.
+TEST_F(Draw, TimedFramesShowWhatAFullRedrawShows) {
+  uint32_t seed = 99;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (size_t i = 0; i < 0x6000; i++) {
+    A2_MAIN[i] = static_cast<unsigned char>(rnd());
+    A2_AUX[i] = static_cast<unsigned char>(rnd());
+  }
+  std::vector<GR_COLOR> lean(160 * 128);
+  for (int step = 0; step < 200; step++) {
+    unsigned r = rnd();
+    if (r & 1) {
+      A2_GRAPHICS = (r >> 1) & 1;
+      A2_HIRES = (r >> 2) & 1;
+      A2_MIXED = (r >> 3) & 1;
+      A2_80VIDEO = (r >> 4) & 1;
+      A2_ANN3 = (r >> 5) & 1;
+    }
+    if (r & 0x40) a2_keyboard_pos = static_cast<int>((r >> 7) % 104);
+    if (r & 0x8000) A2_ALTCHAR = !A2_ALTCHAR;
+    if (r & 0x10000) A2_MAIN[0x400 + (r >> 17) % 0x400] ^= 0x55;
+    a2_do_frame();
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 160; x++) lean[y * 160 + x] = win(x, y);
+    a2_do_draw();
+    int bad = 0;
+    for (int y = 0; y < 128 && bad < 3; y++)
+      for (int x = 0; x < 160 && bad < 3; x++)
+        if (lean[y * 160 + x] != win(x, y)) {
+          ADD_FAILURE() << "step " << step << ": (" << x << ", " << y << ")";
+          bad++;
+        }
+    if (r & 0x20000) a2_do_frame();   // two timed frames in a row as well
+  }
+  A2_ALTCHAR = 0;
 }
 
 }  // namespace

@@ -40,7 +40,10 @@ TEST_F(Keyboard, ListHoldsTheKeysInWheelOrder) {
 TEST_F(Keyboard, StripIsAWindowAroundTheSelection) {
   struct {
     int pos, first, slot;
-  } cases[] = {{0, 0, 0}, {30, 10, 20}, {90, 64, 26}, {103, 64, 39}, {20, 0, 20}, {84, 64, 20}};
+  } cases[] = {{0, 0, 0},   {30, 10, 20}, {20, 0, 20}, {84, 64, 20},
+               // With the menu entry after the comma the last window starts
+               // at key 65: the entry sits in slot 39.
+               {85, 65, 20}, {90, 65, 25}, {103, 65, 38}, {104, 65, 39}};
   for (auto &c : cases) {
     a2_keyboard_pos = c.pos;
     fill(a2_bufwid, GR_RGB(255, 0, 255));
@@ -48,8 +51,11 @@ TEST_F(Keyboard, StripIsAWindowAroundTheSelection) {
     for (int i = 0; i < 40; i++) {
       int key = c.first + i;
       bool sel = i == c.slot;
-      EXPECT_EQ(cell(a2_bufwid, 4 * i, A2_KEYBOARD_Y),
-                a2_tinyfont_char(a2_kbd_vchar(a2_charlist[key], sel)))
+      // The menu entry: three bars (rows 1111 0000 1111 0000 1111), inverted
+      // when selected.
+      long want = key == 104 ? (sel ? 0x0F0F0 : 0xF0F0F)
+                             : a2_tinyfont_char(a2_kbd_vchar(a2_charlist[key], sel));
+      EXPECT_EQ(cell(a2_bufwid, 4 * i, A2_KEYBOARD_Y), want)
           << "position " << c.pos << " slot " << i;
     }
     EXPECT_TRUE(all(a2_bufwid, 0, 0, 160, A2_KEYBOARD_Y, GR_RGB(255, 0, 255)));
@@ -97,8 +103,11 @@ const KeyCase key_cases[] = {
     {"menu quits", 'm', 5, 0, 5, false, true},
     {"wheel left", 'l', 5, 0, 4, false, false},
     {"wheel right", 'r', 5, 0, 6, false, false},
-    {"wheel left wraps", 'l', 0, 0, 103, false, false},
-    {"wheel right wraps", 'r', 103, 0, 0, false, false},
+    // The wheel reaches the media menu's entry (104) after the comma (103):
+    // the ring is one longer than the key list.
+    {"wheel left wraps to the menu entry", 'l', 0, 0, 104, false, false},
+    {"wheel right from the comma to the menu entry", 'r', 103, 0, 104, false, false},
+    {"wheel right wraps", 'r', 104, 0, 0, false, false},
     {"action types A", 13, 1, 0xC1, 1, false, false},
     {"line feed is action", 10, 1, 0xC1, 1, false, false},
     {"action on return", 13, 84, 0x8D, 84, false, false},

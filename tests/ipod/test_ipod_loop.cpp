@@ -194,8 +194,13 @@ TEST_F(Loop, RedrawAfterMoreThan60000Cycles) {
 
 // With the machine running: the first pass whose instruction takes the
 // clock above 60000 draws. The test adds cycles of its own between passes,
-// so the rule is seen whether instructions are slow or fast.
+// so the rule is seen whether instructions are slow or fast. The machine
+// runs NOPs (2 cycles), so the 60000-instruction bound never comes first.
 TEST_F(Loop, TimedRedrawFollowsTheInstructionPast60000) {
+  std::memset(A2_MAIN + 0x300, 0xEA, 0x100);                     // NOP ...
+  const unsigned char jmp[] = {0x4C, 0x00, 0x03};                 // JMP $0300
+  std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
+  C02_PC = 0x300;
   int32_t vbl = 0;
   A2_CLOCK = 0;
   long copies = nx_headless_window_copies();
@@ -352,6 +357,54 @@ TEST_F(Loop, KeyPressReachesTheScreen) {
   EXPECT_EQ(A2_KEYBOARD & 0x80, 0) << "the program cleared the strobe";
   EXPECT_EQ(cell(a2_wid, 0, 0), 0x25750);
   EXPECT_EQ(cell(a2_wid, 4, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A guest caught in BRKs (no cycles each: the vector points back at the
+// BRK) still gets a frame every 60000 instructions, and its events.
+TEST_F(Loop, BreakLoopStillGetsFramesAndEvents) {
+  A2_MAIN[0x300] = 0x00;   // BRK
+  A2_ROM[0xFFFE - 0xC000] = 0x00;
+  A2_ROM[0xFFFF - 0xC000] = 0x03;
+  A2_RDBSRAM = 0;
+  C02_PC = 0x300;
+  int32_t vbl = A2_CLOCK;
+  int32_t clock = A2_CLOCK;
+  long copies = nx_headless_window_copies();
+  ASSERT_TRUE(nx_headless_push_key('r'));
+  long passes = A2_FRAME_INSNS / A2_SLICE_INSNS;
+  a2_iipod_loop(&vbl, passes - 1);
+  EXPECT_EQ(A2_CLOCK, clock) << "BRK takes no cycles";
+  EXPECT_EQ(a2_keyboard_pos, 1) << "the wheel was read";
+  EXPECT_EQ(nx_headless_window_copies(), copies);
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(nx_headless_window_copies(), copies + 1) << "a frame after 60000 instructions";
+  a2_iipod_loop(&vbl, passes);
+  EXPECT_EQ(nx_headless_window_copies(), copies + 2);
+}
+
+// Events are looked at once a slice: at most 1000 cycles of the machine
+// between two looks, at least one event taken per look, never two.
+TEST_F(Loop, EventsAreTakenOncePerSliceOfAtMostAThousandCycles) {
+  std::memset(A2_MAIN + 0x300, 0xEA, 0x100);   // NOPs, then JMP $0300
+  const unsigned char jmp[] = {0x4C, 0x00, 0x03};
+  std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
+  C02_PC = 0x300;
+  int32_t vbl = A2_CLOCK;
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(nx_headless_push_key('r'));
+  for (int pass = 1; pass <= 3; pass++) {
+    int32_t before = A2_CLOCK;
+    a2_iipod_loop(&vbl, 1);
+    int32_t ran = A2_CLOCK - before;
+    EXPECT_GE(ran, A2_SLICE_CYCLES) << "pass " << pass;
+    EXPECT_LT(ran, A2_SLICE_CYCLES + 3) << "pass " << pass;   // the last NOP or JMP
+    EXPECT_EQ(a2_keyboard_pos, pass);
+    EXPECT_EQ(nx_headless_pending(), 3 - pass);
+  }
+  EXPECT_LE(A2_SLICE_CYCLES, 1000);
 }
 
 }  // namespace

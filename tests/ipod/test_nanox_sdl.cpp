@@ -4,9 +4,14 @@
 
 #include <SDL.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "a2test.h"
 #include "nano-X.h"
 
 namespace {
@@ -137,6 +142,51 @@ TEST(NanoxSdlExit, ClosingTheWindowExitsWithZero) {
         std::exit(4);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Where no display can be reached SDL offers its offscreen driver, which
+// shows nothing: the backend takes that as no display, as GrOpen reports.
+void __no_display_env(void) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(NanoxSdlNoDisplay, GrOpenFails) {
+  EXPECT_EXIT(
+      {
+        __no_display_env();
+        std::exit(GrOpen() < 0 ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+// The program says so in the system's words and ends with status 1.
+TEST(NanoxSdlNoDisplay, IipodPrintsTheMessageAndExitsWithOne) {
+  a2test::TempDir dir("iipod_nodisplay");
+  ASSERT_TRUE(dir.ok());
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    __no_display_env();
+    dup2(out[1], 1);
+    close(out[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(20);
+    execl(A2_BIN_DIR "/iipod", "iipod", static_cast<char *>(nullptr));
+    _exit(21);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(text, "Could not enter graphics mode.");
 }
 
 }  // namespace

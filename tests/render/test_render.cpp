@@ -12,6 +12,7 @@
 #include "a2render.h"
 #include "a2vars.h"
 #include "a2video.h"
+#include "a2machine.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(Render, FlashingCharactersFollowThePhase) {
 }
 
 TEST(RenderFlash, PhaseChangesEveryQuarterSecond) {
-    const uint32_t quarter = 1020500 / 4;
+    const uint32_t quarter = A2_CPU_HZ / 4;
     EXPECT_EQ(a2_render_flash_phase(0), 0);
     EXPECT_EQ(a2_render_flash_phase(static_cast<int32_t>(quarter - 1)), 0);
     EXPECT_EQ(a2_render_flash_phase(static_cast<int32_t>(quarter)), 1);

@@ -4,6 +4,7 @@
 
 #include "a2e_pacing.h"
 #include "a2e_speaker.h"
+#include "a2machine.h"
 
 using namespace a2e;
 
@@ -26,7 +27,7 @@ TEST(Pacer, SleepsAddUpToRealTimeOverASecond) {
   int64_t t = 0;
   p.restart(t);
   uint64_t cycles = 0;
-  while (cycles < 1020500) {
+  while (cycles < A2_CPU_HZ) {
     // Slices overrun by a few cycles, as instructions end where they end.
     const uint32_t ran = A2E_SLICE_CYCLES + static_cast<uint32_t>(cycles % 7);
     cycles += ran;

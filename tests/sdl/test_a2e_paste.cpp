@@ -7,12 +7,13 @@
 #include "a2e_paste.h"
 #include "a2iou.h"
 #include "a2vars.h"
+#include "a2machine.h"
 
 using namespace a2e;
 
 namespace {
 
-constexpr uint8_t STROBE = 0x80;
+constexpr uint8_t STROBE = A2_KEY_STROBE;
 
 // What a program reading the latch would receive: every key offered goes
 // into the latch, then the program reads and clears it.

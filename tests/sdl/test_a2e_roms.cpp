@@ -56,8 +56,8 @@ TEST_F(Roms, MissingFilesComeFromTheFirmwareDirectoryNamedInOneLine) {
   EXPECT_EQ(lines[0].find("APPLE2E.ROM"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find(A2_ROM_DIR), std::string::npos) << lines[0];
   for (int i = 1; i < A2_ROM_COUNT; i++) {
-    EXPECT_EQ(set.path[i], std::string(A2_ROM_DIR) + "/" + A2_ROM_FILES[i]);
-    EXPECT_NE(lines[0].find(A2_ROM_FILES[i]), std::string::npos) << lines[0];
+    EXPECT_EQ(set.path[i], std::string(A2_ROM_DIR) + "/" + A2_ROMS[i].file);
+    EXPECT_NE(lines[0].find(A2_ROMS[i].file), std::string::npos) << lines[0];
   }
 
   a2_boot_with_roms(set, 1);
@@ -72,7 +72,7 @@ TEST_F(Roms, FileFoundNowhereIsNamedAndLeftEmpty) {
   ASSERT_EQ(lines.size(), 1u);
   for (int i = 0; i < A2_ROM_COUNT; i++) {
     EXPECT_TRUE(set.path[i].empty());
-    EXPECT_NE(lines[0].find(A2_ROM_FILES[i]), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(A2_ROMS[i].file), std::string::npos) << lines[0];
   }
   // The working directory holds a ROM of its own, which a2_init reads.
   const fs::path cwd = fs::current_path();

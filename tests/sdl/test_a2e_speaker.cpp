@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "a2e_speaker.h"
+#include "a2machine.h"
 
 using namespace a2e;
 
@@ -162,10 +163,10 @@ TEST(SpeakerResampler, LongGapRestartsFromSilence) {
   r.reset(0, 1);
   r.advance(1000);
   take_all(r);
-  r.advance(1000 + 5 * 1020500u);
+  r.advance(1000 + 5 * A2_CPU_HZ);
   EXPECT_EQ(r.available(), 0u);
-  r.edge(1000 + 5 * 1020500u + 2000, 0);
-  r.advance(1000 + 5 * 1020500u + 4000);
+  r.edge(1000 + 5 * A2_CPU_HZ + 2000, 0);
+  r.advance(1000 + 5 * A2_CPU_HZ + 4000);
   EXPECT_LT(r.available(), 200u);
 }
 

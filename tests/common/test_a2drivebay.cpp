@@ -1,5 +1,5 @@
-// Save policy and disk handling: the idle timer, saves on eject and swap,
-// a rewritten sector that the controller still holds, and a failed save
+// The front ends' drive bay: saves on eject and swap, a
+// rewritten sector that the controller still holds, and a failed save
 // that keeps the image dirty and in its drive.
 #include <gtest/gtest.h>
 
@@ -13,55 +13,12 @@
 #include "a2disk.h"
 #include "a2hdisk.h"
 #include "a2vars.h"
-#include "a2e_disks.h"
-#include "a2e_save.h"
+#include "a2drivebay.h"
 #include "a2test.h"
 
-using namespace a2e;
 namespace fs = std::filesystem;
 
 namespace {
-
-TEST(SavePolicy, SavesADirtyImageOnceItsHeadRestedASecond) {
-  SavePolicy p;
-  EXPECT_FALSE(p.poll(0, 1, true, 0));
-  EXPECT_FALSE(p.poll(0, 2, true, 500));   // still working
-  EXPECT_FALSE(p.poll(0, 3, true, 900));
-  EXPECT_FALSE(p.poll(0, 3, true, 1899));  // idle 999 ms
-  EXPECT_TRUE(p.poll(0, 3, true, 1900));   // idle a second
-  p.saved(0, true);
-  EXPECT_FALSE(p.poll(0, 3, false, 2500)) << "saved: clean now";
-}
-
-TEST(SavePolicy, CleanImagesAndOtherUnitsAreLeftAlone) {
-  SavePolicy p;
-  EXPECT_FALSE(p.poll(1, 7, false, 0));
-  EXPECT_FALSE(p.poll(1, 7, false, 5000));
-  EXPECT_FALSE(p.poll(3, 9, true, 0));
-  EXPECT_TRUE(p.poll(3, 9, true, 1000));
-  EXPECT_FALSE(p.poll(2, 9, true, 1000)) << "each unit has its own timer";
-  EXPECT_FALSE(p.poll(4, 9, true, 9000));
-  EXPECT_FALSE(p.poll(-1, 9, true, 9000));
-}
-
-TEST(SavePolicy, FailedSaveWaitsForTheDriveToWorkAgain) {
-  SavePolicy p;
-  p.poll(0, 1, true, 0);
-  ASSERT_TRUE(p.poll(0, 1, true, 1000));
-  p.saved(0, false);
-  EXPECT_FALSE(p.poll(0, 1, true, 2000));
-  EXPECT_FALSE(p.poll(0, 1, true, 60000)) << "reported once, not every second";
-  EXPECT_FALSE(p.poll(0, 2, true, 60001));  // the machine writes again
-  EXPECT_TRUE(p.poll(0, 2, true, 61001));
-}
-
-TEST(SavePolicy, ForgetStartsTheTimerOver) {
-  SavePolicy p;
-  p.poll(1, 5, true, 0);
-  p.forget(1);
-  EXPECT_FALSE(p.poll(1, 5, true, 1500));
-  EXPECT_TRUE(p.poll(1, 5, true, 2500));
-}
 
 // Disk handling against the real drives, in a directory of the test's own.
 class Disks : public testing::Test {
@@ -88,18 +45,18 @@ class Disks : public testing::Test {
     std::ifstream f(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
   }
-  a2test::TempDir tmp_{"a2e_save"};
+  a2test::TempDir tmp_{"a2drivebay"};
   std::string dir_;
 };
 
 TEST_F(Disks, SaveWritesADirtyFloppyAndCleansIt) {
   const std::string path = make_image("a.dsk", A2_DISK_DSK_SIZE, 0x11);
   std::string err;
-  ASSERT_TRUE(insert_unit(0, path.c_str(), false, err)) << err;
-  EXPECT_TRUE(save_unit(0)) << "a clean image needs nothing";
+  ASSERT_TRUE(a2_bay_insert(0, path.c_str(), false, err)) << err;
+  EXPECT_TRUE(a2_bay_save(0)) << "a clean image needs nothing";
   A2_DISK[0][1000] = 0xAB;
   A2_DISK_DIRTY[0] = 1;
-  EXPECT_TRUE(save_unit(0));
+  EXPECT_TRUE(a2_bay_save(0));
   EXPECT_EQ(A2_DISK_DIRTY[0], 0);
   const auto bytes = read_file(path);
   ASSERT_EQ(bytes.size(), static_cast<size_t>(A2_DISK_DSK_SIZE));
@@ -112,7 +69,7 @@ TEST_F(Disks, SaveWritesADirtyFloppyAndCleansIt) {
 TEST_F(Disks, SaveStoresTheSectorTheControllerStillHolds) {
   const std::string path = make_image("b.dsk", A2_DISK_DSK_SIZE, 0x00);
   std::string err;
-  ASSERT_TRUE(insert_unit(1, path.c_str(), false, err)) << err;
+  ASSERT_TRUE(a2_bay_insert(1, path.c_str(), false, err)) << err;
   a2_disk_drive2 = 1;
   a2_disk_track[1] = 0;
   a2_disk_sector[1] = 0;
@@ -123,7 +80,7 @@ TEST_F(Disks, SaveStoresTheSectorTheControllerStillHolds) {
   a2_disk_sector_dirty[1] = 1;
   A2_DISK_DIRTY[1] = 1;
   a2_disk_drive2 = 0;  // the other drive selected meanwhile
-  ASSERT_TRUE(save_unit(1));
+  ASSERT_TRUE(a2_bay_save(1));
   EXPECT_EQ(a2_disk_drive2, 0) << "the selection is left as it was";
   EXPECT_EQ(a2_disk_sector_dirty[1], 0);
   const auto bytes = read_file(path);
@@ -136,54 +93,54 @@ TEST_F(Disks, SaveStoresTheSectorTheControllerStillHolds) {
 TEST_F(Disks, EjectSavesFirst) {
   const std::string path = make_image("c.dsk", A2_DISK_DSK_SIZE, 0x22);
   std::string err;
-  ASSERT_TRUE(insert_unit(0, path.c_str(), false, err)) << err;
+  ASSERT_TRUE(a2_bay_insert(0, path.c_str(), false, err)) << err;
   A2_DISK[0][0] = 0x33;
   A2_DISK_DIRTY[0] = 1;
-  EXPECT_TRUE(eject_unit(0, false));
-  EXPECT_FALSE(unit_loaded(0));
+  EXPECT_TRUE(a2_bay_eject(0, false));
+  EXPECT_FALSE(a2_drive_loaded(0));
   EXPECT_EQ(read_file(path)[0], 0x33);
 }
 
 TEST_F(Disks, FailedSaveKeepsTheImageDirtyAndInTheDrive) {
   const std::string path = make_image("gone/d.dsk", A2_DISK_DSK_SIZE, 0x44);
   std::string err;
-  ASSERT_TRUE(insert_unit(0, path.c_str(), false, err)) << err;
+  ASSERT_TRUE(a2_bay_insert(0, path.c_str(), false, err)) << err;
   A2_DISK[0][0] = 0x55;
   A2_DISK_DIRTY[0] = 1;
   // The image's directory disappears: no temporary file can be made there.
   fs::remove_all(dir_ + "/gone");
-  EXPECT_FALSE(save_unit(0));
+  EXPECT_FALSE(a2_bay_save(0));
   EXPECT_EQ(A2_DISK_DIRTY[0], 1);
-  EXPECT_FALSE(eject_unit(0, false));
-  EXPECT_TRUE(unit_loaded(0)) << "ejecting would lose the changes";
+  EXPECT_FALSE(a2_bay_eject(0, false));
+  EXPECT_TRUE(a2_drive_loaded(0)) << "ejecting would lose the changes";
   EXPECT_EQ(A2_DISK[0][0], 0x55);
   EXPECT_EQ(A2_DISK_DIRTY[0], 1);
   // A drop onto the drive is refused the same way.
   const std::string other = make_image("e.dsk", A2_DISK_DSK_SIZE, 0x66);
-  EXPECT_FALSE(insert_unit(0, other.c_str(), false, err));
+  EXPECT_FALSE(a2_bay_insert(0, other.c_str(), false, err));
   EXPECT_NE(err.find("d.dsk"), std::string::npos) << err;
-  EXPECT_STREQ(unit_path(0), path.c_str());
+  EXPECT_STREQ(a2_drive_path(0), path.c_str());
 }
 
 TEST_F(Disks, ReadOnlyEjectLeavesTheFileAlone) {
   const std::string path = make_image("f.dsk", A2_DISK_DSK_SIZE, 0x77);
   std::string err;
-  ASSERT_TRUE(insert_unit(0, path.c_str(), true, err)) << err;
+  ASSERT_TRUE(a2_bay_insert(0, path.c_str(), true, err)) << err;
   A2_DISK[0][0] = 0x88;
   A2_DISK_DIRTY[0] = 1;
-  EXPECT_TRUE(eject_unit(0, true));
-  EXPECT_FALSE(unit_loaded(0));
+  EXPECT_TRUE(a2_bay_eject(0, true));
+  EXPECT_FALSE(a2_drive_loaded(0));
   EXPECT_EQ(read_file(path)[0], 0x77);
 }
 
 TEST_F(Disks, HardDiskSavedWithItsLength) {
   const std::string path = make_image("h.po", 280 * 512, 0x01);
   std::string err;
-  ASSERT_TRUE(insert_unit(A2E_HARD1, path.c_str(), false, err)) << err;
-  EXPECT_TRUE(unit_loaded(A2E_HARD1));
+  ASSERT_TRUE(a2_bay_insert(A2_UNIT_HARD1, path.c_str(), false, err)) << err;
+  EXPECT_TRUE(a2_drive_loaded(A2_UNIT_HARD1));
   A2_HDISK[0][512] = 0x99;
   A2_HDISK_DIRTY[0] = 1;
-  EXPECT_TRUE(save_unit(A2E_HARD1));
+  EXPECT_TRUE(a2_bay_save(A2_UNIT_HARD1));
   EXPECT_EQ(A2_HDISK_DIRTY[0], 0);
   const auto bytes = read_file(path);
   ASSERT_EQ(bytes.size(), 280u * 512u);
@@ -193,26 +150,26 @@ TEST_F(Disks, HardDiskSavedWithItsLength) {
 TEST_F(Disks, UnreadableOrEmptyImageIsNamedAndTheDriveStaysEmpty) {
   std::string err;
   const std::string missing = dir_ + "/missing.dsk";
-  EXPECT_FALSE(insert_unit(0, missing.c_str(), false, err));
+  EXPECT_FALSE(a2_bay_insert(0, missing.c_str(), false, err));
   EXPECT_NE(err.find(missing), std::string::npos) << err;
-  EXPECT_FALSE(unit_loaded(0));
+  EXPECT_FALSE(a2_drive_loaded(0));
   const std::string empty = make_image("empty.hdv", 0, 0);
-  EXPECT_FALSE(insert_unit(A2E_HARD1, empty.c_str(), false, err));
-  EXPECT_FALSE(unit_loaded(A2E_HARD1));
+  EXPECT_FALSE(a2_bay_insert(A2_UNIT_HARD1, empty.c_str(), false, err));
+  EXPECT_FALSE(a2_drive_loaded(A2_UNIT_HARD1));
 }
 
 TEST_F(Disks, SwapExchangesImagesLayoutsAndDirtyFlags) {
   const std::string a = make_image("s1.dsk", A2_DISK_DSK_SIZE, 0xA1);
   const std::string b = make_image("s2.po", A2_DISK_DSK_SIZE, 0xB2);
   std::string err;
-  ASSERT_TRUE(insert_unit(0, a.c_str(), false, err));
-  ASSERT_TRUE(insert_unit(1, b.c_str(), false, err));
+  ASSERT_TRUE(a2_bay_insert(0, a.c_str(), false, err));
+  ASSERT_TRUE(a2_bay_insert(1, b.c_str(), false, err));
   A2_DISK_DIRTY[1] = 1;
   a2_disk_drive2 = 0;
   a2_disk_sptr = a2_disk_buffer[0] + 10;
-  swap_floppies();
-  EXPECT_STREQ(unit_path(0), b.c_str());
-  EXPECT_STREQ(unit_path(1), a.c_str());
+  a2_drive_swap_floppies();
+  EXPECT_STREQ(a2_drive_path(0), b.c_str());
+  EXPECT_STREQ(a2_drive_path(1), a.c_str());
   EXPECT_EQ(A2_DISK[0][0], 0xB2);
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_PRODOS);
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
@@ -224,13 +181,13 @@ TEST_F(Disks, SwapExchangesImagesLayoutsAndDirtyFlags) {
 TEST_F(Disks, ActivityChangesWhileTheStreamMoves) {
   const std::string a = make_image("act.dsk", A2_DISK_DSK_SIZE, 0);
   std::string err;
-  ASSERT_TRUE(insert_unit(0, a.c_str(), false, err));
+  ASSERT_TRUE(a2_bay_insert(0, a.c_str(), false, err));
   a2_disk_drive2 = 0;
-  const uint64_t before = unit_activity(0);
+  const uint32_t before = a2_drive_activity(0);
   a2_disk_memacc(0xC0EC, 0);  // one nibble under the head
-  const uint64_t after = unit_activity(0);
+  const uint32_t after = a2_drive_activity(0);
   EXPECT_NE(before, after);
-  EXPECT_EQ(after, unit_activity(0));
+  EXPECT_EQ(after, a2_drive_activity(0));
 }
 
 TEST(DropTarget, BySizeNameAndShift) {
@@ -245,7 +202,7 @@ TEST(DropTarget, BySizeNameAndShift) {
       {"big.po", 143361, false, 2},   {"big.hdv", 33553920, true, 2},
       {"short.do", 1000, false, 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(drop_target(c.name, c.size, c.shift), c.unit) << c.name;
+  for (const Case &c : cases) EXPECT_EQ(a2_bay_drop_target(c.name, c.size, c.shift), c.unit) << c.name;
 }
 
 }  // namespace

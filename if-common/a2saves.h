@@ -1,0 +1,53 @@
+// a2saves.h - when a front end writes changed disk images back.
+//
+// An image the machine has written to is saved once its unit has been idle
+// for a second (so a save never lands between the sectors of one DOS or
+// ProDOS operation). After each save the idle timer starts over, and no two
+// idle saves of one unit come closer than A2_SAVE_GAP_MS: a guest that
+// rewrites one block in a loop leaves the head where it was, so without the
+// gap every look after the first second would save again. The front end
+// also saves before an image leaves its unit (eject, a new image in the
+// drive), when the drives are swapped and at quit; those saves do not ask
+// the policy, and it is told of them through saved() or forget().
+//
+// A save that fails leaves the image dirty; it is not retried from idle
+// until the unit works again, so a full disk is reported once, not every
+// second.
+//
+// No clock of its own: every call takes the time in milliseconds from any
+// monotonic source, so the policy runs the same under a test's fake clock.
+//
+// Units: 0 and 1 are floppy drives 1 and 2, 2 and 3 hard disk units 1 and 2.
+#pragma once
+
+#include <cstdint>
+
+constexpr int A2_SAVE_UNITS = 4;
+constexpr int A2_SAVE_FLOPPY1 = 0;
+constexpr int A2_SAVE_HARD1 = 2;
+constexpr int64_t A2_SAVE_IDLE_MS = 1000;
+constexpr int64_t A2_SAVE_GAP_MS = 5000;
+
+class A2SavePolicy {
+ public:
+  // One look at a unit (about every frame): activity is any value that
+  // changes while the unit's head works, dirty the image's flag. True when
+  // the image should be saved now; the caller saves and reports saved().
+  bool poll(int unit, uint64_t activity, bool dirty, int64_t now_ms);
+  // The outcome of a save of the unit at now_ms, whatever asked for it.
+  void saved(int unit, bool ok, int64_t now_ms);
+  // A new image or none: start over.
+  void forget(int unit);
+
+ private:
+  struct Unit {
+    uint64_t activity = 0;
+    int64_t since_ms = 0;     // last sign of work: activity or a new write
+    int64_t saved_ms = 0;     // last save, when there was one
+    bool seen = false;
+    bool dirty = false;       // the flag at the last look
+    bool was_saved = false;
+    bool held = false;        // the last save failed
+  };
+  Unit units_[A2_SAVE_UNITS];
+};

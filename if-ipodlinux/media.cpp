@@ -1,0 +1,143 @@
+// media.cpp - saving, inserting, ejecting and swapping the iPod's images,
+// over the core's drives and the drive bay every front end shares.
+#include "media.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "a2drivebay.h"
+#include "a2drives.h"
+#include "a2saves.h"
+#include "keyboard.h"
+
+int a2_read_only;
+char a2_message[A2_MESSAGE_MAX + 1];
+unsigned a2_message_serial;
+
+namespace {
+
+int64_t __steady_ms(void) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+A2SavePolicy a2_saves;
+int a2_quit_armed;   // a quit could not save everything; the next one leaves
+
+static_assert(A2_SAVE_UNITS == A2_UNITS && A2_SAVE_HARD1 == A2_UNIT_HARD1,
+              "the save policy numbers the units as the drives do");
+
+// The file's own name, what fits of it and only what the font can draw.
+void __show_name(char *out, size_t room, const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  const char *name = slash ? slash + 1 : path;
+  size_t n = 0;
+  for (; name[n] && n + 1 < room; n++) {
+    unsigned char c = static_cast<unsigned char>(name[n]);
+    out[n] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  out[n] = '\0';
+}
+
+void __message_with_name(const char *what, const char *path) {
+  char line[A2_MESSAGE_MAX + 1];
+  size_t n = std::strlen(what);
+  std::memcpy(line, what, n);
+  __show_name(line + n, sizeof line - n, path);
+  a2_media_message(line);
+}
+
+}  // namespace
+
+int64_t (*a2_media_clock)(void) = __steady_ms;
+
+void a2_media_message(const char *text) {
+  std::strncpy(a2_message, text, A2_MESSAGE_MAX);
+  a2_message[A2_MESSAGE_MAX] = '\0';
+  a2_message_serial++;
+}
+
+void a2_media_clear_message(void) {
+  if (!a2_message[0]) return;
+  a2_message[0] = '\0';
+  a2_message_serial++;
+}
+
+bool a2_media_save(int unit) {
+  if (a2_read_only || !a2_drive_loaded(unit) || !a2_drive_dirty(unit)) return true;
+  bool ok = a2_drive_save(unit).ok();
+  a2_saves.saved(unit, ok, a2_media_clock());
+  if (!ok) __message_with_name("NOT SAVED: ", a2_drive_path(unit));
+  return ok;
+}
+
+bool a2_media_save_all(void) {
+  bool ok = true;
+  for (int u = 0; u < A2_UNITS; u++) ok = a2_media_save(u) && ok;
+  return ok;
+}
+
+bool a2_media_eject(int unit) {
+  if (!a2_media_save(unit)) return false;
+  if (!a2_bay_eject(unit, true)) return false;   // saved above, when it may be
+  a2_saves.forget(unit);
+  return true;
+}
+
+bool a2_media_insert(int unit, const char *path) {
+  // What leaves the drive is saved here, so a failure is named on screen.
+  if (!a2_media_save(unit)) return false;
+  std::string err;
+  if (!a2_bay_insert(unit, path, true, err)) {
+    __message_with_name("CANNOT LOAD ", path);
+    return false;
+  }
+  a2_saves.forget(unit);
+  return true;
+}
+
+void a2_media_swap(void) {
+  a2_drive_swap_floppies();
+  a2_saves.forget(A2_UNIT_FLOPPY1);
+  a2_saves.forget(A2_UNIT_FLOPPY2);
+}
+
+void a2_media_poll(void) {
+  if (a2_read_only) return;
+  int64_t now = a2_media_clock();
+  for (int u = 0; u < A2_UNITS; u++) {
+    if (!a2_drive_loaded(u)) continue;
+    if (a2_saves.poll(u, a2_drive_activity(u), a2_drive_dirty(u), now)) a2_media_save(u);
+  }
+}
+
+void a2_media_quit(void) {
+  if (!a2_quit_armed && !a2_media_save_all()) {
+    // The message names what failed; say what the next quit does.
+    char line[A2_MESSAGE_MAX + 1] = "";
+    for (int u = 0; u < A2_UNITS; u++)
+      if (!a2_read_only && a2_drive_dirty(u)) {
+        __show_name(line, 17, a2_drive_path(u));
+        std::strcat(line, " UNSAVED. QUIT AGAIN?");
+        break;
+      }
+    a2_media_message(line);
+    a2_quit_armed = 1;
+    return;
+  }
+  bool lost = false;
+  for (int u = 0; u < A2_UNITS; u++) lost = lost || (!a2_read_only && a2_drive_dirty(u));
+  GrClose();
+  a2_exit_hook(lost ? 1 : 0);
+}
+
+void a2_media_disarm(void) { a2_quit_armed = 0; }
+
+void a2_media_start(void) {
+  a2_quit_armed = 0;
+  a2_message[0] = '\0';
+  a2_message_serial++;
+  a2_saves = A2SavePolicy{};
+}

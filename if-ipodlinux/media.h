@@ -1,0 +1,55 @@
+// media.h - the iPod's disks: what the machine writes is kept, images go in
+// and out without a command line, and a one-line message says what failed.
+//
+// Dirty floppy and hard disk images are saved (through the core's safe
+// save) once their unit has been idle after writes, by the policy every
+// front end shares, and at quit. A failed save shows a message and leaves
+// the image dirty; a quit that could not save everything asks once more:
+// the next quit leaves anyway (status 1: something was lost). With -ro no
+// image is ever written.
+//
+// Units as in a2drives.h: 0 and 1 floppy drives 1 and 2, 2 and 3 hard disk
+// units 1 and 2.
+#pragma once
+
+#include <cstdint>
+
+constexpr int A2_MESSAGE_MAX = 40;   // one row of the tiny font
+
+// -ro on the command line: every image stays as it is on disk.
+extern int a2_read_only;
+// The millisecond clock of the idle saves; tests put a fake one here.
+extern int64_t (*a2_media_clock)(void);
+// The message shown over the keyboard strip, empty when none; it changes
+// a2_message_serial, so a frame knows to redraw the strip.
+extern char a2_message[A2_MESSAGE_MAX + 1];
+extern unsigned a2_message_serial;
+
+void a2_media_message(const char *text);
+void a2_media_clear_message(void);
+
+// Saves a dirty image (no-op when clean or with -ro); false, with the
+// message shown, when the save failed.
+bool a2_media_save(int unit);
+// Every dirty image; false when any stayed unsaved.
+bool a2_media_save_all(void);
+// Takes the image out of a unit, saving it first; false (and the image
+// stays) when that save failed.
+bool a2_media_eject(int unit);
+// Puts an image file into a unit after taking out what was there; floppy
+// layouts come from the name as on the command line. False with a message
+// when the old image could not be saved or the new one not loaded.
+bool a2_media_insert(int unit, const char *path);
+// Exchanges the images of floppy drives 1 and 2.
+void a2_media_swap(void);
+
+// One look at every unit (once a frame): saves what has been idle long
+// enough after writes.
+void a2_media_poll(void);
+// The quit action: saves every dirty image and leaves with status 0, or,
+// when a save failed, shows it and leaves only at the next quit.
+void a2_media_quit(void);
+// Any other action: a quit after it asks again.
+void a2_media_disarm(void);
+// Back to the start: nothing armed, no message, the policy forgets.
+void a2_media_start(void);

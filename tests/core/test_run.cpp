@@ -1,0 +1,151 @@
+// The run loop: batches with the bus compiled in give the same machine as
+// stepping a2_cycle, its budgets hold, and each hook fires when it should.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "65c02.h"
+#include "a2iou.h"
+#include "a2machine.h"
+#include "a2main.h"
+#include "a2vars.h"
+
+namespace {
+
+// At $0000: toggle the speaker, read the keyboard, count, again. 16 cycles.
+const unsigned char LOOP[] = {
+    0xAD, 0x30, 0xC0,  // LDA $C030
+    0xAD, 0x00, 0xC0,  // LDA $C000
+    0xE6, 0x80,        // INC $80
+    0x4C, 0x00, 0x00,  // JMP $0000
+};
+constexpr uint32_t LOOP_CYCLES = 16;
+constexpr uint32_t LOOP_INSNS = 4;
+
+void start() {
+    const char *none[A2_ROM_COUNT] = {};
+    a2_power_on(none, 1);
+    std::memcpy(A2_MAIN, LOOP, sizeof LOOP);
+    C02_PC = 0;
+}
+
+struct State {
+    int32_t clock;
+    uint16_t pc;
+    uint8_t a, x, y, s, p;
+    int speaker;
+    std::vector<unsigned char> zp;
+    bool operator==(const State &o) const {
+        return clock == o.clock && pc == o.pc && a == o.a && x == o.x && y == o.y && s == o.s && p == o.p &&
+               speaker == o.speaker && zp == o.zp;
+    }
+};
+State state() {
+    return {A2_CLOCK, C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P, A2_SPEAKER,
+            std::vector<unsigned char>(A2_MAIN, A2_MAIN + 256)};
+}
+
+struct Counts {
+    int key = 0, speaker = 0, frame = 0, stop = 0, step = 0;
+    int stop_after = -1;
+    std::vector<int32_t> speaker_at;
+};
+
+A2RunHooks hooks_for(Counts &c) {
+    A2RunHooks h;
+    h.ctx = &c;
+    h.key_read = [](void *x) { static_cast<Counts *>(x)->key++; };
+    h.speaker = [](void *x) {
+        static_cast<Counts *>(x)->speaker++;
+        static_cast<Counts *>(x)->speaker_at.push_back(A2_CLOCK);
+    };
+    h.frame = [](void *x) { static_cast<Counts *>(x)->frame++; };
+    h.stop = [](void *x) {
+        Counts &k = *static_cast<Counts *>(x);
+        return ++k.stop == k.stop_after;
+    };
+    return h;
+}
+
+TEST(RunLoop, BatchesMatchSteppingInstructionByInstruction) {
+    start();
+    uint32_t insns = 0;
+    while (static_cast<uint32_t>(A2_CLOCK) < 100000) {
+        a2_cycle();
+        insns++;
+    }
+    const State stepped = state();
+    start();
+    const A2RunResult r = a2_run(100000, 0, A2RunHooks{});
+    EXPECT_TRUE(state() == stepped);
+    EXPECT_EQ(r.instructions, insns);
+    EXPECT_EQ(r.cycles, static_cast<uint32_t>(stepped.clock));
+    EXPECT_FALSE(r.stopped);
+}
+
+TEST(RunLoop, BudgetsOfCyclesAndInstructions) {
+    struct Case {
+        uint32_t cycles, instructions, want_cycles, want_insns;
+    } cases[] = {
+        {160, 0, 160, 40},
+        {161, 0, 164, 41},  // the last instruction is finished, never cut
+        {1000000, 10, 10 * LOOP_CYCLES / LOOP_INSNS, 10},
+        {0, 5, 0, 0},
+    };
+    for (const Case &c : cases) {
+        start();
+        const A2RunResult r = a2_run(c.cycles, c.instructions, A2RunHooks{});
+        EXPECT_EQ(r.cycles, c.want_cycles) << c.cycles << " " << c.instructions;
+        EXPECT_EQ(r.instructions, c.want_insns) << c.cycles << " " << c.instructions;
+    }
+}
+
+TEST(RunLoop, SpeakerAndKeyboardHooksFireOnTheirAccesses) {
+    start();
+    Counts c;
+    a2_run(LOOP_CYCLES * 100, 0, hooks_for(c));
+    EXPECT_EQ(c.speaker, 100);
+    ASSERT_EQ(c.speaker_at.size(), 100u);
+    EXPECT_EQ(c.speaker_at[0], 4) << "the clock counts the toggling instruction";
+    EXPECT_EQ(c.speaker_at[1], 4 + static_cast<int32_t>(LOOP_CYCLES));
+    EXPECT_EQ(c.key, 0) << "no key waits";
+    a2_key_down('A');  // the loop never clears the latch
+    a2_run(LOOP_CYCLES * 10, 0, hooks_for(c));
+    EXPECT_EQ(c.key, 10);
+    EXPECT_EQ(a2_iou_speaker_hook, nullptr) << "the hooks go with the run";
+    EXPECT_EQ(a2_iou_key_read_hook, nullptr);
+}
+
+TEST(RunLoop, FramesAtEachFrameBoundaryAndStopBetweenBatches) {
+    start();
+    Counts c;
+    a2_run(3 * A2_VIDEO_FRAME_CYCLES, 0, hooks_for(c));
+    EXPECT_EQ(c.frame, 3);
+    EXPECT_EQ(c.stop, 3) << "asked at each frame boundary";
+    start();
+    Counts s;
+    s.stop_after = 2;
+    A2RunHooks h = hooks_for(s);
+    h.check_cycles = 1000;
+    const A2RunResult r = a2_run(A2_VIDEO_FRAME_CYCLES, 0, h);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_GE(r.cycles, 2000u);
+    EXPECT_LT(r.cycles, 2000u + LOOP_CYCLES);
+}
+
+TEST(RunLoop, StepHookBeforeEveryInstructionKeepsTheSameMachine) {
+    start();
+    a2_run(5000, 0, A2RunHooks{});
+    const State plain = state();
+    start();
+    Counts c;
+    A2RunHooks h;
+    h.ctx = &c;
+    h.step = [](void *x) { static_cast<Counts *>(x)->step++; };
+    const A2RunResult r = a2_run(5000, 0, h);
+    EXPECT_TRUE(state() == plain);
+    EXPECT_EQ(static_cast<uint32_t>(c.step), r.instructions);
+}
+
+}  // namespace

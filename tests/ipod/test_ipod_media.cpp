@@ -1,0 +1,396 @@
+// Writes kept and disks changed on the iPod: the idle save (on a fake
+// clock), the quit rule for images that could not be saved, -ro, and the
+// media menu (open, move, insert, swap, eject, back).
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "65c02.h"
+#include "a2disk.h"
+#include "a2drives.h"
+#include "a2hdisk.h"
+#include "a2saves.h"
+#include "a2test.h"
+#include "ipod_test.h"
+#include "media.h"
+#include "menu.h"
+
+namespace {
+
+constexpr size_t A2_FLOPPY_BYTES = 143360;
+constexpr size_t A2_NIB_BYTES = 232960;
+
+int64_t fake_ms;
+int64_t fake_clock(void) { return fake_ms; }
+int quits, quit_status;
+void record_quit(int status) {
+  quits++;
+  quit_status = status;
+}
+
+class Media : public IpodTest {
+ protected:
+  void SetUp() override {
+    IpodTest::SetUp();
+    a2_media_clock = fake_clock;
+    fake_ms = 0;
+    quits = 0;
+    quit_status = -1;
+    a2_exit_hook = record_quit;
+    ASSERT_TRUE(dir.ok());
+    in_dir.emplace(dir.path());
+    ASSERT_TRUE(in_dir->ok());
+    put("a.dsk", A2_FLOPPY_BYTES, 1);
+    put("b.po", A2_FLOPPY_BYTES, 2);
+    put("c.nib", A2_NIB_BYTES, 3);
+    put("h.hdv", 512 * 8, 4);
+    put("notes.txt", 10, 5);
+  }
+  void TearDown() override {
+    for (int d = 0; d < 2; d++) {
+      a2_eject_disk(d);
+      a2_eject_hdisk(d);
+    }
+    a2_read_only = 0;
+    a2_menu_open = 0;
+    a2_media_start();
+    a2_media_clock = saved_clock;
+    if (in_dir) {
+      EXPECT_TRUE(in_dir->leave());
+    }
+    if (nx_headless_is_open()) IpodTest::TearDown();
+    a2_exit_hook = std::exit;
+  }
+  static void put(const char *name, size_t n, uint32_t seed) {
+    EXPECT_TRUE(a2test::write_file(name, a2test::random_bytes(n, seed)));
+  }
+  static void args(std::vector<std::string> a) {
+    a.insert(a.begin(), "iipod");
+    std::vector<char *> argv;
+    for (auto &s : a) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    a2_command_line(static_cast<int>(a.size()), argv.data());
+  }
+  // What the machine does when it writes a track: the image changes in
+  // memory and is marked dirty.
+  static void write_floppy(int d, unsigned char v) {
+    ASSERT_NE(A2_DISK[d], nullptr);
+    A2_DISK[d][0] = v;
+    A2_DISK_DIRTY[d] = 1;
+  }
+  static int first_byte(const char *path) {
+    a2test::Bytes b = a2test::read_file(path);
+    return b.empty() ? -1 : b[0];
+  }
+  static void key(int ch) {
+    ASSERT_TRUE(nx_headless_push_key(static_cast<GR_KEY>(ch)));
+    int32_t vbl = A2_CLOCK;
+    a2_iipod_loop(&vbl, 1);
+  }
+  static void open_menu() {
+    a2_keyboard_pos = A2_KEYBOARD_MENU_POS;
+    key('\r');
+  }
+  a2test::TempDir dir{"ipod_media"};
+  std::optional<a2test::InDir> in_dir;
+  int64_t (*saved_clock)(void) = a2_media_clock;
+};
+
+// Idle save ------------------------------------------------------------------
+
+TEST_F(Media, DirtyImageIsSavedOnceTheDriveHasBeenIdle) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0xA5);
+  a2_media_poll();   // first look
+  fake_ms = A2_SAVE_IDLE_MS - 1;
+  a2_media_poll();
+  EXPECT_NE(first_byte("a.dsk"), 0xA5) << "not before the drive has been idle";
+  EXPECT_TRUE(a2_drive_dirty(0));
+  fake_ms = A2_SAVE_IDLE_MS;
+  a2_media_poll();
+  EXPECT_EQ(first_byte("a.dsk"), 0xA5);
+  EXPECT_FALSE(a2_drive_dirty(0));
+  EXPECT_EQ(a2_message[0], '\0');
+}
+
+TEST_F(Media, TheLoopSavesAfterItsFrames) {
+  args({"-d2", "b.po"});
+  write_floppy(1, 0x5A);
+  int32_t vbl = A2_CLOCK;
+  a2_iipod_loop(&vbl, 200);   // frames, each with a look at the drives
+  fake_ms = 10 * A2_SAVE_IDLE_MS;
+  a2_iipod_loop(&vbl, 200);
+  EXPECT_EQ(first_byte("b.po"), 0x5A);
+}
+
+// A save that cannot be made: the image's directory is gone.
+TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
+  args({"-d1", "gone/x.dsk"});
+  ASSERT_TRUE(a2_drive_loaded(0));
+  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
+  ASSERT_EQ(rmdir("gone"), 0);
+  write_floppy(0, 1);
+  a2_media_poll();
+  fake_ms = A2_SAVE_IDLE_MS;
+  a2_media_poll();
+  EXPECT_TRUE(a2_drive_dirty(0));
+  EXPECT_STREQ(a2_message, "NOT SAVED: x.dsk");
+  // On the screen, over the keyboard strip: N of NOT, in the tiny font.
+  a2_do_frame();
+  EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0x57550);
+  // The next key takes it away and the strip comes back.
+  key('r');
+  EXPECT_EQ(a2_message[0], '\0');
+  int32_t vbl = A2_CLOCK - A2_FRAME_CYCLES - 1;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0) << "the space key, not selected";
+}
+
+// Quit --------------------------------------------------------------------------
+
+TEST_F(Media, QuitSavesWhatTheMachineWrote) {
+  args({"-d1", "a.dsk", "-h1", "h.hdv"});
+  write_floppy(0, 0x11);
+  ASSERT_NE(A2_HDISK[0], nullptr);
+  A2_HDISK[0][0] = 0x22;
+  A2_HDISK_DIRTY[0] = 1;
+  key('m');
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(quit_status, 0);
+  EXPECT_EQ(first_byte("a.dsk"), 0x11);
+  EXPECT_EQ(first_byte("h.hdv"), 0x22);
+}
+
+TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
+  args({"-d1", "gone/x.dsk"});
+  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
+  ASSERT_EQ(rmdir("gone"), 0);
+  write_floppy(0, 1);
+  key('m');
+  EXPECT_EQ(quits, 0) << "the first quit only warns";
+  EXPECT_TRUE(nx_headless_is_open());
+  EXPECT_NE(std::strstr(a2_message, "x.dsk UNSAVED"), nullptr) << a2_message;
+  key('m');
+  EXPECT_EQ(quits, 1) << "the second leaves anyway";
+  EXPECT_EQ(quit_status, 1) << "with an image lost";
+  EXPECT_FALSE(nx_headless_is_open());
+}
+
+TEST_F(Media, AnyOtherKeyBetweenTwoQuitsAsksAgain) {
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
+  args({"-d1", "gone/x.dsk"});
+  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
+  ASSERT_EQ(rmdir("gone"), 0);
+  write_floppy(0, 1);
+  key('m');
+  key('f');   // a space typed
+  key('m');
+  EXPECT_EQ(quits, 0);
+  key('m');
+  EXPECT_EQ(quits, 1);
+}
+
+// -ro -----------------------------------------------------------------------------
+
+TEST_F(Media, ReadOnlyNeverWritesAnImage) {
+  a2test::Bytes before = a2test::read_file("a.dsk");
+  args({"-ro", "-d1", "a.dsk"});
+  EXPECT_EQ(a2_read_only, 1);
+  write_floppy(0, 0x77);
+  a2_media_poll();
+  fake_ms = 100 * A2_SAVE_IDLE_MS;
+  a2_media_poll();
+  open_menu();
+  a2_menu_sel = A2_MENU_SAVE;
+  key('\r');
+  EXPECT_NE(std::strstr(a2_message, "READ-ONLY"), nullptr) << a2_message;
+  a2_menu_sel = A2_MENU_EJECT1;
+  key('\r');
+  EXPECT_FALSE(a2_drive_loaded(0));
+  EXPECT_EQ(a2test::read_file("a.dsk"), before);
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x77);
+  key('m');
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(quit_status, 0) << "nothing was to be saved";
+  EXPECT_EQ(a2test::read_file("a.dsk"), before);
+}
+
+// The menu ------------------------------------------------------------------------
+
+TEST_F(Media, KeyboardEntryOpensTheMenuAndPausesTheMachine) {
+  std::memset(A2_MAIN + 0x300, 0xEA, 0x100);   // NOPs, then JMP $0300
+  const unsigned char jmp[] = {0x4C, 0x00, 0x03};
+  std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
+  C02_PC = 0x300;
+  open_menu();
+  ASSERT_TRUE(a2_menu_open);
+  EXPECT_EQ(a2_menu_page, 0);
+  EXPECT_EQ(a2_menu_sel, 0);
+  // Row 0 names drive 1: "1: (EMPTY)"; the first item is selected (inverse).
+  EXPECT_EQ(cell(a2_wid, 0, 0), 0x26270);                  // 1
+  EXPECT_EQ(cell(a2_wid, 0, 18), ~0x72270L & 0xFFFFF);     // inverse I of INSERT
+  int32_t clock = A2_CLOCK;
+  int32_t vbl = A2_CLOCK;
+  a2_iipod_loop(&vbl, 100);
+  EXPECT_EQ(A2_CLOCK, clock) << "paused";
+  key('m');   // back to the machine
+  EXPECT_FALSE(a2_menu_open);
+  a2_iipod_loop(&vbl, 10);
+  EXPECT_NE(A2_CLOCK, clock);
+}
+
+TEST_F(Media, WheelMovesTheSelectionRoundTheItems) {
+  open_menu();
+  key('r');
+  EXPECT_EQ(a2_menu_sel, 1);
+  EXPECT_EQ(cell(a2_wid, 0, 24), ~0x72270L & 0xFFFFF) << "the second row inverted";
+  EXPECT_EQ(cell(a2_wid, 0, 18), 0x72270) << "the first no longer";
+  key('l');
+  key('l');
+  EXPECT_EQ(a2_menu_sel, A2_MENU_ITEMS - 1);
+  key('r');
+  EXPECT_EQ(a2_menu_sel, 0);
+  key('d');   // play, fast forward and rewind do nothing here
+  key('f');
+  key('w');
+  EXPECT_EQ(a2_menu_sel, 0);
+  EXPECT_EQ(A2_KEYBOARD & 0x80, 0) << "nothing reached the machine";
+}
+
+TEST_F(Media, InsertListsTheImagesByNameAndLoadsTheChoice) {
+  open_menu();
+  key('\r');   // insert in drive 1
+  ASSERT_EQ(a2_menu_page, 1);
+  ASSERT_EQ(a2_menu_nfiles, 4) << "notes.txt is no disk";
+  const char *want[] = {"a.dsk", "b.po", "c.nib", "h.hdv"};
+  for (int i = 0; i < 4; i++) EXPECT_STREQ(a2_menu_files[i], want[i]);
+  key('r');   // b.po
+  key('\r');
+  EXPECT_FALSE(a2_menu_open) << "back to the machine";
+  EXPECT_STREQ(A2_DISK_PATH[0], "b.po");
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_PRODOS);
+  // Drive 2: the nibble image; then a hard disk image goes to unit 2.
+  open_menu();
+  key('r');
+  key('\r');
+  ASSERT_EQ(a2_menu_page, 2);
+  key('r');
+  key('r');
+  key('\r');
+  EXPECT_STREQ(A2_DISK_PATH[1], "c.nib");
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_NIB);
+  open_menu();
+  key('r');
+  key('\r');
+  key('l');   // wraps to the last: h.hdv
+  key('\r');
+  EXPECT_STREQ(A2_HDISK_PATH[1], "h.hdv");
+  EXPECT_STREQ(A2_DISK_PATH[1], "c.nib") << "the floppy stays";
+}
+
+TEST_F(Media, TheListComesFromDriveOnesDirectory) {
+  ASSERT_EQ(mkdir("sub", 0700), 0);
+  put("sub/z.do", A2_FLOPPY_BYTES, 9);
+  put("sub/y.dsk", A2_FLOPPY_BYTES, 10);
+  args({"-d1", "sub/z.do"});
+  open_menu();
+  key('r');
+  key('\r');   // insert in drive 2
+  ASSERT_EQ(a2_menu_nfiles, 2);
+  EXPECT_STREQ(a2_menu_files[0], "sub/y.dsk");
+  EXPECT_STREQ(a2_menu_files[1], "sub/z.do");
+  key('\r');
+  EXPECT_STREQ(A2_DISK_PATH[1], "sub/y.dsk");
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
+}
+
+TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x42);
+  open_menu();
+  key('\r');
+  key('r');   // b.po replaces a.dsk
+  key('\r');
+  EXPECT_EQ(first_byte("a.dsk"), 0x42);
+  EXPECT_STREQ(A2_DISK_PATH[0], "b.po");
+  EXPECT_FALSE(a2_drive_dirty(0));
+}
+
+TEST_F(Media, MenuButtonGoesBackOnePage) {
+  open_menu();
+  key('r');
+  key('\r');
+  ASSERT_EQ(a2_menu_page, 2);
+  key('m');
+  EXPECT_TRUE(a2_menu_open);
+  EXPECT_EQ(a2_menu_page, 0);
+  EXPECT_EQ(a2_menu_sel, A2_MENU_INSERT2);
+  key('m');
+  EXPECT_FALSE(a2_menu_open);
+  EXPECT_EQ(quits, 0) << "the menu button does not quit from the menu";
+  // The machine's screen and strip are back, the menu entry selected.
+  EXPECT_EQ(cell(a2_wid, 156, A2_KEYBOARD_Y), 0x0F0F0);
+}
+
+TEST_F(Media, SwapExchangesTheDrivesWithTheirLayoutsAndWrites) {
+  args({"-d1", "a.dsk", "-d2", "c.nib"});
+  write_floppy(0, 0x33);
+  open_menu();
+  a2_menu_sel = A2_MENU_SWAP;
+  key('\r');
+  EXPECT_FALSE(a2_menu_open);
+  EXPECT_STREQ(A2_DISK_PATH[0], "c.nib");
+  EXPECT_STREQ(A2_DISK_PATH[1], "a.dsk");
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_NIB);
+  EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
+  EXPECT_FALSE(a2_drive_dirty(0));
+  EXPECT_TRUE(a2_drive_dirty(1)) << "the write goes with its disk";
+  EXPECT_EQ(A2_DISK[1][0], 0x33);
+}
+
+TEST_F(Media, EjectSavesFirstAndEmptiesTheDrive) {
+  args({"-d1", "a.dsk", "-d2", "b.po"});
+  write_floppy(1, 0x44);
+  open_menu();
+  a2_menu_sel = A2_MENU_EJECT2;
+  key('\r');
+  EXPECT_FALSE(a2_drive_loaded(1));
+  EXPECT_TRUE(a2_drive_loaded(0));
+  EXPECT_EQ(first_byte("b.po"), 0x44);
+}
+
+TEST_F(Media, SaveNowPaletteResetAndQuitFromTheMenu) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x66);
+  open_menu();
+  a2_menu_sel = A2_MENU_SAVE;
+  key('\r');
+  EXPECT_EQ(first_byte("a.dsk"), 0x66);
+  EXPECT_STREQ(a2_message, "SAVED");
+  a2_menu_sel = A2_MENU_PALETTE;
+  key('\r');
+  EXPECT_EQ(a2_selected_palette, 1);
+  EXPECT_TRUE(a2_menu_open);
+  a2_menu_sel = A2_MENU_RESET;
+  C02_PC = 0x1234;
+  key('\r');
+  EXPECT_NE(C02_PC, 0x1234);
+  EXPECT_FALSE(a2_menu_open);
+  open_menu();
+  a2_menu_sel = A2_MENU_QUIT;
+  key('\r');
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(quit_status, 0);
+  a2_selected_palette = 0;
+}
+
+}  // namespace
