@@ -4,8 +4,9 @@
 // The executor itself lives in 65c02_core.h; c02_exec runs it over the bus
 // reached through the pointers it is handed, c02_exec_static over a bus fixed
 // at compile time. The dumps read memory through the peek function they are
-// given, so they make real bus reads: a dump of an instruction that points
-// into the I/O page can trip a soft switch.
+// given. Handed the bus itself they make real bus reads, and a dump of an
+// instruction that points into the I/O page trips its soft switch; the
+// machine's traces hand them a2_mmu_safe_read, which has no effect.
 #include "65c02.h"
 
 #include "65c02_core.h"

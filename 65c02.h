@@ -223,7 +223,8 @@ static_assert(c02_cycles[C02_OP_BRK] == 0 && c02_cycles[C02_OP_WAI] == 3 && c02_
 static_assert(c02_table_check::same(c02_disasm_ilut[C02_OP_WAI], "WAI") &&
               c02_table_check::same(c02_disasm_ilut[C02_OP_STP], "STP"), "idle opcodes");
 
-// Trace dumps.
+// Trace dumps. They read memory only through peek: give them a read with
+// no effect (the machine's a2_mmu_safe_read) so that tracing trips nothing.
 void c02_dumpreg(FILE *fp);
 void c02_dumpstack(FILE *fp, c02_peek_fn peek, int n);
 void c02_disasm(FILE *fp, c02_peek_fn peek, uint16_t addr);

@@ -10,8 +10,10 @@
 // One call executes one whole instruction: PC moves past it and its cycles
 // are added to the counter before any operand or data access, so a device
 // that reads the counter during an access sees the instruction already
-// charged. There are no dummy reads or writes: every access listed here is
-// one the instruction needs. Cycle counts are the system's own (table
+// charged. The only dummy access is the second read of read-modify-write
+// instructions on memory (ASL, LSR, ROL, ROR, INC, DEC, TSB, TRB): read,
+// read again, write, as on the chip; every other access is one the
+// instruction needs. Cycle counts are the system's own (table
 // c02_cycles); indexing across a page costs nothing, a taken branch costs 1
 // and 1 more into another page.
 //
@@ -414,13 +416,23 @@ C02_ALWAYS_INLINE void stz(const Bus &bus) {
     bus.wr(ea_of<Op>(bus), 0);
 }
 
-// Read-modify-write on memory: one read, one write of the same address.
-// The flags are set before the write (the bus never sees P), so the result
-// need not outlive the write.
+// Read-modify-write on memory: read, read the same address again (the
+// cycle in which the chip modifies the byte), then write. The result comes
+// from the first read. Soft switches see both reads: INC $C083 enables
+// language-card writing as two reads of $C083 do. The flags are set before
+// the second read (the bus never sees P); the pointer bus parks the result
+// over it.
 template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
 C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
-    const uint8_t r = nz(F(bus.rd(addr)));
+    uint8_t r = nz(F(bus.rd(addr)));
+    if constexpr (Bus::parks) {
+        Bus::held = r;
+        bus.rd(addr);
+        r = Bus::held;
+    } else {
+        bus.rd(addr);
+    }
     bus.wr(addr, r);
 }
 

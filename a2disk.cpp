@@ -11,9 +11,15 @@
 // image takes every written nibble at once. Tracks 35-70, past the end of
 // every image, stream as unformatted (sync bytes only) and drop writes.
 //
-// Left out: timing (every $C0EC access yields the next nibble at once, so
-// firmware never waits), the motor and its spin-down, the bit-level shift
-// register, write protection (the sense reports the flag, writes go through).
+// The data latch in read mode: a read that delivers a nibble is followed
+// by one read of the same nibble with bit 7 clear (the latch still
+// shifting, so "is it spinning" checks see it change), and the read after
+// that delivers the next nibble. A LDA $C08C,X / BPL loop thus takes every
+// nibble in order, within two reads.
+//
+// Left out: timing (the stream advances by reads, not by cycles), the motor
+// and its spin-down, the bit-level shift register, write protection (the
+// sense reports the flag, writes go through).
 //
 // Images come as DOS-order, ProDOS-order or nibble files, or inside a 2MG
 // container (a2image) whose header and chunks are written back around the
@@ -110,6 +116,8 @@ unsigned char *a2_disk_sptr;
 unsigned char *a2_disk_spt[2];
 unsigned char a2_disk_wr_reg;
 int a2_disk_write;
+unsigned char a2_disk_latch;
+int a2_disk_latch_held;
 unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 int a2_disk_mag[2][4];
@@ -168,17 +176,22 @@ static void __flush_sector(int d) {
     }
 }
 
-// One access to the data latch ($C0EC): the next nibble under the head.
+// One access to the data latch ($C0EC) that moves the stream. In read mode
+// it delivers the next nibble and leaves it held, so that the next read
+// (answered in a2_disk_memacc) returns it with bit 7 clear and does not
+// advance. A write shifts the data register out and advances at once.
 static unsigned char __stream_step(void) {
     const int d = a2_disk_drive2;
     if (A2_DISK_PATH[d][0] == '\0' || A2_DISK[d] == nullptr) return A2_DISK_NO_DISK;
+    const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
     if (a2_disk_sptr == nullptr || *a2_disk_sptr == 0) {
         __flush_sector(d);
         // The slots pass under the head in descending order.
         a2_disk_sector[d] = (a2_disk_sector[d] + A2_DISK_SECTORS - 1) % A2_DISK_SECTORS;
         a2_disk_setup_sector(a2_disk_track[d], a2_disk_sector[d]);
     }
-    if (a2_disk_write && a2_disk_wr_reg != 0) {
+    if (writing) {
+        a2_disk_latch_held = 0;
         A2_DISK_DIRTY[d] = 1;
         const int pos = static_cast<int>(a2_disk_sptr - a2_disk_buffer[d]);
         *a2_disk_sptr++ = a2_disk_wr_reg;
@@ -191,7 +204,9 @@ static unsigned char __stream_step(void) {
         }
         return a2_disk_wr_reg;
     }
-    return *a2_disk_sptr++;
+    a2_disk_latch = *a2_disk_sptr++;
+    a2_disk_latch_held = 1;
+    return a2_disk_latch;
 }
 
 static void __select_drive(int drive2) {
@@ -230,6 +245,14 @@ void a2_disk_motor(unsigned char a) {
 }
 
 unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
+    // The read after a delivering read: the held nibble, bit 7 clear, the
+    // stream left where it is. Every other latch read is one of these, so it
+    // is answered before anything else.
+    if (addr == A2_DISK_IO_BASE + A2_DISK_REG_Q6L && a2_disk_latch_held &&
+        !(a2_disk_write && a2_disk_wr_reg != 0) && A2_DISK[a2_disk_drive2] != nullptr) {
+        a2_disk_latch_held = 0;
+        return static_cast<unsigned char>(a2_disk_latch & 0x7F);
+    }
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
     ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
@@ -577,6 +600,8 @@ void a2_disk_reset(void) {
     a2_disk_sptr = nullptr;
     a2_disk_wr_reg = 0;
     a2_disk_write = 0;
+    a2_disk_latch = 0;
+    a2_disk_latch_held = 0;
 }
 
 void a2_disk_swap_images(void) {

@@ -61,6 +61,17 @@ extern unsigned char *a2_disk_sptr;    // stream position of the selected drive,
 extern unsigned char *a2_disk_spt[2];  // positions saved while the other drive is selected
 extern unsigned char a2_disk_wr_reg;   // data register
 extern int a2_disk_write;              // Q7: write mode
+// The data latch in read mode. A read of $C0EC that delivers a nibble (the
+// next one of the stream, advancing it) sets a2_disk_latch to it and
+// a2_disk_latch_held to 1; the next read returns a2_disk_latch with bit 7
+// clear, does not advance, and clears a2_disk_latch_held; the read after
+// that delivers the next nibble. So consecutive reads differ while a disk
+// is in the drive, and a LDA $C08C,X / BPL loop receives every nibble in
+// order, at most two reads each. With no disk every read returns $FF and
+// nothing changes. A write of a non-zero data register in write mode
+// stores it and advances at once, and clears a2_disk_latch_held.
+extern unsigned char a2_disk_latch;
+extern int a2_disk_latch_held;
 extern unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 // Head state, kept for the life of the process (a reset leaves it alone).

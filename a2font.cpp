@@ -1276,11 +1276,10 @@ void a2_load_font(const char *fn) {
     if (!fn) return;
     a2_file_ptr f(a2_file_open_input(fn, 0, UINT64_MAX));
     if (!f) return;  // no file, or no regular one: the current font stays
-    // A short file replaces only the glyph bytes it holds; anything past
-    // 256 glyphs is left unread.
-    unsigned char bytes[FONT_BYTES];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, f.get());
-    std::memcpy(A2_FONT, bytes, got);
+    // A short file replaces only the glyph bytes it holds (fread stores no
+    // byte it did not read); anything past 256 glyphs is left unread. Read
+    // in place: a 2 KB buffer is too much for the iPod's stack.
+    std::fread(A2_FONT, 1, FONT_BYTES, f.get());
 }
 
 A2_CHARACTER_BITMAP a2_get_font_char(unsigned char ch) {

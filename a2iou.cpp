@@ -3,12 +3,13 @@
 // Emulates: the keyboard latch and its strobe clear at $C010; the display
 // switches and their status reads; speaker, cassette, utility strobe and
 // annunciator outputs (as state only); push buttons and the four paddle
-// timers of the game port; the vertical-blank status; the clock command at
-// $C077; and the slot I/O of the serial cards (slots 1, 2), the Disk II
-// (slot 6) and the hard disk card (slot 7).
+// timers of the game port; the vertical blank from the cycle counter (a
+// frame of 262 lines of 65 cycles: 192 lines of display, then 70 of blank);
+// the clock command at $C077; and the slot I/O of the serial cards (slots 1,
+// 2), the Disk II (slot 6) and the hard disk card (slot 7).
 //
-// Leaves out: sound, cassette signals, a real vertical blank (the flag moves
-// only through a2_set_vbl) and anything for the empty slots 3-5.
+// Leaves out: sound, cassette signals, the horizontal blank and the video
+// scanner's floating bus, and anything for the empty slots 3-5.
 //
 // Driven by: the memory unit, which passes on every I/O-page access it does
 // not answer itself; a2_iou_poll before each instruction; the front end's
@@ -86,6 +87,16 @@ constexpr unsigned char KEY_CODE = 0x7F;
 // A paddle's timer runs 11 cycles per unit of its value.
 constexpr int64_t PADDLE_CYCLES_PER_UNIT = 11;
 
+// Video timing: the display's 192 lines, then the blank, 65 cycles a line.
+constexpr uint32_t VBL_FRAME_CYCLES = A2_VIDEO_FRAME_CYCLES;      // 262 lines
+constexpr uint32_t VBL_DISPLAY_CYCLES = A2_VIDEO_DISPLAY_CYCLES;  // 192 lines
+
+// A2_CLOCK at the start of the current frame. Frames are counted from
+// counter 0 (power-on); each look at the blank moves this forward by whole
+// frames, so the phase carries across the counter's wrap as long as the
+// blank is looked at once in 2^32 cycles.
+uint32_t vbl_frame_start = 0;
+
 inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
 
 int *const ANNUNCIATORS[4] = {&A2_ANN0, &A2_ANN1, &A2_ANN2, &A2_ANN3};
@@ -127,15 +138,10 @@ bool __common_access(unsigned a) {
     return false;
 }
 
-} // namespace
-
-unsigned char a2_iou_peek(unsigned short addr) {
-    if (__common_access(addr)) return 0x00;
-    switch (addr) {
-    case SW_KBD:
-        if (a2_iou_key_read_hook && (A2_KEYBOARD & KEY_WAITING)) a2_iou_key_read_hook();
-        return A2_KEYBOARD;
-    case SW_RDVBL: return __status(A2_VBL);
+// The status reads that have no effect, $C01A-$C01F, $C060-$C067 and
+// $C07F; any other address reads $00 here.
+unsigned char __status_read(unsigned a) {
+    switch (a) {
     case SW_RDTEXT: return __status(!A2_GRAPHICS);
     case SW_RDMIXED: return __status(A2_MIXED);
     case SW_RDPAGE2: return __status(A2_PAGE2);
@@ -151,6 +157,30 @@ unsigned char a2_iou_peek(unsigned short addr) {
     case SW_PADDL2: return __status(A2_PDL2_TIMER);
     case SW_PADDL3: return __status(A2_PDL3_TIMER);
     case SW_RDDHIRES: return __status(!A2_ANN3);
+    default: return 0x00;
+    }
+}
+
+// Cycles into the current frame, 0 to 17029, moving the frame start on by
+// whole frames.
+uint32_t __frame_position(uint32_t *start) {
+    uint32_t t = static_cast<uint32_t>(A2_CLOCK) - *start;
+    if (t >= VBL_FRAME_CYCLES) {
+        *start += t - t % VBL_FRAME_CYCLES;
+        t %= VBL_FRAME_CYCLES;
+    }
+    return t;
+}
+
+} // namespace
+
+unsigned char a2_iou_peek(unsigned short addr) {
+    if (__common_access(addr)) return 0x00;
+    switch (addr) {
+    case SW_KBD:
+        if (a2_iou_key_read_hook && (A2_KEYBOARD & KEY_WAITING)) a2_iou_key_read_hook();
+        return A2_KEYBOARD;
+    case SW_RDVBL: return __status(a2_iou_vbl());
     default: break;
     }
     switch (addr & SLOT_IO_MASK) {
@@ -158,8 +188,18 @@ unsigned char a2_iou_peek(unsigned short addr) {
     case SLOT2_IO: return a2_serial_peek(addr);
     case SLOT6_IO: return a2_disk_memacc(addr, 0);
     case SLOT7_IO: return a2_hdisk_peek(addr);
-    default: return 0x00;
+    default: return __status_read(addr);
     }
+}
+
+unsigned char a2_iou_safe_read(unsigned short addr) {
+    if (addr == SW_KBD) return A2_KEYBOARD;
+    if (addr == SW_RDVBL) {
+        uint32_t start = vbl_frame_start;
+        return __status(__frame_position(&start) < VBL_DISPLAY_CYCLES);
+    }
+    if (addr >= SLOT1_IO) return 0x00;  // card registers
+    return __status_read(addr);
 }
 
 void a2_iou_poke(unsigned short addr, unsigned char ch) {
@@ -205,7 +245,13 @@ void a2_iou_reset(void) {
     for (int *v : PADDLE_VALUES) *v = 0;
     for (int *t : PADDLE_TIMERS) *t = 1;
     A2_PDL_CLOCKSTART = A2_CLOCK;
-    A2_VBL = 0;
+    vbl_frame_start = 0;
+    a2_iou_vbl();
+}
+
+int a2_iou_vbl(void) {
+    A2_VBL = __frame_position(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;
+    return A2_VBL;
 }
 
 void __iou_poll_timers(void) {
@@ -242,4 +288,9 @@ int a2_cassette_output(void) { return A2_CASSETTE_OUT; }
 // Outside 0-3 there is no annunciator; it reads as off.
 int a2_annunciator(int i) { return (i >= 0 && i < 4) ? *ANNUNCIATORS[i] : 0; }
 
-void a2_set_vbl(int i) { A2_VBL = i; }
+// Re-phases the frame: a display period (i non-zero) or a blank (i = 0)
+// starts at the current count, and the counter carries on from there.
+void a2_set_vbl(int i) {
+    vbl_frame_start = static_cast<uint32_t>(A2_CLOCK) - (i ? 0u : VBL_DISPLAY_CYCLES);
+    A2_VBL = i;
+}

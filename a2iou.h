@@ -5,6 +5,12 @@
 #include "a2vars.h"
 
 unsigned char a2_iou_peek(unsigned short addr);
+// What a read of addr would return, with no effect at all: the keyboard
+// latch (left waiting), the status reads and $C019 as the counter stands.
+// The addresses whose read acts ($C010, $C020, $C030, $C040, $C050-$C05F,
+// $C070) read $00 as a real read does, without acting; the card registers
+// $C090-$C0FF read $00 and are not touched.
+unsigned char a2_iou_safe_read(unsigned short addr);
 void a2_iou_poke(unsigned short addr, unsigned char ch);
 void a2_iou_reset(void);
 
@@ -35,4 +41,15 @@ int a2_speaker_output(void);
 int a2_strobe_output(void);
 int a2_cassette_output(void);
 int a2_annunciator(int i);
+
+// Vertical blank, $C019: bit 7 is 1 during the display (the first 12480
+// cycles of each 17030-cycle frame) and 0 during the blank (the last 4550),
+// the IIe's active-low signal, with frames counted from A2_CLOCK = 0.
+// a2_iou_vbl returns the flag at the current count and stores it in A2_VBL.
+// a2_set_vbl(i) forces it by moving the frame: A2_VBL := i, and a display
+// (i non-zero) or a blank (i = 0) starts at the current count, so the
+// forced value holds until that period ends and the timing goes on from
+// there. The timing wins over a direct store into A2_VBL, which the next
+// read of $C019 overwrites.
+int a2_iou_vbl(void);
 void a2_set_vbl(int i);

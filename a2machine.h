@@ -15,6 +15,10 @@ constexpr uint32_t A2_CYCLES_PER_LINE = 65;
 constexpr uint32_t A2_LINES_PER_FRAME = 262;
 constexpr uint32_t A2_VIDEO_FRAME_CYCLES = A2_CYCLES_PER_LINE * A2_LINES_PER_FRAME;
 static_assert(A2_VIDEO_FRAME_CYCLES == 17030, "a frame is 17030 cycles");
+// Its first 192 lines are the display, the other 70 the vertical blank.
+constexpr uint32_t A2_DISPLAY_LINES = 192;
+constexpr uint32_t A2_VIDEO_DISPLAY_CYCLES = A2_CYCLES_PER_LINE * A2_DISPLAY_LINES;
+static_assert(A2_VIDEO_DISPLAY_CYCLES == 12480, "the display is 12480 cycles of a frame");
 
 // Bit 7 of the keyboard latch ($C000): set when a key waits, cleared by any
 // access to $C010.

@@ -13,7 +13,6 @@
 // instruction.
 #include "a2main.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -80,12 +79,18 @@ void __load_rom(int i, const char *path, A2PowerResult &r) {
         if (A2_ROMS[i].required) fail(A2RomError::missing, 0);
         return;
     }
-    struct stat st;
-    if (::stat(path, &st) != 0) return fail(A2RomError::cannot_open, errno);
-    if (S_ISDIR(st.st_mode)) return fail(A2RomError::not_a_file, 0);
+    // An empty ROM or a directory would give a dead machine.
     {
-        a2_file_ptr fp(std::fopen(path, "rb"));
-        if (!fp) return fail(A2RomError::cannot_open, errno);
+        a2_file_ptr fp(a2_file_open_input(path, 1, UINT64_MAX));
+        if (!fp) {
+            const A2FileStatus &f = a2_file_last();
+            switch (f.fault) {
+            case A2FileFault::directory: return fail(A2RomError::not_a_file, 0);
+            case A2FileFault::not_regular: return fail(A2RomError::not_regular, 0);
+            case A2FileFault::empty: return fail(A2RomError::empty, 0);
+            default: return fail(A2RomError::cannot_open, f.err);
+            }
+        }
     }
     ROM_LOADERS[i](path);
 }
@@ -98,6 +103,8 @@ const char *a2_rom_error_text(A2RomError e) {
     case A2RomError::missing: return "no file given";
     case A2RomError::cannot_open: return "cannot open";
     case A2RomError::not_a_file: return "is a directory";
+    case A2RomError::not_regular: return "not a regular file (a pipe, device or socket)";
+    case A2RomError::empty: return "empty file";
     }
     return "unknown error";
 }

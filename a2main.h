@@ -23,7 +23,9 @@ inline constexpr A2RomInfo A2_ROMS[A2_ROM_COUNT] = {
     {"SERIALX.ROM", A2_SLOT_XROM_SIZE, "slot 1 and 2 expansion ROMs $C800", false},
 };
 
-enum class A2RomError { none, missing, cannot_open, not_a_file };
+// not_a_file: a directory; not_regular: a FIFO or device (never opened,
+// an open could block for ever); empty: a file with no byte in it.
+enum class A2RomError { none, missing, cannot_open, not_a_file, not_regular, empty };
 // Which file failed first and why; rom is -1 when all went well.
 struct A2PowerResult {
     int rom = -1;

@@ -1,20 +1,36 @@
 // a2mmu.cpp - the IIe's memory management unit: the processor's bus.
 //
 // Emulates: main and auxiliary RAM with the RAMRD/RAMWRT, ALTZP and 80STORE
-// switches; the 16 KB language card on each side with its two $D000 banks
-// and the double-read write enable; internal ROM, the slot ROMs at
-// $C100-$C7FF and the expansion ROMs at $C800-$CFFF selected by the last
-// slot page touched and released by $CFFF; the memory status reads; the
-// $C04F/$C069 answer sequence and the IOUDIS flag. Every other I/O-page
-// access goes to the I/O unit.
+// switches (80STORE with HIRES takes the hi-res page too, text or graphics
+// shown); the 16 KB language card on each side with its two $D000 banks and
+// the pre-write and write-enable flip-flops; internal ROM, the slot ROMs at
+// $C100-$C7FF and the $C800-$CFFF space: internal while INTCXROM is on or
+// the internal-$C8 flag is set (by $C3xx under the internal slot-3 ROM),
+// otherwise the expansion ROM of the slot page last read, nothing after
+// $CFFF releases it; the memory status reads; the $C04F/$C069 answer
+// sequence and the IOUDIS flag. Every other I/O-page access goes to the I/O
+// unit.
 //
-// Leaves out: floating-bus values, the IOUDIS side effects, and any timing;
-// an access takes no time here, the processor counts cycles.
+// Language card, $C080-$C08F (bank and read source from the address, by
+// reads and writes alike): a read of an odd address enables writing if
+// pre-write is set, then sets pre-write; a write to any of them clears
+// pre-write and leaves writing as it was; any access to an even address
+// clears both. So two odd reads in a row enable writing, whatever other
+// memory is touched between them, and the 65C02's read-modify-write
+// instructions (read, read again, write) do too. Reset: pre-write clear,
+// writing on, bank 2, ROM read, as on the IIe.
+//
+// Leaves out: floating-bus values (unmapped reads are $00), the IOUDIS side
+// effects, and any timing; an access takes no time here, the processor
+// counts cycles.
 //
 // Driven by: the processor through a2_mmu_peek/a2_mmu_poke (or compiled in
-// through a2_mmu_cycle and a2_mmu_run), the hard disk card's block-write reads, and start-up
+// through a2_mmu_cycle and a2_mmu_run), the hard disk card's block-write
+// reads, and start-up
 // (a2_mmu_reset, a2_clear_memory). Each access is decided by its address
 // range and a few switch flags tested directly; there are no page tables.
+// The flags change only on accesses to $C000-$CFFF: memory reads and
+// writes below touch no bookkeeping.
 #include "a2mmu.h"
 
 #include <cstdio>
@@ -82,18 +98,19 @@ constexpr unsigned char ANSWER[4] = {0x00, 0x5D, 0x10, 0x6A};
 
 inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
 
-// The access record behind the language card's double-read rule.
+// The record of the last access to the I/O and slot space, kept for the
+// switch dump: reads of $C000-$C0FF, writes to $C000-$CFFF, and a write to
+// the I/O page twice over. Nothing else depends on it.
 [[gnu::always_inline]] inline void __record(unsigned short a) {
     A2_DBLREAD = (A2_LASTRW == a);
     A2_LASTRW = a;
 }
 
 // With 80STORE on, PAGE2 picks the side of the text page, and of the hi-res
-// page while hi-res graphics are shown.
+// page while HIRES is on, whether text or graphics is shown: double hi-res
+// programs fill both pages behind the text screen.
 [[gnu::always_inline]] inline bool __store80(unsigned a) {
-    return A2_80STORE &&
-           (a - TEXT1_BASE < TEXT1_SIZE ||
-            (A2_HIRES && A2_GRAPHICS && a - HIRES1_BASE < HIRES1_SIZE));
+    return A2_80STORE && (a - TEXT1_BASE < TEXT1_SIZE || (A2_HIRES && a - HIRES1_BASE < HIRES1_SIZE));
 }
 
 // The language-card RAM on the side ALTZP selects.
@@ -104,14 +121,23 @@ inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
     return (a < LC_UPPER && !A2_RWB2RAM) ? a - LC_BASE : a - IO_BASE;
 }
 
-// Any access to $C080+n sets bank, read source and write enable together.
-// The write enable needs the access before to have been the same address:
-// two reads in a row, or the double record of a write.
-void __language_card(unsigned a) {
+// Any access to $C080+n sets bank and read source. Writing is enabled by
+// the second of two odd reads with no other card access between them: the
+// first sets pre-write, the second finds it set. A write never enables it
+// (it only clears pre-write); an even address turns it off.
+void __language_card(unsigned a, bool write) {
     const unsigned n = a & LC_SELECT;
     A2_RWB2RAM = (a & LC_BANK1) ? 0 : 1;
     A2_RDBSRAM = (n == 0 || n == LC_SELECT) ? 1 : 0;
-    A2_WRBSRAM = (a & LC_ODD) ? A2_DBLREAD : 0;
+    if (!(a & LC_ODD)) {
+        A2_LCPREWRITE = 0;
+        A2_WRBSRAM = 0;
+    } else if (write) {
+        A2_LCPREWRITE = 0;
+    } else {
+        if (A2_LCPREWRITE) A2_WRBSRAM = 1;
+        A2_LCPREWRITE = 1;
+    }
 }
 
 unsigned char __answer_next() {
@@ -124,27 +150,37 @@ unsigned char __answer_next() {
     return ANSWER[cnt];
 }
 
+// The unit's status reads, which have no effect: true, with the byte in v,
+// when a is one of them.
+inline bool __status_of(unsigned a, unsigned char &v) {
+    switch (a) {
+    case SW_RDLCBNK2: v = __status(A2_RWB2RAM); return true;
+    case SW_RDLCRAM: v = __status(A2_RDBSRAM); return true;
+    case SW_RDRAMRD: v = __status(A2_RDAUXRAM); return true;
+    case SW_RDRAMWRT: v = __status(A2_WRAUXRAM); return true;
+    case SW_RDCXROM: v = __status(A2_INTROM); return true;
+    case SW_RDALTZP: v = __status(A2_AUXZP); return true;
+    case SW_RDC3ROM: v = __status(A2_SLOT3ROM); return true;
+    case SW_RD80STORE: v = __status(A2_80STORE); return true;
+    case SW_RDPAGE2: v = __status(A2_PAGE2); return true;
+    case SW_IOUDIS_ON: v = __status(A2_IOUDIS); return true;
+    default: return false;
+    }
+}
+
 [[gnu::noinline]] unsigned char __io_read(unsigned short a) {
     __record(a);
+    unsigned char v;
+    if (__status_of(a, v)) return v;
     switch (a) {
-    case SW_RDLCBNK2: return __status(A2_RWB2RAM);
-    case SW_RDLCRAM: return __status(A2_RDBSRAM);
-    case SW_RDRAMRD: return __status(A2_RDAUXRAM);
-    case SW_RDRAMWRT: return __status(A2_WRAUXRAM);
-    case SW_RDCXROM: return __status(A2_INTROM);
-    case SW_RDALTZP: return __status(A2_AUXZP);
-    case SW_RDC3ROM: return __status(A2_SLOT3ROM);
-    case SW_RD80STORE: return __status(A2_80STORE);
-    case SW_RDPAGE2: return __status(A2_PAGE2);
     case SW_ANSWER_A:
     case SW_ANSWER_B: return __answer_next();
     case SW_TXTPAGE1: A2_PAGE2 = 0; return 0x00;
     case SW_TXTPAGE2: A2_PAGE2 = 1; return 0x00;
-    case SW_IOUDIS_ON: return __status(A2_IOUDIS);
     default: break;
     }
     if ((a & SW_LC_MASK) == SW_LC_BASE) {
-        __language_card(a);
+        __language_card(a, false);
         return 0x00;
     }
     return a2_iou_peek(a);
@@ -167,32 +203,58 @@ unsigned char __answer_next() {
     default: break;
     }
     if ((a & SW_LC_MASK) == SW_LC_BASE) {
-        __language_card(a);
+        __language_card(a, true);
         return;
     }
     a2_iou_poke(a, ch);
 }
 
-// $C000-$CFFF: the I/O page, the slot pages and the expansion space.
+// The internal slot-3 ROM answers $C300-$C3FF.
+[[gnu::always_inline]] inline bool __internal_c3(unsigned short a) {
+    return !A2_SLOT3ROM && (a & 0xFF00) == SLOT3_PAGE;
+}
+
+// $CFFF releases every expansion ROM, the internal one included, before the
+// access is served.
+[[gnu::always_inline]] inline void __xrom_release() {
+    A2_IOSELECT = 0;
+    A2_INTC8ROM = 0;
+}
+
+// The byte $C800-$CFFF shows as the flags stand.
+[[gnu::always_inline]] inline unsigned char __xrom_byte(unsigned short a) {
+    if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - IO_BASE];
+    const int slot = A2_IOSELECT;
+    if (slot > 0 && slot < 8) return A2_PERIPH_XROM[slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
+    return 0x00;  // no expansion ROM selected
+}
+
+// $C000-$CFFF: the I/O page, the slot pages and the expansion space. A read
+// of a slot page selects that slot's expansion ROM, whatever INTCXROM is;
+// under the internal slot-3 ROM, $C3xx selects the internal $C800 ROM
+// instead and leaves the slot as it was.
 [[gnu::noinline]] unsigned char __cx_read(unsigned short a) {
     if (a < SLOT_ROM_BASE) return __io_read(a);
     if (a < XROM_BASE) {
-        A2_IOSELECT = (a >> 8) & 7;
-        if (A2_INTROM || (!A2_SLOT3ROM && (a & 0xFF00) == SLOT3_PAGE))
+        if (__internal_c3(a)) {
+            A2_INTC8ROM = 1;
             return A2_ROM[a - IO_BASE];
-        return A2_PERIPH_ROM[a - IO_BASE];
+        }
+        A2_IOSELECT = (a >> 8) & 7;
+        return A2_INTROM ? A2_ROM[a - IO_BASE] : A2_PERIPH_ROM[a - IO_BASE];
     }
-    if (a == XROM_RELEASE) A2_IOSELECT = 0;
-    const int slot = A2_IOSELECT;
-    if (!A2_INTROM && slot > 0 && slot < 8 && slot != 3)
-        return A2_PERIPH_XROM[slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
-    return A2_ROM[a - IO_BASE];
+    if (a == XROM_RELEASE) __xrom_release();
+    return __xrom_byte(a);
 }
 
-// Slot and expansion ROM take no writes; $CFFF still releases the slot.
+// Slot and expansion ROM take no writes and a write selects no slot; $CFFF
+// still releases, and $C3xx under the internal slot-3 ROM still sets the
+// internal-$C8 flag.
 [[gnu::noinline]] void __cx_write(unsigned short a, unsigned char ch) {
+    __record(a);
     if (a < SLOT_ROM_BASE) __io_write(a, ch);
-    else if (a == XROM_RELEASE) A2_IOSELECT = 0;
+    else if (a == XROM_RELEASE) __xrom_release();
+    else if (__internal_c3(a)) A2_INTC8ROM = 1;
 }
 
 } // namespace
@@ -249,7 +311,6 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
-    __record(addr);
     if (addr < STACK_END) {
         (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr] = ch;
         return;
@@ -272,6 +333,23 @@ namespace {
 unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
+
+// Memory reads have no effect; the I/O page answers from the flags, and the
+// slot space shows what the flags select now.
+unsigned char a2_mmu_safe_read(unsigned short addr) {
+    if (addr < IO_BASE || addr >= LC_BASE) return __mmu_read(addr);
+    if (addr < SLOT_ROM_BASE) {
+        unsigned char v;
+        if (__status_of(addr, v)) return v;
+        if (addr == SW_ANSWER_A || addr == SW_ANSWER_B)
+            return (A2_C069CNT >= 1 && A2_C069CNT <= 3) ? ANSWER[A2_C069CNT] : ANSWER[0];
+        if (addr == SW_TXTPAGE1 || addr == SW_TXTPAGE2 || (addr & SW_LC_MASK) == SW_LC_BASE) return 0x00;
+        return a2_iou_safe_read(addr);
+    }
+    if (addr < XROM_BASE)
+        return (A2_INTROM || __internal_c3(addr)) ? A2_ROM[addr - IO_BASE] : A2_PERIPH_ROM[addr - IO_BASE];
+    return __xrom_byte(addr);
+}
 
 void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
 
@@ -299,9 +377,11 @@ void a2_mmu_reset(void) {
     A2_PAGE2 = 0;
     A2_RDBSRAM = 0;
     A2_WRBSRAM = 1;
-    A2_RWB2RAM = 0;
+    A2_RWB2RAM = 1;
+    A2_LCPREWRITE = 0;
     A2_IOUDIS = 0;
     A2_IOSELECT = 0;
+    A2_INTC8ROM = 0;
     A2_C069CNT = 0;
     A2_LASTRW = 0;
     A2_DBLREAD = 0;
@@ -368,8 +448,10 @@ bool a2_dump_switches(const char *fn) {
         A2_SWITCH_LINE(A2_RWB2RAM),      A2_SWITCH_LINE(A2_IOUDIS),
         A2_SWITCH_LINE(A2_IOSELECT),     A2_SWITCH_LINE(A2_C069CNT),
         A2_SWITCH_LINE(A2_LASTRW),       A2_SWITCH_LINE(A2_DBLREAD),
+        A2_SWITCH_LINE(A2_INTC8ROM),     A2_SWITCH_LINE(A2_LCPREWRITE),
     };
 #undef A2_SWITCH_LINE
+    a2_iou_vbl();  // the flag as the counter stands
     std::string text;
     char line[64];
     std::snprintf(line, sizeof line, "%s = %d\n", "A2_KEYBOARD", static_cast<int>(A2_KEYBOARD));

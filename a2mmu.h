@@ -5,6 +5,15 @@
 
 unsigned char a2_mmu_peek(unsigned short addr);
 void a2_mmu_poke(unsigned short addr, unsigned char ch);
+// The debug read, for traces, dumps and the disassembler: the byte a read
+// of addr would return, with no effect on any switch, latch or card. RAM,
+// ROM and the language card read as a2_mmu_peek reads them. In the I/O
+// page the memory status reads, the answer sequence's next byte (not
+// taken) and what a2_iou_safe_read gives; the switch addresses read $00
+// without acting. $C100-$CFFF show what the flags select now: no slot is
+// selected, the internal-$C8 flag is not set and $CFFF releases nothing
+// (so $CFFF reads the byte before the release a real read would make).
+unsigned char a2_mmu_safe_read(unsigned short addr);
 void a2_mmu_reset(void);
 void a2_clear_memory(void);
 // The dumps go through the file layer: false, with its reason in

@@ -63,6 +63,8 @@ extern int A2_WRBSRAM;
 extern int A2_RWB2RAM;
 extern int A2_IOUDIS;
 extern int A2_IOSELECT;
+extern int A2_INTC8ROM;   // internal ROM at $C800-$CFFF: set through $C3xx, cleared by $CFFF
+extern int A2_LCPREWRITE; // language card: one odd read seen, the next enables writing
 extern int A2_C069CNT;
 extern int A2_LASTRW;
 extern int A2_DBLREAD;

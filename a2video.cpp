@@ -253,7 +253,13 @@ void a2_decode_dlr_buffer(unsigned char *buf) {
 }
 
 void a2_decode_hgr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
-    for (int n = 0; n < HGR_GROUPS; ++n, sbuf += HGR_GROUP, dbuf += GROUP_OUT) {
+    a2_decode_hgr_lines(dbuf, sbuf, HGR_LINES);
+}
+
+void a2_decode_hgr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines) {
+    static_assert(HGR_COLS % HGR_GROUP == 0, "no group spans two lines");
+    const int groups = lines * HGR_COLS / HGR_GROUP;
+    for (int n = 0; n < groups; ++n, sbuf += HGR_GROUP, dbuf += GROUP_OUT) {
         // Reversed and packed, the word runs from dot p0 in bit 31 to p27 in
         // bit 1, each byte's group bit just behind its seven dots.
         const uint32_t w = uint32_t{bit_rev.v[sbuf[0]]} << 24 | uint32_t{bit_rev.v[sbuf[1]]} << 16 |
@@ -269,7 +275,13 @@ void a2_decode_hgr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
 }
 
 void a2_decode_dhr_buffer(unsigned char *dbuf, const unsigned char *sbuf) {
-    for (int n = 0; n < DHR_GROUPS; ++n, sbuf += DHR_GROUP, dbuf += GROUP_OUT) {
+    a2_decode_dhr_lines(dbuf, sbuf, HGR_LINES);
+}
+
+void a2_decode_dhr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines) {
+    static_assert(HGR_COLS * 2 % DHR_GROUP == 0, "no group spans two lines");
+    const int groups = lines * HGR_COLS * 2 / DHR_GROUP;
+    for (int n = 0; n < groups; ++n, sbuf += DHR_GROUP, dbuf += GROUP_OUT) {
         // All eight source bytes are read before any of the seven frame bytes
         // is written, and frame byte 7n + 6 lies below source byte 8(n + 1):
         // safe in place.

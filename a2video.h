@@ -82,8 +82,14 @@ void a2_memcpy_hires_buffer(unsigned char *buf, int page);
 void a2_decode_dlr_buffer(unsigned char *buf);
 // 7680 hires bytes to a 13440-byte frame; the buffers must not overlap.
 void a2_decode_hgr_buffer(unsigned char *dbuf, const unsigned char *sbuf);
+// The same for `lines` lines of 40 bytes (70 out each): no colour pixel
+// spans two lines, so any line decodes on its own.
+void a2_decode_hgr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines);
 // 15360 interleaved double hires bytes to a 13440-byte frame; dbuf may equal sbuf.
 void a2_decode_dhr_buffer(unsigned char *dbuf, const unsigned char *sbuf);
+// The same for `lines` lines of 80 bytes (70 out each); dbuf may equal sbuf,
+// or lie below it.
+void a2_decode_dhr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines);
 
 // Colour of a hires dot pair, bp = 2 x left dot + right dot, cg a colour group.
 unsigned char __hgr_pxl(int bp, int cg);

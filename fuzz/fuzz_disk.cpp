@@ -43,8 +43,13 @@ void note_layouts() {
 unsigned char acc(unsigned reg, unsigned char ch = 0) {
     const int d = a2_disk_drive2;
     const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
+    const bool disk = A2_DISK_PATH[d][0] != '\0' && A2_DISK[d] != nullptr;
+    // The read after a delivering read shows the latch again, bit 7 clear.
+    const bool held = disk && !writing && a2_disk_latch_held;
+    const unsigned char latch = a2_disk_latch;
     const unsigned char v = a2_disk_memacc(static_cast<unsigned short>(IO_BASE + (reg & 0xF)), ch);
-    if ((reg & 0xF) == REG_Q6L && !writing && !ever_nib[d]) A2_FUZZ_CHECK(v & 0x80);
+    if ((reg & 0xF) == REG_Q6L && held) A2_FUZZ_CHECK(v == (latch & 0x7F) && !a2_disk_latch_held);
+    else if ((reg & 0xF) == REG_Q6L && !writing && !ever_nib[d]) A2_FUZZ_CHECK(v & 0x80);
     return v;
 }
 

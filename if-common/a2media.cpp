@@ -2,11 +2,14 @@
 #include "a2media.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "a2disk.h"
+#include "a2drivebay.h"
 #include "a2drives.h"
+#include "a2file.h"
 #include "a2vars.h"
 
 namespace {
@@ -52,6 +55,84 @@ bool a2_media_option(const char *arg, A2MediaOption &m) {
 }
 
 void a2_media_set_layout(const A2MediaOption &m) { a2_drive_set_layout(m.index, m.layout); }
+
+namespace {
+
+std::string __fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string __fmt(const char *fmt, ...) {
+    char buf[A2_PATH_MAX * 2 + 128];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// Why an image cannot go into its drive, in one line.
+std::string __refusal(const char *what, bool floppy, const std::string &shown, const A2FileStatus &f) {
+    const std::string named = std::string(what) + " '" + shown + "'";
+    switch (f.fault) {
+    case A2FileFault::system: return "cannot read " + named + ": " + a2_file_reason(f);
+    case A2FileFault::empty: return named + " is empty";
+    case A2FileFault::too_large:
+        if (floppy)
+            return named + " is too large for a floppy drive: " + std::to_string(f.size) + " bytes, more than a " +
+                   std::to_string(A2_FILE_FLOPPY_MAX) + "-byte nibble image (a hard disk image goes to -h1 or -h2)";
+        return named + " is over 2 GB" + (f.size ? ": " + std::to_string(f.size) + " bytes" : std::string()) +
+               "; a hard disk unit holds at most " + std::to_string(A2_FILE_HARD_MAX) + " bytes";
+    default: return "cannot use " + named + ": " + a2_file_reason(f);
+    }
+}
+
+}  // namespace
+
+bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
+    const char *f = m.file.c_str();
+    const int n = m.index + 1;
+    switch (m.kind) {
+    case A2MediaOption::order:
+        a2_media_set_layout(m);
+        return true;
+    case A2MediaOption::floppy:
+    case A2MediaOption::hard: {
+        const bool floppy = m.kind == A2MediaOption::floppy;
+        const char opt = floppy ? 'd' : 'h';
+        const char *what = floppy ? "floppy image" : "hard disk image";
+        const int unit = floppy ? A2_UNIT_FLOPPY1 + m.index : A2_UNIT_HARD1 + m.index;
+        const std::string shown = a2_file_shown(f);
+        // Refused before anything is opened or given up: not a regular file,
+        // too large for the drive (never cut), already in another drive.
+        A2DriveResult r = a2_drive_check(unit, f);
+        if (r.error == A2DriveError::path_too_long) {
+            err = __fmt("-%c%d: path too long (%d characters at most): '%s'", opt, n, A2_PATH_MAX - 1, shown.c_str());
+            return false;
+        }
+        if (!r.ok()) {
+            err = __fmt("-%c%d: %s", opt, n, __refusal(what, floppy, shown, r.file).c_str());
+            return false;
+        }
+        if (a2_drive_loaded(unit) && !a2_bay_eject(unit, read_only)) {
+            err = __fmt("-%c%d: %s; it stays in the drive", opt, n, a2_bay_save_failure(unit).c_str());
+            return false;
+        }
+        r = a2_drive_insert(unit, f);
+        if (!r.ok()) {
+            err = __fmt("-%c%d: cannot load %s '%s': %s", opt, n, what, shown.c_str(), a2_file_reason(r.file).c_str());
+            return false;
+        }
+        return true;
+    }
+    case A2MediaOption::serial: {
+        // A repeated option replaces the card's streams.
+        const A2SerialOpen s = a2_media_open_serial(m.index, f);
+        if (s.out_errno) err = __fmt("-s%d: cannot open '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.out_errno));
+        else if (s.in_errno)
+            err = __fmt("-s%d: cannot read '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.in_errno));
+        return s.out_errno == 0 && s.in_errno == 0;
+    }
+    }
+    return false;
+}
 
 A2SerialOpen a2_media_open_serial(int card, const char *path) {
     a2_media_close_serial(card);

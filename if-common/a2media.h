@@ -36,5 +36,13 @@ struct A2SerialOpen {
 };
 A2SerialOpen a2_media_open_serial(int card, const char *path);
 
+// The one media-apply step of the front ends: performs the option (an order
+// option, an image into its drive or unit, a file behind a serial card). An
+// image already in the unit is saved first unless read_only, and stays when
+// that save fails. False with a one-line reason naming the option and the
+// file; the unit is then left as it was, or empty when the file opened but
+// gave no image.
+bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err);
+
 // Closes serial card `card`'s streams.
 void a2_media_close_serial(int card);

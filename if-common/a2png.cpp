@@ -3,19 +3,13 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "a2file.h"
 #include "a2render.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
 
 constexpr int RENDER_CHANNELS = 4;
 
@@ -38,29 +32,29 @@ A2PngResult a2_png_write(const char *path, const uint8_t *rgba, int scale, A2Png
         uint8_t *dst = out.data() + static_cast<size_t>(y) * w * channels;
         for (int x = 0; x < w; x++) std::memcpy(dst + x * channels, src + (x / scale) * RENDER_CHANNELS, channels);
     }
-    // "x": the file must not exist yet.
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, file == A2PngFile::keep ? "wbx" : "wb"));
-    if (!f) return fault(A2PngFault::open, std::strerror(errno));
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     img.width = static_cast<png_uint_32>(w);
     img.height = static_cast<png_uint_32>(h);
     img.format = pixels == A2PngPixels::rgba ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const int encoded = png_image_write_to_stdio(&img, f.get(), 0, out.data(), w * channels, nullptr);
-    A2PngResult r;
-    if (!encoded) {
-        r = fault(A2PngFault::encode, img.message);
+    // Encoded in memory first: the file is written whole or not at all.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, out.data(), w * channels, nullptr)) {
+        const A2PngResult r = fault(A2PngFault::encode, img.message);
         png_image_free(&img);
-        std::fclose(f.release());
-    } else {
-        // A failure with no reason of its own counts as an I/O error.
-        int err = 0;
-        if (std::fflush(f.get()) != 0 || std::ferror(f.get())) err = errno != 0 ? errno : EIO;
-        if (std::fclose(f.release()) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-        if (err == 0) return r;
-        r = fault(A2PngFault::flush, std::strerror(err));
+        return r;
     }
-    std::remove(path);
-    return r;
+    std::vector<uint8_t> png(size);
+    if (!png_image_write_to_memory(&img, png.data(), &size, 0, out.data(), w * channels, nullptr)) {
+        const A2PngResult r = fault(A2PngFault::encode, img.message);
+        png_image_free(&img);
+        return r;
+    }
+    if (!a2_file_write_output(path, png.data(), size, file == A2PngFile::keep)) {
+        const A2FileStatus &st = a2_file_last();
+        const bool opening = st.fault != A2FileFault::write;
+        return fault(opening ? A2PngFault::open : A2PngFault::flush, a2_file_reason(st).c_str());
+    }
+    return A2PngResult{};
 }

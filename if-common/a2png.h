@@ -3,7 +3,9 @@
 //
 // Takes the renderer's 560 x 384 R,G,B,A pixels, repeats each dot `scale`
 // times both ways, and writes them through libpng's simplified interface,
-// with or without the alpha channel. A file left half written is removed.
+// with or without the alpha channel. The file goes through the file layer
+// (a2file.h): written whole or not at all, and a failure never removes
+// what was there (a device is written directly, never unlinked).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,9 @@ enum class A2PngFile {
 
 enum class A2PngFault {
     none,
-    open,    // the file could not be created: why holds the system's reason
+    open,    // the file was refused or could not be created: why says why
     encode,  // libpng failed: why holds its message
-    flush,   // writing it out failed: why holds the system's reason
+    flush,   // writing it out failed: why holds the reason (a full disk)
 };
 
 struct A2PngResult {

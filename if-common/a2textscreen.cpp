@@ -4,9 +4,10 @@
 #include "a2video.h"
 
 std::vector<std::string> a2_text_screen_lines(int page) {
-    unsigned char buf[A2_SCREEN_TEXT_ROWS * A2_SCREEN_COLS80] = {};
+    // On the heap: the page is too big for the iPod's stack.
+    std::vector<unsigned char> buf(A2_SCREEN_TEXT_ROWS * A2_SCREEN_COLS80);
     const int cols = page == A2_PAGE_AUX ? A2_SCREEN_COLS80 : A2_SCREEN_COLS40;
-    a2_memcpy_text_buffer(buf, page);
+    a2_memcpy_text_buffer(buf.data(), page);
     std::vector<std::string> lines(A2_SCREEN_TEXT_ROWS);
     for (int r = 0; r < A2_SCREEN_TEXT_ROWS; r++) {
         lines[r].resize(cols);

@@ -39,12 +39,12 @@
 #include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
-#include "a2image.h"
 #include "a2iou.h"
 #include "a2keys.h"
 #include "a2main.h"
 #include "a2media.h"
 #include "a2mmu.h"
+#include "a2options.h"
 #include "a2png.h"
 #include "a2render.h"
 #include "a2roms.h"
@@ -69,44 +69,33 @@ constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
-constexpr uint16_t IO_PAGE = 0xC000;         // $C000-$C0FF: soft switches and card registers
-constexpr uint16_t IO_PAGE_END = 0xC100;
 
-const char USAGE[] =
-    "usage: a2run [options]\n"
-    "Runs the emulated Apple IIe without a window.\n"
-    "\n"
-    "Disks (applied in order, as on the iPod):\n"
-    "  -d1 FILE, -d2 FILE     floppy image into drive 1 or 2 (order from the name:\n"
-    "                         .po ProDOS, .nib nibbles, otherwise DOS)\n"
-    "  -d1po -d2po            the drive's image is in ProDOS order\n"
-    "  -d1do -d2do            the drive's image is in DOS order\n"
-    "  -d1n  -d2n             the drive's image is a nibble image\n"
-    "  -h1 FILE, -h2 FILE     hard disk image as unit 1 or 2 of slot 7\n"
-    "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n"
-    "\n"
-    "Running:\n"
-    "  --rom-dir DIR          read the five ROM files from DIR (default: the working\n"
-    "                         directory, then " A2_ROM_DIR ")\n"
-    "  --cycles N             run at most N processor cycles (default 100000000)\n"
-    "  --until TEXT           stop as soon as TEXT shows on the text screen; status 1\n"
-    "                         when it has not shown by the end of the budget\n"
-    "  --type TEXT            type TEXT, a key each time the program has read and\n"
-    "                         cleared the last; escapes \\r \\n \\e \\t \\\\ \\xNN\n"
-    "  --trace FILE           write a trace line for every instruction\n"
-    "  --trace-jumps          with --trace: only jumps and calls\n"
-    "\n"
-    "At the end:\n"
-    "  --screen               print the text screen, 24 lines of 40 or 80 characters\n"
-    "  --png FILE             write the screen as a 560 x 384 PNG\n"
-    "  --palette N            colours for --png: 0-3 colour, 4 white, 5 green, 6 amber\n"
-    "  --dump-memory FILE     write the memory arrays\n"
-    "  --dump-switches FILE   write the soft switches\n"
-    "  --save                 write changed floppy and hard disk images back\n"
-    "  --help                 show this text\n"
-    "\n"
-    "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
-    "an image, a ROM or an output file.\n";
+enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE };
+
+// a2run's own options; the disk, --rom-dir, --type, --palette and --help
+// options are every front end's (a2options.h).
+constexpr A2Option OWN[] = {
+    {nullptr, nullptr, "Running:", -1},
+    {"--cycles", "N", "run at most N processor cycles and at most N instructions", CYCLES},
+    {nullptr, nullptr, "                         (default 100000000): BRK counts no cycles, so a", -1},
+    {nullptr, nullptr, "                         loop of BRKs still ends", -1},
+    {"--until", "TEXT", "stop as soon as TEXT shows on the text screen; status 1", UNTIL},
+    {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
+    {"--trace", "FILE", "write a trace line for every instruction", TRACE},
+    {"--trace-jumps", nullptr, "with --trace: only jumps and calls", TRACE_JUMPS},
+    {nullptr, nullptr, "At the end:", -1},
+    {"--screen", nullptr, "print the text screen, 24 lines of 40 or 80 characters", SCREEN},
+    {"--png", "FILE", "write the screen as a 560 x 384 PNG (in the --palette colours)", PNG},
+    {"--dump-memory", "FILE", "write the memory arrays", DUMP_MEMORY},
+    {"--dump-switches", "FILE", "write the soft switches", DUMP_SWITCHES},
+    {"--save", nullptr, "write changed floppy and hard disk images back", SAVE},
+    {nullptr, nullptr,
+     "Outputs go through a temporary file and a rename, so a failure leaves what\n"
+     "was there; a device or a pipe is written directly and never removed.\n\n"
+     "Exit status: 0 done, 1 --until text not seen, 2 a problem with the options,\n"
+     "an image, a ROM or an output file.",
+     -1},
+};
 
 [[noreturn]] void __fail(const char *fmt, ...) {
     std::fputs("a2run: ", stderr);
@@ -118,21 +107,13 @@ const char USAGE[] =
     std::exit(EXIT_USAGE);
 }
 
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 struct Options {
-    std::vector<A2MediaOption> disks;  // applied after start-up, in order
-    std::string rom_dir;
+    A2CommonOptions common;  // disks (applied after start-up, in order), ROMs, keys, palette
     uint64_t cycles = DEFAULT_CYCLES;
     bool has_until = false;
     std::string until;
-    std::string keys;
     bool screen = false;
     std::string png;
-    int palette = 0;
     std::string trace;
     bool trace_jumps = false;
     std::string dump_memory;
@@ -140,175 +121,90 @@ struct Options {
     bool save = false;
 };
 
-uint64_t __parse_count(const char *opt, const char *s) {
-    if (*s < '0' || *s > '9') __fail("%s needs a number, not '%s'", opt, s);
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long v = std::strtoull(s, &end, 10);
-    if (*end != '\0' || errno == ERANGE) __fail("%s needs a number, not '%s'", opt, s);
-    return v;
-}
-
-// Keys for --type, with the escapes resolved.
-std::string __parse_keys(const char *s) {
-    A2KeysDecoded d = a2_keys_decode(s, A2KeysEscapes::strict);
-    switch (d.error) {
-    case A2KeysError::none: break;
-    case A2KeysError::hex: __fail("--type: \\x needs two hex digits in '%s'", s);
-    case A2KeysError::trailing: __fail("--type: '\\' at the end of '%s'", s);
-    case A2KeysError::unknown: __fail("--type: unknown escape '\\%c' in '%s'", d.escape, s);
+bool __own_option(void *ctx, int id, const char *value, std::string &err) {
+    Options &o = *static_cast<Options *>(ctx);
+    switch (id) {
+    case CYCLES: {
+        unsigned long long n = 0;
+        if (!a2_option_number(value, 0, UINT64_MAX, n)) {
+            err = std::string("--cycles needs a number, not '") + value + "'";
+            return false;
+        }
+        o.cycles = n;
+        break;
     }
-    return std::move(d.keys);
+    case UNTIL:
+        o.until = value;
+        o.has_until = true;
+        break;
+    case TRACE: o.trace = value; break;
+    case TRACE_JUMPS: o.trace_jumps = true; break;
+    case SCREEN: o.screen = true; break;
+    case PNG: o.png = value; break;
+    case DUMP_MEMORY: o.dump_memory = value; break;
+    case DUMP_SWITCHES: o.dump_switches = value; break;
+    case SAVE: o.save = true; break;
+    default: break;
+    }
+    return true;
 }
 
 Options __parse(int argc, char **argv) {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc) __fail("option %s needs a value", a.c_str());
-            return argv[++i];
-        };
-        A2MediaOption m;
-        if (a2_media_option(argv[i], m)) {
-            if (m.kind != A2MediaOption::order) m.file = value();
-            o.disks.push_back(std::move(m));
-            continue;
-        }
-        if (a == "--help" || a == "-help" || a == "-h") {
-            std::fputs(USAGE, stdout);
-            std::exit(EXIT_OK);
-        } else if (a == "--rom-dir") {
-            o.rom_dir = value();
-        } else if (a == "--cycles") {
-            o.cycles = __parse_count("--cycles", value());
-        } else if (a == "--until") {
-            o.until = value();
-            o.has_until = true;
-        } else if (a == "--type") {
-            o.keys += __parse_keys(value());
-        } else if (a == "--screen") {
-            o.screen = true;
-        } else if (a == "--png") {
-            o.png = value();
-        } else if (a == "--palette") {
-            const uint64_t p = __parse_count("--palette", value());
-            if (p >= static_cast<uint64_t>(A2_PALETTE_COUNT)) __fail("--palette takes 0 to %d", A2_PALETTE_COUNT - 1);
-            o.palette = static_cast<int>(p);
-        } else if (a == "--trace") {
-            o.trace = value();
-        } else if (a == "--trace-jumps") {
-            o.trace_jumps = true;
-        } else if (a == "--dump-memory") {
-            o.dump_memory = value();
-        } else if (a == "--dump-switches") {
-            o.dump_switches = value();
-        } else if (a == "--save") {
-            o.save = true;
-        } else {
-            __fail("unknown option '%s' (try --help)", a.c_str());
-        }
+    std::string err;
+    if (!a2_parse_options(argc, argv, OWN, sizeof OWN / sizeof OWN[0], __own_option, &o, o.common, err))
+        __fail("%s", err.c_str());
+    if (o.common.help) {
+        std::fputs(a2_options_usage("a2run", "Runs the emulated Apple IIe without a window.", OWN,
+                                    sizeof OWN / sizeof OWN[0])
+                       .c_str(),
+                   stdout);
+        std::exit(EXIT_OK);
     }
     if (o.trace_jumps && o.trace.empty()) __fail("--trace-jumps needs --trace FILE");
     if (o.has_until && o.until.empty()) __fail("--until needs a non-empty text");
     return o;
 }
 
-bool __readable(const std::string &path, std::string *why) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *why = "is a directory";
-        return false;
-    }
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
+std::string __shown(const std::string &name) { return a2_file_shown(name.c_str()); }
 
-bool __roms_in(const std::string &dir, std::string *missing, std::string *why) {
-    for (const A2RomInfo &rom : A2_ROMS) {
-        const std::string p = dir + "/" + rom.file;
-        if (!__readable(p, why)) {
-            *missing = p;
-            return false;
-        }
-    }
-    return true;
-}
-
-// An output file must be creatable before the run starts, not after it.
+// An output must be writable before the run starts, not after it; the check
+// creates nothing.
 void __check_writable(const char *opt, const std::string &path) {
     if (path.empty()) return;
-    File f(std::fopen(path.c_str(), "ab"));
-    if (!f) __fail("%s: cannot write '%s': %s", opt, path.c_str(), std::strerror(errno));
+    if (!a2_file_check_output(path.c_str()))
+        __fail("%s: cannot write '%s': %s", opt, __shown(path).c_str(), a2_file_reason(a2_file_last()).c_str());
 }
 
-// All five ROMs come from one directory: --rom-dir, else the working
-// directory when it holds them all, else the build's.
+// The ROMs as every front end finds them (a2roms.h); without the system
+// ROM there is no machine to run.
 void __start_machine(const Options &o) {
-    std::string dir = o.rom_dir, missing, why;
-    if (dir.empty()) dir = __roms_in(".", &missing, &why) ? "." : A2_ROM_DIR;
-    if (!__roms_in(dir, &missing, &why))
-        __fail("cannot read ROM file '%s': %s%s", missing.c_str(), why.c_str(),
-               o.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
-    A2RomSet roms;
-    for (int i = 0; i < A2_ROM_COUNT; i++) roms.path[i] = dir + "/" + A2_ROMS[i].file;
-    const A2PowerResult r = a2_boot_with_roms(roms, 1);
+    const A2RomLookup roms = a2_find_roms(o.common.rom_dir, A2_ROM_DIR);
+    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", __shown(o.common.rom_dir).c_str());
+    if (roms.missing_required >= 0) {
+        const std::string dir = o.common.rom_dir.empty() ? "." : o.common.rom_dir;
+        __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
+               A2_ROM_DIR, o.common.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
+    }
+    a2_report_roms(roms, o.common.rom_dir, A2_ROM_DIR, "a2run", stderr);
+    const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
     if (!r.ok())
-        __fail("cannot read ROM file '%s': %s%s%s", roms.path[r.rom].c_str(), a2_rom_error_text(r.error),
+        __fail("cannot read ROM file '%s': %s%s%s", __shown(roms.set.path[r.rom]).c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
+// The shared media-apply step; a2run stops at the first that fails. It
+// writes nothing back unless asked, so a replaced image is not saved.
 void __apply_disks(const Options &o) {
-    for (const A2MediaOption &d : o.disks) {
-        const char *f = d.file.c_str();
-        std::string why;
-        switch (d.kind) {
-        case A2MediaOption::order:
-            a2_media_set_layout(d);
-            break;
-        case A2MediaOption::floppy:
-            if (!a2_path_fits(f)) __fail("-d%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-d%d: cannot read floppy image '%s': %s", d.index + 1, f, why.c_str());
-            if (!a2_drive_insert(A2_UNIT_FLOPPY1 + d.index, f).ok())
-                __fail("-d%d: cannot load floppy image '%s'%s%s", d.index + 1, f, *a2_image_error() ? ": " : "", a2_image_error());
-            break;
-        case A2MediaOption::hard:
-            if (!a2_path_fits(f)) __fail("-h%d: path too long (%d characters at most): '%s'", d.index + 1, A2_PATH_MAX - 1, f);
-            if (!__readable(d.file, &why)) __fail("-h%d: cannot read hard disk image '%s': %s", d.index + 1, f, why.c_str());
-            if (!a2_drive_insert(A2_UNIT_HARD1 + d.index, f).ok())
-                __fail("-h%d: hard disk image '%s' is empty or cannot be loaded%s%s", d.index + 1, f, *a2_image_error() ? ": " : "", a2_image_error());
-            break;
-        case A2MediaOption::serial: {
-            // A repeated option replaces the card's streams.
-            const A2SerialOpen s = a2_media_open_serial(d.index, f);
-            if (s.out_errno) __fail("-s%d: cannot open '%s': %s", d.index + 1, f, std::strerror(s.out_errno));
-            if (s.in_errno) __fail("-s%d: cannot read '%s': %s", d.index + 1, f, std::strerror(s.in_errno));
-            break;
-        }
-        }
-    }
+    std::string err;
+    for (const A2MediaOption &d : o.common.media)
+        if (!a2_media_apply(d, true, err)) __fail("%s", err.c_str());
 }
 
 // ---------------------------------------------------------------------------
 // Stepping
 
 bool key_seen = false;  // the program has read the latch while a key waited
-
-// The trace's own reads: the I/O page is not touched (a read there would
-// flip switches or clear the latch) and shows as $00, and the slot the
-// expansion ROM follows is put back afterwards.
-uint8_t __trace_peek(uint16_t addr) {
-    if (addr >= IO_PAGE && addr < IO_PAGE_END) return 0;
-    return a2_mmu_peek(addr);
-}
 
 // Feeds typed keys: the next one goes in once the program has read and
 // cleared the last; one cleared unread (the firmware clears the latch at
@@ -335,11 +231,10 @@ bool __screen_shows(const std::string &text) {
     return false;
 }
 
+// The trace reads through the debug read: no switch, latch or slot moves.
 void __trace_line(FILE *fp, bool jumps) {
-    const int ioselect = A2_IOSELECT;
-    if (jumps) c02_dumpjump(fp, __trace_peek);
-    else c02_dump(fp, __trace_peek);
-    A2_IOSELECT = ioselect;
+    if (jumps) c02_dumpjump(fp, a2_mmu_safe_read);
+    else c02_dump(fp, a2_mmu_safe_read);
 }
 
 // What the run loop's hooks share.
@@ -375,7 +270,7 @@ bool __on_check(void *ctx) {
 
 // Runs the budget; true when the awaited text showed.
 bool __run(const Options &o, FILE *trace) {
-    Run r{o, trace, Typist(o.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
+    Run r{o, trace, Typist(o.common.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
     r.hooks.ctx = &r;
     r.hooks.key_read = __on_key_read;
     if (trace) r.hooks.step = __on_step;
@@ -383,11 +278,15 @@ bool __run(const Options &o, FILE *trace) {
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
-    uint64_t ran = 0;
-    while (ran < o.cycles) {
-        const uint64_t left = o.cycles - ran;
-        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK), 0, r.hooks);
+    // Bound by instructions too: BRK charges no cycles, and a program that
+    // loops through BRKs (an empty ROM does) never moves the counter.
+    uint64_t ran = 0, steps = 0;
+    while (ran < o.cycles && steps < o.cycles) {
+        const uint64_t left = o.cycles - ran, left_steps = o.cycles - steps;
+        const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK),
+                                       static_cast<uint32_t>(left_steps < RUN_CHUNK ? left_steps : RUN_CHUNK), r.hooks);
         ran += res.cycles;
+        steps += res.instructions;
         if (r.found) return true;
     }
     return o.has_until && __screen_shows(o.until);
@@ -401,7 +300,7 @@ bool __write_png(const std::string &path, int palette) {
     a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
     const A2PngResult r = a2_png_write(path.c_str(), rgba.data(), 1, A2PngPixels::rgba, A2PngFile::replace);
     if (!r.ok()) {
-        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", path.c_str(), r.why.c_str());
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", __shown(path).c_str(), r.why.c_str());
         return false;
     }
     return true;
@@ -410,12 +309,22 @@ bool __write_png(const std::string &path, int palette) {
 bool __save_images() {
     bool ok = true;
     for (int unit = 0; unit < A2_UNITS; unit++) {
-        if (a2_drive_save(unit).ok()) continue;
-        std::fprintf(stderr, "a2run: --save: cannot write %s image '%s'\n",
-                     a2_unit_is_floppy(unit) ? "floppy" : "hard disk", a2_drive_path(unit));
+        const A2DriveResult r = a2_drive_save(unit);
+        if (r.ok()) continue;
+        std::fprintf(stderr, "a2run: --save: cannot write %s '%s': %s; not saved\n",
+                     a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", __shown(a2_drive_path(unit)).c_str(),
+                     a2_file_reason(r.file).c_str());
         ok = false;
     }
     return ok;
+}
+
+// A dump through the file layer, reported when it fails.
+bool __dump(const char *opt, const std::string &path, bool (*dump)(const char *)) {
+    if (dump(path.c_str())) return true;
+    std::fprintf(stderr, "a2run: %s: cannot write '%s': %s\n", opt, __shown(path).c_str(),
+                 a2_file_reason(a2_file_last()).c_str());
+    return false;
 }
 
 } // namespace
@@ -428,27 +337,28 @@ int main(int argc, char **argv) {
     __check_writable("--png", o.png);
     __check_writable("--dump-memory", o.dump_memory);
     __check_writable("--dump-switches", o.dump_switches);
-    File trace;
-    if (!o.trace.empty()) {
-        trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) __fail("--trace: cannot write '%s': %s", o.trace.c_str(), std::strerror(errno));
-    }
+    // The trace replaces its file only once it is written whole.
+    A2OutFile trace;
+    if (!o.trace.empty() && !trace.open(o.trace.c_str()))
+        __fail("--trace: cannot write '%s': %s", __shown(o.trace).c_str(), a2_file_reason(a2_file_last()).c_str());
 
-    const bool found = __run(o, trace.get());
+    const bool found = __run(o, trace.stream());
     int status = (o.has_until && !found) ? EXIT_NOT_FOUND : EXIT_OK;
     if (o.has_until && !found)
         std::fprintf(stderr, "a2run: '%s' not seen on the screen in %llu cycles\n", o.until.c_str(),
                      static_cast<unsigned long long>(o.cycles));
 
-    if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get()))) {
-        std::fprintf(stderr, "a2run: --trace: error writing '%s'\n", o.trace.c_str());
+    if (trace.stream() && !trace.commit()) {
+        std::fprintf(stderr, "a2run: --trace: cannot write '%s': %s\n", __shown(o.trace).c_str(),
+                     a2_file_reason(a2_file_last()).c_str());
         status = EXIT_USAGE;
     }
     if (o.screen)
         for (const std::string &l : __screen_lines()) std::printf("%s\n", l.c_str());
-    if (!o.png.empty() && !__write_png(o.png, o.palette)) status = EXIT_USAGE;
-    if (!o.dump_memory.empty()) a2_dump_memory(o.dump_memory.c_str());
-    if (!o.dump_switches.empty()) a2_dump_switches(o.dump_switches.c_str());
+    if (!o.png.empty() && !__write_png(o.png, o.common.palette)) status = EXIT_USAGE;
+    if (!o.dump_memory.empty() && !__dump("--dump-memory", o.dump_memory, a2_dump_memory)) status = EXIT_USAGE;
+    if (!o.dump_switches.empty() && !__dump("--dump-switches", o.dump_switches, a2_dump_switches))
+        status = EXIT_USAGE;
     if (o.save && !__save_images()) status = EXIT_USAGE;
     for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);

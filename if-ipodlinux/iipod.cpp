@@ -156,6 +156,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_read_only = 0;
   a2_menu_open = 0;
   a2_media_start();
+  nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
   a2_start_state();
   a2_wid = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, 0, A2_BLACK,
@@ -176,18 +177,15 @@ int32_t __since(int32_t from) {
   return static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(from));
 }
 
-// One slice: instructions until A2_SLICE_CYCLES have passed, A2_SLICE_INSNS
-// have run, or the clock is more than a frame past vbl.
+// One slice, in the core's run loop: instructions until A2_SLICE_CYCLES have
+// passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
+// vbl. The loop needs none of its hooks: events are taken between slices.
 void __run_slice(int32_t vbl) {
-  int32_t start = A2_CLOCK;
+  static const A2RunHooks no_hooks;
   int32_t stop = A2_FRAME_CYCLES + 1 - __since(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
-  int n = 0;
-  while (n < A2_SLICE_INSNS && __since(start) < stop) {
-    a2_cycle();
-    n++;
-  }
-  a2_frame_insns += n;
+  if (stop <= 0) return;
+  a2_frame_insns += a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, no_hooks).instructions;
 }
 
 }  // namespace

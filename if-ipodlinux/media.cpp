@@ -127,6 +127,11 @@ void a2_media_quit(void) {
     a2_quit_armed = 1;
     return;
   }
+  a2_media_leave();
+}
+
+void a2_media_leave(void) {
+  a2_media_save_all();
   bool lost = false;
   for (int u = 0; u < A2_UNITS; u++) lost = lost || (!a2_read_only && a2_drive_dirty(u));
   GrClose();

@@ -49,6 +49,9 @@ void a2_media_poll(void);
 // The quit action: saves every dirty image and leaves with status 0, or,
 // when a save failed, shows it and leaves only at the next quit.
 void a2_media_quit(void);
+// The desktop window closed: saves what it can and leaves (status 1 when an
+// image could not be saved); there is no screen left to ask on.
+void a2_media_leave(void);
 // Any other action: a quit after it asks again.
 void a2_media_disarm(void);
 // Back to the start: nothing armed, no message, the policy forgets.

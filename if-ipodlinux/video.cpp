@@ -45,6 +45,7 @@ constexpr int A2_CELL_HEIGHT = 5;
 constexpr int A2_HGR_LINES = A2_SCREEN_LINES;
 constexpr int A2_HGR_MIXED_LINES = A2_MIXED_GFX_LINES;
 constexpr int A2_HGR_LINE_BYTES = 70;   // decoded: two colour pixels a byte
+constexpr int A2_HGR_SOURCE_BYTES = 40;
 
 // Source lines dropped to fit 192 lines into 120 rows: 1, 3 and 6 of each 8.
 constexpr bool __hgr_line_shown(int line) {
@@ -69,6 +70,15 @@ constexpr hgr_place __hgr_places() {
 }
 constexpr hgr_place A2_HGR_PLACE = __hgr_places();
 static_assert(A2_HGR_PLACE.x[69] == 157 && A2_HGR_PLACE.stretch[69], "the last byte ends at 159");
+constexpr bool __hgr_groups_of_seven() {
+  constexpr int x[7] = {0, 2, 4, 6, 9, 11, 13};
+  for (int k = 0; k < A2_HGR_LINE_BYTES; k++)
+    if (A2_HGR_PLACE.x[k] != 16 * (k / 7) + x[k % 7] ||
+        A2_HGR_PLACE.stretch[k] != (k % 7 == 3 || k % 7 == 6))
+      return false;
+  return true;
+}
+static_assert(__hgr_groups_of_seven(), "the drawing loop's seven-byte groups");
 
 // One row of a glyph as pixels: 40 columns take the four bits as they are
 // (8 leftmost); 80 columns pair them, both lit white, one lit grey.
@@ -168,13 +178,22 @@ void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code) {
       a2_draw_gr_buffer(wid, gc, 1, mixed);
       break;
     case A2Gfx::hires:
+      // Only the lines the display keeps are decoded.
       a2_memcpy_hires_buffer(a2_hgr_temp, l.gfx_page);
-      a2_decode_hgr_buffer(a2_hgr_buffer, a2_hgr_temp);
+      for (int line = 0; line < A2_HGR_LINES; line++)
+        if (__hgr_line_shown(line))
+          a2_decode_hgr_lines(a2_hgr_buffer + line * A2_HGR_LINE_BYTES,
+                              a2_hgr_temp + line * A2_HGR_SOURCE_BYTES, 1);
       a2_draw_hgr_buffer(wid, gc, mixed);
       break;
-    case A2Gfx::dhires:  // decoded in place
+    case A2Gfx::dhires:
+      // Decoded in place, kept lines only, top down: a decoded line lands
+      // on raw lines already decoded or dropped.
       a2_memcpy_hires_buffer(a2_hgr_buffer, l.gfx_page);
-      a2_decode_dhr_buffer(a2_hgr_buffer, a2_hgr_buffer);
+      for (int line = 0; line < A2_HGR_LINES; line++)
+        if (__hgr_line_shown(line))
+          a2_decode_dhr_lines(a2_hgr_buffer + line * A2_HGR_LINE_BYTES,
+                              a2_hgr_buffer + line * 2 * A2_HGR_SOURCE_BYTES, 1);
       a2_draw_hgr_buffer(wid, gc, mixed);
       break;
   }
@@ -239,11 +258,23 @@ void a2_draw_hgr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int mixed) {
     if (!__hgr_line_shown(line)) continue;
     const unsigned char *src = a2_hgr_buffer + line * A2_HGR_LINE_BYTES;
     GR_COLOR *out = a2_band + y * A2_LCD_WIDTH;
-    for (int k = 0; k < A2_HGR_LINE_BYTES; k++) {
-      int x = A2_HGR_PLACE.x[k];
-      out[x] = colour[src[k] >> 4];
-      out[x + 1] = colour[src[k] & 0x0F];
-      if (A2_HGR_PLACE.stretch[k]) out[x + 2] = out[x + 1];
+    // Seven bytes fill 16 pixels: bytes 3 and 6 widen their second pixel
+    // (A2_HGR_PLACE, spelt out).
+    for (int k = 0; k < A2_HGR_LINE_BYTES; k += 7, src += 7, out += 16) {
+      out[0] = colour[src[0] >> 4];
+      out[1] = colour[src[0] & 0x0F];
+      out[2] = colour[src[1] >> 4];
+      out[3] = colour[src[1] & 0x0F];
+      out[4] = colour[src[2] >> 4];
+      out[5] = colour[src[2] & 0x0F];
+      out[6] = colour[src[3] >> 4];
+      out[7] = out[8] = colour[src[3] & 0x0F];
+      out[9] = colour[src[4] >> 4];
+      out[10] = colour[src[4] & 0x0F];
+      out[11] = colour[src[5] >> 4];
+      out[12] = colour[src[5] & 0x0F];
+      out[13] = colour[src[6] >> 4];
+      out[14] = out[15] = colour[src[6] & 0x0F];
     }
     y++;
   }

@@ -16,7 +16,7 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   if (opt.help) {
-    std::fputs(a2e_usage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return 0;
   }
   App app(opt);

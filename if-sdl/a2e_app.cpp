@@ -46,7 +46,7 @@
 #include "a2e_options.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
@@ -60,10 +60,8 @@ namespace a2e {
 
 namespace {
 
-constexpr int AUDIO_RATE = 48000;
+constexpr int AUDIO_RATE = A2E_AUDIO_RATE;
 constexpr int AUDIO_BLOCK = 512;                  // device buffer, samples
-constexpr int AUDIO_PREFILL = AUDIO_RATE / 25;    // 40 ms of headroom at sound start
-constexpr int AUDIO_MAX_QUEUE = AUDIO_RATE / 8;   // above 125 ms queued, drop
 constexpr int AUDIO_FADE = AUDIO_RATE / 200;      // 5 ms to silence
 constexpr int64_t FRAME_NS = 16666667;            // screen refresh at full speed
 constexpr int64_t PRESENT_SLACK_NS = 2000000;
@@ -189,32 +187,20 @@ void App::open_audio() {
 }
 
 void App::apply_media() {
-  for (const MediaOption &m : opt_.media) {
-    std::string err;
-    switch (m.kind) {
-      case MediaOption::order:
-        a2_media_set_layout(m);
-        break;
-      case MediaOption::floppy:
-      case MediaOption::hard: {
-        const int unit = m.kind == MediaOption::floppy ? A2_SAVE_FLOPPY1 + m.index : A2_SAVE_HARD1 + m.index;
-        if (!a2_bay_insert(unit, m.file.c_str(), opt_.read_only, err))
-          std::fprintf(stderr, "a2e: %s; the drive stays empty\n", err.c_str());
-        break;
-      }
-      case MediaOption::serial: {
-        // The card appends to and reads from the same file.
-        const A2SerialOpen s = a2_media_open_serial(m.index, m.file.c_str());
-        if (s.out_errno != 0 || s.in_errno != 0)
-          std::fprintf(stderr, "a2e: cannot open serial file %s\n", m.file.c_str());
-        break;
-      }
-    }
-  }
+  std::string err;
+  for (const MediaOption &m : opt_.media)
+    if (!a2_media_apply(m, opt_.read_only, err)) std::fprintf(stderr, "a2e: %s\n", err.c_str());
 }
 
 bool App::start(int &status) {
-  roms_ = find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR, stderr);
+  const A2RomLookup roms = a2_find_roms(opt_.rom_dir, A2E_FIRMWARE_DIR);
+  if (roms.bad_dir) {
+    std::fprintf(stderr, "a2e: --rom-dir: '%s' is not a directory\n", opt_.rom_dir.c_str());
+    status = 2;
+    return false;
+  }
+  a2_report_roms(roms, opt_.rom_dir, A2E_FIRMWARE_DIR, "a2e", stderr);
+  roms_ = roms.set;
   a2_boot_with_roms(roms_, 1);
   apply_media();
   palette_ = opt_.palette;
@@ -274,12 +260,7 @@ int App::window_scale() const {
 }
 
 void App::screenshot() {
-  const std::string base = screenshot_name(std::time(nullptr));
-  std::string name = base;
-  // Two shots within a second get a number.
-  struct stat st;
-  for (int n = 2; stat(name.c_str(), &st) == 0 && n < 100; n++)
-    name = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
+  const std::string name = free_screenshot_name(std::time(nullptr));
   // The screen as the machine shows it, without overlay or status line.
   std::vector<uint8_t> screen(A2_RENDER_BYTES);
   a2_render_screen(screen.data(), palette_, a2_render_flash_phase(A2_CLOCK));
@@ -563,7 +544,7 @@ void App::run_slice() {
       const int s = a2_speaker_output();
       if (s == app.last_speaker_) return;
       app.last_speaker_ = s;
-      if (app.sound_on_) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
+      if (app.audio_policy_.on()) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
     // The next pasted key goes in once the program has read the last one.
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
@@ -592,10 +573,9 @@ void App::run_slice() {
   next_slice_ = t + pacer_.slice_done(r.cycles, t);
 }
 
-void App::sound_off() {
-  if (!sound_on_) return;
-  sound_on_ = false;
-  // The speaker stops mid-swing: ramp to silence rather than cut.
+// The speaker stops mid-swing: take what is left, then ramp to silence
+// rather than cut.
+void App::fade_out() {
   speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
   size_t n = speaker_->take(samples_.data(), samples_.size());
   if (n > 0) SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
@@ -603,29 +583,35 @@ void App::sound_off() {
   SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
 }
 
+void App::sound_off() {
+  if (speaker_ && audio_policy_.turn_off()) fade_out();
+}
+
 void App::audio_after_slice() {
   if (!speaker_) return;
   const bool want = !paused_ && !full_speed_ && !pacer_.unlimited();
-  if (!want) {
-    sound_off();
-    return;
-  }
-  if (!sound_on_) {
-    // Start from silence with the speaker where it rests, and queue a
-    // little silence as headroom against a late slice.
-    sound_on_ = true;
-    last_speaker_ = a2_speaker_output();
-    speaker_->reset(static_cast<uint32_t>(A2_CLOCK), last_speaker_);
-    std::fill(samples_.begin(), samples_.begin() + AUDIO_PREFILL, 0);
-    SDL_QueueAudio(audio_, samples_.data(), AUDIO_PREFILL * sizeof(int16_t));
-    return;
-  }
-  speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
-  const size_t n = speaker_->take(samples_.data(), samples_.size());
   const size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t);
-  // The host clock and the sound card's drift apart; never let the delay grow.
-  if (n > 0 && queued < static_cast<size_t>(AUDIO_MAX_QUEUE))
-    SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+  const AudioPolicy::Step step = audio_policy_.after_slice(want, queued);
+  switch (step) {
+    case AudioPolicy::Step::quiet: break;
+    case AudioPolicy::Step::stop: fade_out(); break;
+    case AudioPolicy::Step::start:
+      // From silence, with the speaker where it rests.
+      last_speaker_ = a2_speaker_output();
+      speaker_->reset(static_cast<uint32_t>(A2_CLOCK), last_speaker_);
+      std::fill(samples_.begin(), samples_.begin() + audio_policy_.prefill(), 0);
+      SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(audio_policy_.prefill() * sizeof(int16_t)));
+      break;
+    case AudioPolicy::Step::feed:
+    case AudioPolicy::Step::drop: {
+      // The slice's samples are taken either way; a full queue drops them.
+      speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
+      const size_t n = speaker_->take(samples_.data(), samples_.size());
+      if (n > 0 && step == AudioPolicy::Step::feed)
+        SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+      break;
+    }
+  }
 }
 
 void App::poll_saves() {

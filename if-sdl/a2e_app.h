@@ -14,7 +14,7 @@
 #include "a2e_options.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
@@ -56,6 +56,7 @@ class App {
   void run_slice();
   void audio_after_slice();
   void sound_off();
+  void fade_out();
   void poll_saves();
   void present(bool force);
   void update_title();
@@ -75,6 +76,7 @@ class App {
   SDL_AudioDeviceID audio_ = 0;
   int audio_rate_ = 0;
   std::unique_ptr<SpeakerResampler> speaker_;
+  AudioPolicy audio_policy_{A2E_AUDIO_PREFILL, A2E_AUDIO_MAX_QUEUE};
   std::vector<int16_t> samples_;
   std::vector<uint8_t> frame_, shown_;
   Pacer pacer_;
@@ -86,7 +88,7 @@ class App {
   SDL_Joystick *joy_ = nullptr;
 
   bool quit_ = false, paused_ = false, full_speed_ = false, help_ = false;
-  bool fullscreen_ = false, iie_caps_ = true, sound_on_ = false, shot_taken_ = false,
+  bool fullscreen_ = false, iie_caps_ = true, shot_taken_ = false,
        typed_ = false, quit_asked_ = false;
   int palette_ = 0, last_speaker_ = 0;
   bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};

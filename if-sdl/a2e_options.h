@@ -1,8 +1,9 @@
 // a2e_options.h - the command line of the desktop front end.
 //
-// The disk and serial options are the iPod front end's, with the same
-// meanings (a2media.h), applied in the order given. Unlike the iPod's, this
-// command line reports an unknown option or a missing value.
+// The shared option table (a2options.h) with a2e's own options: the disk
+// and serial options are the iPod front end's, applied in the order given;
+// --rom-dir, --type and --palette mean what they mean in a2run. Unlike the
+// iPod's, this command line reports an unknown option or a missing value.
 #pragma once
 
 #include <string>
@@ -30,14 +31,10 @@ struct Options {
   double quit_after = -1.0;        // seconds of run time, for tests
 };
 
-// --type TEXT: the escapes of a2keys.h (\r and \n Return, \e Escape, \t
-// Tab, \\ a backslash, \xNN a code); any other escaped character stands
-// for itself and a '\' at the end stays.
-std::string unescape_keys(const std::string &text);
-
 // False with a one-line message in err for a bad command line.
 bool parse_options(int argc, const char *const argv[], Options &opt, std::string &err);
 
-extern const char *const a2e_usage;
+// The --help text.
+std::string usage();
 
 }  // namespace a2e

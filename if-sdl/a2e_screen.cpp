@@ -1,6 +1,8 @@
 // a2e_screen.cpp - screenshots, overlay drawing and the text screen copy.
 #include "a2e_screen.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +117,15 @@ std::string screenshot_name(std::time_t when) {
   char buf[64];
   std::strftime(buf, sizeof buf, "a2e-%Y%m%d-%H%M%S.png", &tm);
   return buf;
+}
+
+std::string free_screenshot_name(std::time_t when, const std::string &dir) {
+  const std::string base = (dir.empty() ? std::string() : dir + "/") + screenshot_name(when);
+  std::string name = base;
+  struct stat st;
+  for (int n = 2; ::stat(name.c_str(), &st) == 0 && n < 100; n++)
+    name = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
+  return name;
 }
 
 bool write_png(const char *path, const uint8_t *rgba, int scale, std::string &err) {

@@ -13,6 +13,10 @@ namespace a2e {
 
 // "a2e-YYYYMMDD-HHMMSS.png" in local time.
 std::string screenshot_name(std::time_t when);
+// The same name in directory dir ("" the working directory), or, when a
+// file has it already (two shots within a second), the first of
+// "...-2.png" to "...-99.png" that is free; the last tried when none is.
+std::string free_screenshot_name(std::time_t when, const std::string &dir = "");
 
 // Writes the 560 x 384 R,G,B,A screen, each dot repeated scale times both
 // ways, as an RGB PNG. Never replaces an existing file. err gets the

@@ -130,4 +130,19 @@ size_t SpeakerResampler::fade_out(int16_t *out, size_t n) {
   return n;
 }
 
+AudioPolicy::Step AudioPolicy::after_slice(bool want, size_t queued) {
+  if (!want) return turn_off() ? Step::stop : Step::quiet;
+  if (!on_) {
+    on_ = true;
+    return Step::start;
+  }
+  return queued < max_queue_ ? Step::feed : Step::drop;
+}
+
+bool AudioPolicy::turn_off() {
+  const bool was = on_;
+  on_ = false;
+  return was;
+}
+
 }  // namespace a2e

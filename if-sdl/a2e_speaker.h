@@ -83,4 +83,38 @@ class SpeakerResampler {
   double max_gap_;
 };
 
+// The sound device: samples a second asked for, 40 ms of silence queued
+// at the start of sound, and above 125 ms queued a slice's samples drop.
+constexpr int A2E_AUDIO_RATE = 48000;
+constexpr size_t A2E_AUDIO_PREFILL = A2E_AUDIO_RATE / 25;
+constexpr size_t A2E_AUDIO_MAX_QUEUE = A2E_AUDIO_RATE / 8;
+
+// When the sound plays, decided once a slice: only while the machine runs
+// at real speed (not paused, not at full speed); it starts from a little
+// silence queued as headroom against a late slice, stops with a short fade
+// rather than a cut, and never lets the device's queue grow past a limit
+// (the host clock and the sound card's drift apart).
+class AudioPolicy {
+ public:
+  enum class Step {
+    quiet,    // off and staying off
+    start,    // reset the resampler and queue prefill samples of silence
+    stop,     // take what is left, then queue a fade to silence
+    feed,     // queue the slice's samples
+    drop,     // too much queued already: drop the slice's samples
+  };
+  AudioPolicy(size_t prefill, size_t max_queue) : prefill_(prefill), max_queue_(max_queue) {}
+  // want: real-speed running; queued: samples waiting in the device.
+  Step after_slice(bool want, size_t queued);
+  // Whether speaker edges should go to the resampler now.
+  bool on() const { return on_; }
+  // Turned off outside the slice rhythm (a pause): true when a stop is due.
+  bool turn_off();
+  size_t prefill() const { return prefill_; }
+
+ private:
+  size_t prefill_, max_queue_;
+  bool on_ = false;
+};
+
 }  // namespace a2e

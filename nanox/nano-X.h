@@ -142,6 +142,10 @@ union GR_EVENT {
 // Connection: a negative result from GrOpen means no display.
 int GrOpen(void);
 void GrClose(void);
+// What closing the desktop window does (backends with one): by default
+// GrClose, then exit status 0; a program that must save first puts its own
+// quit here.
+extern void (*nx_window_closed)(void);
 
 // Drawables. Ids are small positive integers; 0 is returned on failure.
 GR_WINDOW_ID GrNewWindow(GR_WINDOW_ID parent, GR_COORD x, GR_COORD y, GR_SIZE width,

@@ -6,8 +6,8 @@
 // desktop keyboard and mouse: keys w, m, d, f, l, r and Return arrive as
 // key-down events with those key values, the mouse wheel as l (up) and r
 // (down), the pointer as mouse-position events in display pixels, its
-// buttons as button events. Closing the desktop window ends the program
-// the way the menu button's quit does: GrClose, then exit status 0.
+// buttons as button events. Closing the desktop window calls
+// nx_window_closed (by default GrClose, then exit status 0).
 //
 // The program polls once per slice of emulated time (well under a
 // millisecond of it), so GrCheckNextEvent is an inline counter test almost
@@ -133,13 +133,13 @@ GR_KEY __nx_key(SDL_Keycode k) {
 void __nx_translate(const SDL_Event &e) {
   switch (e.type) {
     case SDL_QUIT:
-      GrClose();
-      std::exit(0);
+      nx_window_closed();
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          GrClose();
-          std::exit(0);
+          nx_window_closed();
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

@@ -7,8 +7,17 @@
 #include "nxcore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+void __nx_close_and_exit(void) {
+  GrClose();
+  std::exit(0);
+}
+}  // namespace
+void (*nx_window_closed)(void) = __nx_close_and_exit;
 
 nx_drawable nx_drawables[NX_MAX_IDS];
 GR_COLOR nx_gc_fg[NX_MAX_IDS];

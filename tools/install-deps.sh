@@ -11,7 +11,7 @@ base=(
   libsdl2-dev libpng-dev
 )
 test=(xvfb)
-robust=(clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user)
+robust=(clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user python3)
 packages=()
 for group in "${@:-base}"; do
   case "$group" in

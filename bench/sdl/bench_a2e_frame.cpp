@@ -18,7 +18,7 @@
 #include "a2drivebay.h"
 #include "a2e_pacing.h"
 #include "a2e_paste.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2saves.h"
 #include "a2e_screen.h"
 #include "a2e_speaker.h"
@@ -70,7 +70,7 @@ double seconds_of(void (*body)(int), int n) {
 
 int main(int argc, char **argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
-  a2_boot_with_roms(find_roms(A2_ROM_DIR, "", stderr), 1);
+  a2_boot_with_roms(a2_find_roms(A2_ROM_DIR, "").set, 1);
   const std::string demo = std::string(A2_ROM_DIR) + "/demo.dsk";
   std::string err;
   const bool have_demo = a2_bay_insert(A2_SAVE_FLOPPY1, demo.c_str(), true, err);

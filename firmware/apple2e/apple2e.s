@@ -263,8 +263,9 @@ pstat:  ldx #0                  ; always ready for either direction
 
 ; The disassembler's tables. The code below lies in $C800-$CFFE, where
 ; running it leaves the slot select of the $C800 space as it was.
+; Length - 1 of each display mode.
 modelen:
-        .byte 1,2,2,2,2,2,2,2,2,3,3,3,3,3,3,1
+        .byte 0,1,1,1,1,1,1,1,1,2,2,2,2,2,2,0
 modepre:
         .byte 0,'#'|$80,0,0,0,'('|$80,'('|$80,'('|$80,0,0,0,0,'('|$80,'('|$80,0,0
 modesf1:
@@ -307,6 +308,7 @@ brkdisp:
         jsr regdsp
         jsr ibell
         jmp imonz
+
 
 ; The saved registers: " A=xx X=xx Y=xx P=xx S=xx", then return.
 regdsp: ldx #0
@@ -367,7 +369,7 @@ mnext:  jsr skipsp
         cmp #$8D
         bne :+
         rts
-:       jsr hexnum
+:       jsr GETNUM
         bcs mnum
         cmp #'.' | $80
         beq mrange
@@ -400,7 +402,7 @@ mstore: iny
         jmp mnext
 mrange: iny                     ; "." from the next address to examine
         jsr skipsp
-        jsr hexnum
+        jsr GETNUM
         bcc merr
         jsr xam
         jmp mnext
@@ -438,7 +440,7 @@ mnum:   jsr skipsp
         stz MODE
         iny
         jsr skipsp
-        jsr hexnum
+        jsr GETNUM
         bcc merr
         cmp #'M' | $80          ; A4<A1.A2M moves, A4<A1.A2V verifies
         beq mmove
@@ -446,12 +448,19 @@ mnum:   jsr skipsp
         beq mverify
         jsr xam
         jmp mnext
+; MOVE and VERIFY run with the slot ROMs in place, Y = 0.
 mmove:  iny
-        jsr move
+        phy
+        ldy #0
+        jsr xmove
+        ply
         jmp mnext
 mverify:
         iny
-        jsr verify
+        phy
+        ldy #0
+        jsr xverify
+        ply
         jmp mnext
 mnum2:  cmp #'<' | $80
         bne :+
@@ -555,94 +564,11 @@ skipsp: lda IN,y
         and #$DF
 :       rts
 
-; Read a hex number at IN,Y into A2. Carry set when there was at least one
-; digit; A = the character after it (capitals).
-hexnum: stz A2L
-        stz A2H
-        stz LENGTH
-hexn1:  lda IN,y
-        cmp #$E0
-        bcc :+
-        and #$DF
-:       cmp #$B0
-        bcc hexend
-        cmp #$BA
-        bcc hexdig
-        cmp #$C1
-        bcc hexend
-        cmp #$C7
-        bcs hexend
-        sbc #$06                ; carry clear: 'A' = $C1 becomes $BA
-hexdig: and #$0F
-        ldx #4
-:       asl A2L
-        rol A2H
-        dex
-        bne :-
-        ora A2L
-        sta A2L
-        inc LENGTH
-        iny
-        bra hexn1
-hexend: ldx LENGTH
-        cpx #1                  ; carry = any digits
-        rts
-
-; Copy A1..A2 to A4 upwards, a byte at a time (so a copy one byte up
-; repeats the first byte through the range).
-move:   lda (A1L)
-        sta (A4L)
-        jsr nxta4
-        jsr nxta1
-        bcc move
-        rts
-
-; Compare A1..A2 with A4: "AAAA-xx (yy)" for each byte that differs.
-verify: lda (A1L)
-        cmp (A4L)
-        beq :+
-        phy
-        lda A1H
-        ldx A1L
-        jsr iprntax
-        lda #'-' | $80
-        jsr xcout
-        lda (A1L)
-        jsr iprbyte
-        lda #$A0
-        jsr xcout
-        lda #'(' | $80
-        jsr xcout
-        lda (A4L)
-        jsr iprbyte
-        lda #')' | $80
-        jsr xcout
-        jsr xcrout
-        ply
-:       jsr nxta4
-        jsr nxta1
-        bcc verify
-        rts
-
-; A1 + 1; carry set when A1 was at (or past) A2.
-nxta1:  lda A1L
-        cmp A2L
-        lda A1H
-        sbc A2H
-        inc A1L
-        bne :+
-        inc A1H
-:       rts
-nxta4:  inc A4L
-        bne :+
-        inc A4H
-:       rts
-
 ; Show A1 to A2, a new line at each multiple of 8; A1 ends one past A2.
 xam:    jsr xamhdr
 xam1:   lda #$A0
         jsr xcout
-        lda (A1L)
+        jsr rda1
         jsr iprbyte
         lda A1L
         cmp A2L
@@ -686,44 +612,74 @@ DM_IAX = 13     ; ($nnnn,X)
 DM_ZPR = 14     ; BBR/BBS: $nn,$target
 DM_UND = 15     ; undefined, one byte
 
-; 20 lines from A4; A4 ends at the next instruction.
+; 20 lines from A4; A4 ends at the next instruction. PCL/PCH, where G
+; resumes, are kept.
 list:   sty YSAV
+        lda PCL
+        pha
+        lda PCH
+        pha
+        lda A4L
+        sta PCL
+        lda A4H
+        sta PCH
         lda #20
         sta H2
-:       jsr dis1
+:       jsr iinstdsp
+        jsr PCADJ
+        sta PCL
+        sty PCH
         dec H2
         bne :-
+        lda PCL
+        sta A4L
+        lda PCH
+        sta A4H
+        pla
+        sta PCH
+        pla
+        sta PCL
         ldy YSAV
         rts
 
-; One line: "AAAA-   B1 B2 B3   MNE  operand".
-dis1:   lda A4H
-        ldx A4L
+; INSDS2: A = an opcode; LENGTH = its length - 1, MASK = its display mode.
+iinsds2:
+        tay
+        lda opmode,y
+        sta MASK
+        tay
+        lda modelen,y
+        sta LENGTH
+        rts
+
+; INSTDSP: one line for the instruction at PCL/PCH, read with the slot
+; ROMs in place: "AAAA-   B1 B2 B3   MNE  operand"; INSDS2's cells set.
+iinstdsp:
+        lda PCH
+        ldx PCL
         jsr iprntax
         lda #'-' | $80
         jsr xcout
         jsr iprblnk
-        lda (A4L)
-        tax
-        lda opmode,x
-        sta MASK                ; the display mode
-        tay
-        lda modelen,y
-        sta LENGTH
         ldy #0
-:       lda (A4L),y
+        jsr rdpc
+        jsr iinsds2
+        ldy #0
+:       jsr rdpc
         jsr iprbyte
         lda #$A0
         jsr xcout
         iny
         cpy LENGTH
         bcc :-
+        beq :-
 :       cpy #4                  ; pad the byte column to four fields
         bcs :+
         jsr iprblnk
         iny
         bra :-
-:       lda (A4L)
+:       ldy #0
+        jsr rdpc
         tax
         ldy opmne,x
         lda mnc1,y
@@ -769,14 +725,14 @@ dbit:   txa
         cpx #DM_ABS
         bcc dbyte
         ldy #2                  ; a word operand
-        lda (A4L),y
+        jsr rdpc
         jsr iprbyte
 dbyte:  ldy #1
-        lda (A4L),y
+        jsr rdpc
         jsr iprbyte
         bra dsuf
 dzpr:   ldy #1
-        lda (A4L),y
+        jsr rdpc
         jsr iprbyte
         lda #',' | $80
         jsr xcout
@@ -796,62 +752,42 @@ dsuf:   lda modesf1,x
         lda modesf3,x
         beq disend
         jsr xcout
-disend: jsr xcrout
-        lda A4L                 ; on to the next instruction
-        clc
-        adc LENGTH
-        sta A4L
-        bcc :+
-        inc A4H
-:       rts
+disend: jmp xcrout
 
-; Print the target of the branch offset at (A4),Y: the next instruction's
+; Print the target of the branch offset at (PC),Y: the next instruction's
 ; address plus the signed offset.
-reltgt: lda (A4L),y
-        tay                     ; Y = offset
-        lda A4L
-        clc
+reltgt: jsr rdpc
+        pha                     ; the offset
+        lda PCL
+        sec
         adc LENGTH
-        sta MASK
-        lda A4H
+        tax
+        lda PCH
         adc #0
+        tay                     ; Y, X = the next instruction
+        pla
+        bpl :+
+        dey                     ; negative offset: high byte - 1
+:       phx
+        tsx
+        clc
+        adc $0101,x
+        plx
         tax
         tya
-        clc
-        adc MASK
-        sta MASK
-        tya
-        bpl :+
-        dex                     ; negative offset: high byte - 1
-:       bcc :+
-        inx
-:       txa
-        ldx MASK
+        adc #0
         jmp iprntax
-
 
         .segment "MONITOR"
         .org $F800
 ; ---------------------------------------------------------------------------
-; $F800-$FFFF: the routines at their customary addresses. Everything the
-; screen, keyboard and low-resolution entries run lies in this range, so
-; that it also works from a copy in language-card RAM.
-        ORGAT $F800
-PLOT:   jmp plot                ; A = row 0-47, Y = column, COLOR
-        ORGAT $F819
-HLINE:  jmp hline               ; A = row, Y = left, H2 = right
-        ORGAT $F828
-VLINE:  jmp vline               ; A = top, V2 = bottom, Y = column
-        ORGAT $F832
-CLRSCR: jmp clrscr              ; low-resolution screen to black
-        ORGAT $F836
-CLRTOP: jmp clrtop              ; its top 40 rows to black
-        ORGAT $F864
-SETCOL: jmp setcol              ; A = colour 0-15
-        ORGAT $F871
-SCRN:   jmp scrn                ; A = row, Y = column: colour in A
+; $F800-$FFFF: the routines at their customary addresses, with the code
+; they run placed in the gaps between them. Everything the screen,
+; keyboard and low-resolution entries run lies here, so that it also works
+; from a copy in language-card RAM.
 
-plot:   lsr a
+; Plot the block at row A (0-47), column Y in COLOR.
+PLOT:   lsr a
         php                     ; carry: odd row, the high nibble
         jsr GBASCALC
         plp
@@ -859,31 +795,63 @@ plot:   lsr a
         bcc :+
         lda #$F0
 :       sta MASK
-plot1:  lda (GBASL),y
+        ORGAT $F80E
+PLOT1:  lda (GBASL),y           ; the block at column Y under MASK
         eor COLOR
         and MASK
         eor (GBASL),y
         sta (GBASL),y
         rts
-
-hline:  jsr plot
+        ORGAT $F819
+HLINE:  jsr PLOT                ; A = row, Y = left, H2 = right
 :       cpy H2
         bcs :+
         iny
-        jsr plot1
+        jsr PLOT1
         bra :-
 :       rts
+        ORGAT $F828
+VLINE:  jmp vline               ; A = top, V2 = bottom, Y = column
 
-vline:  pha
-        jsr plot
-        pla
-        cmp V2
-        bcs :+
-        inc a
-        bra vline
-:       rts
+; Cold start's scan: from slot 7 down.
+bootscan:
+        lda #$C8
+        sta LOC1
+        jmp SLOTSCAN
 
-setcol: and #$0F
+        ORGAT $F832
+CLRSCR: lda #24                 ; low-resolution screen to black
+        bra clrgr1
+        ORGAT $F836
+CLRTOP: lda #20                 ; its top 40 rows to black
+clrgr1: jmp clrgr
+
+
+; GBASL/GBASH = base of text row A (low-resolution rows 2A, 2A+1).
+        ORGAT $F847
+GBASCALC:
+        phy
+        and #$1F
+        tay
+        lda rowhi,y
+        sta GBASH
+        lda rowlo,y
+        sta GBASL
+        ply
+        rts
+
+; Y, X as four hex digits and a dash.
+prydash:
+        jsr PRNTYX
+        lda #'-' | $80
+        jmp COUT
+
+        ORGAT $F85F
+NXTCOL: lda COLOR               ; the next colour: COLOR + 3
+        clc
+        adc #3
+        FALLTO $F864
+SETCOL: and #$0F                ; A = colour 0-15
         sta COLOR
         asl a
         asl a
@@ -892,8 +860,8 @@ setcol: and #$0F
         ora COLOR
         sta COLOR
         rts
-
-scrn:   lsr a
+        ORGAT $F871
+SCRN:   lsr a                   ; A = row, Y = column: colour in A
         php
         jsr GBASCALC
         lda (GBASL),y
@@ -906,10 +874,61 @@ scrn:   lsr a
 :       and #$0F
         rts
 
-clrscr: lda #24
-        bra clrgr
-clrtop: lda #20
-clrgr:  stz COLOR               ; A = text rows to clear
+; INSDS1: "AAAA-" for the address in PCL/PCH, then INSDS2 for its opcode.
+        ORGAT $F882
+INSDS1: ldx PCL
+        ldy PCH
+        jsr prydash
+        lda (PCL)
+        FALLTO $F88E
+; INSDS2: A = an opcode; LENGTH ($2F) = its length - 1 (0-2), MASK ($2E)
+; its display format. Undefined opcodes are one byte long.
+INSDS2: ldx #0
+        jmp icall
+
+; Run the internal-ROM routine numbered X (A passes in, A and carry come
+; back), with INTCXROM put back as the caller had it.
+icall:  ldy RDCXROM
+        phy
+        sta SETINTCXROM
+        jsr icall2
+        ply
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
+icall2: jmp (itab,x)
+itab:   .word iinsds2, iinstdsp, regdsp
+
+; Show the cursor over the character under it, then read a key.
+getcch: ldy CH
+        jmp getc
+rdkey2: pha
+        cmp #$E0
+        bcc :+
+        and #$DF
+:       and #$3F
+        ora #$40
+        jsr putc
+        pla
+        jmp (KSWL)
+
+; INSTDSP: one disassembled line for the instruction at PCL/PCH, with
+; INSDS2's LENGTH and format; PCL stays.
+        ORGAT $F8D0
+INSTDSP:
+        ldx #2
+        jmp icall
+
+; Text row bases of page 1; rows 24-31 follow the same formula.
+rowlo:  .repeat 32, r
+        .byte <($0400 + (r .mod 8) * 128 + (r / 8) * 40)
+        .endrepeat
+rowhi:  .repeat 32, r
+        .byte >($0400 + (r .mod 8) * 128 + (r / 8) * 40)
+        .endrepeat
+
+; A = text rows to clear from the top, low-resolution black.
+clrgr:  stz COLOR
         phy
 :       dec a
         pha
@@ -924,94 +943,6 @@ clrgr:  stz COLOR               ; A = text rows to clear
         ply
         rts
 
-; GBASL/GBASH = base of text row A (low-resolution rows 2A, 2A+1).
-GBASCALC:
-        phy
-        and #$1F
-        tay
-        lda rowhi,y
-        sta GBASH
-        lda rowlo,y
-        sta GBASL
-        ply
-        rts
-
-; Text row bases of page 1; rows 24-31 follow the same formula.
-rowlo:  .repeat 32, r
-        .byte <($0400 + (r .mod 8) * 128 + (r / 8) * 40)
-        .endrepeat
-rowhi:  .repeat 32, r
-        .byte >($0400 + (r .mod 8) * 128 + (r / 8) * 40)
-        .endrepeat
-
-        ORGAT $F941
-PRNTAX: jsr PRBYTE              ; A then X as four hex digits
-PRNTX:  txa
-        jmp PRBYTE
-PRBLNK: ldx #3                  ; three blanks
-PRBL2:  lda #$A0                ; X blanks
-:       jsr COUT
-        dex
-        bne :-
-        rts
-
-; Put screen code A at column Y of the current line; A, X, Y kept.
-putc:   bit RD80VID
-        bmi :+
-        sta (BASL),y
-        rts
-:       phy
-        pha
-        tya
-        clc
-        adc WNDLFT
-        lsr a                   ; carry: odd column, main page
-        tay
-        pla
-        bcs :+
-        sta TXTPAGE2
-        sta (BASL),y
-        sta TXTPAGE1
-        ply
-        rts
-:       sta (BASL),y
-        ply
-        rts
-
-; A = the screen code at column Y of the current line; X, Y kept.
-getc:   bit RD80VID
-        bmi :+
-        lda (BASL),y
-        rts
-:       phy
-        tya
-        clc
-        adc WNDLFT
-        lsr a
-        tay
-        bcs :+
-        sta TXTPAGE2
-        lda (BASL),y
-        sta TXTPAGE1
-        ply
-        rts
-:       lda (BASL),y
-        ply
-        rts
-
-; 80 columns on: 80STORE and 80VIDEO, full-width window, clear screen.
-set80:  sta SET80STORE
-        sta SET80VID
-        sta TXTPAGE1
-        bra setw
-; Back to 40 columns.
-set40:  sta CLR80STORE
-        sta CLR80VID
-setw:   stz WNDLFT
-        jsr fullw
-        sta WNDWDTH
-        jmp HOME
-
 ; A = the full width of the current mode.
 fullw:  lda #40
         bit RD80VID
@@ -1019,24 +950,80 @@ fullw:  lda #40
         lda #80
 :       rts
 
-; Blank from column Y to the window's end.
-cleolz: jsr wclamp
-cleol1: lda #$A0                ; the window already checked
+        ORGAT $F940
+PRNTYX: tya                     ; Y then X as four hex digits
+        FALLTO $F941
+PRNTAX: jsr PRBYTE              ; A then X
+        FALLTO $F944
+PRNTX:  txa                     ; X
+        jmp PRBYTE
+        ORGAT $F948
+PRBLNK: ldx #3                  ; three blanks
+        FALLTO $F94A
+PRBL2:  lda #$A0                ; X blanks
+        jsr COUT
+        dex
+        bne PRBL2
+        rts
+        ORGAT $F953
+; PCADJ: A (low) and Y (high) = PCL/PCH + LENGTH + 1, the next instruction.
+PCADJ:  sec
+        lda PCL
+        adc LENGTH
+        ldy PCH
+        bcc :+
+        iny
+:       rts
+
+; Scroll the window up one line and blank its bottom line.
+scroll: jsr wclamp
+        lda WNDLFT              ; the bytes to move in each row
         bit RD80VID
-        bmi cleol80
-:       cpy WNDWDTH
-        bcs :+
-        sta (BASL),y
-        iny
-        bra :-
-:       rts
-cleol80:
-        cpy WNDWDTH
-        bcs :+
-        jsr putc
-        iny
-        bra cleol80
-:       rts
+        bpl :+
+        lsr a
+:       sta TMPLO
+        lda WNDLFT
+        clc
+        adc WNDWDTH
+        bit RD80VID
+        bpl :+
+        inc a
+        lsr a
+:       sec
+        sbc TMPLO
+        sta TMPCNT
+        beq scrend
+        ldx WNDTOP
+        txa
+        jsr BASCALC
+scrl1:  inx
+        cpx WNDBTM
+        bcs scrl3
+        lda rowlo,x
+        sta BAS2L
+        lda rowhi,x
+        sta BAS2H
+        phx
+        clc
+        jsr scrcopy
+        bit RD80VID
+        bpl :+
+        sec
+        jsr scrcopy
+:       plx
+        lda BAS2L
+        sta BASL
+        lda BAS2H
+        sta BASH
+        bra scrl1
+scrl3:  lda #$A0
+        clc
+        jsr scrfill
+        bit RD80VID
+        bpl scrend
+        sec
+        jsr scrfill
+scrend: jmp VTAB
 
 ; The screen's output: printable characters (A >= $A0) are shown through
 ; INVFLG, $00-$7F are stored as screen codes, and of the controls return,
@@ -1073,11 +1060,34 @@ vstore: ldy CH
         pla
         ldy CH
 :       jsr putc
-        inc CH
-        lda CH
-        cmp WNDWDTH
-        bcc :+
-        jmp CR
+        jmp ADVANCE
+
+; Blank from column Y to the window's end.
+cleolz: jsr wclamp
+cleol1: lda #$A0                ; the window already checked
+        bit RD80VID
+        bmi cleol80
+:       cpy WNDWDTH
+        bcs :+
+        sta (BASL),y
+        iny
+        bra :-
+:       rts
+cleol80:
+        cpy WNDWDTH
+        bcs :+
+        jsr putc
+        iny
+        bra cleol80
+:       rts
+
+vline:  pha
+        jsr PLOT
+        pla
+        cmp V2
+        bcs :+
+        inc a
+        bra vline
 :       rts
 
 ; IRQ and BRK share the vector: the B flag of the pushed P tells them apart.
@@ -1094,7 +1104,9 @@ IRQ:    sta ACC
 
 rtiret: rti
 
-; The BRK handler that $03F0 points at: registers shown, then the monitor.
+; OLDBRK: the BRK handler that $03F0 points at (through IRQ): save the
+; registers in $45-$49 and the resume address in PCL/PCH, show them, and
+; enter the monitor.
         ORGAT $FA59
 OLDBRK: sta SETINTCXROM
         jmp brkdisp
@@ -1104,12 +1116,6 @@ RESET:  cld
         lda ROMIN2              ; ROM in $D000-$FFFF before going there
         sta SETINTCXROM
         jmp ireset
-
-; Cold start's scan: from slot 7 down.
-bootscan:
-        lda #$C8
-        sta LOC1
-        jmp SLOTSCAN
 
 ; Copy row BAS2 to row BASL over the window; carry set: the auxiliary page.
 scrcopy:
@@ -1140,6 +1146,21 @@ scrfill:
         sta TXTPAGE1
 :       rts
 
+; Glue for the internal ROM's code: the slot ROMs back at $C100-$CFFF
+; around a call to the hooks, to the user's code or into memory that the
+; caller names, INTCXROM on again for the return.
+xcrout: lda #$8D
+xcout:  sta SETSLOTCXROM
+        jsr COUT
+xback:  sta SETINTCXROM
+        rts
+xgetln: sta SETSLOTCXROM
+        jsr GETLN
+        bra xback
+rda1:   sta SETSLOTCXROM        ; A = (A1)
+        lda (A1L)
+        bra xback
+
 ; The continuation entry: LOC1 = $Cn, the scan goes on with slot n-1.
         ORGAT $FABA
 SLOTSCAN:
@@ -1148,21 +1169,47 @@ SLOTSCAN:
         lda LOC1
         cmp #$C0
         beq noboot
-        ldy #1
-        lda (LOC0),y
-        cmp #$20
+        ldy #5                  ; $Cn05, $Cn03, $Cn01
+:       lda (LOC0),y
+        cmp bootsig-1,y
         bne SLOTSCAN
-        ldy #3
-        lda (LOC0),y
-        bne SLOTSCAN
-        ldy #5
-        lda (LOC0),y
-        cmp #$03
-        bne SLOTSCAN
+        dey
+        dey
+        bpl :-
         jmp (LOC0)
+
+; REGDSP: show the saved registers $45-$49, " A=.. X=.. Y=.. P=.. S=..".
+        ORGAT $FAD7
+REGDSP: ldx #4
+        jmp icall
+
 noboot: jsr SETVID
         jsr SETKBD
         jmp MONZ
+bootsig:
+        .byte $20, 0, $00, 0, $03
+
+rdpc:   sta SETSLOTCXROM        ; A = (PCL),Y
+        lda (PCL),y
+        bra xback
+xuser:  sta SETSLOTCXROM
+        jsr USRADR
+        bra xback
+xgo:    jsr xresume
+        bra xback
+xresume:
+        sta SETSLOTCXROM
+        jmp (PCL)
+
+        ORGAT $FB09
+        HISTR "APPLE ]["        ; the machine's title
+
+xsoftev:
+        sta SETSLOTCXROM
+        jmp (SOFTEV)
+; Leave for good through the address - 1 on the stack.
+xrts:   sta SETSLOTCXROM
+        rts
 
         ORGAT $FB1E
 ; Paddle X (0-3): Y = its count, 11 cycles a step.
@@ -1185,54 +1232,62 @@ INIT:   lda LORES               ; text, page 1, full window
         ORGAT $FB39
 SETTXT: lda TXTSET
         lda #0
-        bra setwnd
+        bra SETWND
         ORGAT $FB40
 SETGR:  lda TXTCLR
         lda MIXSET
         jsr CLRTOP
         lda #20
-        bra setwnd
-
-        ORGAT $FB5B
-TABV:   sta CV                  ; cursor to line A
-        jmp VTAB
-
-; Window from row A to the bottom, full width; cursor to the bottom line.
-setwnd: sta WNDTOP
+        FALLTO $FB4B
+; SETWND: window from row A to the bottom, full width; cursor to the
+; bottom line.
+SETWND: sta WNDTOP
         stz WNDLFT
         jsr fullw
         sta WNDWDTH
         lda #24
         sta WNDBTM
         lda #23
-        sta CV
+        FALLTO $FB5B
+TABV:   sta CV                  ; cursor to line A
         jmp VTAB
 
-; Glue for the internal ROM's code: the slot ROMs back at $C100-$CFFF
-; around a call to the hooks or to the user's code, INTCXROM on again for
-; the return.
-xcrout: lda #$8D
-xcout:  sta SETSLOTCXROM
+; GETLN: backspace (ctrl-H) steps back, ctrl-X cancels the line, ctrl-U
+; (right arrow) picks up the character under the cursor; return ends the
+; line and clears the rest of the screen line. IN,X holds the return.
+getln1: ldx #0
+gl1:    jsr RDCHAR
+        cmp #$95
+        bne :+
+        ldy CH                  ; ctrl-U: the character on the screen
+        jsr getc
+        jsr scr2asc
+:       cmp #$88
+        bne :+
+        txa
+        beq gl1
+        dex
+        lda #$88
         jsr COUT
-xback:  sta SETINTCXROM
-        rts
-xgetln: sta SETSLOTCXROM
-        jsr GETLN
-        bra xback
-xuser:  sta SETSLOTCXROM
-        jsr USRADR
-        bra xback
-xgo:    jsr xresume
-        bra xback
-xresume:
-        sta SETSLOTCXROM
-        jmp (PCL)
-xsoftev:
-        sta SETSLOTCXROM
-        jmp (SOFTEV)
-; Leave for good through the address - 1 on the stack.
-xrts:   sta SETSLOTCXROM
-        rts
+        bra gl1
+:       cmp #$98
+        bne :+
+        lda #'\' | $80
+        jsr COUT
+        jsr CROUT
+        jmp GETLN
+:       cmp #$8D
+        bne :+
+        sta IN,x
+        jmp CROUT1
+:       cpx #$FF
+        bcc :+
+        jsr BELL                ; the buffer is full
+        bra gl1
+:       sta IN,x
+        inx
+        jsr COUT
+        bra gl1
 
         ORGAT $FBB3
         .byte $06               ; enhanced //e
@@ -1262,6 +1317,14 @@ BELL1:  phy
         ply
         rts
 
+; ADVANCE: the cursor one column on; past the window's end, a new line.
+        ORGAT $FBF4
+ADVANCE:
+        inc CH
+        lda CH
+        cmp WNDWDTH
+        bcs CR
+        rts
         ORGAT $FBFD
 VIDOUT: jmp vidout
 
@@ -1321,10 +1384,24 @@ LF:     inc CV
         FALLTO $FC70
 SCROLL: jmp scroll
 
+; 80 columns on: 80STORE and 80VIDEO, full-width window, clear screen.
+set80:  sta SET80STORE
+        sta SET80VID
+        sta TXTPAGE1
+        bra setw
+; Back to 40 columns.
+set40:  sta CLR80STORE
+        sta CLR80VID
+setw:   stz WNDLFT
+        jsr fullw
+        sta WNDWDTH
+        jmp HOME
+
         ORGAT $FC9C
 CLREOL: ldy CH
         FALLTO $FC9E
-CLREOLZ: jmp cleolz
+CLREOLZ:
+        jmp cleolz
 
         ORGAT $FCA8
 ; Delay: about (26 + 27A + 5A^2) / 2 cycles; A ends 0, X and Y kept.
@@ -1336,6 +1413,20 @@ WAIT:   sec
         sbc #1
         bne :--
         rts
+        ORGAT $FCB4
+; NXTA4: A4 + 1, then NXTA1: A1 + 1; carry set when A1 was at (or past) A2.
+NXTA4:  inc A4L
+        bne :+
+        inc A4H
+:       FALLTO $FCBA
+NXTA1:  lda A1L
+        cmp A2L
+        lda A1H
+        sbc A2H
+        inc A1L
+        bne :+
+        inc A1H
+:       rts
 
 ; Keep the window and the cursor line on the screen, whatever a program
 ; stored there: a left edge past the screen becomes 0, a width past the
@@ -1374,8 +1465,13 @@ wclamp: pha
 :       pla
         rts
 
+; RDKEY: the cursor, then a key through KSW. $FD10 (with A = the character
+; to show under the cursor and Y = CH) is the same from there on.
         ORGAT $FD0C
-RDKEY:  jmp rdkey               ; the cursor, then a key through KSW
+RDKEY:  jsr getcch
+        FALLTO $FD10
+        jmp rdkey2
+
         ORGAT $FD1B
 ; Wait for a key (A = the screen code the cursor covers, put back on a key),
 ; stirring the random seed; clear the latch. X kept.
@@ -1393,30 +1489,27 @@ KEYIN:  inc RNDL
         ORGAT $FD35
 RDCHAR: jmp rdchar              ; RDKEY, taking escape sequences
 
-; Show the cursor (the covered character, flashing) and read a key
-; through KSW.
-rdkey:  ldy CH
-        jsr getc
-        pha
-        cmp #$E0
-        bcc :+
-        and #$DF
-:       and #$3F
-        ora #$40
-        jsr putc
-        pla
-        jmp (KSWL)
-
 esckeys:
         HISTR "48@IJKM"
 escend:
 escjmp: .word escdo40 - 1, escdo80 - 1, eschome - 1, escup - 1
         .word escleft - 1, escright - 1, escdown - 1
 
+xmove:  sta SETSLOTCXROM
+        jsr MOVE
+        jmp xback
+xverify:
+        sta SETSLOTCXROM
+        jsr VERIFY
+        jmp xback
+
         ORGAT $FD67
 GETLNZ: jsr CROUT
         FALLTO $FD6A
-GETLN:  jmp getln               ; prompt PROMPT; line in IN, length in X
+GETLN:  lda PROMPT              ; prompt PROMPT; line in IN, length in X
+        jsr COUT
+        FALLTO $FD6F
+GETLN1: jmp getln1              ; the same without the prompt
 
         ORGAT $FD8B
 CROUT1: jsr CLREOL
@@ -1424,16 +1517,23 @@ CROUT1: jsr CLREOL
 CROUT:  lda #$8D
         bne COUT
 
-; Screen code A as a character with the high bit set.
-scr2asc:
-        cmp #$A0
-        bcs :++
-        and #$3F
-        cmp #$20
-        bcs :+
-        ora #$40
-:       ora #$80
-:       rts
+; VERIFY's report of a byte that differs: "AAAA-xx (yy)".
+vfyerr: lda A1H
+        ldx A1L
+        jsr PRNTAX
+        lda #'-' | $80
+        jsr COUT
+        lda (A1L),y
+        jsr PRBYTE
+        lda #$A0
+        jsr COUT
+        lda #'(' | $80
+        jsr COUT
+        lda (A4L),y
+        jsr PRBYTE
+        lda #')' | $80
+        jsr COUT
+        jmp CROUT
 
         ORGAT $FDDA
 PRBYTE: pha                     ; A as two hex digits
@@ -1461,6 +1561,87 @@ COUT1:  pha
         plx
         pla
         rts
+
+        ORGAT $FE1F
+        rts                     ; not a IIgs: the carry comes back as it went
+
+        ORGAT $FE2C
+; MOVE: A1..A2 to A4 upwards, Y = 0 (a copy one byte up repeats the first).
+MOVE:   lda (A1L),y
+        sta (A4L),y
+        jsr NXTA4
+        bcc MOVE
+        rts
+        FALLTO $FE36
+; VERIFY: A1..A2 against A4, Y = 0: "AAAA-xx (yy)" for each that differs.
+VERIFY: lda (A1L),y
+        cmp (A4L),y
+        beq :+
+        jsr vfyerr
+:       jsr NXTA4
+        bcc VERIFY
+        rts
+
+; Put screen code A at column Y of the current line; A, X, Y kept.
+putc:   bit RD80VID
+        bmi :+
+        sta (BASL),y
+        rts
+:       phy
+        pha
+        tya
+        clc
+        adc WNDLFT
+        lsr a                   ; carry: odd column, main page
+        tay
+        pla
+        bcs :+
+        sta TXTPAGE2
+        sta (BASL),y
+        sta TXTPAGE1
+        ply
+        rts
+:       sta (BASL),y
+        ply
+        rts
+
+        ORGAT $FE80
+SETINV: ldy #$3F
+        bne :+
+        FALLTO $FE84
+SETNORM:
+        ldy #$FF
+:       sty INVFLG
+        rts
+        ORGAT $FE89
+SETKBD: lda #0                  ; input from the keyboard
+        FALLTO $FE8B
+INPORT: phx                     ; input from slot A: KSW = $Cn00, 0: KEYIN
+        ldx #KSWL
+        bra ioport
+        ORGAT $FE93
+SETVID: lda #0                  ; output to the screen
+        FALLTO $FE95
+OUTPORT:
+        phx                     ; output to slot A: CSW = $Cn00, 0: COUT1
+        ldx #CSWL
+; Point the hook at zero-page X at slot A's $Cn00, or for slot 0 at the
+; screen or keyboard routine. X and Y kept.
+ioport: and #$07
+        beq :+
+        ora #$C0
+        stz LOC0,x
+        bra ioph
+:       lda #<COUT1
+        cpx #CSWL
+        beq :+
+        lda #<KEYIN
+:       sta LOC0,x
+        lda #>COUT1
+ioph:   sta LOC1,x
+        plx
+        rts
+        .assert >COUT1 = >KEYIN, error, "COUT1 and KEYIN share a page"
 
 ; RDCHAR: a key from RDKEY; escape sequences are taken here and not
 ; returned: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen,
@@ -1524,83 +1705,6 @@ escright:
         sta CH
 :       bra rdchar
 
-        ORGAT $FE80
-SETINV: ldy #$3F
-        bne :+
-        FALLTO $FE84
-SETNORM:
-        ldy #$FF
-:       sty INVFLG
-        rts
-        ORGAT $FE89
-SETKBD: lda #0                  ; input from the keyboard
-        FALLTO $FE8B
-INPORT: phx                     ; input from slot A: KSW = $Cn00, 0: KEYIN
-        ldx #KSWL
-        bra ioport
-        ORGAT $FE93
-SETVID: lda #0                  ; output to the screen
-        FALLTO $FE95
-OUTPORT:
-        phx                     ; output to slot A: CSW = $Cn00, 0: COUT1
-        ldx #CSWL
-; Point the hook at zero-page X at slot A's $Cn00, or for slot 0 at the
-; screen or keyboard routine. X and Y kept.
-ioport: and #$07
-        beq :+
-        ora #$C0
-        stz LOC0,x
-        bra ioph
-:       lda #<COUT1
-        cpx #CSWL
-        beq :+
-        lda #<KEYIN
-:       sta LOC0,x
-        lda #>COUT1
-ioph:   sta LOC1,x
-        plx
-        rts
-        .assert >COUT1 = >KEYIN, error, "COUT1 and KEYIN share a page"
-
-; GETLN: backspace (ctrl-H) steps back, ctrl-X cancels the line, ctrl-U
-; (right arrow) picks up the character under the cursor; return ends the
-; line and clears the rest of the screen line. IN,X holds the return.
-getln:  lda PROMPT
-        jsr COUT
-        ldx #0
-gl1:    jsr RDCHAR
-        cmp #$95
-        bne :+
-        ldy CH                  ; ctrl-U: the character on the screen
-        jsr getc
-        jsr scr2asc
-:       cmp #$88
-        bne :+
-        txa
-        beq gl1
-        dex
-        lda #$88
-        jsr COUT
-        bra gl1
-:       cmp #$98
-        bne :+
-        lda #'\' | $80
-        jsr COUT
-        jsr CROUT
-        bra getln
-:       cmp #$8D
-        bne :+
-        sta IN,x
-        jmp CROUT1
-:       cpx #$FF
-        bcc :+
-        jsr BELL                ; the buffer is full
-        bra gl1
-:       sta IN,x
-        inx
-        jsr COUT
-        bra gl1
-
         ORGAT $FF2D
 PRERR:  lda #'E' | $80          ; "ERR" and the bell
         jsr COUT
@@ -1642,55 +1746,72 @@ MON:    cld
 MONZ:   sta SETINTCXROM
         jmp imonz
 
-; Scroll the window up one line and blank its bottom line.
-scroll: jsr wclamp
-        lda WNDLFT              ; the bytes to move in each row
-        bit RD80VID
-        bpl :+
+; A = the screen code at column Y of the current line; X, Y kept.
+getc:   bit RD80VID
+        bmi :+
+        lda (BASL),y
+        rts
+:       phy
+        tya
+        clc
+        adc WNDLFT
         lsr a
-:       sta TMPLO
-        lda WNDLFT
-        clc
-        adc WNDWDTH
-        bit RD80VID
-        bpl :+
-        inc a
-        lsr a
-:       sec
-        sbc TMPLO
-        sta TMPCNT
-        beq scrend
-        ldx WNDTOP
-        txa
-        jsr BASCALC
-scrl1:  inx
-        cpx WNDBTM
-        bcs scrl3
-        lda rowlo,x
-        sta BAS2L
-        lda rowhi,x
-        sta BAS2H
-        phx
-        clc
-        jsr scrcopy
-        bit RD80VID
-        bpl :+
-        sec
-        jsr scrcopy
-:       plx
-        lda BAS2L
-        sta BASL
-        lda BAS2H
-        sta BASH
-        bra scrl1
-scrl3:  lda #$A0
-        clc
-        jsr scrfill
-        bit RD80VID
-        bpl scrend
-        sec
-        jsr scrfill
-scrend: jmp VTAB
+        tay
+        bcs :+
+        sta TXTPAGE2
+        lda (BASL),y
+        sta TXTPAGE1
+        ply
+        rts
+:       lda (BASL),y
+        ply
+        rts
+
+; GETNUM: the hex number at IN,Y into A2 (0 without digits); Y ends on the
+; character after it, A = that character (capitals), LENGTH = the digits
+; read, carry set when there was at least one. X is used.
+        ORGAT $FFA7
+GETNUM: stz A2L
+        stz A2H
+        stz LENGTH
+hexn1:  lda IN,y
+        cmp #$E0
+        bcc :+
+        and #$DF
+:       cmp #$B0
+        bcc hexend
+        cmp #$BA
+        bcc hexdig
+        cmp #$C1
+        bcc hexend
+        cmp #$C7
+        bcs hexend
+        sbc #$06                ; carry clear: 'A' = $C1 becomes $BA
+hexdig: and #$0F
+        ldx #4
+:       asl A2L
+        rol A2H
+        dex
+        bne :-
+        ora A2L
+        sta A2L
+        inc LENGTH
+        iny
+        bra hexn1
+hexend: ldx LENGTH
+        cpx #1                  ; carry = any digits
+        rts
+
+; Screen code A as a character with the high bit set.
+scr2asc:
+        cmp #$A0
+        bcs :++
+        and #$3F
+        cmp #$20
+        bcs :+
+        ora #$40
+:       ora #$80
+:       rts
 
         ORGAT $FFFA
         .word NMIV, RESET, IRQ

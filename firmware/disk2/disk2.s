@@ -1,15 +1,16 @@
 ; DISK2.ROM - boot PROM of the Disk II controller, 256 bytes at $Cn00.
 ;
-; Boot: build the 6-and-2 read-translate table in page 3, find the slot
-; from the return address of a JSR to the monitor's RTS at $FF58, select
-; drive 1 in read mode, walk the head out to track 0 on the stepper
-; phases, then read track 0 sector 0 into $0800 and jump to $0801. The
-; motor switches are left alone: this controller streams without them.
+; Boot: build the 6-and-2 read-translate table in page 3, select drive 1
+; in read mode, walk the head out to track 0 on the stepper phases, then
+; read track 0 sector 0 into $0800 and jump to $0801. The motor switches
+; are left alone: this controller streams without them.
 ;
 ; $Cn5C is the read entry that boot code on disks calls back into: it reads
 ; the sector numbered $3D of track $41 into the page at $26-$27, bumps $27
 ; and $3D and reads again while $3D is below the byte at $0800; then it
-; jumps to $0801 with X = slot x 16 (which boot keeps in $2B). The sector
+; jumps to $0801 with X = slot x 16 (which boot keeps in $2B). Every
+; address field read leaves its track in $40, so that a loader that seeks
+; with its own code knows where the head is. The sector
 ; number is the physical one of the address field, as on a real boot: a
 ; DOS-order image's sector k lies under physical sector 0 13 11 9 7 5 3 1
 ; 14 12 10 8 6 4 2 15 (k = 0-15), so a boot of three sectors loads its
@@ -20,12 +21,13 @@
 ; scan back to the system ROM at $FABA with $00-$01 = $Cn00, which goes on
 ; with the next lower slot.
 ;
-; The controller registers are reached through X = slot x 16, but the
-; calls to the subroutines below are absolute: assembled for $C600, the
-; image belongs in slot 6. It fills all 256 bytes.
+; The sector reader proper, $Cn63-$CnEA, is relocatable: ProDOS's boot
+; block copies it and runs it as its own reader (see there). The rest
+; reaches the controller through X = slot x 16 but jumps absolutely:
+; assembled for $C600, the image belongs in slot 6. It fills all 256 bytes.
 ;
 ; Zero page: $26-$27 buffer, $2B slot x 16, $3C scratch, $3D sector,
-; $41 track, $4E-$4F patience count (the monitor's random seed).
+; $40 track of the last address field, $41 track wanted, $4E-$4F patience count (the monitor's random seed).
 ; Page 3: $0300-$0355 the 86 auxiliary values of the data field,
 ; $036C-$03D5 the read-translate table (indexed by disk byte from $02D6).
 
@@ -42,7 +44,6 @@ BOOT    = $0801
 AUXBUF  = $0300
 XLATE   = $0356         ; table entry for disk byte b at $02D6 + b
 NEXTSLOT = $FABA        ; system ROM: continue the boot scan
-IORTS   = $FF58         ; system ROM: an RTS
 
 ; Controller registers, indexed by slot x 16.
 PHASE0  = $C080         ; + 2 x phase, +1 for on
@@ -77,15 +78,8 @@ mktab:  stx     TMP
 notnib: inx
         bpl     mktab
 
-        jsr     IORTS           ; leaves $Cn on the stack page
-        tsx
-        lda     $0100,x
-        asl     a
-        asl     a
-        asl     a
-        asl     a
-        sta     SLOT16
-        tax
+        ldx     #(>start & $0F) << 4    ; the slot this image is made for
+        stx     SLOT16
         lda     Q7L,x
         lda     DRIVE1,x
 
@@ -108,38 +102,96 @@ seek:   tya
         stz     TRACK
         lda     #>BOOTN
         sta     BUF+1
-        bra     read
+        ; run on into a read
 
-; Nothing readable: hand the boot scan back with $00-$01 = $Cn00. The
-; caller's return address on the stack names the slot page.
-giveup: pla
-        pla
+; The PROM's side of the sector reader below: the patience count, the
+; search for a field (the stacked P's carry: set = the data field), the
+; next nibble, and the give-up.
+rdsect: lda     #REVS
+        sta     COUNT+1
+srchad: clc
+srchdt: php
+nextnb: dec     COUNT
+        bne     nibble
+        dec     COUNT+1
+        bne     nibble
+        ; Nothing readable: hand the boot scan back with $00-$01 = $Cn00.
+        lda     #>start
         sta     $01
         stz     $00
         jmp     NEXTSLOT
 
+        .assert * <= start + $5C, error, "read entry must sit at $Cn5C"
         .res    $5C - (* - start), $00
-        .assert * = start + $5C, error, "read entry must sit at $Cn5C"
 
 ; Read entry: X = slot x 16.
-read:   lda     #REVS
-        sta     COUNT+1
-retry:  jsr     prolog
-        cmp     #$96            ; address field
-        bne     retry
-        jsr     rd44            ; volume
-        jsr     rd44
-        cmp     TRACK
-        bne     retry
-        jsr     rd44
+read:   bra     rdsect
+nibble: lda     Q6L,x
+        bpl     nibble
+
+; $Cn63-$CnEA: the sector reader, relocatable. A = the nibble just read,
+; one P on the stack whose carry says what is sought: clear = the address
+; field of sector $3D on track $41, set = the data field that follows it.
+; Besides the boot path above, a loader may run a copy of these bytes
+; elsewhere, pointing the exits at its own code by their displacement
+; bytes; so the code holds no absolute address in its own page, no call
+; out of it, and exactly these branches at these places:
+;   $Cn65 bne  not $D5: read another nibble, come back (P still stacked)
+;   $Cn7B bne  a data field was sought, another came     (P pulled)
+;   $Cn81 bne  an address field was sought, another came (P pulled);
+;              also reached, with Z clear, from $CnD3
+;   $Cn9C bne  the address field is of another sector    (P pulled)
+;   $CnA2 bne  ... of another track; $40 = its track     (P pulled)
+;   $CnA4 bcs  it matches; carry set                     (P pulled)
+;   $CnD3 bne  the data field's checksum failed          (P pulled)
+; A data field read well runs on into $CnEB, its 256 bytes in ($26).
+; Scratch: $3C, $40, $0300-$0355; the read-translate table at $036C.
+        .assert * = start + $63, error, "the sector reader starts at $Cn63"
+field:  cmp     #$D5
+        bne     nextnb                  ; $Cn65
+:       lda     Q6L,x
+        bpl     :-
+        cmp     #$AA
+        bne     field
+:       lda     Q6L,x
+        bpl     :-
+        plp
+        bcc     isaddr
+        eor     #$AD                    ; its data field; A = 0 starts the chain
+        nop
+        .assert * = start + $7B, error, "$Cn7B"
+        bne     srchad                  ; $Cn7B
+        beq     data
+isaddr: cmp     #$96
+        .assert * = start + $81, error, "$Cn81"
+notadr: bne     srchad                  ; $Cn81
+        ; Volume, track, sector, each odd bits then even bits padded with
+        ; ones; carry is set from the compare and stays set. $40 keeps the
+        ; track, A ends with the sector.
+        ldy     #3
+:       sta     $40
+:       lda     Q6L,x
+        bpl     :-
+        rol     a
+        sta     TMP
+:       lda     Q6L,x
+        bpl     :-
+        and     TMP
+        dey
+        bne     :---
         cmp     SECTOR
-        bne     retry
-        jsr     prolog
-        eor     #$AD            ; its data field; A = 0 starts the chain
-        bne     retry
+        nop
+        .assert * = start + $9C, error, "$Cn9C"
+        bne     srchad                  ; $Cn9C
+        lda     $40
+        cmp     TRACK
+        .assert * = start + $A2, error, "$CnA2"
+        bne     srchad                  ; $CnA2
+        bcs     srchdt                  ; $CnA4: now its data field
 
         ; 86 auxiliary nibbles, stored last first, then the 256 main
         ; nibbles; each decodes to its value XOR the one before.
+data:   .assert * = start + $A6, error, "$CnA6"
         ldy     #86
 aux:    sty     TMP
 :       ldy     Q6L,x
@@ -160,11 +212,11 @@ main:   sty     TMP
 :       ldy     Q6L,x           ; the checksum zeroes the chain
         bpl     :-
         eor     XLATE-$80,y
-        bne     retry
+        .assert * = start + $D3, error, "$CnD3"
+        bne     notadr                  ; $CnD3: Z is clear there too
 
         ; Each byte takes its low two bits, swapped, from auxiliary value
         ; k mod 86, two bits further up on every pass.
-        phx
         ldy     #0
 post0:  ldx     #86
 post:   dex
@@ -177,42 +229,17 @@ post:   dex
         sta     (BUF),y
         iny
         bne     post
-        plx
+        .assert * = start + $EB, error, "the sector reader ends at $CnEA"
 
+        ; A sector read: on to the next, while below the count in $0800.
+        ldx     SLOT16
         inc     BUF+1
         inc     SECTOR
         lda     SECTOR
         cmp     BOOTN
-        bcc     read
-        jmp     BOOT
-
-; Find D5 AA, return the byte after them; give up when the count runs out.
-prolog: dec     COUNT
-        bne     :+
-        dec     COUNT+1
-        bne     :+
-        jmp     giveup
-:       jsr     rdnib
-        cmp     #$D5
-        bne     prolog
-        jsr     rdnib
-        cmp     #$AA
-        bne     prolog
-        ; fall into rdnib for the third byte
-
-; The nibble reader: the latch holds a disk byte once bit 7 is set.
-rdnib:  lda     Q6L,x
-        bpl     rdnib
-        rts
-
-; A 4-and-4 byte: odd bits then even bits, each pair padded with ones.
-rd44:   jsr     rdnib
-        rol     a               ; carry is set: by the matching compare before
-        sta     TMP
-        jsr     rdnib
-        and     TMP
-        rts
-
+        bcs     :+
+        jmp     read
+:       jmp     BOOT
 
         .res    $FF - (* - start), $00
         .byte   $00             ; $CnFF = $00: a 16-sector controller

@@ -149,5 +149,7 @@ sbit:   txa
 
         .res    $FC - (* - start), $00
         .word   $0000           ; $C7FC: block count, ask the driver
-        .byte   $27             ; $C7FE: two volumes (bits 5-4), write, read, status
+        ; $C7FE: bits 5-4 the number of volumes - 1 (ProDOS installs that
+        ; many units), bit 2 write, bit 1 read, bit 0 status.
+        .byte   $17
         .byte   <driver         ; $C7FF: driver entry

@@ -60,6 +60,200 @@ Bytes prodos_order(const Bytes &dsk) {
   return po;
 }
 
+// A loader in the manner of ProDOS's boot block, two sectors at $0800
+// (byte 0 = 2): it copies the PROM's sector reader $Cn63-$CnEA to $09F7,
+// points its seven exits at its own code by their displacement bytes
+// ($Cn66 read on, $Cn7C/$Cn82/$Cn9D retry, $CnA3 seek from the track in
+// $40, $CnA5 go on to the data field, $CnD4 to the copy of $Cn81), puts
+// LDX $2B / CLC / RTS after it, and reads a list of (track, physical
+// sector, page) through the copy, seeking as it goes. Its handlers sit at
+// $09BA, within branch reach of the copy, in the second boot sector.
+constexpr uint16_t PRODOS_DONE = 0x0856;
+const Bytes PRODOS_BLOCK = {
+    0x02,                         // 0800 .byte 2
+    0x8A,                         // 0801 entry: txa
+    0x4A,                         // 0802 lsr a
+    0x4A,                         // 0803 lsr a
+    0x4A,                         // 0804 lsr a
+    0x4A,                         // 0805 lsr a
+    0x09, 0xC0,                   // 0806 ora #$C0
+    0x8D, 0x0F, 0x08,             // 0808 sta src+2
+    0xA0, 0x00,                   // 080B ldy #0
+    0xB9, 0x63, 0xC0,             // 080D src: lda $C063,y
+    0x99, 0xF7, 0x09,             // 0810 sta COPY,y
+    0xC8,                         // 0813 iny
+    0xC0, 0x88,                   // 0814 cpy #$88
+    0xD0, 0xF5,                   // 0816 bne src
+    0xA0, 0x03,                   // 0818 ldy #3
+    0xB9, 0x5A, 0x08,             // 081A : lda tail,y
+    0x99, 0x7F, 0x0A,             // 081D sta COPY+$88,y
+    0x88,                         // 0820 dey
+    0x10, 0xF7,                   // 0821 bpl :-
+    0xA0, 0x06,                   // 0823 ldy #6
+    0xBE, 0x5E, 0x08,             // 0825 : ldx dispoff,y
+    0xB9, 0x65, 0x08,             // 0828 lda dispval,y
+    0x9D, 0xF7, 0x09,             // 082B sta COPY,x
+    0x88,                         // 082E dey
+    0x10, 0xF4,                   // 082F bpl :-
+    0xA0, 0x00,                   // 0831 ldy #0
+    0x8C, 0x59, 0x08,             // 0833 next: sty idx
+    0xB9, 0x6C, 0x08,             // 0836 lda list,y
+    0xC9, 0xFF,                   // 0839 cmp #$FF
+    0xF0, 0x19,                   // 083B beq done
+    0x85, 0x41,                   // 083D sta $41
+    0xB9, 0x6D, 0x08,             // 083F lda list+1,y
+    0x85, 0x3D,                   // 0842 sta $3D
+    0xB9, 0x6E, 0x08,             // 0844 lda list+2,y
+    0x85, 0x27,                   // 0847 sta $27
+    0x64, 0x26,                   // 0849 stz $26
+    0x20, 0xBA, 0x09,             // 084B jsr rdsec
+    0xAC, 0x59, 0x08,             // 084E ldy idx
+    0xC8,                         // 0851 iny
+    0xC8,                         // 0852 iny
+    0xC8,                         // 0853 iny
+    0x80, 0xDD,                   // 0854 bra next
+    0x4C, 0x56, 0x08,             // 0856 done: jmp done
+    0x00,                         // 0859 idx: .byte 0
+    0xA6, 0x2B,                   // 085A tail: ldx $2B
+    0x18,                         // 085C clc
+    0x60,                         // 085D rts
+    0x03, 0x19, 0x1F, 0x3A, 0x40, 0x42, 0x71,// 085E dispoff: .byte $66-$63, $7C-$63, $82-$63, $9D-$63, $A3-$63, $A5-$63, $D4-$63
+    0xC3,                         // 0865 dispval: .byte <(rdnext - (COPY + $66 - $63 + 1))
+    0xAB,                         // 0866 .byte <(retry - (COPY + $7C - $63 + 1))
+    0xA5,                         // 0867 .byte <(retry - (COPY + $82 - $63 + 1))
+    0x8A,                         // 0868 .byte <(retry - (COPY + $9D - $63 + 1))
+    0x8E,                         // 0869 .byte <(seek - (COPY + $A3 - $63 + 1))
+    0x83,                         // 086A .byte <(found - (COPY + $A5 - $63 + 1))
+    0xAC,                         // 086B .byte <((COPY + $81 - $63) - (COPY + $D4 - $63 + 1))
+    0x00, 0x05, 0x20, 0x03, 0x09, 0x21, 0x11, 0x02,// 086C list: track, sector, page; $FF
+    0x22, 0x01, 0x0F, 0x23, 0x22, 0x00, 0x24, 0x00,// 0874
+    0x0E, 0x25, 0xFF,             // 087C
+    0xA5, 0x40,                   // 087F seekb: lda $40
+    0x0A,                         // 0881 asl a
+    0x8D, 0xC9, 0x09,             // 0882 sta half
+    0xA5, 0x41,                   // 0885 sk1: lda $41
+    0x0A,                         // 0887 asl a
+    0xCD, 0xC9, 0x09,             // 0888 cmp half
+    0xF0, 0x26,                   // 088B beq sk9
+    0xAD, 0xC9, 0x09,             // 088D lda half
+    0xB0, 0x02,                   // 0890 bcs :+
+    0x3A,                         // 0892 dec a
+    0x3A,                         // 0893 dec a
+    0x1A,                         // 0894 : inc a
+    0x48,                         // 0895 pha
+    0x0A,                         // 0896 asl a
+    0x29, 0x06,                   // 0897 and #6
+    0x05, 0x2B,                   // 0899 ora $2B
+    0xAA,                         // 089B tax
+    0xBD, 0x81, 0xC0,             // 089C lda $C081,x
+    0xAD, 0xC9, 0x09,             // 089F lda half
+    0x0A,                         // 08A2 asl a
+    0x29, 0x06,                   // 08A3 and #6
+    0x05, 0x2B,                   // 08A5 ora $2B
+    0xAA,                         // 08A7 tax
+    0xBD, 0x80, 0xC0,             // 08A8 lda $C080,x
+    0x68,                         // 08AB pla
+    0x8D, 0xC9, 0x09,             // 08AC sta half
+    0xA6, 0x2B,                   // 08AF ldx $2B
+    0x80, 0xD2,                   // 08B1 bra sk1
+    0x4C, 0xBC, 0x09,             // 08B3 sk9: jmp retry
+};
+constexpr uint16_t PRODOS_HANDLERS = 0x09BA;
+const Bytes PRODOS_HANDLER_CODE = {
+    0xA6, 0x2B,                   // 09BA rdsec: ldx $2B
+    0x18,                         // 09BC retry: clc
+    0x08,                         // 09BD found: php
+    0xBD, 0x8C, 0xC0,             // 09BE rdnext: lda $C08C,x
+    0x10, 0xFB,                   // 09C1 bpl rdnext
+    0x4C, 0xF7, 0x09,             // 09C3 jmp COPY
+    0x4C, 0x7F, 0x08,             // 09C6 seek: jmp seekb
+    0x00,                         // 09C9 half: .byte 0
+};
+// What it reads: track, physical sector, page.
+constexpr uint8_t PRODOS_LIST[][3] = {{0, 5, 0x20}, {3, 9, 0x21},  {17, 2, 0x22},
+                                      {1, 15, 0x23}, {34, 0, 0x24}, {0, 14, 0x25}};
+
+// A single-stage loader in the manner of "standard delivery": one boot
+// sector whose code, entered again at $0801 after each page, seeks from
+// the track the PROM left in $40 to the next track of its list, sets $41,
+// $3D and $27 and jumps to $Cn5C; with byte 0 = 1 the PROM comes back to
+// $0801 after that one sector.
+constexpr uint16_t SD_DONE = 0x0838;
+const Bytes SD_LOADER = {
+    0x01,                         // 0800 .byte 1
+    0xAC, 0x3B, 0x08,             // 0801 entry: ldy idx
+    0xB9, 0x3D, 0x08,             // 0804 lda list,y
+    0xC9, 0xFF,                   // 0807 cmp #$FF
+    0xF0, 0x2D,                   // 0809 beq done
+    0x8D, 0x3C, 0x08,             // 080B sta want
+    0xB9, 0x3E, 0x08,             // 080E lda list+1,y
+    0x85, 0x3D,                   // 0811 sta $3D
+    0xB9, 0x3F, 0x08,             // 0813 lda list+2,y
+    0x85, 0x27,                   // 0816 sta $27
+    0x64, 0x26,                   // 0818 stz $26
+    0xC8,                         // 081A iny
+    0xC8,                         // 081B iny
+    0xC8,                         // 081C iny
+    0x8C, 0x3B, 0x08,             // 081D sty idx
+    0x20, 0x53, 0x08,             // 0820 jsr seek
+    0xAD, 0x3C, 0x08,             // 0823 lda want
+    0x85, 0x41,                   // 0826 sta $41
+    0x8A,                         // 0828 txa
+    0x4A,                         // 0829 lsr a
+    0x4A,                         // 082A lsr a
+    0x4A,                         // 082B lsr a
+    0x4A,                         // 082C lsr a
+    0x09, 0xC0,                   // 082D ora #$C0
+    0x85, 0x3F,                   // 082F sta $3F
+    0xA9, 0x5C,                   // 0831 lda #$5C
+    0x85, 0x3E,                   // 0833 sta $3E
+    0x6C, 0x3E, 0x00,             // 0835 jmp ($003E)
+    0x4C, 0x38, 0x08,             // 0838 done: jmp done
+    0x00,                         // 083B idx: .byte 0
+    0x00,                         // 083C want: .byte 0
+    0x01, 0x03, 0x20, 0x02, 0x07, 0x21, 0x05, 0x00,// 083D list: track, sector, page; $FF
+    0x22, 0x04, 0x0C, 0x23, 0x14, 0x09, 0x24, 0x22,// 0845
+    0x0F, 0x25, 0x21, 0x01, 0x26, 0xFF,// 084D
+    0xA5, 0x40,                   // 0853 seek: lda $40
+    0x0A,                         // 0855 asl a
+    0x8D, 0x89, 0x08,             // 0856 sta half
+    0xAD, 0x3C, 0x08,             // 0859 sk1: lda want
+    0x0A,                         // 085C asl a
+    0xCD, 0x89, 0x08,             // 085D cmp half
+    0xF0, 0x24,                   // 0860 beq sk2
+    0xAD, 0x89, 0x08,             // 0862 lda half
+    0xB0, 0x02,                   // 0865 bcs :+
+    0x3A,                         // 0867 dec a
+    0x3A,                         // 0868 dec a
+    0x1A,                         // 0869 : inc a
+    0x48,                         // 086A pha
+    0x0A,                         // 086B asl a
+    0x29, 0x06,                   // 086C and #6
+    0x05, 0x2B,                   // 086E ora $2B
+    0xAA,                         // 0870 tax
+    0xBD, 0x81, 0xC0,             // 0871 lda $C081,x
+    0xAD, 0x89, 0x08,             // 0874 lda half
+    0x0A,                         // 0877 asl a
+    0x29, 0x06,                   // 0878 and #6
+    0x05, 0x2B,                   // 087A ora $2B
+    0xAA,                         // 087C tax
+    0xBD, 0x80, 0xC0,             // 087D lda $C080,x
+    0x68,                         // 0880 pla
+    0x8D, 0x89, 0x08,             // 0881 sta half
+    0x80, 0xD3,                   // 0884 bra sk1
+    0xA6, 0x2B,                   // 0886 sk2: ldx $2B
+    0x60,                         // 0888 rts
+    0x00,                         // 0889 half: .byte 0
+};
+constexpr uint8_t SD_LIST[][3] = {{1, 3, 0x20},  {2, 7, 0x21},   {5, 0, 0x22}, {4, 12, 0x23},
+                                  {20, 9, 0x24}, {34, 15, 0x25}, {33, 1, 0x26}};
+
+// The sector under physical sector p of track t in a DOS-order image.
+Bytes dos_sector(const Bytes &dsk, int t, int p) {
+  const auto at = dsk.begin() + (t * SECTORS + dos_of_phys(p)) * SECTOR;
+  return Bytes(at, at + SECTOR);
+}
+
 Bytes page(uint16_t at) { return Bytes(A2_MAIN + at, A2_MAIN + at + SECTOR); }
 
 class Disk2Rom : public CardMachine {
@@ -74,7 +268,12 @@ class Disk2Rom : public CardMachine {
       for (int s = 0; s < SECTORS; ++s) {
         a2_disk_setup_sector(t, s);
         uint8_t *slot = &nib[(t * SECTORS + PHYS_OF_DOS[s]) * NIB_SLOT];
-        for (int i = 0; i < NIB_SLOT; ++i) slot[i] = a2_disk_peek(0xC0EC);
+        // Each nibble is followed by its held read, bit 7 clear (the data
+        // latch between nibbles).
+        for (int i = 0; i < NIB_SLOT; ++i) {
+          slot[i] = a2_disk_peek(0xC0EC);
+          a2_disk_peek(0xC0EC);
+        }
       }
     a2_disk_peek(0xC0EA);  // drive 1 again
     a2_eject_disk(1);
@@ -201,6 +400,64 @@ TEST_F(Disk2Rom, WrongTrackInTheAddressFieldsReachesTheMonitor) {
     enc(a + 6, static_cast<uint8_t>(vol ^ 1 ^ sec));
   }
   expect_monitor_with("track1.nib", nib, ORDER_NIB);
+}
+
+TEST_F(Disk2Rom, AProdosStyleCopyOfTheSectorReaderLoadsAcrossTracks) {
+  Bytes dsk = random_bytes(DSK_SIZE, 8);
+  Bytes boot(2 * SECTOR, 0);
+  std::copy(PRODOS_BLOCK.begin(), PRODOS_BLOCK.end(), boot.begin());
+  std::copy(PRODOS_HANDLER_CODE.begin(), PRODOS_HANDLER_CODE.end(),
+            boot.begin() + (PRODOS_HANDLERS - 0x0800));
+  std::copy_n(boot.begin(), SECTOR, dsk.begin());  // track 0, physical 0
+  std::copy_n(boot.begin() + SECTOR, SECTOR, dsk.begin() + dos_of_phys(1) * SECTOR);
+  a2_load_disk(0, ORDER_DOS, write_file("prodos.dsk", dsk).c_str());
+  ASSERT_TRUE(run_to(PRODOS_DONE, BOOT_LIMIT)) << "$40 = " << int(A2_MAIN[0x40]);
+  std::printf("ProDOS-style loader, six sectors over five tracks: %u cycles\n", cycles);
+  // The copy is the PROM's bytes but for the seven displacements.
+  const int rewritten[] = {0x66, 0x7C, 0x82, 0x9D, 0xA3, 0xA5, 0xD4};
+  for (int off = 0x63; off <= 0xEA; ++off)
+    if (std::find(std::begin(rewritten), std::end(rewritten), off) == std::end(rewritten)) {
+      EXPECT_EQ(A2_MAIN[0x09F7 + off - 0x63], a2_mmu_peek(static_cast<uint16_t>(0xC600 + off)))
+          << std::hex << off;
+    }
+  for (const auto &e : PRODOS_LIST)
+    EXPECT_EQ(page(static_cast<uint16_t>(e[2] << 8)), dos_sector(dsk, e[0], e[1]))
+        << "track " << int(e[0]) << ", sector " << int(e[1]);
+  EXPECT_EQ(A2_MAIN[0x40], 0) << "the last address field read was on track 0";
+}
+
+TEST_F(Disk2Rom, AStandardDeliveryLoaderSeeksFromTheTrackInForty) {
+  Bytes dsk = random_bytes(DSK_SIZE, 9);
+  std::copy(SD_LOADER.begin(), SD_LOADER.end(), dsk.begin());
+  a2_load_disk(0, ORDER_DOS, write_file("sd.dsk", dsk).c_str());
+  ASSERT_TRUE(run_to(SD_DONE, BOOT_LIMIT)) << "$40 = " << int(A2_MAIN[0x40]);
+  std::printf("standard-delivery loader, seven sectors: %u cycles\n", cycles);
+  for (const auto &e : SD_LIST)
+    EXPECT_EQ(page(static_cast<uint16_t>(e[2] << 8)), dos_sector(dsk, e[0], e[1]))
+        << "track " << int(e[0]) << ", sector " << int(e[1]);
+  EXPECT_EQ(A2_MAIN[0x40], 33) << "the track of the last address field";
+}
+
+TEST_F(Disk2Rom, TheSectorReaderKeepsItsContract) {
+  // The bytes a loader rewrites are the second bytes of conditional
+  // branches, $Cn81 is a BNE, and no byte pair in $Cn63-$CnEA after a JSR,
+  // JMP or absolute opcode names the PROM's own page.
+  auto at = [](int off) { return a2_mmu_peek(static_cast<uint16_t>(0xC600 + off)); };
+  auto is_branch = [](uint8_t op) { return (op & 0x1F) == 0x10; };
+  for (int off : {0x66, 0x7C, 0x82, 0x9D, 0xA3, 0xA5, 0xD4})
+    EXPECT_TRUE(is_branch(at(off - 1))) << std::hex << off;
+  EXPECT_EQ(at(0x81), 0xD0) << "BNE";
+  EXPECT_EQ(at(0xFF), 0x00);
+  for (int off = 0x63; off <= 0xEA;) {
+    const uint8_t op = at(off);
+    const int len = c02_instruction_length(op);
+    EXPECT_NE(op, 0x20) << "JSR at " << std::hex << off;
+    EXPECT_NE(op, 0x4C) << "JMP at " << std::hex << off;
+    if (len == 3) {
+      EXPECT_NE(at(off + 2), 0xC6) << "absolute address at " << std::hex << off;
+    }
+    off += len;
+  }
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST_F(HddrvrRom, IdentifiesAsABlockDevice) {
   EXPECT_NE(a2_mmu_peek(0xC707), 0x00);  // not a SmartPort
   EXPECT_EQ(a2_mmu_peek(0xC7FC), 0x00);  // block count: ask the driver
   EXPECT_EQ(a2_mmu_peek(0xC7FD), 0x00);
-  EXPECT_EQ(a2_mmu_peek(0xC7FE) & 0x07, 0x07);  // read, write, status
-  EXPECT_NE(a2_mmu_peek(0xC7FE) & 0x30, 0);     // more than one volume
+  // Status byte: bits 5-4 = volumes - 1, so ProDOS installs both units;
+  // bits 2-0 = write, read, status.
+  EXPECT_EQ(a2_mmu_peek(0xC7FE), 0x17);
 }
 
 TEST_F(HddrvrRom, BlockZeroOfUnitOneBootsWithXSeventy) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "a2disk.h"
+#include "a2hdisk.h"
 #include "a2media.h"
 #include "a2test.h"
 #include "a2vars.h"
@@ -101,6 +102,52 @@ TEST(A2Media, SerialFileThatCannotOpenGivesBothReasons) {
     EXPECT_EQ(r.in_errno, ENOENT);
     EXPECT_EQ(A2_SERIAL_OUT[0], nullptr);
     EXPECT_EQ(A2_SERIAL_IN[0], nullptr);
+}
+
+// The one media-apply step: each failure names the option and the file, a
+// replaced image is saved first unless the run is read-only.
+TEST(A2Media, ApplyNamesTheOptionAndFileOfEachFailure) {
+    a2test::TempDir tmp("a2media_apply");
+    ASSERT_TRUE(tmp.ok());
+    a2_disk_reset();
+    a2_hdisk_reset();
+    ASSERT_TRUE(a2test::write_file(tmp.file("empty.hdv"), a2test::Bytes{}));
+    struct Case {
+        A2MediaOption m;
+        const char *message;
+    } cases[] = {
+        {{A2MediaOption::floppy, 0, 0, tmp.file("none.dsk")}, "-d1: cannot read floppy image"},
+        {{A2MediaOption::floppy, 1, 0, tmp.path()}, "is a directory"},
+        {{A2MediaOption::floppy, 0, 0, std::string(300, 'x')}, "-d1: path too long"},
+        {{A2MediaOption::hard, 1, 0, tmp.file("empty.hdv")}, "-h2: hard disk image"},
+        {{A2MediaOption::serial, 0, 0, tmp.file("no/dir/s.txt")}, "-s1: cannot open"},
+    };
+    for (const Case &c : cases) {
+        std::string err;
+        EXPECT_FALSE(a2_media_apply(c.m, false, err)) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(err.find(c.m.file.substr(0, 20)), std::string::npos) << err;
+    }
+    a2_media_close_serial(0);
+}
+
+TEST(A2Media, ApplyReplacingAnImageSavesItUnlessReadOnly) {
+    a2test::TempDir tmp("a2media_apply");
+    ASSERT_TRUE(tmp.ok());
+    a2_disk_reset();
+    const std::string a = tmp.file("a.dsk"), b = tmp.file("b.dsk");
+    a2test::write_file(a, a2test::Bytes(A2_DISK_DSK_SIZE, 0x11));
+    a2test::write_file(b, a2test::Bytes(A2_DISK_DSK_SIZE, 0x22));
+    for (bool read_only : {true, false}) {
+        std::string err;
+        ASSERT_TRUE(a2_media_apply({A2MediaOption::floppy, 0, 0, a}, read_only, err)) << err;
+        A2_DISK[0][0] = read_only ? 0x33 : 0x44;
+        A2_DISK_DIRTY[0] = 1;
+        ASSERT_TRUE(a2_media_apply({A2MediaOption::floppy, 0, 0, b}, read_only, err)) << err;
+        EXPECT_STREQ(A2_DISK_PATH[0], b.c_str());
+        EXPECT_EQ(a2test::read_file(a)[0], read_only ? 0x11 : 0x44) << "read only " << read_only;
+    }
+    a2_eject_disk(0);
 }
 
 }  // namespace

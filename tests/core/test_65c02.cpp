@@ -141,15 +141,16 @@ const std::vector<Case> &cases() {
         {"STA (zp),Y", with_y(0x01, with_a(0x11)), 0x0800, {0x91, 0x40}, {{0x40, 0xFF}, {0x41, 0x20}},
          "R0800=91@0 R0801=40@6 R0040=FF@6 R0041=20@6 W2100=11@6", 6, 0x0802},
 
-        // Read-modify-write: one read, one write.
-        {"INC abs reads and writes once", R0, 0x0800, {0xEE, 0x83, 0xC0}, {{0xC083, 0x41}},
-         "R0800=EE@0 R0801=83@6 R0802=C0@6 RC083=41@6 WC083=42@6", 6, 0x0803},
+        // Read-modify-write: read, read again, write (the rule of the 65C02's
+        // double read; the cycles are those of the opcode map).
+        {"INC abs reads twice, then writes", R0, 0x0800, {0xEE, 0x83, 0xC0}, {{0xC083, 0x41}},
+         "R0800=EE@0 R0801=83@6 R0802=C0@6 RC083=41@6 RC083=41@6 WC083=42@6", 6, 0x0803},
         {"ASL abs,X", with_x(0x01), 0x0800, {0x1E, 0x00, 0x30}, {{0x3001, 0x81}},
-         "R0800=1E@0 R0801=00@7 R0802=30@7 R3001=81@7 W3001=02@7", 7, 0x0803},
+         "R0800=1E@0 R0801=00@7 R0802=30@7 R3001=81@7 R3001=81@7 W3001=02@7", 7, 0x0803},
         {"DEC zp,X", with_x(0x01), 0x0800, {0xD6, 0x40}, {{0x41, 0x00}},
-         "R0800=D6@0 R0801=40@6 R0041=00@6 W0041=FF@6", 6, 0x0802},
+         "R0800=D6@0 R0801=40@6 R0041=00@6 R0041=00@6 W0041=FF@6", 6, 0x0802},
         {"ROR zp", with_p(0x25), 0x0800, {0x66, 0x40}, {{0x40, 0x02}},
-         "R0800=66@0 R0801=40@5 R0040=02@5 W0040=81@5", 5, 0x0802},
+         "R0800=66@0 R0801=40@5 R0040=02@5 R0040=02@5 W0040=81@5", 5, 0x0802},
 
         // Test and set / reset: two reads, one write.
         {"TSB zp", with_a(0x01), 0x0800, {0x04, 0x80}, {{0x80, 0x02}},
@@ -311,6 +312,79 @@ TEST(Exec, TsbWritesTheSecondRead) {
     EXPECT_EQ(mem[0xC0F0], 0xF1);
 }
 
+// Every memory mode of the eight read-modify-write instructions: the
+// operand bytes, then read, read again and write of the same address, all
+// at the opcode map's count (the 65C02's double read, cycles unchanged).
+TEST(Exec, ReadModifyWriteReadsTwiceInEveryMode) {
+    struct Row {
+        const char *name;
+        uint8_t op;
+        int operands;    // 1: zero page, 2: absolute
+        bool indexed;    // X = 5 added
+        uint8_t cycles;  // from the instruction set's published table
+        uint8_t in, out; // A = $0F, C clear before
+    };
+    const Row rows[] = {
+        {"ASL zp", 0x06, 1, false, 5, 0x81, 0x02},   {"ASL zp,X", 0x16, 1, true, 6, 0x81, 0x02},
+        {"ASL abs", 0x0E, 2, false, 6, 0x81, 0x02},  {"ASL abs,X", 0x1E, 2, true, 7, 0x81, 0x02},
+        {"LSR zp", 0x46, 1, false, 5, 0x81, 0x40},   {"LSR zp,X", 0x56, 1, true, 6, 0x81, 0x40},
+        {"LSR abs", 0x4E, 2, false, 6, 0x81, 0x40},  {"LSR abs,X", 0x5E, 2, true, 7, 0x81, 0x40},
+        {"ROL zp", 0x26, 1, false, 5, 0x81, 0x02},   {"ROL zp,X", 0x36, 1, true, 6, 0x81, 0x02},
+        {"ROL abs", 0x2E, 2, false, 6, 0x81, 0x02},  {"ROL abs,X", 0x3E, 2, true, 7, 0x81, 0x02},
+        {"ROR zp", 0x66, 1, false, 5, 0x81, 0x40},   {"ROR zp,X", 0x76, 1, true, 6, 0x81, 0x40},
+        {"ROR abs", 0x6E, 2, false, 6, 0x81, 0x40},  {"ROR abs,X", 0x7E, 2, true, 7, 0x81, 0x40},
+        {"INC zp", 0xE6, 1, false, 5, 0x81, 0x82},   {"INC zp,X", 0xF6, 1, true, 6, 0x81, 0x82},
+        {"INC abs", 0xEE, 2, false, 6, 0x81, 0x82},  {"INC abs,X", 0xFE, 2, true, 7, 0x81, 0x82},
+        {"DEC zp", 0xC6, 1, false, 5, 0x81, 0x80},   {"DEC zp,X", 0xD6, 1, true, 6, 0x81, 0x80},
+        {"DEC abs", 0xCE, 2, false, 6, 0x81, 0x80},  {"DEC abs,X", 0xDE, 2, true, 7, 0x81, 0x80},
+        {"TSB zp", 0x04, 1, false, 5, 0x81, 0x8F},   {"TSB abs", 0x0C, 2, false, 6, 0x81, 0x8F},
+        {"TRB zp", 0x14, 1, false, 5, 0x81, 0x80},   {"TRB abs", 0x1C, 2, false, 6, 0x81, 0x80},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        for (bool is_static : {false, true}) {
+            reset_bus();
+            const uint16_t base = r.operands == 1 ? 0x0040 : 0xC083;
+            const uint16_t ea = static_cast<uint16_t>(base + (r.indexed ? 5 : 0));
+            mem[0x0800] = r.op;
+            mem[0x0801] = static_cast<uint8_t>(base);
+            if (r.operands == 2) mem[0x0802] = static_cast<uint8_t>(base >> 8);
+            mem[ea] = r.in;
+            set_regs(with_x(0x05, with_a(0x0F)), 0x0800);
+            if (is_static)
+                c02_exec_static<rec_peek, rec_poke>(&clock_now);
+            else
+                c02_exec(rec_peek, rec_poke, &clock_now);
+            char want[160];
+            const unsigned c = r.cycles;
+            if (r.operands == 1)
+                std::snprintf(want, sizeof want, "R0800=%02X@0 R0801=%02X@%u R%04X=%02X@%u R%04X=%02X@%u W%04X=%02X@%u",
+                              r.op, base, c, ea, r.in, c, ea, r.in, c, ea, r.out, c);
+            else
+                std::snprintf(want, sizeof want,
+                              "R0800=%02X@0 R0801=%02X@%u R0802=%02X@%u R%04X=%02X@%u R%04X=%02X@%u W%04X=%02X@%u",
+                              r.op, base & 0xFF, c, base >> 8, c, ea, r.in, c, ea, r.in, c, ea, r.out, c);
+            EXPECT_EQ(show(bus_log), want) << (is_static ? "static bus" : "pointer bus");
+            EXPECT_EQ(since_origin(), c);
+            EXPECT_EQ(C02_PC, 0x0801 + r.operands);
+        }
+    }
+}
+
+// The result comes from the first read; the second only touches the
+// address (a soft switch that changes under it does not change the result).
+TEST(Exec, ReadModifyWriteWritesFromTheFirstRead) {
+    reset_bus();
+    mem[0x0800] = 0xEE;  // INC $C0F0
+    mem[0x0801] = 0xF0;
+    mem[0x0802] = 0xC0;
+    mem[0xC0F0] = 0x00;
+    set_regs(R0, 0x0800);
+    c02_exec(flip_peek, flip_poke, &clock_now);
+    EXPECT_EQ(mem[0xC0F0], 0x01);
+    EXPECT_FALSE(C02_P & C02_FLAG_Z);
+}
+
 TEST(Exec, JsrThenRtsReturnsPastTheCall) {
     reset_bus();
     mem[0x3000] = 0x20;  // JSR $4000
@@ -428,22 +502,106 @@ TEST(Exec, CounterWraps) {
 
 // ---- Every opcode once: cycles, length, accesses ----------------------------
 
-// Each opcode run once from a state where no branch is taken: the counter
-// moves by the opcode map's figure and PC by the instruction's length.
-TEST(Exec, EveryOpcodeTakesItsMapCycles) {
-    // Opcode map figures, row by row.
-    static const uint8_t map[256] = {
-        0, 6, 2, 2, 5, 3, 5, 5, 3, 2, 2, 2, 6, 4, 6, 2, 2, 5, 5, 2, 5, 4, 6, 5, 2, 4, 2, 2, 6, 4, 7, 2,
-        6, 6, 2, 2, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 2, 2, 5, 5, 2, 4, 4, 6, 5, 2, 4, 2, 2, 4, 4, 7, 2,
-        6, 6, 2, 2, 2, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 2, 2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 3, 2, 2, 4, 7, 2,
-        6, 6, 2, 2, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 2, 2, 5, 5, 2, 4, 4, 6, 5, 2, 4, 4, 2, 6, 4, 7, 2,
-        3, 6, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2, 4, 4, 4, 2, 2, 6, 5, 2, 4, 4, 4, 5, 2, 5, 2, 2, 4, 5, 5, 2,
-        2, 6, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2, 4, 4, 4, 2, 2, 5, 5, 2, 4, 4, 4, 5, 2, 4, 2, 2, 4, 4, 4, 2,
-        2, 6, 2, 2, 3, 3, 5, 5, 2, 2, 2, 3, 4, 4, 6, 2, 2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 3, 3, 2, 4, 7, 2,
-        2, 6, 2, 2, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 2, 2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 4, 2, 2, 4, 7, 2,
+// The opcode map as the instruction set documents it: mnemonic and mode of
+// each opcode, row by row ("-" undefined; no mode for implied forms; BRK
+// shows its signature byte as an immediate operand).
+const char *const kOpcodeRows[16] = {
+    "BRK #|ORA (zp,X)|-|-|TSB zp|ORA zp|ASL zp|RMB0 zp|PHP|ORA #|ASL A|-|TSB abs|ORA abs|ASL abs|BBR0 zp,rel",
+    "BPL rel|ORA (zp),Y|ORA (zp)|-|TRB zp|ORA zp,X|ASL zp,X|RMB1 zp|CLC|ORA abs,Y|INC A|-|TRB abs|ORA abs,X|ASL abs,X|BBR1 zp,rel",
+    "JSR abs|AND (zp,X)|-|-|BIT zp|AND zp|ROL zp|RMB2 zp|PLP|AND #|ROL A|-|BIT abs|AND abs|ROL abs|BBR2 zp,rel",
+    "BMI rel|AND (zp),Y|AND (zp)|-|BIT zp,X|AND zp,X|ROL zp,X|RMB3 zp|SEC|AND abs,Y|DEC A|-|BIT abs,X|AND abs,X|ROL abs,X|BBR3 zp,rel",
+    "RTI|EOR (zp,X)|-|-|-|EOR zp|LSR zp|RMB4 zp|PHA|EOR #|LSR A|-|JMP abs|EOR abs|LSR abs|BBR4 zp,rel",
+    "BVC rel|EOR (zp),Y|EOR (zp)|-|-|EOR zp,X|LSR zp,X|RMB5 zp|CLI|EOR abs,Y|PHY|-|-|EOR abs,X|LSR abs,X|BBR5 zp,rel",
+    "RTS|ADC (zp,X)|-|-|STZ zp|ADC zp|ROR zp|RMB6 zp|PLA|ADC #|ROR A|-|JMP (abs)|ADC abs|ROR abs|BBR6 zp,rel",
+    "BVS rel|ADC (zp),Y|ADC (zp)|-|STZ zp,X|ADC zp,X|ROR zp,X|RMB7 zp|SEI|ADC abs,Y|PLY|-|JMP (abs,X)|ADC abs,X|ROR abs,X|BBR7 zp,rel",
+    "BRA rel|STA (zp,X)|-|-|STY zp|STA zp|STX zp|SMB0 zp|DEY|BIT #|TXA|-|STY abs|STA abs|STX abs|BBS0 zp,rel",
+    "BCC rel|STA (zp),Y|STA (zp)|-|STY zp,X|STA zp,X|STX zp,Y|SMB1 zp|TYA|STA abs,Y|TXS|-|STZ abs|STA abs,X|STZ abs,X|BBS1 zp,rel",
+    "LDY #|LDA (zp,X)|LDX #|-|LDY zp|LDA zp|LDX zp|SMB2 zp|TAY|LDA #|TAX|-|LDY abs|LDA abs|LDX abs|BBS2 zp,rel",
+    "BCS rel|LDA (zp),Y|LDA (zp)|-|LDY zp,X|LDA zp,X|LDX zp,Y|SMB3 zp|CLV|LDA abs,Y|TSX|-|LDY abs,X|LDA abs,X|LDX abs,Y|BBS3 zp,rel",
+    "CPY #|CMP (zp,X)|-|-|CPY zp|CMP zp|DEC zp|SMB4 zp|INY|CMP #|DEX|WAI|CPY abs|CMP abs|DEC abs|BBS4 zp,rel",
+    "BNE rel|CMP (zp),Y|CMP (zp)|-|-|CMP zp,X|DEC zp,X|SMB5 zp|CLD|CMP abs,Y|PHX|STP|-|CMP abs,X|DEC abs,X|BBS5 zp,rel",
+    "CPX #|SBC (zp,X)|-|-|CPX zp|SBC zp|INC zp|SMB6 zp|INX|SBC #|NOP|-|CPX abs|SBC abs|INC abs|BBS6 zp,rel",
+    "BEQ rel|SBC (zp),Y|SBC (zp)|-|-|SBC zp,X|INC zp,X|SMB7 zp|SED|SBC abs,Y|PLX|-|-|SBC abs,X|INC abs,X|BBS7 zp,rel",
+};
+
+struct Documented {
+    std::string mnemonic, mode;
+};
+
+Documented documented(int op) {
+    std::string row = kOpcodeRows[op >> 4];
+    for (int k = 0; k < (op & 15); ++k) row = row.substr(row.find('|') + 1);
+    const std::string cell = row.substr(0, row.find('|'));
+    const size_t sp = cell.find(' ');
+    if (sp == std::string::npos) return {cell, ""};
+    return {cell.substr(0, sp), cell.substr(sp + 1)};
+}
+
+int mode_code(const std::string &m) {
+    static const struct {
+        const char *text;
+        int code;
+    } modes[] = {
+        {"", C02_AM_NONE},        {"A", C02_AM_NONE},       {"#", C02_AM_IMM},        {"abs", C02_AM_ABS},
+        {"abs,X", C02_AM_ABX},    {"abs,Y", C02_AM_ABY},    {"(abs)", C02_AM_IND},    {"(abs,X)", C02_AM_IAX},
+        {"zp", C02_AM_ZP},        {"zp,X", C02_AM_ZPX},     {"zp,Y", C02_AM_ZPY},     {"(zp)", C02_AM_IZP},
+        {"(zp,X)", C02_AM_IZX},   {"(zp),Y", C02_AM_IZY},   {"rel", C02_AM_REL},      {"zp,rel", C02_AM_ZPREL},
     };
+    for (const auto &e : modes)
+        if (m == e.text) return e.code;
+    return -100;
+}
+
+bool one_of(const std::string &m, std::initializer_list<const char *> names) {
+    for (const char *n : names)
+        if (m == n) return true;
+    return false;
+}
+
+// Cycles from the W65C02S's published timing rules, by instruction class
+// and addressing mode, without the extras for a page crossing, decimal mode
+// or a taken branch; then the system's own departures from them: BRK adds
+// 0, JMP (abs) 5, BBR and BBS start at 2, undefined opcodes take 2.
+int documented_cycles(const Documented &d) {
+    const std::string &m = d.mnemonic, &mode = d.mode;
+    if (m == "-") return 2;
+    if (m == "BRK") return 0;                                   // published: 7
+    if (m == "JMP") return mode == "abs" ? 3 : mode == "(abs)" ? 5 : 6;  // (abs) published: 6
+    if (m.compare(0, 3, "BBR") == 0 || m.compare(0, 3, "BBS") == 0) return 2;  // published: 5
+    if (m.compare(0, 3, "RMB") == 0 || m.compare(0, 3, "SMB") == 0) return 5;
+    if (mode == "rel") return m == "BRA" ? 3 : 2;
+    if (one_of(m, {"JSR", "RTS", "RTI"})) return 6;
+    if (one_of(m, {"PHA", "PHX", "PHY", "PHP", "WAI", "STP"})) return 3;
+    if (one_of(m, {"PLA", "PLX", "PLY", "PLP"})) return 4;
+    if (mode.empty() || mode == "A" || mode == "#") return 2;
+    const bool rmw = one_of(m, {"ASL", "LSR", "ROL", "ROR", "INC", "DEC", "TSB", "TRB"});
+    const bool store = one_of(m, {"STA", "STX", "STY", "STZ"});
+    if (mode == "zp") return rmw ? 5 : 3;
+    if (mode == "zp,X" || mode == "zp,Y") return rmw ? 6 : 4;
+    if (mode == "abs") return rmw ? 6 : 4;
+    if (mode == "abs,X" || mode == "abs,Y") return rmw ? 7 : store ? 5 : 4;
+    if (mode == "(zp)") return 5;
+    if (mode == "(zp,X)") return 6;
+    if (mode == "(zp),Y") return store ? 6 : 5;
+    return -1;
+}
+
+// The executor's tables against the documented map: mnemonic, mode and
+// cycles of every opcode.
+TEST(Exec, TablesFollowTheDocumentedMap) {
     for (int op = 0; op < 256; ++op) {
-        EXPECT_EQ(c02_cycles[op], map[op]) << "opcode " << op;
+        const Documented d = documented(op);
+        SCOPED_TRACE(testing::Message() << "opcode $" << std::hex << op << " " << d.mnemonic << " " << d.mode);
+        EXPECT_EQ(std::string(c02_disasm_ilut[op]), d.mnemonic == "-" ? "XXX" : d.mnemonic);
+        EXPECT_EQ(c02_disasm_amlut[op], d.mnemonic == "-" ? C02_AM_UNDEF : mode_code(d.mode));
+        EXPECT_EQ(int(c02_cycles[op]), documented_cycles(d));
+    }
+}
+
+// Each opcode run once from a state where no branch is taken: the counter
+// moves by the documented figure and PC by the instruction's length.
+TEST(Exec, EveryOpcodeTakesItsMapCycles) {
+    for (int op = 0; op < 256; ++op) {
         const char *m = c02_disasm_ilut[op];
         const bool rel = c02_disasm_amlut[op] == C02_AM_REL;
         // Flags so that no conditional branch is taken: BRA still is.
@@ -462,7 +620,7 @@ TEST(Exec, EveryOpcodeTakesItsMapCycles) {
         mem[0xFFFF] = 0x08;
         set_regs(r, 0x0800);
         c02_exec(rec_peek, rec_poke, &clock_now);
-        const uint32_t expect = map[op];
+        const uint32_t expect = static_cast<uint32_t>(documented_cycles(documented(op)));
         uint16_t next = static_cast<uint16_t>(0x0800 + c02_instruction_length(static_cast<uint8_t>(op)));
         if (!std::strcmp(m, "BRA")) next = 0x0812;
         if (op == C02_OP_WAI || op == C02_OP_STP || op == C02_OP_BRK) next = 0x0800;  // BRK vectors back

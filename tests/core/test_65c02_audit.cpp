@@ -84,51 +84,121 @@ void nzset(uint8_t v) {
 bool is(const char *mn, const char *name) { return std::strcmp(mn, name) == 0; }
 bool starts(const char *mn, const char *prefix) { return std::strncmp(mn, prefix, 3) == 0; }
 
-uint32_t dec_add(uint32_t a, uint32_t b) {
-    uint32_t s = a + b;
-    const uint32_t mask[4] = {0xF, 0xF0, 0xF00, 0xF000};
-    const uint32_t limit[4] = {9, 0x90, 0x900, 0x9000};
-    const uint32_t fix[4] = {6, 0x60, 0x600, 0x6000};
-    for (int i = 0; i < 4; i++)
-        if ((s & mask[i]) > limit[i] || (a & mask[i]) + (b & mask[i]) > limit[i]) s += fix[i];
-    return s;
+// ---- Decimal mode, worked out another way ----------------------------------
+//
+// Operands whose digits are all 0-9 are taken as the decimal integers they
+// stand for and added or subtracted as integers: the result's last two
+// decimal digits become A, the hundreds the carry. Operands with a digit
+// A-F have no decimal meaning; for them the digits are worked one at a time
+// from the lowest, as the adder's correction does it: a digit whose operand
+// digits sum above 9, or that ends above 9 with the carry or borrow from
+// below, is corrected by 6, and what passes the digit goes on to the next.
+
+bool decimal_digits(uint8_t v) { return (v & 0x0F) <= 9 && (v >> 4) <= 9; }
+int decimal_value(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+uint8_t packed(int n) { return static_cast<uint8_t>((n / 10) << 4 | (n % 10)); }
+
+// A value of up to four digits, and whether a borrow passed its top digit.
+struct Digits {
+    uint32_t v;
+    bool negative;
+};
+
+Digits digit_add(Digits x, uint32_t y) {
+    uint32_t out = 0, carry = 0;
+    for (int i = 0; i < 4; i++) {
+        const uint32_t xi = (x.v >> (4 * i)) & 0xF, yi = (y >> (4 * i)) & 0xF;
+        uint32_t t = xi + yi + carry;
+        if ((t & 0xF) > 9 || xi + yi > 9) t += 6;
+        out |= (t & 0xF) << (4 * i);
+        carry = t >> 4;
+    }
+    return {out + (carry << 16), false};
 }
 
-uint32_t dec_sub(uint32_t a, uint32_t b) {
-    uint32_t s = a - b;
-    const uint32_t mask[4] = {0xF, 0xF0, 0xF00, 0xF000};
-    const uint32_t limit[4] = {9, 0x90, 0x900, 0x9000};
-    const uint32_t fix[4] = {6, 0x60, 0x600, 0x6000};
-    for (int i = 0; i < 4; i++)
-        if ((s & mask[i]) > limit[i] || (a & mask[i]) < (b & mask[i])) s -= fix[i];
-    return s;
+Digits digit_sub(Digits x, uint32_t y) {
+    uint32_t out = 0;
+    int borrow = 0;
+    for (int i = 0; i < 4; i++) {
+        const int xi = static_cast<int>((x.v >> (4 * i)) & 0xF), yi = static_cast<int>((y >> (4 * i)) & 0xF);
+        int t = xi - yi - borrow;
+        borrow = 0;
+        if (t < 0) {
+            t += 16;
+            borrow = 1;
+        }
+        if (t > 9 || xi < yi) {
+            t -= 6;
+            if (t < 0) {
+                t += 16;
+                borrow++;
+            }
+        }
+        out |= static_cast<uint32_t>(t) << (4 * i);
+    }
+    return {out, x.negative || borrow > 0};
 }
 
-int64_t as_int32(uint32_t v) { return v >= 0x80000000u ? static_cast<int64_t>(v) - 0x100000000LL : v; }
+// ADC with D set: A, and C, V as the system defines them (C the decimal
+// carry, V set once the decimal sum passes $7F).
+void decimal_adc(uint8_t a, uint8_t m, int c, uint8_t *ra, bool *rc, bool *rv) {
+    if (decimal_digits(a) && decimal_digits(m)) {
+        const int n = decimal_value(a) + decimal_value(m) + c;
+        *ra = packed(n % 100);
+        *rc = n > 99;
+        *rv = n >= 80;
+        return;
+    }
+    const Digits d = digit_add(digit_add({a, false}, m), static_cast<uint32_t>(c));
+    *ra = static_cast<uint8_t>(d.v);
+    *rc = d.v > 0xFF;
+    *rv = d.v > 0x7F;
+}
+
+// SBC with D set: A and C (no borrow); V is the binary one.
+void decimal_sbc(uint8_t a, uint8_t m, int borrow, uint8_t *ra, bool *rc) {
+    if (decimal_digits(a) && decimal_digits(m)) {
+        const int n = decimal_value(a) - decimal_value(m) - borrow;
+        *ra = packed((n + 100) % 100);
+        *rc = n >= 0;
+        return;
+    }
+    const Digits d = digit_sub(digit_sub({a, false}, m), static_cast<uint32_t>(borrow));
+    *ra = static_cast<uint8_t>(d.v);
+    *rc = !d.negative;
+}
 
 void add_with_carry(uint8_t m) {
     const int c = r.p & 1;
-    int64_t sum, ssum;
     if (r.p & 0x08) {
-        sum = ssum = as_int32(dec_add(dec_add(r.a, m), static_cast<uint32_t>(c)));
-    } else {
-        sum = r.a + m + c;
-        ssum = sbyte(r.a) + sbyte(m) + c;
+        bool carry, over;
+        decimal_adc(r.a, m, c, &r.a, &carry, &over);
+        nzset(r.a);
+        flag(0x01, carry);
+        flag(0x40, over);
+        return;
     }
+    const int sum = r.a + m + c;
+    const int ssum = sbyte(r.a) + sbyte(m) + c;
     r.a = static_cast<uint8_t>(sum & 0xFF);
     nzset(r.a);
-    flag(0x01, sum < 0 || sum > 255);
+    flag(0x01, sum > 255);
     flag(0x40, ssum < -128 || ssum > 127);
 }
 
 void subtract_with_borrow(uint8_t m) {
     const int borrow = 1 - (r.p & 1);
-    const int64_t ssum = sbyte(r.a) - sbyte(m) - borrow;
-    const int64_t diff = (r.p & 0x08) ? as_int32(dec_sub(dec_sub(r.a, m), static_cast<uint32_t>(borrow)))
-                                      : static_cast<int64_t>(r.a) - m - borrow;
-    r.a = static_cast<uint8_t>(diff & 0xFF);
+    const int ssum = sbyte(r.a) - sbyte(m) - borrow;
+    bool carry;
+    if (r.p & 0x08) {
+        decimal_sbc(r.a, m, borrow, &r.a, &carry);
+    } else {
+        const int diff = r.a - m - borrow;
+        r.a = static_cast<uint8_t>(diff & 0xFF);
+        carry = diff >= 0;
+    }
     nzset(r.a);
-    flag(0x01, !(diff < 0 || diff > 255));
+    flag(0x01, carry);
     flag(0x40, ssum < -128 || ssum > 127);
 }
 
@@ -286,7 +356,10 @@ void step() {
         if (mode != 0) r.p = static_cast<uint8_t>((r.p & 0x3F) | (m & 0xC0));
     } else if (is(mn, "ASL") || is(mn, "LSR") || is(mn, "ROL") || is(mn, "ROR") || is(mn, "INC") ||
                is(mn, "DEC")) {
+        // On memory: read, read the same address again, write; the result
+        // comes from the first read (the 65C02's double read).
         const uint8_t m = on_a ? r.a : rec_peek(ea);
+        if (!on_a) rec_peek(ea);
         const int c = r.p & 1;
         int v = m;
         if (is(mn, "ASL")) { flag(0x01, m & 0x80); v = m << 1; }
@@ -452,6 +525,37 @@ TEST_F(SecondExecutor, EntrySequencesAgree) {
         d = run_both(start, clock, [] { c02_reset(rec_peek, rec_poke); }, [] { entry(0xFFFC, r.p); });
         EXPECT_TRUE(d.empty()) << "reset " << d;
     }
+}
+
+// Every decimal ADC and SBC, both carries: the processor against the
+// decimal working above.
+TEST(DecimalMode, EveryOperandPair) {
+    int failures = 0;
+    for (int c = 0; c < 2 && failures < 5; c++)
+        for (int a = 0; a < 256 && failures < 5; a++)
+            for (int m = 0; m < 256 && failures < 5; m++) {
+                uint8_t want_a;
+                bool want_c, want_v;
+                decimal_adc(static_cast<uint8_t>(a), static_cast<uint8_t>(m), c, &want_a, &want_c, &want_v);
+                C02_A = static_cast<uint8_t>(a);
+                C02_P = static_cast<uint8_t>(C02_FLAG_D | c);
+                __adc(static_cast<uint8_t>(m));
+                if (C02_A != want_a || !!(C02_P & C02_FLAG_C) != want_c || !!(C02_P & C02_FLAG_V) != want_v) {
+                    ++failures;
+                    ADD_FAILURE() << std::hex << "ADC " << a << "+" << m << "+" << c << ": got A=" << int(C02_A)
+                                  << " P=" << int(C02_P) << ", want A=" << int(want_a) << " C=" << want_c
+                                  << " V=" << want_v;
+                }
+                decimal_sbc(static_cast<uint8_t>(a), static_cast<uint8_t>(m), 1 - c, &want_a, &want_c);
+                C02_A = static_cast<uint8_t>(a);
+                C02_P = static_cast<uint8_t>(C02_FLAG_D | c);
+                __sbc(static_cast<uint8_t>(m));
+                if (C02_A != want_a || !!(C02_P & C02_FLAG_C) != want_c) {
+                    ++failures;
+                    ADD_FAILURE() << std::hex << "SBC " << a << "-" << m << " C=" << c << ": got A=" << int(C02_A)
+                                  << " P=" << int(C02_P) << ", want A=" << int(want_a) << " C=" << want_c;
+                }
+            }
 }
 
 }  // namespace

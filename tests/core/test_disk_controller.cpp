@@ -3,6 +3,10 @@
 // mode and write-back, and the tracks past the end of the image.
 #include "test_disk_fixture.h"
 
+#include "65c02.h"
+#include "a2iou.h"
+#include "a2mmu.h"
+
 using namespace disktest;
 
 namespace {
@@ -355,6 +359,107 @@ TEST_F(DiskController, TracksPastTheImageAreUnformatted) {
         write_nibbles(field);
         seek(c.to_phase, 0);  // leaves the track with a rewritten buffer
         EXPECT_EQ(image(0, 0, A2_DISK_IMAGE_SIZE), before);
+    }
+}
+
+
+// ---- The data latch between nibbles ------------------------------------------
+//
+// A read that delivers a nibble is followed by one read of the same nibble
+// with bit 7 clear, which does not advance the stream; the read after it
+// delivers the next nibble.
+
+TEST_F(DiskController, ConsecutiveReadsDiffer) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 21));
+    const Bytes want = expected_stream(0, 0, 600);
+    uint8_t last = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        const uint8_t v = a2_disk_peek(Q6L);
+        EXPECT_EQ(v, want[i]) << "delivered " << i;
+        const uint8_t held = a2_disk_peek(Q6L);
+        EXPECT_EQ(held, want[i] & 0x7F) << "held " << i;
+        EXPECT_NE(v, held);
+        if (i > 0) {
+            EXPECT_NE(v, last);
+        }
+        last = held;
+    }
+    // In a sync gap too: $FF, $7F, $FF, $7F ...
+    clean_state();
+    mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
+    const uint8_t gap[6] = {0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F};
+    for (uint8_t g : gap) EXPECT_EQ(a2_disk_peek(Q6L), g);
+}
+
+// With no disk the latch reads $FF for ever and nothing moves.
+TEST_F(DiskController, NoDiskReadsFFForEver) {
+    for (int i = 0; i < 10; i++) EXPECT_EQ(a2_disk_peek(Q6L), 0xFF);
+    EXPECT_EQ(a2_disk_latch_held, 0);
+    EXPECT_EQ(a2_disk_sptr, nullptr);
+}
+
+// A write shifts the data register out and advances at once; the read after
+// it delivers the next nibble, not a held one.
+TEST_F(DiskController, WriteThenReadDeliversTheNextNibble) {
+    mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
+    EXPECT_EQ(a2_disk_peek(Q6L), 0xFF);
+    a2_disk_poke(Q7H, 0x96);
+    EXPECT_EQ(a2_disk_memacc(Q6L, 0), 0x96);  // written at position 1
+    EXPECT_EQ(a2_disk_buffer[0][1], 0x96);
+    a2_disk_peek(Q7L);
+    EXPECT_EQ(a2_disk_peek(Q6L), a2_disk_buffer[0][2]);
+    EXPECT_EQ(a2_disk_peek(Q6L), a2_disk_buffer[0][2] & 0x7F);
+}
+
+// The firmware's loop, LDA $C08C,X / BPL, run by the processor: every nibble
+// in order, each within the 32 cycles the drive takes for one.
+TEST_F(DiskController, ProcessorLoopTakesEveryNibbleInTime) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 22));
+    const Bytes want = expected_stream(0, 0, 2 * 416);
+    static const uint8_t prog[] = {
+        0xA2, 0x60,        // $0800 LDX #$60
+        0xA0, 0x00,        // $0802 LDY #0
+        0xBD, 0x8C, 0xC0,  // $0804 LDA $C08C,X
+        0x10, 0xFB,        // $0807 BPL $0804
+        0x91, 0x10,        // $0809 STA ($10),Y
+        0xC8,              // $080B INY
+        0xD0, 0xF6,        // $080C BNE $0804
+        0xE6, 0x11,        // $080E INC $11
+        0x80, 0xF2,        // $0810 BRA $0804
+    };
+    a2_iou_reset();
+    a2_mmu_reset();
+    std::memcpy(A2_MAIN + 0x0800, prog, sizeof prog);
+    A2_MAIN[0x10] = 0x00;
+    A2_MAIN[0x11] = 0x20;
+    C02_PC = 0x0800;
+    int32_t clock = 0, last = 0;
+    size_t got = 0;
+    while (got < want.size()) {
+        if (C02_PC == 0x0809) {
+            if (got > 0) {
+                EXPECT_LE(clock - last, 32) << "nibble " << got;
+            }
+            last = clock;
+            got++;
+        }
+        c02_exec(a2_mmu_peek, a2_mmu_poke, &clock);
+        ASSERT_LT(clock, 100000);
+    }
+    c02_exec(a2_mmu_peek, a2_mmu_poke, &clock);  // the last store
+    EXPECT_EQ(Bytes(A2_MAIN + 0x2000, A2_MAIN + 0x2000 + want.size()), want);
+}
+
+// DOS's "is the drive spinning" test: read the latch, read it again,
+// compare, up to eight times. With a disk in the drive it sees the latch
+// change at once, wherever the head is, in a sync gap too.
+TEST_F(DiskController, SpinningCheckSeesTheLatchChange) {
+    mount_dos(random_bytes(A2_DISK_DSK_SIZE, 23));
+    for (int pos = 0; pos < A2_DISK_TRACK_NIBBLES; pos++) {
+        bool changed = false;
+        for (int k = 0; k < 8 && !changed; k++) changed = a2_disk_peek(Q6L) != a2_disk_peek(Q6L);
+        ASSERT_TRUE(changed) << "position " << pos;
+        if (pos % 3 == 0) a2_disk_peek(Q6L);  // every phase of the latch
     }
 }
 

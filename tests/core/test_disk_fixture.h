@@ -33,7 +33,17 @@ inline void phase(int p, bool on) {
     a2_disk_peek(static_cast<unsigned short>(PHASE0_OFF + p * 2 + (on ? 1 : 0)));
 }
 
-inline uint8_t latch() { return a2_disk_peek(Q6L); }
+// One nibble as firmware takes it (the data-latch rule): the read that
+// delivers it, then, while the controller holds it, the read that shows it
+// again with bit 7 clear and does not advance the stream. A write-mode
+// access and a read with no disk are one access.
+inline uint8_t latch() {
+    const uint8_t v = a2_disk_peek(Q6L);
+    if (a2_disk_latch_held) {
+        EXPECT_EQ(a2_disk_peek(Q6L), v & 0x7F) << "the held read";
+    }
+    return v;
+}
 
 inline Bytes read_nibbles(int n) {
     Bytes out(static_cast<size_t>(n));

@@ -38,9 +38,14 @@ class Drives : public testing::Test {
     std::ifstream f(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
   }
+  // Each nibble is the read that delivers it and the held read after it,
+  // bit 7 clear (the data latch between nibbles).
   static std::vector<unsigned char> nibbles(int n) {
     std::vector<unsigned char> v;
-    for (int i = 0; i < n; i++) v.push_back(a2_disk_memacc(LATCH, 0));
+    for (int i = 0; i < n; i++) {
+      v.push_back(a2_disk_memacc(LATCH, 0));
+      a2_disk_memacc(LATCH, 0);
+    }
     return v;
   }
   a2test::TempDir tmp_{"a2drives"};

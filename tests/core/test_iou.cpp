@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "65c02.h"
 #include "a2disk.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
+#include "a2main.h"
 #include "a2mmu.h"
 #include "a2vars.h"
 
@@ -45,8 +49,10 @@ TEST_F(Iou, ResetValues) {
     A2_KEYBOARD = 0xC1;
     A2_CLOCK = 12345;
     a2_iou_reset();
+    // A2_VBL follows the frame (the vertical-blank rule): 12345 cycles from
+    // counter 0 lie in the display part, bit 7 = 1.
     const std::vector<int> want = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0,
-                                   0, 0, 1, 1, 1, 1, 12345, 0, 0, 0, 0, 0, 0, 0};
+                                   0, 0, 1, 1, 1, 1, 12345, 1, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(iou_state(), want);
     EXPECT_EQ(a2_mmu_peek(0xC01A), 0x80);  // text shown
     EXPECT_EQ(a2_mmu_peek(0xC07F), 0x00);  // AN3 on: no double resolution
@@ -59,7 +65,7 @@ struct StatusCase {
 };
 
 const StatusCase STATUS[] = {
-    {0xC019, &A2_VBL, false},        {0xC01A, &A2_GRAPHICS, true},    {0xC01B, &A2_MIXED, false},
+    {0xC01A, &A2_GRAPHICS, true},    {0xC01B, &A2_MIXED, false},
     {0xC01C, &A2_PAGE2, false},      {0xC01D, &A2_HIRES, false},      {0xC01E, &A2_ALTCHAR, false},
     {0xC01F, &A2_80VIDEO, false},    {0xC060, &A2_CASSETTE_IN, false}, {0xC061, &A2_PB0, false},
     {0xC062, &A2_PB1, false},        {0xC063, &A2_PB2, false},        {0xC064, &A2_PDL0_TIMER, false},
@@ -314,8 +320,11 @@ TEST_F(Iou, FrontEndEntryPoints) {
     EXPECT_EQ(a2_annunciator(3), 1);
     EXPECT_EQ(a2_annunciator(4), 0);
 
+    // $C019 follows the frame (the vertical-blank rule); a2_set_vbl forces it.
     a2_set_vbl(1);
     EXPECT_EQ(a2_mmu_peek(0xC019), 0x80);
+    a2_set_vbl(0);
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x00);
 }
 
 // Slot 6 reaches the Disk II controller with the full address; a read
@@ -342,6 +351,148 @@ TEST_F(Iou, HardDiskCardDispatch) {
     a2_mmu_poke(0xC0F5, 0x12);
     EXPECT_EQ(a2_mmu_peek(0xC0F4), 0x34);
     EXPECT_EQ(a2_mmu_peek(0xC0F5), 0x12);
+}
+
+// ---- Vertical blank ----------------------------------------------------------
+//
+// A frame is 17030 cycles (262 lines of 65) counted from counter 0: the
+// first 12480 (192 lines) are the display, with $C019 bit 7 = 1, the last
+// 4550 the blank, bit 7 = 0.
+
+TEST_F(Iou, VerticalBlankFollowsTheCounter) {
+    const struct {
+        uint32_t clock;
+        unsigned char want;
+    } rows[] = {
+        {0, 0x80},         {12479, 0x80},        {12480, 0x00},        {17029, 0x00},
+        {17030, 0x80},     {17030 + 12479, 0x80}, {17030 + 12480, 0x00}, {5 * 17030 + 100, 0x80},
+        {60 * 17030 - 1, 0x00}, {1000 * 17030 + 13000, 0x00},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.clock);
+        A2_CLOCK = static_cast<int32_t>(r.clock);
+        EXPECT_EQ(a2_mmu_peek(0xC019), r.want);
+        EXPECT_EQ(A2_VBL, r.want ? 1 : 0);
+        a2_mmu_poke(0xC019, 0xFF);  // a write changes nothing
+        EXPECT_EQ(a2_mmu_peek(0xC019), r.want);
+    }
+}
+
+// The counter wraps modulo 2^32, which is no whole number of frames: the
+// frames go on at 17030 cycles across the wrap all the same.
+TEST_F(Iou, VerticalBlankAcrossTheCounterWrap) {
+    // Look at the blank often enough to keep the frame (once in 2^32 cycles).
+    uint32_t clock = 0;
+    for (; clock < 0xFFF00000u; clock += 1000000u) {
+        A2_CLOCK = static_cast<int32_t>(clock);
+        a2_iou_vbl();
+    }
+    clock = 0xFFFF8000u;
+    std::vector<uint32_t> starts;  // counter at each start of the blank
+    int last = -1;
+    for (int n = 0; n < 40 * 17030; n++, clock++) {
+        A2_CLOCK = static_cast<int32_t>(clock);
+        const int v = a2_mmu_peek(0xC019) >> 7;
+        if (last == 1 && v == 0) starts.push_back(clock);
+        last = v;
+    }
+    ASSERT_GE(starts.size(), 30u);
+    bool wrapped = false;
+    for (size_t i = 1; i < starts.size(); i++) {
+        EXPECT_EQ(starts[i] - starts[i - 1], 17030u) << i;
+        wrapped = wrapped || starts[i] < starts[i - 1];
+    }
+    EXPECT_TRUE(wrapped) << "the run did not cross the wrap";
+}
+
+// a2_set_vbl moves the frame: the forced value holds for the rest of its
+// period, and the counter drives the flag from there.
+TEST_F(Iou, SetVblForcesByMovingTheFrame) {
+    A2_CLOCK = 1000;  // display
+    a2_set_vbl(0);
+    EXPECT_EQ(A2_VBL, 0);
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x00);
+    A2_CLOCK = 1000 + 4549;
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x00);
+    A2_CLOCK = 1000 + 4550;
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x80);  // the display starts after a whole blank
+    A2_CLOCK = 1000 + 17030;
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x00);
+    a2_set_vbl(1);
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x80);
+    A2_CLOCK = 1000 + 17030 + 12479;
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x80);
+    A2_CLOCK = 1000 + 17030 + 12480;
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x00);
+    // A store into A2_VBL lasts only until the next look at the counter.
+    A2_VBL = 1;
+    EXPECT_EQ(a2_mmu_peek(0xC019), 0x00);
+}
+
+// A program in RAM that times the blank the way IIe software does: wait
+// for the display (LDA $C019 / BPL), then for the blank (BMI), count the
+// turns of a loop until the display comes back, then wait for the next
+// blank. The counter is read where the program passes each point.
+TEST_F(Iou, ProgramTimesTheBlank) {
+    static const unsigned char program[] = {
+        0xAD, 0x19, 0xC0,  // $0800 LDA $C019
+        0x10, 0xFB,        // $0803 BPL $0800     wait for the display
+        0xAD, 0x19, 0xC0,  // $0805 LDA $C019
+        0x30, 0xFB,        // $0808 BMI $0805     wait for the blank
+        0xA2, 0x00,        // $080A LDX #0        blank started
+        0xA0, 0x00,        // $080C LDY #0
+        0xE8,              // $080E INX           count the blank's loops
+        0xD0, 0x01,        // $080F BNE $0812
+        0xC8,              // $0811 INY
+        0xAD, 0x19, 0xC0,  // $0812 LDA $C019
+        0x10, 0xF7,        // $0815 BPL $080E
+        0x86, 0x10,        // $0817 STX $10       display back
+        0x84, 0x11,        // $0819 STY $11
+        0xAD, 0x19, 0xC0,  // $081B LDA $C019
+        0x30, 0xFB,        // $081E BMI $081B     wait for the next blank
+        0x4C, 0x0A, 0x08,  // $0820 JMP $080A     and time it again
+    };
+    for (const uint32_t origin : {0u, 0xFFFFFFFFu - 30u * 17030u}) {
+        SCOPED_TRACE(origin);
+        A2_CLOCK = static_cast<int32_t>(origin);
+        a2_iou_reset();
+        a2_mmu_reset();
+        std::memcpy(A2_MAIN + 0x0800, program, sizeof program);
+        C02_PC = 0x0800;
+        std::vector<uint32_t> blank_start, blank_end;
+        std::vector<int> loops;
+        while (blank_start.size() < 61) {
+            if (C02_PC == 0x080A) blank_start.push_back(static_cast<uint32_t>(A2_CLOCK));
+            if (C02_PC == 0x0817) blank_end.push_back(static_cast<uint32_t>(A2_CLOCK));
+            if (C02_PC == 0x081B) loops.push_back(A2_MAIN[0x10] + 256 * A2_MAIN[0x11]);
+            a2_cycle();
+            ASSERT_LT(static_cast<uint32_t>(A2_CLOCK) - origin, 70u * 17030u) << "the program never saw the blank";
+        }
+        // A blank is seen within one turn of a 7-cycle wait loop, and the
+        // end within one turn of the 12-cycle counting loop (13 when Y
+        // counts): 60 frames add up to 60 x 17030 to within those.
+        const uint32_t sixty = blank_start[60] - blank_start[0];
+        EXPECT_NEAR(static_cast<double>(sixty), 60.0 * 17030, 7) << "60 frames";
+        for (size_t i = 1; i < blank_start.size(); i++)
+            EXPECT_NEAR(static_cast<double>(blank_start[i] - blank_start[i - 1]), 17030, 7) << i;
+        for (size_t i = 0; i < blank_end.size(); i++) {
+            EXPECT_NEAR(static_cast<double>(blank_end[i] - blank_start[i]), 4550, 7 + 13) << i;
+            EXPECT_NEAR(loops[i] * 12.0 + loops[i] / 256, 4550, 13) << "loops " << loops[i];
+        }
+    }
+}
+
+// Frames counted in an emulated second: 1020500 cycles hold 59.9 of them.
+TEST_F(Iou, SixtyBlanksAnEmulatedSecond) {
+    int starts = 0, last = 1;
+    for (uint32_t c = 0; c < 1020500; c += 13) {
+        A2_CLOCK = static_cast<int32_t>(c);
+        const int v = a2_mmu_peek(0xC019) >> 7;
+        if (last == 1 && v == 0) starts++;
+        last = v;
+    }
+    EXPECT_GE(starts, 59);
+    EXPECT_LE(starts, 60);
 }
 
 } // namespace

@@ -49,6 +49,9 @@ void scramble_switches() {
                    &A2_80VIDEO, &A2_ALTCHAR, &A2_MIXED})
         *f = 1;
     A2_WRBSRAM = 0;
+    A2_RWB2RAM = 0;
+    A2_LCPREWRITE = 1;
+    A2_INTC8ROM = 1;
     A2_IOSELECT = 5;
     A2_C069CNT = 2;
     A2_KEYBOARD = 0xC1;
@@ -100,9 +103,12 @@ TEST_F(Startup, FullRomAndResetVector) {
     std::fclose(stream);
     EXPECT_EQ(A2_KEYBOARD, 0);
     EXPECT_EQ(A2_GRAPHICS + A2_HIRES + A2_80VIDEO + A2_PAGE2 + A2_INTROM + A2_RDBSRAM, 0);
+    // The language card's reset rule: ROM read, writing on, bank 2.
     EXPECT_EQ(A2_WRBSRAM, 1);
-    EXPECT_EQ(A2_RWB2RAM, 0);
+    EXPECT_EQ(A2_RWB2RAM, 1);
+    EXPECT_EQ(A2_LCPREWRITE, 0);
     EXPECT_EQ(A2_IOSELECT, 0);
+    EXPECT_EQ(A2_INTC8ROM, 0);
     EXPECT_EQ(A2_ANN3, 1);
 
     // The vector came from ROM: the memory unit was reset before the fetch.
@@ -121,8 +127,8 @@ TEST_F(Startup, ShortRomLeavesTheTopAlone) {
     for (int i = 12288; i < A2_ROM_SIZE; i++) ASSERT_EQ(A2_ROM[i], 0) << i;
     EXPECT_EQ(C02_PC, 0x0000);  // the vector lies in the missing 4 KB
     EXPECT_EQ(a2_mmu_peek(0xD000), A2_ROM[0x1000]);
-    a2_mmu_poke(0xD000, 0x77);
-    EXPECT_EQ(A2_BS_RAM[0], 0x77);
+    a2_mmu_poke(0xD000, 0x77);  // bank 2 after reset (the language card's reset rule)
+    EXPECT_EQ(A2_BS_RAM[0x1000], 0x77);
 }
 
 TEST_F(Startup, MissingRomKeepsWhatWasThere) {
@@ -246,9 +252,11 @@ TEST_F(Step, FirstInstructionEndsZeroPaddles) {
     EXPECT_EQ(A2_PDL0_TIMER + A2_PDL1_TIMER + A2_PDL2_TIMER + A2_PDL3_TIMER, 0);
 }
 
+// The 65C02's read-modify-write reads twice, so INC on an odd switch is
+// two reads in a row and enables writing (the language-card rule).
 TEST_F(Step, IncOnLanguageCardSwitchEnablesWriting) {
-    load({0xAD, 0x89, 0xC0,   // LDA $C089 (writing off: no repeat)
-          0xEE, 0x8B, 0xC0,   // INC $C08B: one read, then one write
+    load({0xAD, 0x8A, 0xC0,   // LDA $C08A (writing off, pre-write clear)
+          0xEE, 0x8B, 0xC0,   // INC $C08B: read, read, write
           0xEA});
     A2_WRBSRAM = 0;
     run_to(0x0306);
@@ -257,19 +265,28 @@ TEST_F(Step, IncOnLanguageCardSwitchEnablesWriting) {
     EXPECT_EQ(A2_RWB2RAM, 0);
 }
 
-TEST_F(Step, SubroutineCallBetweenReadsKeepsWritingOff) {
+// The language-card rule counts only accesses to $C080-$C08F: a JSR's
+// pushes between two odd reads do not matter, a store to a card switch
+// between them does.
+TEST_F(Step, SubroutineCallBetweenReadsStillEnablesWriting) {
     load({0xAD, 0x8B, 0xC0,   // $0300 LDA $C08B
           0x20, 0x10, 0x03,   // $0303 JSR $0310: two pushes in between
           0xEA,               // $0306
           0, 0, 0, 0, 0, 0, 0, 0, 0,
           0xAD, 0x8B, 0xC0,   // $0310 LDA $C08B
           0x60});             // RTS
-    A2_WRBSRAM = 0;
+    a2_mmu_peek(0xC08A);
     run_to(0x0306);
-    EXPECT_EQ(A2_WRBSRAM, 0);
+    EXPECT_EQ(A2_WRBSRAM, 1);
     EXPECT_EQ(A2_RDBSRAM, 1);
-    // Back to back, the same two reads do enable writing.
+    // STA $C08B between the two reads prevents it.
+    load({0xAD, 0x8B, 0xC0, 0x8D, 0x8B, 0xC0, 0xAD, 0x8B, 0xC0, 0xEA});
+    a2_mmu_peek(0xC08A);
+    run_to(0x0309);
+    EXPECT_EQ(A2_WRBSRAM, 0);
+    // Back to back, the two reads enable writing.
     load({0xAD, 0x8B, 0xC0, 0xAD, 0x8B, 0xC0, 0xEA});
+    a2_mmu_peek(0xC08A);
     run_to(0x0306);
     EXPECT_EQ(A2_WRBSRAM, 1);
 }

@@ -1,7 +1,8 @@
-// The memory unit checked against a second bus written straight from the
-// memory map: random reads and writes, biased to the I/O page, the language
-// card switches, the slot and expansion ROM space and the display pages,
-// with 80STORE, HIRES and TEXT flipped now and then. After every access the
+// The memory unit checked against a second bus laid out as the IIe's
+// memory map is drawn (a page map rebuilt from the switches, and tables of
+// the documented soft switches): random reads and writes, biased to the I/O
+// page, the language card switches, the slot and expansion ROM space and
+// the display pages, with 80STORE, HIRES and TEXT flipped now and then. After every access the
 // byte returned, the switches and every RAM byte the access could reach must
 // agree. I/O-page addresses the unit does not answer go to the real I/O unit
 // from both sides, with no disks in the drives.
@@ -20,6 +21,58 @@
 
 namespace {
 
+// ---- The second bus: the IIe's memory map as its documentation draws it --
+//
+// The memory unit decides each access by comparing the address with range
+// bounds. This model instead lays out the address space the way the IIe's
+// memory map is drawn: 256 pages, each with the array and offset it reads
+// from and the array and offset it writes to, rebuilt from the switches
+// before every access. The soft switches are tables of the documented
+// addresses and their effects; only the slot space ($C100-$CFFF), whose
+// reads select things, is a procedure.
+
+struct Side {
+    unsigned char *array;  // null: nothing (reads $00, writes dropped)
+    long offset;           // array index = address + offset
+};
+
+struct PageMap {
+    Side rd[256], wr[256];
+};
+
+// Main or auxiliary RAM, at the address itself.
+Side ram(bool aux) { return {aux ? A2_AUX : A2_MAIN, 0}; }
+
+PageMap build_map() {
+    PageMap m{};
+    const bool lc_aux = A2_AUXZP != 0;
+    unsigned char *lc = lc_aux ? A2_ABS_RAM : A2_BS_RAM;
+    for (unsigned p = 0; p < 256; p++) {
+        if (p < 0x02) {                      // zero page and stack: ALTZP
+            m.rd[p] = m.wr[p] = ram(A2_AUXZP);
+        } else if (p < 0xC0) {               // RAMRD / RAMWRT, 80STORE over them
+            const bool text = p >= 0x04 && p < 0x08;
+            const bool hires = p >= 0x20 && p < 0x40;
+            if (A2_80STORE && (text || (hires && A2_HIRES))) {
+                m.rd[p] = m.wr[p] = ram(A2_PAGE2);
+            } else {
+                m.rd[p] = ram(A2_RDAUXRAM);
+                m.wr[p] = ram(A2_WRAUXRAM);
+            }
+        } else if (p < 0xD0) {               // I/O and slot space: procedures
+            m.rd[p] = m.wr[p] = {nullptr, 0};
+        } else {                              // language card or ROM
+            // Bank 1 of $D000 sits at the bottom of the card's 16 KB, bank 2
+            // and $E000-$FFFF at their addresses less $C000.
+            const long off = (p < 0xE0 && !A2_RWB2RAM) ? -0xD000 : -0xC000;
+            const Side card{lc, off};
+            m.rd[p] = A2_RDBSRAM ? card : Side{A2_ROM, -0xC000};
+            m.wr[p] = A2_WRBSRAM ? card : Side{nullptr, 0};
+        }
+    }
+    return m;
+}
+
 unsigned char status(int flag) { return flag ? 0x80 : 0x00; }
 
 void record(unsigned a) {
@@ -27,123 +80,142 @@ void record(unsigned a) {
     A2_LASTRW = static_cast<int>(a);
 }
 
-bool store80(unsigned a) {
-    return A2_80STORE && ((a >= 0x0400 && a <= 0x07FF) || (A2_HIRES && A2_GRAPHICS && a >= 0x2000 && a <= 0x3FFF));
+// The memory switches written at $C000-$C00B: off at the even address, on
+// at the odd one.
+struct MemorySwitch {
+    unsigned off, on;
+    int *flag;
+};
+const MemorySwitch MEMORY_SWITCHES[] = {
+    {0xC000, 0xC001, &A2_80STORE}, {0xC002, 0xC003, &A2_RDAUXRAM}, {0xC004, 0xC005, &A2_WRAUXRAM},
+    {0xC006, 0xC007, &A2_INTROM},  {0xC008, 0xC009, &A2_AUXZP},    {0xC00A, 0xC00B, &A2_SLOT3ROM},
+};
+
+// The status reads of the memory unit.
+struct StatusRead {
+    unsigned addr;
+    int *flag;
+};
+const StatusRead STATUS_READS[] = {
+    {0xC011, &A2_RWB2RAM}, {0xC012, &A2_RDBSRAM}, {0xC013, &A2_RDAUXRAM}, {0xC014, &A2_WRAUXRAM},
+    {0xC015, &A2_INTROM},  {0xC016, &A2_AUXZP},   {0xC017, &A2_SLOT3ROM}, {0xC018, &A2_80STORE},
+    {0xC01C, &A2_PAGE2},   {0xC07E, &A2_IOUDIS},
+};
+
+// The language card's two flip-flops, as the card's description gives
+// them: an odd read enables writing once pre-write is set, and sets it; a
+// write clears pre-write; an even address clears both.
+void card_switch(unsigned a, bool write) {
+    A2_RWB2RAM = (a & 0x08) == 0;
+    A2_RDBSRAM = (a & 0x03) == 0x00 || (a & 0x03) == 0x03;
+    const bool odd = a & 1;
+    if (!odd) {
+        A2_LCPREWRITE = 0;
+        A2_WRBSRAM = 0;
+    } else if (write) {
+        A2_LCPREWRITE = 0;
+    } else {
+        A2_WRBSRAM = A2_WRBSRAM || A2_LCPREWRITE;
+        A2_LCPREWRITE = 1;
+    }
 }
 
-unsigned char *bank_ram() { return A2_AUXZP ? A2_ABS_RAM : A2_BS_RAM; }
+// The answer sequence: armed by a write, then $5D, $10, $6A, then $00.
+unsigned char answer_read() {
+    static const unsigned char seq[] = {0x00, 0x5D, 0x10, 0x6A};
+    const int c = A2_C069CNT;
+    A2_C069CNT = (c >= 1 && c <= 2) ? c + 1 : 0;
+    return seq[(c >= 0 && c <= 3) ? c : 0];
+}
 
-// $C080-$C08F with bit 2 ignored: bank, read source, write enable
-// (-1: enabled only by a repeated access).
-void language_card(unsigned a) {
-    static const int rows[8][3] = {
-        {1, 1, 0}, {1, 0, -1}, {1, 0, 0}, {1, 1, -1}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}, {0, 1, -1},
-    };
-    const unsigned n = ((a & 0x08) >> 1) | (a & 0x03);
-    A2_RWB2RAM = rows[n][0];
-    A2_RDBSRAM = rows[n][1];
-    A2_WRBSRAM = rows[n][2] < 0 ? A2_DBLREAD : 0;
+unsigned char io_read(unsigned a) {
+    record(a);
+    for (const StatusRead &s : STATUS_READS)
+        if (s.addr == a) return status(*s.flag);
+    if (a == 0xC04F || a == 0xC069) return answer_read();
+    if (a == 0xC054 || a == 0xC055) {
+        A2_PAGE2 = a == 0xC055;
+        return 0x00;
+    }
+    if (a >= 0xC080 && a <= 0xC08F) {
+        card_switch(a, false);
+        return 0x00;
+    }
+    return a2_iou_peek(static_cast<unsigned short>(a));
+}
+
+void io_write(unsigned a, unsigned char ch) {
+    record(a);  // an I/O write is recorded twice
+    for (const MemorySwitch &s : MEMORY_SWITCHES)
+        if (a == s.off || a == s.on) {
+            *s.flag = a == s.on;
+            return;
+        }
+    if (a == 0xC04F || a == 0xC069) {
+        A2_C069CNT = 1;
+        return;
+    }
+    if (a == 0xC054 || a == 0xC055) {
+        A2_PAGE2 = a == 0xC055;
+        return;
+    }
+    if (a == 0xC07E || a == 0xC07F) {
+        A2_IOUDIS = a == 0xC07E;
+        return;
+    }
+    if (a >= 0xC080 && a <= 0xC08F) {
+        card_switch(a, true);
+        return;
+    }
+    a2_iou_poke(static_cast<unsigned short>(a), ch);
+}
+
+// $C100-$CFFF. A slot page read selects its slot's expansion ROM, except
+// $C3xx under the internal slot-3 ROM, which selects the internal one;
+// $CFFF lets go of both. The expansion space shows the internal ROM, the
+// selected slot's ROM or nothing.
+unsigned char slot_read(unsigned a) {
+    const unsigned page = a >> 8;
+    if (page < 0xC8) {
+        if (page == 0xC3 && !A2_SLOT3ROM) {
+            A2_INTC8ROM = 1;
+            return A2_ROM[a - 0xC000];
+        }
+        A2_IOSELECT = static_cast<int>(page - 0xC0);
+        return (A2_INTROM ? A2_ROM : A2_PERIPH_ROM)[a - 0xC000];
+    }
+    if (a == 0xCFFF) A2_IOSELECT = A2_INTC8ROM = 0;
+    if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - 0xC000];
+    if (A2_IOSELECT >= 1 && A2_IOSELECT <= 7) return A2_PERIPH_XROM[A2_IOSELECT * 2048 + (a - 0xC800)];
+    return 0x00;
+}
+
+void slot_write(unsigned a) {
+    if (a == 0xCFFF) A2_IOSELECT = A2_INTC8ROM = 0;
+    if ((a >> 8) == 0xC3 && !A2_SLOT3ROM) A2_INTC8ROM = 1;
 }
 
 unsigned char second_peek(unsigned a) {
-    if (a < 0x0200) return A2_AUXZP ? A2_AUX[a] : A2_MAIN[a];
-    if (a < 0xC000) {
-        if (store80(a)) return A2_PAGE2 ? A2_AUX[a] : A2_MAIN[a];
-        return A2_RDAUXRAM ? A2_AUX[a] : A2_MAIN[a];
-    }
-    if (a < 0xC100) {
-        record(a);
-        switch (a) {
-        case 0xC011: return status(A2_RWB2RAM);
-        case 0xC012: return status(A2_RDBSRAM);
-        case 0xC013: return status(A2_RDAUXRAM);
-        case 0xC014: return status(A2_WRAUXRAM);
-        case 0xC015: return status(A2_INTROM);
-        case 0xC016: return status(A2_AUXZP);
-        case 0xC017: return status(A2_SLOT3ROM);
-        case 0xC018: return status(A2_80STORE);
-        case 0xC01C: return status(A2_PAGE2);
-        case 0xC04F:
-        case 0xC069: {
-            static const unsigned char answer[4] = {0x00, 0x5D, 0x10, 0x6A};
-            static const int next[4] = {0, 2, 3, 0};
-            const int c = A2_C069CNT;
-            A2_C069CNT = next[c];
-            return answer[c];
-        }
-        case 0xC054: A2_PAGE2 = 0; return 0;
-        case 0xC055: A2_PAGE2 = 1; return 0;
-        case 0xC07E: return status(A2_IOUDIS);
-        default: break;
-        }
-        if (a >= 0xC080 && a <= 0xC08F) {
-            language_card(a);
-            return 0;
-        }
-        return a2_iou_peek(static_cast<unsigned short>(a));
-    }
-    if (a < 0xC800) {
-        A2_IOSELECT = (a >> 8) & 7;
-        if (A2_INTROM || (!A2_SLOT3ROM && a >= 0xC300 && a <= 0xC3FF)) return A2_ROM[a - 0xC000];
-        return A2_PERIPH_ROM[a - 0xC000];
-    }
-    if (a < 0xD000) {
-        if (a == 0xCFFF) A2_IOSELECT = 0;
-        if (!A2_INTROM && A2_IOSELECT != 0 && A2_IOSELECT != 3)
-            return A2_PERIPH_XROM[A2_IOSELECT * 2048 + (a - 0xC800)];
-        return A2_ROM[a - 0xC000];
-    }
-    if (!A2_RDBSRAM) return A2_ROM[a - 0xC000];
-    if (a < 0xE000 && !A2_RWB2RAM) return bank_ram()[a - 0xD000];
-    return bank_ram()[a - 0xC000];
+    if (a >= 0xC000 && a < 0xC100) return io_read(a);
+    if (a >= 0xC100 && a < 0xD000) return slot_read(a);
+    const Side s = build_map().rd[a >> 8];
+    return s.array ? s.array[a + s.offset] : 0x00;
 }
 
 void second_poke(unsigned a, unsigned char ch) {
-    record(a);
-    if (a < 0x0200) {
-        (A2_AUXZP ? A2_AUX : A2_MAIN)[a] = ch;
-        return;
-    }
-    if (a < 0xC000) {
-        const int aux = store80(a) ? A2_PAGE2 : A2_WRAUXRAM;
-        (aux ? A2_AUX : A2_MAIN)[a] = ch;
-        return;
-    }
-    if (a < 0xC100) {
+    if (a >= 0xC000 && a < 0xD000) {
         record(a);
-        int *const memory_switch[6] = {&A2_80STORE, &A2_RDAUXRAM, &A2_WRAUXRAM, &A2_INTROM, &A2_AUXZP, &A2_SLOT3ROM};
-        if (a <= 0xC00B) {
-            *memory_switch[(a - 0xC000) / 2] = a & 1;
-            return;
-        }
-        switch (a) {
-        case 0xC04F:
-        case 0xC069: A2_C069CNT = 1; return;
-        case 0xC054: A2_PAGE2 = 0; return;
-        case 0xC055: A2_PAGE2 = 1; return;
-        case 0xC07E: A2_IOUDIS = 1; return;
-        case 0xC07F: A2_IOUDIS = 0; return;
-        default: break;
-        }
-        if (a >= 0xC080 && a <= 0xC08F) {
-            language_card(a);
-            return;
-        }
-        a2_iou_poke(static_cast<unsigned short>(a), ch);
+        if (a < 0xC100) io_write(a, ch);
+        else slot_write(a);
         return;
     }
-    if (a < 0xD000) {
-        if (a == 0xCFFF) A2_IOSELECT = 0;
-        return;
-    }
-    if (!A2_WRBSRAM) return;
-    if (a < 0xE000 && !A2_RWB2RAM) bank_ram()[a - 0xD000] = ch;
-    else bank_ram()[a - 0xC000] = ch;
+    const Side s = build_map().wr[a >> 8];
+    if (s.array) s.array[a + s.offset] = ch;
 }
 
 // Every flag either side may change, the I/O unit's included.
 struct Switches {
-    static constexpr int kCount = 33;
+    static constexpr int kCount = 35;
     int v[kCount];
 };
 int *const kSwitches[Switches::kCount] = {
@@ -151,13 +223,13 @@ int *const kSwitches[Switches::kCount] = {
     &A2_WRBSRAM, &A2_RWB2RAM,  &A2_IOUDIS,   &A2_IOSELECT,    &A2_C069CNT,      &A2_LASTRW,     &A2_DBLREAD,
     &A2_PAGE2,   &A2_HIRES,    &A2_GRAPHICS, &A2_MIXED,       &A2_80VIDEO,      &A2_ALTCHAR,    &A2_SPEAKER,
     &A2_CASSETTE_OUT, &A2_STROBE, &A2_ANN0,  &A2_ANN1,        &A2_ANN2,         &A2_ANN3,       &A2_PDL0_TIMER,
-    &A2_PDL1_TIMER, &A2_PDL2_TIMER, &A2_PDL3_TIMER, &A2_PDL_CLOCKSTART, &A2_VBL,
+    &A2_PDL1_TIMER, &A2_PDL2_TIMER, &A2_PDL3_TIMER, &A2_PDL_CLOCKSTART, &A2_VBL, &A2_INTC8ROM, &A2_LCPREWRITE,
 };
 const char *const kSwitchNames[Switches::kCount] = {
     "80STORE", "RDAUXRAM", "WRAUXRAM", "INTROM", "AUXZP", "SLOT3ROM", "RDBSRAM", "WRBSRAM", "RWB2RAM",
     "IOUDIS", "IOSELECT", "C069CNT", "LASTRW", "DBLREAD", "PAGE2", "HIRES", "GRAPHICS", "MIXED",
     "80VIDEO", "ALTCHAR", "SPEAKER", "CASSETTE_OUT", "STROBE", "ANN0", "ANN1", "ANN2", "ANN3",
-    "PDL0_TIMER", "PDL1_TIMER", "PDL2_TIMER", "PDL3_TIMER", "PDL_CLOCKSTART", "VBL",
+    "PDL0_TIMER", "PDL1_TIMER", "PDL2_TIMER", "PDL3_TIMER", "PDL_CLOCKSTART", "VBL", "INTC8ROM", "LCPREWRITE",
 };
 
 Switches take_switches() {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,8 +61,13 @@ struct Result {
     std::string out, err;
 };
 
-// Runs a2run in `cwd` with `args`; standard output and error are kept.
-Result run(const std::vector<std::string> &args, const std::string &cwd) {
+constexpr int CANNOT_BECOME_USER = 126;  // the child could not drop its rights
+constexpr uid_t NOBODY = 65534;
+
+// Runs a2run in `cwd` with `args`; standard output and error are kept. With
+// a user id, the child becomes that user first (the parent must be root).
+// A run that blocks is killed after a minute and shows as status -1.
+Result run(const std::vector<std::string> &args, const std::string &cwd, int as_uid = -1) {
     a2test::TempDir io("a2run_test");
     const std::string out = io.file("out"), err = io.file("err");
     const pid_t pid = ::fork();
@@ -72,6 +78,12 @@ Result run(const std::vector<std::string> &args, const std::string &cwd) {
         if (o < 0 || e < 0) ::_exit(127);
         ::dup2(o, 1);
         ::dup2(e, 2);
+        if (as_uid >= 0) {
+            const auto id = static_cast<uid_t>(as_uid);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
+                ::_exit(CANNOT_BECOME_USER);
+        }
+        ::alarm(60);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(A2RUN.c_str()));
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -272,7 +284,9 @@ TEST(A2run, ProblemsGiveStatus2AndOneLine) {
         {{"-h1", "empty.hdv"}, "'empty.hdv' is empty"},
         {{"-d1", std::string(300, 'x')}, "-d1: path too long"},
         {{"-s1", "adir/nodir/serial.txt"}, "-s1: cannot open"},
-        {{"--rom-dir", "adir"}, "cannot read ROM file 'adir/APPLE2E.ROM'"},
+        // --rom-dir means what it means in a2e: files it lacks come from the
+        // build's firmware, and only a directory that is not there is an error.
+        {{"--rom-dir", "nodir"}, "--rom-dir: 'nodir' is not a directory"},
         {{"--png", "adir/nodir/x.png"}, "--png: cannot write"},
         {{"--trace", "adir"}, "--trace: cannot write 'adir'"},
     };
@@ -321,6 +335,174 @@ TEST(A2run, SaveWritesTheChangedBlockBack) {
     EXPECT_EQ(saved.substr(0, sizeof program), std::string(reinterpret_cast<const char *>(program), sizeof program));
     EXPECT_EQ(saved.substr(512), blank.substr(512)) << "only block 0 was written";
     EXPECT_EQ(entries(tmp), std::vector<std::string>{"hd.hdv"}) << "a temporary file was left";
+}
+
+// Names that are no image, or no image for that drive, are refused before
+// anything is opened: a FIFO nobody writes would block the open for ever.
+TEST(A2run, FilesThatAreNoImageAreRefusedWithoutBlocking) {
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.dsk").c_str(), 0600), 0);
+    ASSERT_TRUE(a2test::write_file(tmp.file("big.dsk"), std::string(10 * 1024 * 1024, 'x')));
+    ASSERT_TRUE(a2test::write_file(tmp.file("one.dsk"), std::string(143360, 'o')));
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"-d1", "pipe.dsk"}, "not a regular file"},
+        {{"-h1", "pipe.dsk"}, "not a regular file"},
+        {{"-h2", "/dev/zero"}, "not a regular file"},
+        {{"-d1", "big.dsk"}, "'big.dsk' is too large for a floppy drive: 10485760 bytes"},
+        {{"-d1", "one.dsk", "-d2", "one.dsk"}, "-d2: cannot use floppy image 'one.dsk': already in floppy drive 1"},
+        {{"-d1", "one.dsk", "-h1", "one.dsk"}, "already in floppy drive 1"},
+        {{"-d1", "two\nlines\x1b[2J.dsk"}, "'two\\nlines\\x1B[2J.dsk'"},
+    };
+    // The name with a newline and an escape sequence in it, for real.
+    cases[6].args[1] = "two\nlines\x1b[2J.dsk";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result r = run(c.args, tmp.path());
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line, whatever the name holds: " << r.err;
+    }
+    EXPECT_EQ(a2test::read_file(tmp.file("big.dsk")).size(), 10u * 1024 * 1024) << "never cut";
+}
+
+// An output that fails gives status 2 and a line, and removes nothing: a
+// full device stays a device, an existing file stays whole.
+TEST(A2run, FailedOutputsReportAndRemoveNothing) {
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_TRUE(a2test::write_file(tmp.file("old.png"), "an older picture"));
+    ::chmod(tmp.file("old.png").c_str(), 0444);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *message;
+    } cases[] = {
+        {{"--dump-memory", "/dev/full"}, 2, "--dump-memory: cannot write '/dev/full': write failed: No space left"},
+        {{"--dump-switches", "/dev/full"}, 2, "--dump-switches: cannot write '/dev/full'"},
+        {{"--png", "/dev/full"}, 2, "--png: cannot write '/dev/full'"},
+        {{"--trace", "/dev/full"}, 2, "--trace: cannot write '/dev/full'"},
+        {{"--png", "old.png"}, 2, "--png: cannot write 'old.png': read-only"},
+        {{"--dump-memory", "/dev/null", "--png", "/dev/null", "--trace", "/dev/null"}, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result r = run([&] {
+            std::vector<std::string> a = c.args;
+            a.insert(a.end(), {"--cycles", "20000"});
+            return a;
+        }(), tmp.path());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        for (const char *dev : {"/dev/full", "/dev/null"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(dev, &st), 0) << dev;
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << dev << " is still a device";
+        }
+    }
+    EXPECT_EQ(a2test::read_text(tmp.file("old.png")), "an older picture");
+    EXPECT_EQ(entries(tmp), std::vector<std::string>{"old.png"}) << "a temporary file was left";
+}
+
+// --save never replaces an image the user may not write: a file of mode
+// 0444, or (run as another user) a file of root's. The message names the
+// file and the reason; a file that may be written keeps its mode.
+TEST(A2run, SaveRefusesReadOnlyImagesAndKeepsModes) {
+    NEED_MONITOR();
+    // Unit 1, memory $0300, block 0, command 2 (write), execute; RTS.
+    const std::string typed =
+        "300: A9 00 8D F3 C0 8D F4 C0 8D F6 C0 8D F7 C0 A9 03 8D F5 C0 A9 02 8D F2 C0 AD F0 C0 60\\r300G\\r";
+    const std::string blank(4 * 512, '\0');
+    struct Case {
+        const char *what;
+        mode_t mode;
+        bool as_nobody;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"mode 0444", 0444, false, 2, "cannot write hard disk image 'hd.hdv': read-only"},
+        {"root's file, run as another user", 0644, true, 2, "'hd.hdv': read-only: Permission denied"},
+        {"mode 0600 is kept", 0600, false, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.as_nobody && ::geteuid() != 0) {
+            std::printf("skipped '%s': the tests do not run as root, so no other user's file can be made\n", c.what);
+            continue;
+        }
+        a2test::TempDir tmp("a2run_test");
+        ASSERT_TRUE(tmp.ok());
+        // The directory is open to all: only the file's own rights may stop the save.
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+        ASSERT_TRUE(a2test::write_file(tmp.file("hd.hdv"), blank));
+        ASSERT_EQ(::chmod(tmp.file("hd.hdv").c_str(), c.mode), 0);
+        const Result r = run({"-h1", "hd.hdv", "--type", typed, "--cycles", "5000000", "--save"}, tmp.path(),
+                             c.as_nobody ? static_cast<int>(NOBODY) : -1);
+        if (r.status == CANNOT_BECOME_USER || (c.as_nobody && r.err.find("ROM") != std::string::npos)) {
+            std::printf("skipped '%s': cannot run as uid %u here (%s)\n", c.what, NOBODY, r.err.c_str());
+            continue;
+        }
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        const std::string now = a2test::read_text(tmp.file("hd.hdv"));
+        if (c.status != 0) EXPECT_EQ(now, blank) << "the image file is untouched";
+        else EXPECT_NE(now, blank) << "the block was saved";
+        struct stat st {};
+        ASSERT_EQ(::stat(tmp.file("hd.hdv").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(entries(tmp), std::vector<std::string>{"hd.hdv"}) << "a temporary file was left";
+    }
+}
+
+// A system ROM of zeros runs BRK after BRK, which count no cycles: the run
+// still ends, bound by as many instructions as cycles.
+TEST(A2run, TheBudgetEndsALoopOfBreaks) {
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    ::mkdir(tmp.file("roms").c_str(), 0755);
+    for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"})
+        ASSERT_TRUE(a2test::write_file(tmp.file("roms/" + name), std::string(name == "APPLE2E.ROM" ? 16384 : 256, '\0')));
+    const Result r = run({"--rom-dir", "roms", "--cycles", "3000", "--trace", "t.txt"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string trace = a2test::read_text(tmp.file("t.txt"));
+    const auto lines = std::count(trace.begin(), trace.end(), '\n');
+    EXPECT_GT(lines, 0);
+    EXPECT_LE(lines, 3000) << "at most one trace line per instruction of the budget";
+    const Result help = run({"--help"}, tmp.path());
+    EXPECT_NE(help.out.find("at most N instructions"), std::string::npos) << help.out;
+}
+
+// An empty or directory ROM would give a dead machine: it is passed over
+// with a line, and the project's own firmware stands in.
+TEST(A2run, EmptyOrDirectoryRomsAreNotUsed) {
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    for (const char *dir : {"empty", "dirs"}) {
+        ::mkdir(tmp.file(dir).c_str(), 0755);
+        for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"})
+            ASSERT_TRUE(a2test::copy_rom(tmp, name.c_str()) &&
+                        ::rename(tmp.file(name).c_str(), tmp.file(std::string(dir) + "/" + name).c_str()) == 0);
+    }
+    ASSERT_TRUE(a2test::write_file(tmp.file("empty/APPLE2E.ROM"), ""));
+    ASSERT_EQ(::unlink(tmp.file("dirs/DISK2.ROM").c_str()), 0);
+    ASSERT_EQ(::mkdir(tmp.file("dirs/DISK2.ROM").c_str(), 0755), 0);
+    struct Case {
+        const char *dir;
+        const char *message;
+    } cases[] = {{"empty", "APPLE2E.ROM not in empty; using the project's own firmware"},
+                 {"dirs", "DISK2.ROM not in dirs; using the project's own firmware"}};
+    for (const Case &c : cases) {
+        const Result r = run({"--rom-dir", c.dir, "--cycles", "2000000", "--dump-memory", "mem.bin"}, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        // The system ROM in the dump ($20000 on) is the firmware's, not zeros.
+        const a2test::Bytes mem = a2test::read_file(tmp.file("mem.bin"));
+        ASSERT_GE(mem.size(), 0x24000u);
+        EXPECT_NE(std::count(mem.begin() + 0x20000, mem.begin() + 0x24000, 0), 0x4000) << "a live machine";
+    }
 }
 
 }  // namespace

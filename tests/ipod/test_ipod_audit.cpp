@@ -2,6 +2,7 @@
 // alone (pixel by pixel into plain memory), compared with the front end's
 // frame for every combination of the display switches: each mode's pages,
 // text window, blocks, kept and dropped hires lines and stretched pixels.
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -27,8 +28,49 @@ GR_COLOR colour(int i) {
          static_cast<GR_COLOR>(c & 0xFF00) + static_cast<GR_COLOR>((c >> 16) & 0xFF);
 }
 
+// The tiny font as its documentation gives it: sixteen glyph values a line
+// for the normal upper case, lower case and MouseText, and the rules by
+// which every other screen code follows from those (not the program's
+// table: this is the oracle it is checked against).
+struct DocLine {
+  int first;
+  const char *values;
+};
+constexpr DocLine A2_DOC_FONT[] = {
+    {0x80, "25430 25750 67560 34430 65560 76470 74640 34530 57750 72270 72240 56650 44470 77550 57550 25520"},
+    {0x90, "65640 25530 65650 36360 72220 55520 55220 55770 52250 52220 71470 32230 42210 62260 25000 00070"},
+    {0xA0, "00000 22020 55000 57575 23620 51450 23630 22000 24420 21120 27272 02720 00024 00700 00020 12240"},
+    {0xB0, "25520 26270 61270 63160 57110 76160 36520 71220 72520 35310 02020 02024 02420 07070 02120 61020"},
+    {0xE0, "42000 06330 46560 03430 13530 02630 12720 03536 46550 20220 20224 45650 22220 06750 06550 02520"},
+    {0xF0, "06564 03531 05640 03260 27210 05530 05720 05770 05250 05536 07270 16210 22222 43240 63000 52525"},
+    {0x40, "43630 43630 46740 75257 01A40 FE5BF EA0BF F0F0F 04F40 00050 22720 27220 F0000 15F40 EEEEE 04F40"},
+    {0x50, "02F20 22720 27220 00F00 8888F 02F20 5A5A5 A5A5A 698F0 0E1F0 11111 27F72 F000F 5D0D5 F151F 88888"},
+};
+
+struct DocFont {
+  long v[256] = {};
+  DocFont() {
+    for (const DocLine &l : A2_DOC_FONT) {
+      const char *p = l.values;
+      for (int i = 0; i < 16; i++) {
+        char *end;
+        v[l.first + i] = std::strtol(p, &end, 16);
+        p = end;
+      }
+    }
+    // $C0-$DF repeat $80-$9F; $00-$3F and $60-$7F are the 20-bit
+    // complements of the glyphs $80 above them.
+    for (int c = 0xC0; c < 0xE0; c++) v[c] = v[c - 0x40];
+    for (int c = 0x00; c < 0x40; c++) v[c] = 0xFFFFF ^ v[c + 0x80];
+    for (int c = 0x60; c < 0x80; c++) v[c] = 0xFFFFF ^ v[c + 0x80];
+  }
+};
+const DocFont doc_font;
+
+// The lookup rule: with the primary set, codes below $80 show the glyph of
+// their low six bits.
 long glyph(unsigned char ch) {
-  return (A2_ALTCHAR || ch >= 0x80) ? a2_tinyfont_bitmaps[ch] : a2_tinyfont_bitmaps[ch & 0x3F];
+  return (A2_ALTCHAR || ch >= 0x80) ? doc_font.v[ch] : doc_font.v[ch & 0x3F];
 }
 
 void cell40(Screen &s, unsigned char ch, int x, int y) {
@@ -259,6 +301,29 @@ TEST_F(Audit, EveryKeyValueMapsThroughItsVariable) {
     EXPECT_EQ(A2_KEYBOARD, want) << "key value " << v;
   }
   a2_start_state();
+}
+
+// The program's glyph table against the documented one, code by code, and
+// a few glyphs against their pictures.
+TEST(TinyFont, EveryGlyphIsTheDocumentedOne) {
+  for (int c = 0; c < 256; c++)
+    EXPECT_EQ(a2_tinyfont_bitmaps[c], doc_font.v[c]) << std::hex << "code " << c;
+  struct {
+    int code;
+    const char *rows;   // five rows of four pixels, # lit
+  } pictures[] = {
+      {0xC1, "..#. .#.# .### .#.# ...."},   // A
+      {0x01, "##.# #.#. #... #.#. ####"},   // inverse A
+      {0xB0, "..#. .#.# .#.# ..#. ...."},   // 0
+      {0xE7, ".... ..## .#.# ..## .##."},   // g, its tail in the last row
+      {0x47, "#### .... #### .... ####"},   // MouseText: three bars
+  };
+  for (auto &p : pictures) {
+    long g = 0;
+    for (const char *r = p.rows; *r; r++)
+      if (*r != ' ') g = g << 1 | (*r == '#');
+    EXPECT_EQ(doc_font.v[p.code], g) << std::hex << "code " << p.code;
+  }
 }
 
 }  // namespace

@@ -198,6 +198,28 @@ TEST_F(Media, AnyOtherKeyBetweenTwoQuitsAsksAgain) {
   EXPECT_EQ(quits, 1);
 }
 
+// Closing the desktop window saves as quit does, and leaves without asking.
+TEST_F(Media, ClosingTheWindowSavesAndLeaves) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x19);
+  nx_window_closed();
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(quit_status, 0);
+  EXPECT_EQ(first_byte("a.dsk"), 0x19);
+}
+
+TEST_F(Media, ClosingTheWindowWithAnUnsavedImageLeavesWithOne) {
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
+  args({"-d1", "gone/x.dsk"});
+  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
+  ASSERT_EQ(rmdir("gone"), 0);
+  write_floppy(0, 1);
+  nx_window_closed();
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(quit_status, 1);
+}
+
 // -ro -----------------------------------------------------------------------------
 
 TEST_F(Media, ReadOnlyNeverWritesAnImage) {

@@ -57,11 +57,17 @@ TEST(Options, DesktopOptions) {
 TEST(Options, TypedKeysTakeEscapes) {
   Options o;
   std::string err;
-  ASSERT_TRUE(parse({"--type", "300G\\rA\\nB\\tC\\\\D\\"}, o, err)) << err;
-  EXPECT_EQ(o.type, "300G\rA\rB\tC\\D\\");
-  // The runner's escapes too; an unknown one is its character.
-  ASSERT_TRUE(parse({"--type", "\\e\\x41\\q"}, o, err)) << err;
-  EXPECT_EQ(o.type, "\x1B" "Aq");
+  ASSERT_TRUE(parse({"--type", "300G\\rA\\nB\\tC\\\\D"}, o, err)) << err;
+  EXPECT_EQ(o.type, "300G\rA\rB\tC\\D");
+  ASSERT_TRUE(parse({"--type", "\\e\\x41"}, o, err)) << err;
+  EXPECT_EQ(o.type, "\x1B" "A");
+  // Changed on purpose: the escapes mean what they mean in a2run, so an
+  // unknown escape or a '\' at the end is an error, not the character.
+  Options bad;
+  EXPECT_FALSE(parse({"--type", "\\q"}, bad, err));
+  EXPECT_NE(err.find("unknown escape"), std::string::npos) << err;
+  EXPECT_FALSE(parse({"--type", "D\\"}, bad, err));
+  EXPECT_NE(err.find("at the end"), std::string::npos) << err;
 }
 
 TEST(Options, ProblemsAreNamed) {

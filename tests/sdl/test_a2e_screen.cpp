@@ -37,6 +37,18 @@ TEST(ScreenshotName, DateAndTime) {
   EXPECT_TRUE(std::regex_match(n, std::regex("a2e-[0-9]{8}-[0-9]{6}\\.png"))) << n;
 }
 
+// Two shots within a second get numbers, never an existing file's name.
+TEST_F(Screen, ScreenshotNameSkipsTakenNames) {
+  const std::time_t t = std::time(nullptr);
+  const std::string first = free_screenshot_name(t, dir_);
+  EXPECT_EQ(first, dir_ + "/" + screenshot_name(t));
+  std::ofstream(first) << "x";
+  const std::string second = free_screenshot_name(t, dir_);
+  EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.png");
+  std::ofstream(second) << "x";
+  EXPECT_EQ(free_screenshot_name(t, dir_), first.substr(0, first.size() - 4) + "-3.png");
+}
+
 TEST_F(Screen, PngDecodesAtTheScaledSizeWithTheScreensPixels) {
   std::vector<uint8_t> rgba(A2_RENDER_BYTES, 0);
   for (int i = 0; i < A2_RENDER_W * A2_RENDER_H; i++) {

@@ -170,4 +170,36 @@ TEST(SpeakerResampler, LongGapRestartsFromSilence) {
   EXPECT_LT(r.available(), 200u);
 }
 
+// When the sound plays, slice by slice: a run of slices as the app sees
+// them (wanted or not, the device's queue), and the step for each.
+TEST(AudioPolicy, StartsFeedsDropsAndStopsOnce) {
+  using S = AudioPolicy::Step;
+  AudioPolicy p(100, 1000);
+  struct Row {
+    bool want;
+    size_t queued;
+    S step;
+    bool on;
+  } rows[] = {
+      {false, 0, S::quiet, false},  // paused from the start: nothing to stop
+      {true, 0, S::start, true},    // prefill first, then the samples
+      {true, 100, S::feed, true},
+      {true, 999, S::feed, true},
+      {true, 1000, S::drop, true},  // the queue must not grow
+      {true, 500, S::feed, true},
+      {false, 500, S::stop, false},  // one fade, then quiet
+      {false, 0, S::quiet, false},
+      {true, 0, S::start, true},
+  };
+  int n = 0;
+  for (const Row &r : rows) {
+    EXPECT_EQ(p.after_slice(r.want, r.queued), r.step) << "slice " << n;
+    EXPECT_EQ(p.on(), r.on) << "slice " << n;
+    n++;
+  }
+  EXPECT_EQ(p.prefill(), 100u);
+  EXPECT_TRUE(p.turn_off()) << "a pause while on fades once";
+  EXPECT_FALSE(p.turn_off());
+}
+
 }  // namespace

@@ -12,10 +12,9 @@
 
 #include "65c02.h"
 #include "a2vars.h"
-#include "a2e_roms.h"
+#include "a2roms.h"
 #include "a2test.h"
 
-using namespace a2e;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,18 +25,20 @@ class Roms : public testing::Test {
     ASSERT_TRUE(tmp_.ok());
     dir_ = tmp_.path();
   }
-  // The lines find_roms reports, through a file in the test's directory.
+  // The lines the lookup reports, through a file in the test's directory.
   std::vector<std::string> lines_of(const std::string &rom_dir, const std::string &firmware, A2RomSet &set) {
     const std::string log = dir_ + "/report.txt";
     FILE *f = std::fopen(log.c_str(), "w");
-    set = find_roms(rom_dir, firmware, f);
+    const A2RomLookup l = a2_find_roms(rom_dir, firmware);
+    a2_report_roms(l, rom_dir, firmware, "a2e", f);
+    set = l.set;
     std::fclose(f);
     std::ifstream in(log);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
-  a2test::TempDir tmp_{"a2e_roms"};
+  a2test::TempDir tmp_{"a2romlookup"};
   std::string dir_;
 };
 
@@ -88,6 +89,26 @@ TEST_F(Roms, AllPresentSaysNothing) {
   A2RomSet set;
   EXPECT_TRUE(lines_of(A2_ROM_DIR, dir_ + "/neither", set).empty());
   for (int i = 0; i < A2_ROM_COUNT; i++) EXPECT_FALSE(set.path[i].empty());
+}
+
+// The same lookup serves every front end: a named directory that is not
+// there is flagged (each front end then stops), and a working directory
+// without ROMs falls back to the firmware silently, the usual case.
+TEST_F(Roms, NamedDirectoryMustExistAndTheUnaskedFallbackIsQuiet) {
+  const A2RomLookup bad = a2_find_roms(dir_ + "/none", A2_ROM_DIR);
+  EXPECT_TRUE(bad.bad_dir);
+  const A2RomLookup file = a2_find_roms(std::string(A2_ROM_DIR) + "/APPLE2E.ROM", A2_ROM_DIR);
+  EXPECT_TRUE(file.bad_dir) << "a file is no ROM directory";
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  A2RomSet set;
+  const auto lines = lines_of("", A2_ROM_DIR, set);
+  fs::current_path(cwd);
+  EXPECT_TRUE(lines.empty()) << lines[0];
+  for (int i = 0; i < A2_ROM_COUNT; i++) EXPECT_EQ(set.path[i], std::string(A2_ROM_DIR) + "/" + A2_ROMS[i].file);
+  const A2RomLookup none = a2_find_roms(dir_, dir_ + "/neither");
+  EXPECT_EQ(none.missing_required, A2_ROM_SYSTEM);
+  EXPECT_FALSE(none.bad_dir);
 }
 
 }  // namespace

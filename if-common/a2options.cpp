@@ -1,0 +1,141 @@
+// a2options.cpp - the shared command line.
+#include "a2options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "a2colors.h"
+#include "a2keys.h"
+
+namespace {
+
+enum CommonId { ROM_DIR, TYPE, PALETTE, HELP };
+
+constexpr A2Option COMMON[] = {
+    {"--rom-dir", "DIR", "read the ROM files from DIR (default: the working directory);", ROM_DIR},
+    {nullptr, nullptr, "                         any it lacks come from the project's own firmware", -1},
+    {"--type", "TEXT", "type TEXT, a key each time the program has read the last;", TYPE},
+    {nullptr, nullptr, "                         escapes \\r \\n \\e \\t \\\\ \\xNN", -1},
+    {"--palette", "N", "colours: 0-3 colour, 4 white, 5 green, 6 amber (default 0)", PALETTE},
+    {"--help", nullptr, "show this text", HELP},
+};
+
+const char MEDIA_USAGE[] =
+    "Disks (applied in order, as on the iPod):\n"
+    "  -d1 FILE, -d2 FILE     floppy image into drive 1 or 2 (order from the name:\n"
+    "                         .po ProDOS, .nib nibbles, otherwise DOS)\n"
+    "  -d1po -d2po            the drive's image is in ProDOS order\n"
+    "  -d1do -d2do            the drive's image is in DOS order\n"
+    "  -d1n  -d2n             the drive's image is a nibble image\n"
+    "  -h1 FILE, -h2 FILE     hard disk image as unit 1 or 2 of slot 7\n"
+    "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n";
+
+const A2Option *__find(const A2Option *table, size_t n, const char *name) {
+    for (size_t i = 0; i < n; i++)
+        if (table[i].name != nullptr && std::strcmp(table[i].name, name) == 0) return &table[i];
+    return nullptr;
+}
+
+bool __keys(const char *s, std::string &keys, std::string &err) {
+    A2KeysDecoded d = a2_keys_decode(s, A2KeysEscapes::strict);
+    switch (d.error) {
+    case A2KeysError::none: keys += d.keys; return true;
+    case A2KeysError::hex: err = std::string("--type: \\x needs two hex digits in '") + s + "'"; return false;
+    case A2KeysError::trailing: err = std::string("--type: '\\' at the end of '") + s + "'"; return false;
+    case A2KeysError::unknown:
+        err = std::string("--type: unknown escape '\\") + d.escape + "' in '" + s + "'";
+        return false;
+    }
+    return false;
+}
+
+void __line(std::string &out, const A2Option &o) {
+    if (o.name == nullptr) {
+        if (o.help[0] == ' ') out += o.help, out += '\n';
+        else out += std::string("\n") + o.help + "\n";
+        return;
+    }
+    std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
+    if (left.size() < 25) left.resize(25, ' ');
+    else left += ' ';
+    out += left + o.help + "\n";
+}
+
+}  // namespace
+
+bool a2_option_number(const char *s, unsigned long long lo, unsigned long long hi, unsigned long long &out) {
+    if (s == nullptr || *s < '0' || *s > '9') return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long v = std::strtoull(s, &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, size_t own_count, A2OwnOption on_own,
+                      void *ctx, A2CommonOptions &out, std::string &err) {
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needs_value = [&]() {
+            err = std::string("option ") + a + " needs a value";
+            return false;
+        };
+        A2MediaOption m;
+        if (a2_media_option(a, m)) {
+            if (m.kind != A2MediaOption::order) {
+                if (next == nullptr) return needs_value();
+                m.file = next;
+                i++;
+            }
+            out.media.push_back(std::move(m));
+            continue;
+        }
+        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "-help") == 0) a = "--help";
+        const A2Option *c = __find(COMMON, sizeof COMMON / sizeof COMMON[0], a);
+        const A2Option *o = c ? c : __find(own, own_count, a);
+        if (o == nullptr) {
+            err = std::string("unknown option '") + a + "' (try --help)";
+            return false;
+        }
+        const char *value = nullptr;
+        if (o->value != nullptr) {
+            if (next == nullptr) return needs_value();
+            value = next;
+            i++;
+        }
+        if (c == nullptr) {
+            if (!on_own(ctx, o->id, value, err)) return false;
+            continue;
+        }
+        switch (c->id) {
+        case ROM_DIR: out.rom_dir = value; break;
+        case TYPE:
+            if (!__keys(value, out.keys, err)) return false;
+            break;
+        case PALETTE: {
+            unsigned long long p = 0;
+            if (!a2_option_number(value, 0, A2_PALETTE_COUNT - 1, p)) {
+                err = std::string("--palette takes 0 to ") + std::to_string(A2_PALETTE_COUNT - 1) + ", not '" +
+                      value + "'";
+                return false;
+            }
+            out.palette = static_cast<int>(p);
+            break;
+        }
+        case HELP: out.help = true; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+std::string a2_options_usage(const char *prog, const char *description, const A2Option *own, size_t own_count) {
+    std::string out = std::string("usage: ") + prog + " [options]\n" + description + "\n\n" + MEDIA_USAGE +
+                      "\nOptions:\n";
+    for (const A2Option &o : COMMON) __line(out, o);
+    for (size_t i = 0; i < own_count; i++) __line(out, own[i]);
+    return out;
+}
