@@ -139,6 +139,11 @@ union GR_EVENT {
   GR_EVENT_TIMER timer;
 };
 
+// The key value a backend that can time the iPod's buttons sends when the
+// menu button is held down (a long press) instead of its short press 'm'.
+// Outside the byte range of the buttons' own key values.
+constexpr GR_KEY NX_KEY_MENU_HELD = 0xF100;
+
 // Connection: a negative result from GrOpen means no display.
 int GrOpen(void);
 void GrClose(void);

@@ -6,7 +6,10 @@
 // desktop keyboard and mouse: keys w, m, d, f, l, r and Return arrive as
 // key-down events with those key values, the mouse wheel as l (up) and r
 // (down), the pointer as mouse-position events in display pixels, its
-// buttons as button events. Closing the desktop window calls
+// buttons as button events. The menu key m is timed as the iPod's menu
+// button is: released within NX_LONG_PRESS_MS it arrives as m at the
+// release, held longer as NX_KEY_MENU_HELD once the time is up (and
+// nothing at the release). Closing the desktop window calls
 // nx_window_closed (by default GrClose, then exit status 0).
 //
 // The program polls once per slice of emulated time (well under a
@@ -31,6 +34,7 @@ namespace {
 constexpr int NX_SCALE = 4;              // display pixels to desktop pixels at start
 constexpr int NX_POLL_EVERY = 16;        // GrCheckNextEvent calls between clock reads
 constexpr int NX_DEFAULT_REFRESH = 60;   // Hz, when the display does not say
+constexpr uint32_t NX_LONG_PRESS_MS = 600;
 
 SDL_Window *nx_win;
 SDL_Renderer *nx_ren;
@@ -40,8 +44,14 @@ uint32_t nx_last_poll_ms;
 uint64_t nx_last_present;
 uint64_t nx_frame_ticks;  // performance-counter ticks per refresh period
 int nx_frame_pending;
+// The menu key while it is down: since when, and whether its long press
+// has been sent.
+int nx_menu_down;
+uint32_t nx_menu_down_ms;
+int nx_menu_held_sent;
 
 void __nx_destroy(void) {
+  nx_menu_down = 0;
   if (nx_tex) SDL_DestroyTexture(nx_tex);
   if (nx_ren) SDL_DestroyRenderer(nx_ren);
   if (nx_win) SDL_DestroyWindow(nx_win);
@@ -153,9 +163,23 @@ void __nx_translate(const SDL_Event &e) {
       break;
     case SDL_KEYDOWN: {
       GR_KEY ch = __nx_key(e.key.keysym.sym);
-      if (ch) __nx_queue_key(ch);
+      if (ch == 'm') {
+        if (!nx_menu_down) {   // not the keyboard's own repeat
+          nx_menu_down = 1;
+          nx_menu_down_ms = SDL_GetTicks();
+          nx_menu_held_sent = 0;
+        }
+      } else if (ch) {
+        __nx_queue_key(ch);
+      }
       break;
     }
+    case SDL_KEYUP:
+      if (__nx_key(e.key.keysym.sym) == 'm' && nx_menu_down) {
+        nx_menu_down = 0;
+        if (!nx_menu_held_sent) __nx_queue_key('m');
+      }
+      break;
     case SDL_MOUSEWHEEL: {
       int steps = e.wheel.y;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
@@ -195,6 +219,10 @@ void __nx_poll_os(void) {
   nx_last_poll_ms = ms;
   SDL_Event e;
   while (SDL_PollEvent(&e)) __nx_translate(e);
+  if (nx_menu_down && !nx_menu_held_sent && SDL_GetTicks() - nx_menu_down_ms >= NX_LONG_PRESS_MS) {
+    nx_menu_held_sent = 1;
+    __nx_queue_key(NX_KEY_MENU_HELD);
+  }
   if (!nx_wid) return;
   // Drawing straight onto the window (the keyboard strip) shows too.
   if (nx_drawables[nx_wid].changed) nx_frame_pending = 1;

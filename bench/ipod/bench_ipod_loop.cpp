@@ -8,13 +8,15 @@
 // resolution, so every frame is drawn in full. Only the loop is counted
 // under callgrind (run with --collect-atstart=no; see run-callgrind.sh).
 //
-//   bench_ipod_loop [cycles] [text|gr|hgr|dhgr] [draw]
+//   bench_ipod_loop [cycles] [text|gr|hgr|dhgr] [draw | -- iipod options...]
 // With "draw" only frames are drawn, one per 60000 cycles asked for, and
-// the machine does not run: the cost of drawing on its own.
+// the machine does not run: the cost of drawing on its own. After "--" the
+// rest goes to the front end's command line (disks, for measuring memory).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #ifdef A2_HAVE_CALLGRIND
 #include <valgrind/callgrind.h>
@@ -48,8 +50,11 @@ int main(int argc, char **argv) {
   if (cycles <= 0) cycles = 20000000;
 
   char arg0[] = "iipod";
-  char *args[] = {arg0, nullptr};
-  if (!a2_iipod_start(1, args)) return 1;
+  std::vector<char *> args = {arg0};
+  for (int i = 4; i < argc; i++)
+    if (std::strcmp(argv[3], "--") == 0) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  if (!a2_iipod_start(static_cast<int>(args.size()) - 1, args.data())) return 1;
 
   std::memcpy(A2_MAIN + A2_BENCH_ORG, A2_BENCH_PROGRAM, sizeof A2_BENCH_PROGRAM);
   // Something on every page the frame shows.

@@ -270,6 +270,16 @@ TEST_F(Media, KeyboardEntryOpensTheMenuAndPausesTheMachine) {
   EXPECT_NE(A2_CLOCK, clock);
 }
 
+// A backend that can time the menu button sends its long press: the menu
+// opens (and a second one leaves it open).
+TEST_F(Media, LongPressOfMenuOpensTheMenu) {
+  key(NX_KEY_MENU_HELD);
+  EXPECT_TRUE(a2_menu_open);
+  key(NX_KEY_MENU_HELD);
+  EXPECT_TRUE(a2_menu_open);
+  EXPECT_EQ(quits, 0);
+}
+
 TEST_F(Media, WheelMovesTheSelectionRoundTheItems) {
   open_menu();
   key('r');

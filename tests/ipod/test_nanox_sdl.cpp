@@ -41,9 +41,20 @@ class NanoxSdl : public ::testing::Test {
     return got;
   }
 
+  // A press: down and up again (the menu key arrives at its release).
   static void key(SDL_Keycode k) {
+    key_down(k);
+    key_up(k);
+  }
+  static void key_down(SDL_Keycode k) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    SDL_PushEvent(&e);
+  }
+  static void key_up(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
     e.key.keysym.sym = k;
     SDL_PushEvent(&e);
   }
@@ -62,6 +73,19 @@ TEST_F(NanoxSdl, ControlsArriveAsTheirKeyValues) {
     EXPECT_EQ(got[i].keystroke.ch, want[i]);
     EXPECT_EQ(got[i].keystroke.wid, wid);
   }
+}
+
+// Held down, the menu key is a long press, sent once while it is held;
+// its release then sends nothing.
+TEST_F(NanoxSdl, HeldMenuKeyIsALongPress) {
+  key_down(SDLK_m);
+  std::vector<GR_EVENT> got = drain(1, 3000);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, GR_EVENT_TYPE_KEY_DOWN);
+  EXPECT_EQ(got[0].keystroke.ch, NX_KEY_MENU_HELD);
+  key_down(SDLK_m);   // the keyboard's repeat
+  key_up(SDLK_m);
+  EXPECT_TRUE(drain(1, 100).empty());
 }
 
 TEST_F(NanoxSdl, WheelTurnsLeftAndRight) {
