@@ -46,7 +46,7 @@ void frame(bool render) {
       speaker.edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
     if (paste.active() && (A2_KEYBOARD & 0x80) == 0) {
-      const int k = paste.next(A2_KEYBOARD);
+      const int k = paste.next(A2_KEYBOARD, true);  // the cost, not the reads, is measured
       if (k >= 0) a2_key_down(static_cast<char>(k));
     }
   }
