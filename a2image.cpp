@@ -97,18 +97,16 @@ A2ImageKind a2_image_kind_of(const unsigned char *head, size_t n, uint64_t size,
 A2ImageKind a2_image_kind(const char *path) {
     A2ImageKind k;
     if (path == nullptr || path[0] == '\0') return k;
+    // Only a regular file is opened: the open of a pipe could block. Any
+    // other name is judged by the name alone.
+    struct stat st;
+    if (stat(path, &st) != 0) return k;
+    if (!S_ISREG(st.st_mode)) return a2_image_kind_of(nullptr, 0, 0, path);
     a2_file_ptr f(std::fopen(path, "rb"));
     if (!f) return k;
-    struct stat st;
-    uint64_t size = 0;
     unsigned char head[A2_2MG_HEADER_SIZE];
-    size_t n = 0;
-    // Only a regular file is read: a pipe or device could block.
-    if (fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode)) {
-        size = static_cast<uint64_t>(st.st_size);
-        n = std::fread(head, 1, sizeof head, f.get());
-    }
-    return a2_image_kind_of(head, n, size, path);
+    const size_t n = std::fread(head, 1, sizeof head, f.get());
+    return a2_image_kind_of(head, n, static_cast<uint64_t>(st.st_size), path);
 }
 
 bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char> &out) {
