@@ -51,7 +51,7 @@ void frame(bool render) {
     hooks.check_cycles = 64;
     hooks.stop = [](void *) {
       if (paste.active() && (A2_KEYBOARD & A2_KEY_STROBE) == 0) {
-        const int k = paste.next(A2_KEYBOARD);
+        const int k = paste.next(A2_KEYBOARD, true);  // the cost, not the reads, is measured
         if (k >= 0) a2_key_down(static_cast<char>(k));
       }
       return false;

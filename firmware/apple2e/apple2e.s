@@ -51,7 +51,7 @@
 ; or cursor line ($25) back on the screen (wclamp), so that output never
 ; lands in the screen holes or past $07FF.
 ;
-; The machine has no video timing: nothing here waits on VBL ($C019).
+; Nothing here waits on VBL ($C019).
 
 
         .include "equates.inc"
