@@ -643,14 +643,20 @@ list:   sty YSAV
         rts
 
 ; INSDS2: A = an opcode; LENGTH = its length - 1, MASK = its display mode.
+; BRK takes two bytes, the second its signature, as the processor steps
+; over it; it is shown without an operand.
 iinsds2:
         tay
         lda opmode,y
         sta MASK
-        tay
-        lda modelen,y
-        sta LENGTH
+        tax
+        lda modelen,x
+        cpy #$00
+        bne :+
+        inc a
+:       sta LENGTH
         rts
+
 
 ; INSTDSP: one line for the instruction at PCL/PCH, read with the slot
 ; ROMs in place: "AAAA-   B1 B2 B3   MNE  operand"; INSDS2's cells set.
