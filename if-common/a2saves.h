@@ -17,14 +17,16 @@
 // No clock of its own: every call takes the time in milliseconds from any
 // monotonic source, so the policy runs the same under a test's fake clock.
 //
-// Units: 0 and 1 are floppy drives 1 and 2, 2 and 3 hard disk units 1 and 2.
+// Units: the core's (a2drives.h), floppy drives then hard disk units.
 #pragma once
 
 #include <cstdint>
 
-constexpr int A2_SAVE_UNITS = 4;
-constexpr int A2_SAVE_FLOPPY1 = 0;
-constexpr int A2_SAVE_HARD1 = 2;
+#include "a2drives.h"
+
+constexpr int A2_SAVE_UNITS = A2_UNITS;
+constexpr int A2_SAVE_FLOPPY1 = A2_UNIT_FLOPPY1;
+constexpr int A2_SAVE_HARD1 = A2_UNIT_HARD1;
 constexpr int64_t A2_SAVE_IDLE_MS = 1000;
 constexpr int64_t A2_SAVE_GAP_MS = 5000;
 

@@ -16,11 +16,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "a2disk.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2media.h"
 #include "a2vars.h"
 #include "ifvars.h"
 #include "keyboard.h"
@@ -30,63 +32,31 @@
 
 namespace {
 
-constexpr int A2_ORDER_FROM_NAME = -1;   // loader picks the order from the name
 constexpr int A2_PDL_FULL = 255;
 
-enum option_kind { SET_ORDER, LOAD_DISK, LOAD_HDISK, OPEN_SERIAL, READ_ONLY };
-
-struct option {
-  const char *name;
-  option_kind kind;
-  int drive2;
-  int order;   // for SET_ORDER
-};
-
-// Compared in this order; each match is applied.
-constexpr option A2_OPTIONS[] = {
-    {"-d1po", SET_ORDER, 0, A2_DISK_LAYOUT_PRODOS}, {"-d2po", SET_ORDER, 1, A2_DISK_LAYOUT_PRODOS},
-    {"-d1do", SET_ORDER, 0, A2_DISK_LAYOUT_DOS},    {"-d2do", SET_ORDER, 1, A2_DISK_LAYOUT_DOS},
-    {"-d1n", SET_ORDER, 0, A2_DISK_LAYOUT_NIB},     {"-d2n", SET_ORDER, 1, A2_DISK_LAYOUT_NIB},
-    {"-d1", LOAD_DISK, 0, 0},                 {"-d2", LOAD_DISK, 1, 0},
-    {"-h1", LOAD_HDISK, 0, 0},                {"-h2", LOAD_HDISK, 1, 0},
-    {"-s1", OPEN_SERIAL, 0, 0},               {"-s2", OPEN_SERIAL, 1, 0},
-    {"-ro", READ_ONLY, 0, 0},   // no image is ever written back
-};
-
-// The serial card reads and appends to the same file through two streams.
-// A repeated option replaces both; the old ones are closed, not leaked.
-void __open_serial(int drive2, const char *fn) {
-  if (A2_SERIAL_OUT[drive2]) std::fclose(A2_SERIAL_OUT[drive2]);
-  if (A2_SERIAL_IN[drive2]) std::fclose(A2_SERIAL_IN[drive2]);
-  A2_SERIAL_OUT[drive2] = std::fopen(fn, "ab");
-  A2_SERIAL_IN[drive2] = std::fopen(fn, "rb");
-}
+constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written back
 
 }  // namespace
 
+// The disk and serial options are the shared ones (a2media.h), applied as
+// each is met; the iPod reports nothing, so a file that cannot be used
+// leaves its drive, unit or card as it was.
 void a2_command_line(int argc, char *const argv[]) {
   for (int i = 1; i < argc; i++) {
     // A value is compared with the options in its own turn as well.
     const char *value = i < argc - 1 ? argv[i + 1] : nullptr;
-    for (const option &o : A2_OPTIONS) {
-      if (std::strcmp(argv[i], o.name) != 0) continue;
-      if (o.kind == SET_ORDER) {
-        A2_DISK_PRODOS_ORDER[o.drive2] = o.order;
-        continue;
-      }
-      if (o.kind == READ_ONLY) {
-        a2_read_only = 1;
-        continue;
-      }
-      if (!value) continue;
-      switch (o.kind) {
-        case LOAD_DISK: a2_load_disk(o.drive2, A2_ORDER_FROM_NAME, value); break;
-        case LOAD_HDISK: a2_load_hdisk(o.drive2, value); break;
-        case OPEN_SERIAL: __open_serial(o.drive2, value); break;
-        case SET_ORDER:
-        case READ_ONLY: break;
-      }
+    if (std::strcmp(argv[i], A2_READ_ONLY_OPTION) == 0) {
+      a2_read_only = 1;
+      continue;
     }
+    A2MediaOption m;
+    if (!a2_media_option(argv[i], m)) continue;
+    if (m.kind != A2MediaOption::order) {
+      if (!value) continue;
+      m.file = value;
+    }
+    std::string err;
+    a2_media_apply(m, true, err);
   }
 }
 

@@ -388,6 +388,7 @@ void App::command(const KeyAction &a) {
       char *clip = SDL_HasClipboardText() ? SDL_GetClipboardText() : nullptr;
       if (clip != nullptr && clip[0] != '\0') {
         paste_.set_text(clip);
+        key_taken_ = false;
         set_status("pasting " + std::to_string(paste_.pending()) + " keys");
       } else if (a.code >= 0) {
         a2_key_down(static_cast<char>(a.code));
@@ -546,14 +547,19 @@ void App::run_slice() {
       app.last_speaker_ = s;
       if (app.audio_policy_.on()) app.speaker_->edge(static_cast<uint32_t>(A2_CLOCK), s);
     }
+    // The program read $C000 while a pasted key waited: it took it.
+    static void key_read(void *ctx) { static_cast<App *>(ctx)->key_taken_ = true; }
     // The next pasted key goes in once the program has read the last one.
     // Pasted keys are typed: the IIe's Caps Lock applies to them too.
     static bool paste(void *ctx) {
       App &app = *static_cast<App *>(ctx);
       if (app.paste_.active() && (A2_KEYBOARD & LATCH_STROBE) == 0) {
-        int k = app.paste_.next(A2_KEYBOARD);
+        int k = app.paste_.next(A2_KEYBOARD, app.key_taken_);
         if (k >= ' ' && k < CODE_DELETE) k = translate_text(static_cast<uint32_t>(k), false, app.iie_caps_);
-        if (k >= 0) a2_key_down(static_cast<char>(k));
+        if (k >= 0) {
+          a2_key_down(static_cast<char>(k));
+          app.key_taken_ = false;
+        }
       }
       return false;
     }
@@ -562,6 +568,7 @@ void App::run_slice() {
   hooks.ctx = this;
   hooks.speaker = Hooks::speaker;
   if (paste_.active()) {
+    hooks.key_read = Hooks::key_read;
     hooks.stop = Hooks::paste;
     hooks.check_cycles = PASTE_CHECK_CYCLES;
   }
@@ -690,6 +697,7 @@ bool App::step() {
   if (!typed_ && !opt_.type.empty() && run_s >= opt_.type_after) {
     typed_ = true;
     paste_.set_keys(opt_.type);
+    key_taken_ = false;
   }
 
   bool ran = false;

@@ -90,6 +90,7 @@ class App {
   bool quit_ = false, paused_ = false, full_speed_ = false, help_ = false;
   bool fullscreen_ = false, iie_caps_ = true, shot_taken_ = false,
        typed_ = false, quit_asked_ = false;
+  bool key_taken_ = false;  // the program read the latch since a pasted key went in
   int palette_ = 0, last_speaker_ = 0;
   bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};
   std::string ejected_[A2_SAVE_UNITS];

@@ -58,9 +58,9 @@ void PasteQueue::set_keys(const std::string &codes) {
   feed_.set(std::move(keys));
 }
 
-int PasteQueue::next(uint8_t latch) {
+int PasteQueue::next(uint8_t latch, bool taken) {
   if (!active()) return -1;
-  return feed_.next(latch, true);
+  return feed_.next(latch, taken);
 }
 
 }  // namespace a2e

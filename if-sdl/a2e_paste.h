@@ -1,8 +1,9 @@
 // a2e_paste.h - typing the clipboard into the IIe's keyboard latch.
 //
 // Pasted text goes in one key at a time through the shared key feed
-// (a2keys.h), each key once the latch reads clear: the desktop does not
-// watch the program's reads, so a clear latch counts as the key taken.
+// (a2keys.h), each key once the program has read the last and the latch
+// reads clear. A key the latch lost unread (the firmware clears it at
+// start-up) is offered again, so --type never drops its first key.
 // Line ends become Return; characters the IIe keyboard cannot type
 // (anything outside printable ASCII, Tab and Return) are left out. Keys
 // typed with --type are already IIe codes and go in as they are.
@@ -23,12 +24,14 @@ class PasteQueue {
   // line feed is Return and CR LF one Return, as in pasted text.
   void set_keys(const std::string &codes);
   void clear() { feed_.clear(); }
-  bool active() const { return feed_.pending() > 0; }
+  // Keys wait, or the last one put in has not been read yet.
+  bool active() const { return feed_.busy(); }
   size_t pending() const { return feed_.pending(); }
 
   // The key to put into the latch now, or -1: nothing waits, or the
-  // program has not yet read the previous key (bit 7 of latch set).
-  int next(uint8_t latch);
+  // previous key is still in the latch (bit 7 set). taken says whether the
+  // program read the latch since the last key went in.
+  int next(uint8_t latch, bool taken);
 
  private:
   A2KeyFeed feed_;

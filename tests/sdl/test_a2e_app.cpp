@@ -230,6 +230,14 @@ TEST_F(AppTest, DroppedImagesGoToTheirDrives) {
   EXPECT_NE(app_->title().find("H1: h.hdv"), std::string::npos) << app_->title();
 }
 
+// --type starts at once, while the firmware still clears the latch at
+// start-up: the key it clears unread is typed again, none is lost.
+TEST_F(AppTest, TypeKeepsItsFirstKey) {
+  open({"--speed", "0", "--type", "hello"});
+  for (int i = 0; i < 30; i++) app_->step();
+  EXPECT_NE(screen_text().find("HELLO"), std::string::npos) << screen_text();
+}
+
 TEST_F(AppTest, PasteTypesTheClipboardIntoTheRunningMachine) {
   open({"--speed", "0"});  // flat out: the boot gives up on the empty drive sooner
   for (int i = 0; i < 10; i++) app_->step();

@@ -20,7 +20,7 @@ constexpr uint8_t STROBE = A2_KEY_STROBE;
 std::string drain(PasteQueue &q) {
   std::string got;
   uint8_t latch = 0;
-  for (int k; (k = q.next(latch)) >= 0;) {
+  for (int k; (k = q.next(latch, true)) >= 0;) {
     latch = static_cast<uint8_t>(k | STROBE);
     got.push_back(static_cast<char>(latch & 0x7F));
     latch &= 0x7F;  // the program reads $C010
@@ -31,14 +31,16 @@ std::string drain(PasteQueue &q) {
 TEST(Paste, NoKeyWhileThePreviousOneIsUnread) {
   PasteQueue q;
   q.set_text("AB");
-  EXPECT_EQ(q.next(0xC1), -1) << "a key of the user's still waits";
-  EXPECT_EQ(q.next(0x41), 'A');
-  EXPECT_EQ(q.next(0xC1), -1);
-  EXPECT_EQ(q.next(0xC1), -1);
+  EXPECT_EQ(q.next(0xC1, false), -1) << "a key of the user's still waits";
+  EXPECT_EQ(q.next(0x41, true), 'A');
+  EXPECT_EQ(q.next(0xC1, false), -1);
+  EXPECT_EQ(q.next(0xC1, true), -1);
   EXPECT_EQ(q.pending(), 1u);
-  EXPECT_EQ(q.next(0x41), 'B');
+  EXPECT_EQ(q.next(0x41, true), 'B');
+  EXPECT_TRUE(q.active()) << "B is in the latch, not read yet";
+  EXPECT_EQ(q.next(0x42, true), -1);
   EXPECT_FALSE(q.active());
-  EXPECT_EQ(q.next(0x00), -1);
+  EXPECT_EQ(q.next(0x00, true), -1);
 }
 
 // The same against the I/O unit's own latch: a2_key_down sets bit 7 and only
@@ -47,18 +49,31 @@ TEST(Paste, PacedByTheIoUnitsLatch) {
   a2_iou_reset();
   PasteQueue q;
   q.set_text("HI");
-  int k = q.next(A2_KEYBOARD);
+  int k = q.next(A2_KEYBOARD, false);
   ASSERT_EQ(k, 'H');
   a2_key_down(static_cast<char>(k));
   EXPECT_EQ(a2_iou_peek(0xC000), 0xC8);
-  EXPECT_EQ(q.next(A2_KEYBOARD), -1);
+  EXPECT_EQ(q.next(A2_KEYBOARD, true), -1);
   EXPECT_EQ(a2_iou_peek(0xC000), 0xC8) << "reading $C000 leaves the strobe";
-  EXPECT_EQ(q.next(A2_KEYBOARD), -1);
+  EXPECT_EQ(q.next(A2_KEYBOARD, true), -1);
   a2_iou_peek(0xC010);
-  k = q.next(A2_KEYBOARD);
+  k = q.next(A2_KEYBOARD, true);
   ASSERT_EQ(k, 'I');
   a2_key_down(static_cast<char>(k));
   EXPECT_EQ(a2_iou_peek(0xC000), 0xC9);
+}
+
+// The firmware clears the latch at start-up without reading it: the key it
+// cleared is offered again, so the first key of --type is not lost.
+TEST(Paste, AKeyClearedUnreadIsOfferedAgain) {
+  PasteQueue q;
+  q.set_keys("RUN");
+  EXPECT_EQ(q.next(0x00, false), 'R');
+  EXPECT_EQ(q.next(0x52, false), 'R') << "cleared through $C010, never read";
+  EXPECT_EQ(q.next(0x52, true), 'U');
+  EXPECT_EQ(q.next(0x55, true), 'N');
+  EXPECT_EQ(q.next(0x4E, true), -1);
+  EXPECT_FALSE(q.active());
 }
 
 TEST(Paste, LineEndsBecomeReturnAndOnlyTypableKeysStay) {
@@ -103,7 +118,7 @@ TEST(Paste, TypedKeysKeepTheirCodes) {
 TEST(Paste, NewTextReplacesWhatWasLeft) {
   PasteQueue q;
   q.set_text("ABC");
-  EXPECT_EQ(q.next(0), 'A');
+  EXPECT_EQ(q.next(0, false), 'A');
   q.set_text("XY");
   EXPECT_EQ(drain(q), "XY");
   q.set_text("Q");
