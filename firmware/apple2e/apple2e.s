@@ -51,7 +51,7 @@
 ; or cursor line ($25) back on the screen (wclamp), so that output never
 ; lands in the screen holes or past $07FF.
 ;
-; The machine has no video timing: nothing here waits on VBL ($C019).
+; Nothing here waits on VBL ($C019).
 
 
         .include "equates.inc"
@@ -643,14 +643,20 @@ list:   sty YSAV
         rts
 
 ; INSDS2: A = an opcode; LENGTH = its length - 1, MASK = its display mode.
+; BRK takes two bytes, the second its signature, as the processor steps
+; over it; it is shown without an operand.
 iinsds2:
         tay
         lda opmode,y
         sta MASK
-        tay
-        lda modelen,y
-        sta LENGTH
+        tax
+        lda modelen,x
+        cpy #$00
+        bne :+
+        inc a
+:       sta LENGTH
         rts
+
 
 ; INSTDSP: one line for the instruction at PCL/PCH, read with the slot
 ; ROMs in place: "AAAA-   B1 B2 B3   MNE  operand"; INSDS2's cells set.

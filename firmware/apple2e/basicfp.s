@@ -502,9 +502,10 @@ mul5:   ldy SGNCPR
         jmp SETEXP
 
         FPAT $E9E3
-; ARG := the packed number at (Y,A); A := FACEXP.
+; ARG := the packed number at (Y,A), ARGEXT := 0; A := FACEXP.
 CONUPK: sta INDEX
         sty INDEX+1
+        stz ARGEXT
         ldy #4
 cu1:    lda (INDEX),y
         sta ARG,y
@@ -705,8 +706,9 @@ mfa1:   lda ARG,x
         rts
 
         FPAT $EB63
-; ARG := FAC, rounded.
+; ARG := FAC, rounded; ARGEXT := 0.
 MOVAF:  jsr ROUND
+        stz ARGEXT
         ldx #5
 maf1:   lda FAC,x
         sta ARG,x
@@ -732,13 +734,6 @@ sgn1:   asl a
         bcs sg9
         lda #1
 sg9:    rts
-
-; FAC := the signed 16-bit number A (high), Y (low).
-FLOAT16:
-        sta FACHO
-        sty FACMOH
-        ldx #$90
-        bra flt1
 
         FPAT $EB93
 ; FAC := the signed byte in A.
@@ -773,6 +768,13 @@ P10:    .byte $05,$F5,$E1,$00   ; 100000000
         .byte $00,$00,$03,$E8   ; 1000
         .byte $00,$00,$00,$64   ; 100
         .byte $00,$00,$00,$0A   ; 10
+
+; FAC := the signed 16-bit number A (high), Y (low).
+FLOAT16:
+        sta FACHO
+        sty FACMOH
+        ldx #$90
+        bra flt1
 
         FPAT $EBF2
 ; FAC's integer part (toward zero) as a 32-bit two's complement number in
@@ -1887,8 +1889,8 @@ MOVETO: lda NEWXL
         sta HPOSY
         rts
 
-; Plot the current point in HCOLOR: HMODE 0 sets it, $80 toggles it
-; (XDRAW); with bit 6 set a dot already on counts as a collision.
+; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
+; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
 HDOT:   lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
@@ -1968,8 +1970,8 @@ hd6:    bit HMODE
         eor (GBASL),y
         sta (GBASL),y
         rts
-hd8:    lda HCOLOR1             ; toggle
-        and HMASK
+hd8:    lda HMASK               ; toggle the dot, whatever the colour
+        and #$7F
         eor (GBASL),y
         sta (GBASL),y
         rts
