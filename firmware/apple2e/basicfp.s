@@ -411,12 +411,18 @@ mb1:    sec
 mb2:    tay
         bcc mb3
         clc
-        ldx #3
-mb4:    lda RESULT,x
-        adc ARGHO,x
-        sta RESULT,x
-        dex
-        bpl mb4
+        lda RESULT+3
+        adc ARGLO
+        sta RESULT+3
+        lda RESULT+2
+        adc ARGMO
+        sta RESULT+2
+        lda RESULT+1
+        adc ARGMOH
+        sta RESULT+1
+        lda RESULT
+        adc ARGHO
+        sta RESULT
 mb3:    ror RESULT
         ror RESULT+1
         ror RESULT+2
@@ -425,16 +431,6 @@ mb3:    ror RESULT
         tya
         lsr a
         bne mb2
-        rts
-
-; RESULT's first four bytes to FAC's mantissa, the fifth to FACEXT.
-RESFAC: ldx #3
-rf1:    lda RESULT,x
-        sta FACHO,x
-        dex
-        bpl rf1
-        lda RESULT+4
-        sta FACEXT
         rts
 
 ; A sign at the current character is skipped: X := $FF for minus, else 0.
@@ -607,10 +603,11 @@ div7:   lda ARGHO,x
         sec
         .byte $24               ; BIT zp: skips the CLC
 div6:   clc
-        ldx #4
-div8:   rol RESULT,x
-        dex
-        bpl div8
+        rol RESULT+4
+        rol RESULT+3
+        rol RESULT+2
+        rol RESULT+1
+        rol RESULT
         rol STICKY
         asl ARGLO
         rol ARGMO
@@ -775,6 +772,16 @@ FLOAT16:
         sty FACMOH
         ldx #$90
         bra flt1
+
+; RESULT's first four bytes to FAC's mantissa, the fifth to FACEXT.
+RESFAC: ldx #3
+rf1:    lda RESULT,x
+        sta FACHO,x
+        dex
+        bpl rf1
+        lda RESULT+4
+        sta FACEXT
+        rts
 
         FPAT $EBF2
 ; FAC's integer part (toward zero) as a 32-bit two's complement number in

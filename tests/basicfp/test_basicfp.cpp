@@ -370,6 +370,28 @@ TEST_F(FP, PackedFormatMatchesTheDocumentedExamples) {
   EXPECT_EQ(A2_MAIN[0xA2] & 0x80, 0x80);
 }
 
+TEST_F(FP, PinnedEntriesOfTheInterpreterAreJumps) {
+  // NORMAL, HANDLERR, RESUME, the stack reset (CALL -3288) and GETARYPT sit
+  // in this part of the ROM as jumps into the interpreter.
+  for (uint16_t a : {0xF273, 0xF2E9, 0xF317, 0xF328, 0xF7D9}) {
+    EXPECT_EQ(A2_ROM[a - 0xC000], 0x4C) << std::hex << a;
+    const uint16_t to = uint16_t(A2_ROM[a + 1 - 0xC000] | (A2_ROM[a + 2 - 0xC000] << 8));
+    EXPECT_TRUE((to >= 0xD000 && to < 0xF800) || to == 0x0300) << std::hex << a << " -> " << to;
+  }
+  // The package's own entries are where programs call them.
+  EXPECT_EQ(sym("FSUB"), FSUB);
+  EXPECT_EQ(sym("FADDT"), FADDT);
+  EXPECT_EQ(sym("FMULTT"), FMULTT);
+  EXPECT_EQ(sym("CONUPK"), CONUPK);
+  EXPECT_EQ(sym("FDIVT"), FDIVT);
+  EXPECT_EQ(sym("MOVMF"), MOVMF);
+  EXPECT_EQ(sym("MOVAF"), MOVAF);
+  EXPECT_EQ(sym("QINT"), QINT);
+  EXPECT_EQ(sym("FOUT"), FOUT);
+  EXPECT_EQ(sym("LINPRT"), LINPRT);
+  EXPECT_EQ(sym("FPWRT"), FPWRT);
+}
+
 TEST_F(FP, MovesBetweenFacArgAndMemory) {
   fac(3.25);
   ASSERT_TRUE(call(MOV1F).returned);  // TEMP1 $93
