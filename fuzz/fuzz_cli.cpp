@@ -9,8 +9,10 @@
 // its path field terminated and its layout one the controller knows.
 //
 // fuzz-extra: if-ipodlinux/iipod.cpp if-ipodlinux/ifvars.cpp if-ipodlinux/keyboard.cpp
-// fuzz-extra: if-ipodlinux/video.cpp nanox/nxcore.cpp nanox/nx_headless.cpp
-// fuzz-include: if-ipodlinux nanox
+// fuzz-extra: if-ipodlinux/media.cpp if-ipodlinux/menu.cpp if-ipodlinux/video.cpp
+// fuzz-extra: if-common/a2saves.cpp if-common/a2drivebay.cpp
+// fuzz-extra: nanox/nxcore.cpp nanox/nx_headless.cpp
+// fuzz-include: if-ipodlinux if-common nanox
 #include <unistd.h>
 
 #include <cstdint>
