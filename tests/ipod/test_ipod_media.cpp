@@ -332,6 +332,36 @@ TEST_F(Media, TheListComesFromDriveOnesDirectory) {
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
 }
 
+// A listed file gone by the time it is chosen: a message, and the drive
+// keeps its disk.
+TEST_F(Media, AFileThatCannotBeLoadedLeavesTheDriveAsItWas) {
+  args({"-d1", "a.dsk"});
+  open_menu();
+  key('\r');
+  ASSERT_EQ(a2_menu_page, 1);
+  ASSERT_EQ(std::remove("b.po"), 0);
+  key('r');   // b.po
+  key('\r');
+  EXPECT_TRUE(a2_menu_open);
+  EXPECT_EQ(a2_menu_page, 0);
+  EXPECT_STREQ(a2_message, "CANNOT LOAD b.po");
+  EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk");
+  // The message sits in the menu's bottom row: C of CANNOT.
+  EXPECT_EQ(cell(a2_wid, 0, 123), 0x34430);
+}
+
+TEST_F(Media, ADirectoryWithoutImagesSaysSo) {
+  ASSERT_EQ(mkdir("empty", 0700), 0);
+  put("empty/readme", 10, 1);
+  put("empty/z.dsk", A2_FLOPPY_BYTES, 2);
+  args({"-d1", "empty/z.dsk"});
+  ASSERT_EQ(std::remove("empty/z.dsk"), 0);   // the drive's own image gone too
+  open_menu();
+  key('\r');
+  EXPECT_EQ(a2_menu_page, 0);
+  EXPECT_STREQ(a2_message, "NO DISK IMAGES HERE");
+}
+
 TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {
   args({"-d1", "a.dsk"});
   write_floppy(0, 0x42);
