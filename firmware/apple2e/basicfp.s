@@ -1898,7 +1898,11 @@ MOVETO: lda NEWXL
 
 ; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
 ; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
-HDOT:   lda HPOSY               ; row base in GBASL/H
+HDOT:   lda HPAG                ; no HGR yet: page 1, not page 0
+        bne hd0
+        lda #$20
+        sta HPAG
+hd0:    lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
         asl a

@@ -1001,6 +1001,19 @@ TEST_F(HiRes, HgrClearsAndShowsTheRightPage) {
   for (uint16_t a = 0x4000; a < 0x6000; ++a) ASSERT_EQ(A2_MAIN[a], 0) << a;
 }
 
+TEST_F(HiRes, HplotBeforeAnyHgrDrawsOnPageOne) {
+  A2_MAIN[0xE6] = 0;
+  for (uint16_t a = 0x2000; a < 0x4000; ++a) A2_MAIN[a] = 0;
+  std::vector<uint8_t> low(A2_MAIN, A2_MAIN + 0x2000);
+  ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
+  ASSERT_TRUE(statement("ST_HPLOT", text("5,5")).returned);
+  EXPECT_EQ(A2_MAIN[0xE6], 0x20);
+  EXPECT_TRUE(dot(5, 5));
+  // Nothing below the page changed (the test's own text at $1100 aside).
+  for (uint16_t a = 0x0400; a < 0x1100; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+  for (uint16_t a = 0x1200; a < 0x2000; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+}
+
 TEST_F(HiRes, HplotDotsAndLinesLandOnThePage) {
   ASSERT_TRUE(statement("ST_HGR", {}).returned);
   ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
