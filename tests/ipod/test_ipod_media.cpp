@@ -179,7 +179,7 @@ TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
   EXPECT_NE(std::strstr(a2_message, "x.dsk UNSAVED"), nullptr) << a2_message;
   key('m');
   EXPECT_EQ(quits, 1) << "the second leaves anyway";
-  EXPECT_EQ(quit_status, 1) << "with an image lost";
+  EXPECT_EQ(quit_status, 2) << "with an image lost";
   EXPECT_FALSE(nx_headless_is_open());
 }
 
@@ -203,11 +203,11 @@ TEST_F(Media, ClosingTheWindowSavesAndLeaves) {
   EXPECT_EQ(first_byte("a.dsk"), 0x19);
 }
 
-TEST_F(Media, ClosingTheWindowWithAnUnsavedImageLeavesWithOne) {
+TEST_F(Media, ClosingTheWindowWithAnUnsavedImageLeavesWithTwo) {
   ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
   nx_window_closed();
   EXPECT_EQ(quits, 1);
-  EXPECT_EQ(quit_status, 1);
+  EXPECT_EQ(quit_status, 2);
 }
 
 // -ro -----------------------------------------------------------------------------
