@@ -228,6 +228,14 @@ TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
   }
 }
 
+TEST_F(Program, StopThenContGoesOn) {
+  EXPECT_EQ(run_program({"10 PRINT 1:STOP:PRINT 2", "20 PRINT 3"}), std::vector<std::string>({"1", "", "BREAK IN 10"}));
+  EXPECT_EQ(run("CONT"), std::vector<std::string>({"2", "3"})) << a2test::dump();
+  EXPECT_EQ(run_program({"10 STOP"}), std::vector<std::string>({"", "BREAK IN 10"}));
+  ASSERT_TRUE(line("20 PRINT 4"));  // an edit clears the variables, and CONT
+  EXPECT_EQ(run("CONT"), std::vector<std::string>({"", "?CAN'T CONTINUE ERROR"})) << a2test::dump();
+}
+
 // Strings made over and over in a small string space: the collector keeps
 // every live one.
 TEST_F(Program, GarbageCollectionUnderPressureKeepsTheStrings) {
