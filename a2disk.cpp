@@ -21,6 +21,10 @@
 // and its spin-down, the bit-level shift register, write protection (the
 // sense reports the flag, writes go through).
 //
+// Images come as DOS-order, ProDOS-order or nibble files, or inside a 2MG
+// container (a2image) whose header and chunks are written back around the
+// disk on a save; a2_disk_save_as writes a copy in another kind.
+//
 // Driven by the I/O unit, which passes every access to $C0E0-$C0EF to
 // a2_disk_memacc, and by the front end, which loads images.
 #include "a2disk.h"
@@ -30,10 +34,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "a2file.h"
+#include "a2image.h"
 #include "a2machine.h"
 #include "a2main.h"
+#include "a2nibble.h"
 #include "a2vars.h"
 
 // Register offsets (address low four bits).
@@ -120,6 +128,12 @@ int a2_disk_ppnum[2];
 int a2_disk_trackpos[2];
 int a2_disk_ptrack[2];
 uint32_t a2_disk_accesses[2];
+int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
+
+// The file each drive's image came in: a plain image, or the 2MG container
+// whose header and chunks go back around it on a save.
+static int disk_container[2];
+static A2TwoImg disk_2mg[2];
 
 static bool __valid_drive(int drive2) { return drive2 == 0 || drive2 == 1; }
 
@@ -309,6 +323,60 @@ static_assert(A2_FILE_FLOPPY_MAX == static_cast<uint64_t>(A2_DISK_IMAGE_SIZE), "
 static unsigned char *__disk_alloc(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
 static void __disk_free(unsigned char *img) { delete[] img; }
 
+// The drive takes its new image.
+static void __install_image(int drive2, unsigned char *img, const char *fn, int layout) {
+    delete[] A2_DISK[drive2];
+    A2_DISK[drive2] = img;
+    // The name may be the drive's own path field (a reload).
+    std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
+    A2_DISK_PRODOS_ORDER[drive2] = layout;
+    A2_DISK_DIRTY[drive2] = 0;
+    a2_disk_volume[drive2] = A2_DISK_VOLUME;
+    disk_container[drive2] = A2_IMAGE_DSK;
+    disk_2mg[drive2] = A2TwoImg();
+    __restart_stream(drive2);
+}
+
+// Container files are read whole into a buffer of their own size.
+static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
+
+// A 2MG floppy: its data in the order its header names. The file is
+// checked before the drive's file slot takes it.
+static void __load_2mg(int drive2, const char *fn) {
+    std::vector<unsigned char> peek;
+    A2TwoImg c;
+    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
+        a2_image_set_error("cannot be read");
+        return;
+    }
+    if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
+    const size_t want = c.format == A2_2MG_FORMAT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    if (c.data_length > want) {
+        a2_image_set_error("2MG image too large for a floppy drive: load it as a hard disk");
+        return;
+    }
+    unsigned char *file = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
+                       A2_IMAGE_MAX_FILE))
+        return;
+    std::unique_ptr<unsigned char[]> hold(file);
+    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
+    // The file may have changed between the two reads: parse what the slot read.
+    if (img == nullptr || !a2_2mg_parse(file, len, c) || c.data_length > want) {
+        delete[] img;
+        return;
+    }
+    std::memcpy(img, file + c.data_offset, c.data_length);
+    static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
+                                         A2_DISK_LAYOUT_NIB};
+    __install_image(drive2, img, fn, layout_of[c.format]);
+    if (c.volume >= 0) a2_disk_volume[drive2] = c.volume;
+    if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
+    disk_container[drive2] = A2_IMAGE_2MG;
+    disk_2mg[drive2] = std::move(c);
+}
+
 // A file up to the size of a nibble image is read whole, whatever its
 // layout, and saved whole: bytes past a sector layout's 143360 stay as they
 // were. A longer file is no floppy image and is refused, never cut; the
@@ -317,18 +385,19 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
     if (!__valid_drive(drive2)) return;
     // A cut path would later save over a different file.
     if (!a2_path_fits(fn)) return;
+    a2_image_set_error("");
+    // The content's magic decides over the name and the order asked for.
+    const int kind = a2_image_kind(fn).kind;
+    if (kind == A2_IMAGE_2MG) {
+        __load_2mg(drive2, fn);
+        return;
+    }
     if (pdorder < 0) pdorder = __layout_for(fn);
     unsigned char *img = nullptr;
     size_t len = 0;
     if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
         return;
-    delete[] A2_DISK[drive2];
-    A2_DISK[drive2] = img;
-    // The name may be the drive's own path field (a reload).
-    std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
-    A2_DISK_PRODOS_ORDER[drive2] = pdorder;
-    A2_DISK_DIRTY[drive2] = 0;
-    __restart_stream(drive2);
+    __install_image(drive2, img, fn, pdorder);
 }
 
 void a2_disk_flush(int drive2) {
@@ -350,9 +419,148 @@ void a2_write_disk(int drive2) {
     // Never shorter than the file was.
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
+    bool saved;
+    if (disk_container[drive2] == A2_IMAGE_2MG) {
+        // The header follows the order the drive now uses.
+        A2TwoImg &c = disk_2mg[drive2];
+        len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+        c.format = A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_NIB      ? A2_2MG_FORMAT_NIB
+                   : A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_PRODOS ? A2_2MG_FORMAT_PRODOS
+                                                                           : A2_2MG_FORMAT_DOS;
+        const std::vector<unsigned char> file = a2_2mg_build(c, A2_DISK[drive2], len);
+        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
+    } else {
+        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], A2_DISK[drive2], len);
+    }
     // The image stays dirty when the save fails, so the change is not lost.
-    if (a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], A2_DISK[drive2], len))
-        A2_DISK_DIRTY[drive2] = 0;
+    if (saved) A2_DISK_DIRTY[drive2] = 0;
+}
+
+// Image sector of drive d that slot sec (physical sector_map[sec]) carries.
+static int __image_position_of(int d, int sec) {
+    return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[sec] : sec;
+}
+
+// The slot that carries physical sector p: the inverse of the interleave.
+struct __slot_table {
+    unsigned char s[A2_DISK_SECTORS];
+};
+static constexpr __slot_table slot_of = [] {
+    __slot_table inv{};
+    for (int s = 0; s < A2_DISK_SECTORS; ++s) inv.s[a2_disk_sector_map[s]] = static_cast<unsigned char>(s);
+    return inv;
+}();
+static_assert(slot_of.s[13] == 1 && slot_of.s[15] == 15, "interleave inverse");
+
+bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
+    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || tr < 0 || tr >= A2_DISK_TRACKS)
+        return false;
+    const unsigned char *img = A2_DISK[drive2];
+    if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_NIB) {
+        std::memcpy(out, img + tr * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES);
+        return true;
+    }
+    // Slots in physical order, as a nibble image keeps them.
+    for (int p = 0; p < A2_DISK_SECTORS; p++) {
+        const int sec = __image_position_of(drive2, slot_of.s[p]);
+        a2_nib_build_slot(img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES,
+                          static_cast<unsigned>(a2_disk_volume[drive2]), static_cast<unsigned>(tr),
+                          static_cast<unsigned>(p), out + p * A2_DISK_SLOT_NIBBLES);
+    }
+    return true;
+}
+
+bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
+    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return false;
+    const unsigned char *img = A2_DISK[drive2];
+    const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    if (layout == A2_DISK_LAYOUT_DOS) {
+        std::memcpy(dos_order, img, A2_DISK_DSK_SIZE);
+        return true;
+    }
+    if (layout == A2_DISK_LAYOUT_PRODOS) {
+        for (int t = 0; t < A2_DISK_TRACKS; t++)
+            for (int s = 0; s < A2_DISK_SECTORS; s++)
+                std::memcpy(dos_order + (t * A2_DISK_SECTORS + s) * A2_DISK_SECTOR_BYTES,
+                            img + (t * A2_DISK_SECTORS + a2_disk_sector_pmap[s]) * A2_DISK_SECTOR_BYTES,
+                            A2_DISK_SECTOR_BYTES);
+        return true;
+    }
+    // Nibbles: every track must decode into its 16 sectors.
+    unsigned char sec[16][256];
+    for (int t = 0; t < A2_DISK_TRACKS; t++) {
+        if (a2_nib_decode_track(img + t * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES, t, sec,
+                                nullptr) != 0xFFFF)
+            return false;
+        for (int p = 0; p < A2_DISK_SECTORS; p++)
+            std::memcpy(dos_order + (t * A2_DISK_SECTORS + slot_of.s[p]) * A2_DISK_SECTOR_BYTES,
+                        sec[p], A2_DISK_SECTOR_BYTES);
+    }
+    return true;
+}
+
+bool a2_disk_save_as(int drive2, const char *path) {
+    a2_image_set_error("");
+    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || !a2_path_fits(path)) {
+        a2_image_set_error("no disk in the drive");
+        return false;
+    }
+    a2_disk_flush(drive2);
+    const int kind = a2_image_kind_of(nullptr, 0, 0, path).kind;
+    std::vector<unsigned char> file;
+    const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    auto sectors = [&](bool prodos) {
+        std::vector<unsigned char> dos(A2_DISK_DSK_SIZE);
+        if (!a2_disk_sectors(drive2, dos.data())) {
+            a2_image_set_error("the disk has tracks that are not 16 sectors: save it as .nib or .woz");
+            return false;
+        }
+        file.resize(A2_DISK_DSK_SIZE);
+        for (int t = 0; t < A2_DISK_TRACKS; t++)
+            for (int s = 0; s < A2_DISK_SECTORS; s++)
+                std::memcpy(&file[(t * A2_DISK_SECTORS + (prodos ? a2_disk_sector_pmap[s] : s)) *
+                                  A2_DISK_SECTOR_BYTES],
+                            &dos[(t * A2_DISK_SECTORS + s) * A2_DISK_SECTOR_BYTES], A2_DISK_SECTOR_BYTES);
+        return true;
+    };
+    auto nibbles = [&]() {
+        file.resize(A2_DISK_NIB_SIZE);
+        for (int t = 0; t < A2_DISK_TRACKS; t++)
+            if (!a2_disk_track_nibbles(drive2, t, &file[t * A2_DISK_TRACK_NIBBLES])) return false;
+        return true;
+    };
+    bool ok = false;
+    switch (kind) {
+        case A2_IMAGE_PO: ok = sectors(true); break;
+        case A2_IMAGE_NIB: ok = nibbles(); break;
+        case A2_IMAGE_2MG: {
+            // In the drive's own order; nibbles stay nibbles.
+            const int format = layout == A2_DISK_LAYOUT_NIB      ? A2_2MG_FORMAT_NIB
+                               : layout == A2_DISK_LAYOUT_PRODOS ? A2_2MG_FORMAT_PRODOS
+                                                                 : A2_2MG_FORMAT_DOS;
+            ok = format == A2_2MG_FORMAT_NIB ? nibbles() : sectors(format == A2_2MG_FORMAT_PRODOS);
+            if (ok) {
+                A2TwoImg c = a2_2mg_new(format, file.size());
+                if (format == A2_2MG_FORMAT_DOS) c.head[16] = static_cast<unsigned char>(a2_disk_volume[drive2]);
+                if (A2_DISK_WRPROTECT[drive2]) c.head[19] |= 0x80;
+                file = a2_2mg_build(c, file.data(), file.size());
+            }
+            break;
+        }
+        case A2_IMAGE_WOZ:
+            a2_image_set_error("WOZ images are not written yet");
+            return false;
+        case A2_IMAGE_HDV:
+            a2_image_set_error("a floppy cannot be saved as a hard disk image");
+            return false;
+        default: ok = sectors(false); break;
+    }
+    if (!ok) return false;
+    if (!a2_file_save(path, file.data(), file.size())) {
+        a2_image_set_error("the file could not be written");
+        return false;
+    }
+    return true;
 }
 
 void a2_eject_disk(int drive2) {
@@ -363,6 +571,9 @@ void a2_eject_disk(int drive2) {
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
+    a2_disk_volume[drive2] = A2_DISK_VOLUME;
+    disk_container[drive2] = A2_IMAGE_DSK;
+    disk_2mg[drive2] = A2TwoImg();
     __restart_stream(drive2);
 }
 
@@ -381,6 +592,9 @@ void a2_disk_reset(void) {
         a2_disk_track[d] = 0;
         a2_disk_sector[d] = 0;
         a2_disk_spt[d] = nullptr;
+        a2_disk_volume[d] = A2_DISK_VOLUME;
+        disk_container[d] = A2_IMAGE_DSK;
+        disk_2mg[d] = A2TwoImg();
     }
     a2_disk_drive2 = 0;
     a2_disk_sptr = nullptr;
@@ -388,6 +602,12 @@ void a2_disk_reset(void) {
     a2_disk_write = 0;
     a2_disk_latch = 0;
     a2_disk_latch_held = 0;
+}
+
+void a2_disk_swap_images(void) {
+    std::swap(a2_disk_volume[0], a2_disk_volume[1]);
+    std::swap(disk_container[0], disk_container[1]);
+    std::swap(disk_2mg[0], disk_2mg[1]);
 }
 
 void a2_read_disk_rom(const char *fn) {
@@ -434,10 +654,11 @@ void a2_disk_setup_sector(int tr, int sec) {
     const unsigned t = static_cast<unsigned>(tr);
     unsigned char *q = __put_fill(buf, A2_DISK_GAP1);
     q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_ADDR);
-    q = __put_44(q, A2_DISK_VOLUME);
+    const unsigned vol = static_cast<unsigned>(a2_disk_volume[d]) & 0xFF;
+    q = __put_44(q, vol);
     q = __put_44(q, t);
     q = __put_44(q, p);
-    q = __put_44(q, A2_DISK_VOLUME ^ t ^ p);
+    q = __put_44(q, vol ^ t ^ p);
     q = __put3(q, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
     q = __put_fill(q, A2_DISK_GAP2);
     q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_DATA);
@@ -464,22 +685,7 @@ void a2_disk_encode(int tr, int sec) {
     if (a2_disk_sptr == nullptr) return;
     const unsigned char *src = __image_sector(tr, sec);
     if (src == nullptr) src = zero_sector;
-    unsigned char work[A2_DISK_WORK_SIZE];
-    std::memcpy(work + A2_DISK_AUX_BYTES, src, A2_DISK_SECTOR_BYTES);
-    work[A2_DISK_WORK_SIZE - 2] = 0;
-    work[A2_DISK_WORK_SIZE - 1] = 0;
-    const unsigned char *data = work + A2_DISK_AUX_BYTES;
-    // Auxiliary bytes: the low two bits of three data bytes, 86 apart.
-    for (int k = 0; k < A2_DISK_AUX_BYTES; k++)
-        work[k] = a2_disk_nibbletable1[(data[k] & 3) + (data[k + A2_DISK_AUX_BYTES] & 3) * 4 +
-                                       (data[k + 2 * A2_DISK_AUX_BYTES] & 3) * 16];
-    // Each nibble carries its value XORed with the one before; the last
-    // nibble is the checksum.
-    unsigned char prev = 0;
-    for (int i = 0; i < A2_DISK_DATA_NIBBLES; i++) {
-        *a2_disk_sptr++ = a2_disk_nibbletable2[(prev ^ work[i]) >> 2];
-        prev = work[i];
-    }
+    a2_disk_sptr = a2_nib_encode_data(src, a2_disk_sptr);
 }
 
 void a2_disk_decode(int tr, int sec) {

@@ -84,6 +84,9 @@ extern int a2_disk_trackpos[2];   // head position in half tracks, 0-140
 extern int a2_disk_ptrack[2];     // track the stream was last restarted for
 extern uint32_t a2_disk_accesses[2];  // register accesses while the drive was selected
 
+// Volume number the address fields carry: 254, or what a 2MG image names.
+extern int a2_disk_volume[2];
+
 // Controller registers at $C0E0-$C0EF.
 unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch);
 unsigned char a2_disk_peek(unsigned short addr);
@@ -100,6 +103,21 @@ void a2_disk_flush(int drive2);
 void a2_disk_restart_stream(int drive2);
 void a2_disk_reset(void);
 void a2_read_disk_rom(const char *fn);
+// A copy of the drive's disk saved at path, in the kind its name gives
+// (.dsk/.do, .po, .nib, .2mg/.2img, .woz); the drive keeps its own path. False,
+// with a2_image_error set, when the disk cannot be held in that kind (a
+// track that is not 16 readable sectors saved as sectors) or the file
+// cannot be written.
+bool a2_disk_save_as(int drive2, const char *path);
+// Track tr of the drive's disk as 6656 nibbles, slots in physical order
+// (as a nibble image holds them); false when there is none.
+bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out);
+// The drive's disk as a DOS-order sector image of A2_DISK_DSK_SIZE bytes;
+// false when a track does not decode into 16 sectors.
+bool a2_disk_sectors(int drive2, unsigned char *dos_order);
+// Exchanges what the drives hold beyond the A2_DISK fields (the image's
+// container, its volume), for a front end that swaps the two disks.
+void a2_disk_swap_images(void);
 
 // Sector nibblizing on the selected drive.
 void a2_disk_setup_sector(int tr, int sec);

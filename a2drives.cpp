@@ -17,6 +17,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2image.h"
 #include "a2vars.h"
 
 static_assert(A2_UNIT_FLOPPY1 == A2_FILE_FLOPPY1 && A2_UNIT_HARD1 == A2_FILE_HARD1 && A2_UNITS == A2_FILE_SLOTS,
@@ -63,7 +64,10 @@ A2DriveResult a2_drive_check(const char *path) {
 A2DriveResult a2_drive_check(int unit, const char *path) {
     if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
     if (path == nullptr || !a2_path_fits(path)) return __fail(A2DriveError::path_too_long);
-    if (!a2_image_check(unit, path)) return __from_file(A2DriveError::cannot_open);
+    // A WOZ or 2MG file is larger than the disk it holds.
+    const int kind = a2_image_kind(path).kind;
+    const uint64_t max = kind == A2_IMAGE_WOZ || kind == A2_IMAGE_2MG ? A2_IMAGE_MAX_FILE : 0;
+    if (!a2_image_check(unit, path, max)) return __from_file(A2DriveError::cannot_open);
     return {};
 }
 
@@ -123,6 +127,10 @@ void a2_drive_flush(int unit) {
 
 A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
     if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
+    // A 2MG image larger than a floppy goes to the hard disk unit of the
+    // same number.
+    const A2ImageKind kind = a2_image_kind(path);
+    if (a2_unit_is_floppy(unit) && kind.kind == A2_IMAGE_2MG && kind.hard) unit += A2_UNIT_HARD1;
     const A2DriveResult r = a2_drive_check(unit, path);
     if (!r.ok()) return r;
     if (a2_unit_is_floppy(unit)) {
@@ -167,6 +175,7 @@ void a2_drive_swap_floppies(void) {
     std::swap(A2_DISK_WRPROTECT[0], A2_DISK_WRPROTECT[1]);
     std::swap(A2_DISK_PRODOS_ORDER[0], A2_DISK_PRODOS_ORDER[1]);
     std::swap(A2_DISK_DIRTY[0], A2_DISK_DIRTY[1]);
+    a2_disk_swap_images();
     // The files and their locks go with the images.
     a2_image_swap(A2_UNIT_FLOPPY1, A2_UNIT_FLOPPY2);
     a2_disk_restart_stream(0);

@@ -531,11 +531,12 @@ a2_file_ptr a2_file_open_input(const char *path, uint64_t min_size, uint64_t max
 }
 
 // The checks of a load into slot; st receives the file's.
-bool __check_image(int slot, const char *path, struct stat &st) {
+bool __check_image(int slot, const char *path, struct stat &st, uint64_t max_override = 0) {
     if (!__valid_slot(slot)) return __fail(A2FileFault::path);
     if (!a2_path_fits(path)) return __fail(A2FileFault::path);
     const bool hard = slot >= A2_FILE_HARD1;
     uint64_t max_size = hard ? A2_FILE_HARD_MAX : A2_FILE_FLOPPY_MAX;
+    if (max_override != 0) max_size = max_override;
     if (max_size > static_cast<uint64_t>(SIZE_MAX / 2)) max_size = SIZE_MAX / 2;
     if (!__check_input(path, hard ? A2_FILE_HARD_MIN : 0, max_size, st)) return false;
     for (int other = 0; other < A2_FILE_SLOTS; other++) {
@@ -549,15 +550,15 @@ bool __check_image(int slot, const char *path, struct stat &st) {
     return true;
 }
 
-bool a2_image_check(int slot, const char *path) {
+bool a2_image_check(int slot, const char *path, uint64_t max_size) {
     struct stat st;
-    return __check_image(slot, path, st) && __ok();
+    return __check_image(slot, path, st, max_size) && __ok();
 }
 
 bool a2_image_load(int slot, const char *path, a2_image_alloc_fn alloc, a2_image_free_fn release,
-                   unsigned char **data, size_t *size) {
+                   unsigned char **data, size_t *size, uint64_t max_size) {
     struct stat st;
-    if (data == nullptr || size == nullptr || !__check_image(slot, path, st)) return false;
+    if (data == nullptr || size == nullptr || !__check_image(slot, path, st, max_size)) return false;
     Fd fd(__open_input(path, st));
     if (fd.fd < 0) return false;
     const size_t len = static_cast<size_t>(st.st_size);

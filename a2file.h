@@ -117,12 +117,14 @@ using a2_image_free_fn = void (*)(unsigned char *image);
 
 // Whether path would load into slot: a regular file of the slot's sizes
 // that no other slot holds. Opens nothing.
-bool a2_image_check(int slot, const char *path);
+bool a2_image_check(int slot, const char *path, uint64_t max_size = 0);
 // Loads path into slot, checked as above. On success *data is the
 // allocation (the caller's), *size the file's length, and the slot holds
 // the file in place of what it held before; on failure the slot is as it was.
+// max_size, when not 0, takes the place of the slot's largest size (an
+// image in a container, such as a WOZ file, is larger than its disk).
 bool a2_image_load(int slot, const char *path, a2_image_alloc_fn alloc, a2_image_free_fn release,
-                   unsigned char **data, size_t *size);
+                   unsigned char **data, size_t *size, uint64_t max_size = 0);
 // Saves an image of the slot to path (see above). A slot that holds no file
 // (an image put in place by other means) saves as a2_file_save does.
 bool a2_image_save(int slot, const char *path, const unsigned char *data, size_t len);

@@ -14,8 +14,12 @@
 // covers $C000-$C0FF trips the soft switches there as processor reads would.
 // Writing past the end grows the image, zero-filled.
 //
-// Left out: write protection (the flag exists and is never consulted),
-// formatting (command 3 succeeds and does nothing) and any expansion ROM.
+// Images come as plain block files or in a 2MG container, whose header and
+// chunks are kept and written back around the blocks; a 2MG's lock flag
+// sets the unit's write protection, and a protected unit refuses block
+// writes (status $2B).
+//
+// Left out: formatting (command 3 succeeds and does nothing) and any expansion ROM.
 // The slot 7 driver comes from "HDDRVR.ROM".
 //
 // Driven by the I/O unit, which hands every access of $C0F0-$C0FF to
@@ -30,8 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "a2file.h"
+#include "a2image.h"
 #include "a2machine.h"
 #include "a2main.h"
 #include "a2mmu.h"
@@ -47,6 +54,10 @@ unsigned char *a2_hdisk_ptr[2];
 uint32_t a2_hdisk_accesses[2];
 
 namespace {
+
+// A unit loaded from a 2MG file keeps its header and chunks for the save.
+bool hdisk_is_2mg[2];
+A2TwoImg hdisk_2mg[2];
 
 // Register offsets within $C0F0-$C0FF.
 constexpr unsigned REG_EXECUTE = 0x0;  // $C0F0 read: run the command
@@ -102,6 +113,11 @@ unsigned char hdisk_read_block(int u) {
 // Command 2: 512 bytes from guest memory into the block, growing the image
 // when the block lies past its end.
 unsigned char hdisk_write_block(int u) {
+    // A locked image (a 2MG's lock flag) takes no writes.
+    if (A2_HDISK_WRPROTECT[u]) {
+        a2_hdisk_error = 1;
+        return A2_HDISK_WRITE_PROTECTED;
+    }
     A2_HDISK_DIRTY[u] = 1;
     const int block = a2_hdisk_block[u] & WORD_MASK;
     const int off = block * A2_HDISK_BLOCK_SIZE;
@@ -206,10 +222,56 @@ static void __hdisk_free(unsigned char *img) { std::free(img); }
 // An image must hold a byte and fit the unit's int length (2 GB); anything
 // else, or a name that is not a regular file, is refused with the unit as
 // it was and the reason in a2_file_last().
+// A 2MG hard disk: the unit holds its data, the header and chunks are kept.
+// The file is checked before the unit's file slot takes it.
+static void hdisk_load_2mg(int drive2, const char *fn) {
+    std::vector<unsigned char> peek;
+    A2TwoImg c;
+    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
+        a2_image_set_error("cannot be read");
+        return;
+    }
+    if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
+    if (c.format == A2_2MG_FORMAT_NIB) {
+        a2_image_set_error("2MG image of nibbles: load it into a floppy drive");
+        return;
+    }
+    unsigned char *file = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &file, &len,
+                       A2_IMAGE_MAX_FILE))
+        return;
+    // The file may have changed between the two reads: parse what the slot read.
+    if (!a2_2mg_parse(file, len, c)) {
+        __hdisk_free(file);
+        return;
+    }
+    auto *img = static_cast<unsigned char *>(std::malloc(c.data_length));
+    if (img == nullptr) {
+        __hdisk_free(file);
+        return;
+    }
+    std::memcpy(img, file + c.data_offset, c.data_length);
+    __hdisk_free(file);
+    std::free(A2_HDISK[drive2]);
+    A2_HDISK[drive2] = img;
+    A2_HDISK_LEN[drive2] = static_cast<int>(c.data_length);
+    std::memmove(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
+    A2_HDISK_DIRTY[drive2] = 0;
+    A2_HDISK_WRPROTECT[drive2] = c.locked ? 1 : 0;
+    hdisk_is_2mg[drive2] = true;
+    hdisk_2mg[drive2] = std::move(c);
+}
+
 void a2_load_hdisk(int drive2, const char *fn) {
     if (drive2 < 0 || drive2 > 1) return;
     // The path field holds 255 characters; a longer name is refused whole.
     if (!a2_path_fits(fn)) return;
+    a2_image_set_error("");
+    if (a2_image_kind(fn).kind == A2_IMAGE_2MG) {
+        hdisk_load_2mg(drive2, fn);
+        return;
+    }
     unsigned char *img = nullptr;
     size_t len = 0;
     if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &img, &len)) {
@@ -229,6 +291,8 @@ void a2_load_hdisk(int drive2, const char *fn) {
     A2_HDISK_LEN[drive2] = static_cast<int>(len);
     std::memcpy(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_HDISK_DIRTY[drive2] = 0;
+    hdisk_is_2mg[drive2] = false;
+    hdisk_2mg[drive2] = A2TwoImg();
 }
 
 void a2_write_hdisk(int drive2) {
@@ -237,10 +301,35 @@ void a2_write_hdisk(int drive2) {
     // file; writing nothing over it would destroy it.
     if (A2_HDISK[drive2] == nullptr) return;
     // The old file stays whole if the save fails; the unit stays dirty.
-    if (a2_image_save(A2_FILE_HARD1 + drive2, A2_HDISK_PATH[drive2], A2_HDISK[drive2],
-                      static_cast<size_t>(A2_HDISK_LEN[drive2]))) {
-        A2_HDISK_DIRTY[drive2] = 0;
+    bool saved;
+    if (hdisk_is_2mg[drive2]) {
+        const std::vector<unsigned char> file = a2_2mg_build(
+            hdisk_2mg[drive2], A2_HDISK[drive2], static_cast<size_t>(A2_HDISK_LEN[drive2]));
+        saved = a2_image_save(A2_FILE_HARD1 + drive2, A2_HDISK_PATH[drive2], file.data(), file.size());
+    } else {
+        saved = a2_image_save(A2_FILE_HARD1 + drive2, A2_HDISK_PATH[drive2], A2_HDISK[drive2],
+                              static_cast<size_t>(A2_HDISK_LEN[drive2]));
     }
+    if (saved) A2_HDISK_DIRTY[drive2] = 0;
+}
+
+bool a2_hdisk_save_as(int drive2, const char *path) {
+    a2_image_set_error("");
+    if (drive2 < 0 || drive2 > 1 || A2_HDISK[drive2] == nullptr) {
+        a2_image_set_error("no image in the unit");
+        return false;
+    }
+    const size_t len = static_cast<size_t>(A2_HDISK_LEN[drive2]);
+    bool saved;
+    if (a2_image_kind_of(nullptr, 0, 0, path).kind == A2_IMAGE_2MG) {
+        A2TwoImg c = hdisk_is_2mg[drive2] ? hdisk_2mg[drive2] : a2_2mg_new(A2_2MG_FORMAT_PRODOS, len);
+        const std::vector<unsigned char> file = a2_2mg_build(c, A2_HDISK[drive2], len);
+        saved = a2_file_save(path, file.data(), file.size());
+    } else {
+        saved = a2_file_save(path, A2_HDISK[drive2], len);
+    }
+    if (!saved) a2_image_set_error("the file could not be written");
+    return saved;
 }
 
 void a2_eject_hdisk(int drive2) {
@@ -250,6 +339,8 @@ void a2_eject_hdisk(int drive2) {
     A2_HDISK_LEN[drive2] = 0;
     A2_HDISK_PATH[drive2][0] = '\0';
     A2_HDISK_DIRTY[drive2] = 0;
+    hdisk_is_2mg[drive2] = false;
+    hdisk_2mg[drive2] = A2TwoImg();
 }
 
 void a2_hdisk_reset(void) {

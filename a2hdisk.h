@@ -12,6 +12,7 @@ constexpr int A2_HDISK_BUFFER_SIZE = 514;
 constexpr unsigned char A2_HDISK_OK = 0;
 constexpr unsigned char A2_HDISK_NO_IMAGE = 3;
 constexpr unsigned char A2_HDISK_BAD_BLOCK = 8;
+constexpr unsigned char A2_HDISK_WRITE_PROTECTED = 0x2B;
 
 // Commands written to $C0F2; 0 and 4 to 255 act as status.
 constexpr int A2_HDISK_CMD_STATUS = 0;
@@ -27,6 +28,10 @@ void a2_hdisk_poke(unsigned short a, unsigned char ch);
 void a2_load_hdisk(int drive2, const char *fn);
 void a2_write_hdisk(int drive2);
 void a2_eject_hdisk(int drive2);
+// A copy of the unit's image saved at path: in a 2MG container when the
+// name says .2mg/.2img (the unit's own header, or a fresh one), else the
+// bare blocks. False, with a2_image_error set, on failure.
+bool a2_hdisk_save_as(int drive2, const char *path);
 void a2_hdisk_reset(void);
 void a2_read_hdisk_rom(const char *fn);
 

@@ -190,11 +190,15 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
             const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + batch;
             uint32_t n = 0;
             while (n != left && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
-                hooks.step(hooks.ctx);
+                if (hooks.step(hooks.ctx)) {
+                    r.stopped = true;
+                    break;
+                }
                 a2_cycle();
                 ++n;
             }
             r.instructions += n;
+            if (r.stopped) break;
         } else {
             r.instructions += a2_mmu_run(left, batch);
         }

@@ -58,8 +58,9 @@ struct A2RunHooks {
     // Asked every check_cycles and at each frame boundary; true ends the run.
     bool (*stop)(void *ctx) = nullptr;
     uint32_t check_cycles = 0;  // 0: at frame boundaries only
-    // Before every instruction (a trace): the slow path, one at a time.
-    void (*step)(void *ctx) = nullptr;
+    // Before every instruction (a trace, a test waiting for an address):
+    // the slow path, one at a time; true ends the run before the instruction.
+    bool (*step)(void *ctx) = nullptr;
 };
 struct A2RunResult {
     uint32_t cycles = 0;        // A2_CLOCK's advance

@@ -9,11 +9,11 @@
 // its path field terminated and its layout one the controller knows.
 //
 // fuzz-extra: if-ipodlinux/iipod.cpp if-ipodlinux/ifvars.cpp if-ipodlinux/keyboard.cpp
-// fuzz-extra: if-ipodlinux/video.cpp nanox/nxcore.cpp nanox/nx_headless.cpp
-// fuzz-extra: if-ipodlinux/media.cpp if-ipodlinux/menu.cpp if-common/a2drivebay.cpp if-common/a2keys.cpp
-// fuzz-extra: if-common/a2media.cpp if-common/a2options.cpp if-common/a2roms.cpp if-common/a2saves.cpp
-// fuzz-extra: if-common/a2textscreen.cpp
-// fuzz-include: if-ipodlinux nanox if-common
+// fuzz-extra: if-ipodlinux/media.cpp if-ipodlinux/menu.cpp if-ipodlinux/video.cpp
+// fuzz-extra: if-common/a2drivebay.cpp if-common/a2keys.cpp if-common/a2media.cpp if-common/a2options.cpp
+// fuzz-extra: if-common/a2roms.cpp if-common/a2saves.cpp if-common/a2textscreen.cpp
+// fuzz-extra: nanox/nxcore.cpp nanox/nx_headless.cpp
+// fuzz-include: if-ipodlinux if-common nanox
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,26 +1,20 @@
 // a2drivebay.cpp - save-before-leaving and readable errors over a2drives.
 #include "a2drivebay.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "a2disk.h"
+#include "a2image.h"
 
 namespace {
-
-bool __ends_with_nocase(const char *s, const char *suffix) {
-    const size_t n = std::strlen(s), k = std::strlen(suffix);
-    if (n < k) return false;
-    for (size_t i = 0; i < k; i++)
-        if (std::tolower(static_cast<unsigned char>(s[n - k + i])) != suffix[i]) return false;
-    return true;
-}
 
 std::string __why(const A2DriveResult &r, const char *path) {
     const std::string shown = a2_file_shown(path);
     if (r.error == A2DriveError::path_too_long) return "path too long: " + shown;
     if (r.file.fault != A2FileFault::none) return "cannot use " + shown + ": " + a2_file_reason(r.file);
     if (r.error == A2DriveError::cannot_open) return "cannot read " + shown + ": " + std::strerror(r.sys_errno);
+    // The image's own fault (a bad WOZ or 2MG header) says more.
+    if (*a2_image_error()) return "cannot load " + shown + ": " + a2_image_error();
     return "cannot load " + shown + ": " + a2_drive_error_text(r.error);
 }
 
@@ -64,6 +58,9 @@ bool a2_bay_insert(int unit, const char *path, bool read_only, std::string &err)
 }
 
 int a2_bay_drop_target(const char *path, uint64_t size, bool shift) {
-    if (size > static_cast<uint64_t>(A2_DISK_DSK_SIZE) && !__ends_with_nocase(path, ".nib")) return A2_UNIT_HARD1;
+    // By content when the file can be read, else by name and size.
+    A2ImageKind kind = a2_image_kind(path);
+    if (kind.kind == A2_IMAGE_NONE) kind = a2_image_kind_of(nullptr, 0, size, path);
+    if (kind.hard) return A2_UNIT_HARD1;
     return shift ? A2_UNIT_FLOPPY2 : A2_UNIT_FLOPPY1;
 }

@@ -249,9 +249,10 @@ struct Run {
 
 void __on_key_read(void *) { key_seen = true; }
 
-void __on_step(void *ctx) {
+bool __on_step(void *ctx) {
     const Run &r = *static_cast<Run *>(ctx);
     __trace_line(r.trace, r.o.trace_jumps);
+    return false;
 }
 
 // Between batches: the next typed key, and a look at the screen every

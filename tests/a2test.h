@@ -247,16 +247,15 @@ inline std::string dump(bool wide = false) {
 
 // Runs instructions until pred holds, asked before each one; false once
 // more than budget cycles have gone by. *cycles gets the cycles taken.
+// The machine's own run loop does the stepping, pred as its step hook.
 template <class Pred>
 bool run_until(Pred pred, uint32_t budget, uint32_t *cycles = nullptr) {
-  const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-  for (;;) {
-    const uint32_t taken = static_cast<uint32_t>(A2_CLOCK) - start;
-    if (cycles != nullptr) *cycles = taken;
-    if (pred()) return true;
-    if (taken > budget) return false;
-    a2_cycle();
-  }
+  A2RunHooks hooks;
+  hooks.ctx = &pred;
+  hooks.step = [](void *ctx) -> bool { return (*static_cast<Pred *>(ctx))(); };
+  const A2RunResult r = a2_run(budget == UINT32_MAX ? budget : budget + 1, 0, hooks);
+  if (cycles != nullptr) *cycles = r.cycles;
+  return r.stopped || pred();
 }
 
 // Types the keys one at a time, each once wait() has run the program to

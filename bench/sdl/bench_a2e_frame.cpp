@@ -1,6 +1,6 @@
 // bench_a2e_frame [SECONDS]: a2e's own work per emulated second, without
-// SDL: frames of 17030 cycles with the speaker sampled after every
-// instruction, the paste queue checked, the samples resampled, and the
+// SDL: frames of 17030 cycles through the core's run loop with a hook at
+// every speaker toggle, the paste queue checked, the samples resampled, and the
 // screen rendered when the watch says it changed. The demo disk (when
 // built) is booted and a key pasted each second steps through its screens.
 // Prints the host time per emulated second as a share of one core, and
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "a2iou.h"
+#include "a2machine.h"
 #include "a2main.h"
 #include "a2render.h"
 #include "a2vars.h"
@@ -36,20 +37,27 @@ std::vector<int16_t> samples(48000);
 int last_speaker = 0;
 long renders = 0;
 
+// One slice as a2e runs it: the core's run loop with a speaker hook, and
+// the paste feed looked at every 64 cycles while it has keys.
 void frame(bool render) {
-  const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
-  while (static_cast<uint32_t>(A2_CLOCK) - start < A2E_SLICE_CYCLES) {
-    a2_cycle();
+  A2RunHooks hooks;
+  hooks.speaker = [](void *) {
     const int s = a2_speaker_output();
-    if (s != last_speaker) {
-      last_speaker = s;
-      speaker.edge(static_cast<uint32_t>(A2_CLOCK), s);
-    }
-    if (paste.active() && (A2_KEYBOARD & 0x80) == 0) {
-      const int k = paste.next(A2_KEYBOARD, true);  // the cost, not the reads, is measured
-      if (k >= 0) a2_key_down(static_cast<char>(k));
-    }
+    if (s == last_speaker) return;
+    last_speaker = s;
+    speaker.edge(static_cast<uint32_t>(A2_CLOCK), s);
+  };
+  if (paste.active()) {
+    hooks.check_cycles = 64;
+    hooks.stop = [](void *) {
+      if (paste.active() && (A2_KEYBOARD & A2_KEY_STROBE) == 0) {
+        const int k = paste.next(A2_KEYBOARD, true);  // the cost, not the reads, is measured
+        if (k >= 0) a2_key_down(static_cast<char>(k));
+      }
+      return false;
+    };
   }
+  a2_run(A2E_SLICE_CYCLES, A2E_SLICE_CYCLES, hooks);
   speaker.advance(static_cast<uint32_t>(A2_CLOCK));
   speaker.take(samples.data(), samples.size());
   if (!render) return;

@@ -411,12 +411,18 @@ mb1:    sec
 mb2:    tay
         bcc mb3
         clc
-        ldx #3
-mb4:    lda RESULT,x
-        adc ARGHO,x
-        sta RESULT,x
-        dex
-        bpl mb4
+        lda RESULT+3
+        adc ARGLO
+        sta RESULT+3
+        lda RESULT+2
+        adc ARGMO
+        sta RESULT+2
+        lda RESULT+1
+        adc ARGMOH
+        sta RESULT+1
+        lda RESULT
+        adc ARGHO
+        sta RESULT
 mb3:    ror RESULT
         ror RESULT+1
         ror RESULT+2
@@ -425,16 +431,6 @@ mb3:    ror RESULT
         tya
         lsr a
         bne mb2
-        rts
-
-; RESULT's first four bytes to FAC's mantissa, the fifth to FACEXT.
-RESFAC: ldx #3
-rf1:    lda RESULT,x
-        sta FACHO,x
-        dex
-        bpl rf1
-        lda RESULT+4
-        sta FACEXT
         rts
 
 ; A sign at the current character is skipped: X := $FF for minus, else 0.
@@ -502,9 +498,10 @@ mul5:   ldy SGNCPR
         jmp SETEXP
 
         FPAT $E9E3
-; ARG := the packed number at (Y,A); A := FACEXP.
+; ARG := the packed number at (Y,A), ARGEXT := 0; A := FACEXP.
 CONUPK: sta INDEX
         sty INDEX+1
+        stz ARGEXT
         ldy #4
 cu1:    lda (INDEX),y
         sta ARG,y
@@ -606,10 +603,11 @@ div7:   lda ARGHO,x
         sec
         .byte $24               ; BIT zp: skips the CLC
 div6:   clc
-        ldx #4
-div8:   rol RESULT,x
-        dex
-        bpl div8
+        rol RESULT+4
+        rol RESULT+3
+        rol RESULT+2
+        rol RESULT+1
+        rol RESULT
         rol STICKY
         asl ARGLO
         rol ARGMO
@@ -705,8 +703,9 @@ mfa1:   lda ARG,x
         rts
 
         FPAT $EB63
-; ARG := FAC, rounded.
+; ARG := FAC, rounded; ARGEXT := 0.
 MOVAF:  jsr ROUND
+        stz ARGEXT
         ldx #5
 maf1:   lda FAC,x
         sta ARG,x
@@ -732,13 +731,6 @@ sgn1:   asl a
         bcs sg9
         lda #1
 sg9:    rts
-
-; FAC := the signed 16-bit number A (high), Y (low).
-FLOAT16:
-        sta FACHO
-        sty FACMOH
-        ldx #$90
-        bra flt1
 
         FPAT $EB93
 ; FAC := the signed byte in A.
@@ -773,6 +765,23 @@ P10:    .byte $05,$F5,$E1,$00   ; 100000000
         .byte $00,$00,$03,$E8   ; 1000
         .byte $00,$00,$00,$64   ; 100
         .byte $00,$00,$00,$0A   ; 10
+
+; FAC := the signed 16-bit number A (high), Y (low).
+FLOAT16:
+        sta FACHO
+        sty FACMOH
+        ldx #$90
+        bra flt1
+
+; RESULT's first four bytes to FAC's mantissa, the fifth to FACEXT.
+RESFAC: ldx #3
+rf1:    lda RESULT,x
+        sta FACHO,x
+        dex
+        bpl rf1
+        lda RESULT+4
+        sta FACEXT
+        rts
 
         FPAT $EBF2
 ; FAC's integer part (toward zero) as a 32-bit two's complement number in
@@ -1887,9 +1896,13 @@ MOVETO: lda NEWXL
         sta HPOSY
         rts
 
-; Plot the current point in HCOLOR: HMODE 0 sets it, $80 toggles it
-; (XDRAW); with bit 6 set a dot already on counts as a collision.
-HDOT:   lda HPOSY               ; row base in GBASL/H
+; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
+; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
+HDOT:   lda HPAG                ; no HGR yet: page 1, not page 0
+        bne hd0
+        lda #$20
+        sta HPAG
+hd0:    lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
         asl a
@@ -1968,8 +1981,8 @@ hd6:    bit HMODE
         eor (GBASL),y
         sta (GBASL),y
         rts
-hd8:    lda HCOLOR1             ; toggle
-        and HMASK
+hd8:    lda HMASK               ; toggle the dot, whatever the colour
+        and #$7F
         eor (GBASL),y
         sta (GBASL),y
         rts

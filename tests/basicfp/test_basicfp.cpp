@@ -370,6 +370,28 @@ TEST_F(FP, PackedFormatMatchesTheDocumentedExamples) {
   EXPECT_EQ(A2_MAIN[0xA2] & 0x80, 0x80);
 }
 
+TEST_F(FP, PinnedEntriesOfTheInterpreterAreJumps) {
+  // NORMAL, HANDLERR, RESUME, the stack reset (CALL -3288) and GETARYPT sit
+  // in this part of the ROM as jumps into the interpreter.
+  for (uint16_t a : {0xF273, 0xF2E9, 0xF317, 0xF328, 0xF7D9}) {
+    EXPECT_EQ(A2_ROM[a - 0xC000], 0x4C) << std::hex << a;
+    const uint16_t to = uint16_t(A2_ROM[a + 1 - 0xC000] | (A2_ROM[a + 2 - 0xC000] << 8));
+    EXPECT_TRUE((to >= 0xD000 && to < 0xF800) || to == 0x0300) << std::hex << a << " -> " << to;
+  }
+  // The package's own entries are where programs call them.
+  EXPECT_EQ(sym("FSUB"), FSUB);
+  EXPECT_EQ(sym("FADDT"), FADDT);
+  EXPECT_EQ(sym("FMULTT"), FMULTT);
+  EXPECT_EQ(sym("CONUPK"), CONUPK);
+  EXPECT_EQ(sym("FDIVT"), FDIVT);
+  EXPECT_EQ(sym("MOVMF"), MOVMF);
+  EXPECT_EQ(sym("MOVAF"), MOVAF);
+  EXPECT_EQ(sym("QINT"), QINT);
+  EXPECT_EQ(sym("FOUT"), FOUT);
+  EXPECT_EQ(sym("LINPRT"), LINPRT);
+  EXPECT_EQ(sym("FPWRT"), FPWRT);
+}
+
 TEST_F(FP, MovesBetweenFacArgAndMemory) {
   fac(3.25);
   ASSERT_TRUE(call(MOV1F).returned);  // TEMP1 $93
@@ -606,6 +628,53 @@ TEST_F(FP, FoutGivesApplesoftText) {
   ASSERT_TRUE(binop(FDIV, 3, -1, &out).returned);
   fac(unpack(out));
   EXPECT_EQ(fout(), "-.333333333");
+}
+
+// Expressions as a program computes them (each step through the package),
+// and the text PRINT shows: the correctly rounded nine digits.
+TEST_F(FP, ExpressionsPrintAsTheyShould) {
+  Packed t;
+  auto op = [this, &t](uint16_t entry, double fac_v, double mem) {
+    EXPECT_TRUE(binop(entry, fac_v, mem, &t).returned);
+    return unpack(t);
+  };
+  auto f = [this](const char *name, double x) {
+    double r = 0;
+    EXPECT_TRUE(fn(name, x, &r)) << name;
+    return r;
+  };
+  auto pw = [this](double a, double b) {
+    put(OPB, pack(a));
+    fac(b);
+    EXPECT_TRUE(call(CONUPK, uint8_t(OPB), 0, uint8_t(OPB >> 8)).returned);
+    EXPECT_TRUE(call(FPWRT).returned);
+    return fac_value();
+  };
+  const struct {
+    double v;
+    const char *text;
+  } cases[] = {
+      {op(FMULT, op(FDIV, 3, 1), 3), "1"},            // 1/3*3
+      {op(FADD, 0.1, 0.2), ".3"},                       // .1+.2
+      {op(FMULT, 1.1, 100), "110"},                     // 100*1.1
+      {op(FSUB, 0.1, 1), ".9"},                         // 1-.1
+      {pw(2, 31), "2.14748365E+09"},                    // 2^31
+      {pw(10, -2), ".01"},                              // 10^-2
+      {pw(2, 0.5), "1.41421356"},                       // 2^.5
+      {f("FN_SQR", 2), "1.41421356"},                   // SQR(2)
+      {f("FN_EXP", 1), "2.71828183"},                   // EXP(1)
+      {f("FN_LOG", 10), "2.30258509"},                  // LOG(10)
+      {f("FN_SIN", 1), ".841470985"},                   // SIN(1)
+      {f("FN_COS", 0), "1"},                            // COS(0)
+      {f("FN_TAN", 0.5), ".54630249"},                  // TAN(.5)
+      {op(FMULT, f("FN_ATN", 1), 4), "3.14159265"},     // ATN(1)*4
+      {f("FN_INT", -3.5), "-4"},                        // INT(-3.5)
+      {op(FDIV, 7, 22), "3.14285714"},                  // 22/7
+  };
+  for (const auto &c : cases) {
+    fac(c.v);
+    EXPECT_EQ(fout(), c.text) << c.v;
+  }
 }
 
 TEST_F(FP, FoutOnRandomNumbersGivesNineCorrectDigits) {
@@ -932,6 +1001,19 @@ TEST_F(HiRes, HgrClearsAndShowsTheRightPage) {
   for (uint16_t a = 0x4000; a < 0x6000; ++a) ASSERT_EQ(A2_MAIN[a], 0) << a;
 }
 
+TEST_F(HiRes, HplotBeforeAnyHgrDrawsOnPageOne) {
+  A2_MAIN[0xE6] = 0;
+  for (uint16_t a = 0x2000; a < 0x4000; ++a) A2_MAIN[a] = 0;
+  std::vector<uint8_t> low(A2_MAIN, A2_MAIN + 0x2000);
+  ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
+  ASSERT_TRUE(statement("ST_HPLOT", text("5,5")).returned);
+  EXPECT_EQ(A2_MAIN[0xE6], 0x20);
+  EXPECT_TRUE(dot(5, 5));
+  // Nothing below the page changed (the test's own text at $1100 aside).
+  for (uint16_t a = 0x0400; a < 0x1100; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+  for (uint16_t a = 0x1200; a < 0x2000; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+}
+
 TEST_F(HiRes, HplotDotsAndLinesLandOnThePage) {
   ASSERT_TRUE(statement("ST_HGR", {}).returned);
   ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
@@ -1030,13 +1112,15 @@ TEST_F(HiRes, DrawAndXdrawAShape) {
   for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
   EXPECT_EQ(on, 4);
   EXPECT_EQ(A2_MAIN[0xEA], 0) << "no collisions";
-  // XDRAW over it erases it and counts the collisions.
+  // XDRAW over it erases it and counts the collisions, whatever HCOLOR is.
+  ASSERT_TRUE(statement("ST_HCOLOR", text("0")).returned);
   ASSERT_TRUE(statement("ST_XDRAW", text("1@50,60")).returned);
   on = 0;
   for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
   EXPECT_EQ(on, 0);
   EXPECT_EQ(A2_MAIN[0xEA], 4);
   // Scale 2 and a quarter turn: right becomes down, down becomes left.
+  ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
   ASSERT_TRUE(statement("ST_SCALE", text("2")).returned);
   ASSERT_TRUE(statement("ST_ROT", text("16")).returned);
   ASSERT_TRUE(statement("ST_DRAW", text("1@100,100")).returned);

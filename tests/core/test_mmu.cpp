@@ -847,7 +847,7 @@ TEST_F(Mmu, TraceThroughTheSafeReadChangesNothing) {
                 m[0x008B] = 0x83;
                 m[0x008C] = 0xC0;
             }
-            A2_ROM[pc - 0xC000] = op;
+            if (pc >= 0xC000) A2_ROM[pc - 0xC000] = op;
             C02_PC = pc;
             C02_X = 0x61;  // abs,X: $C0EC
             C02_S = 0xF0;

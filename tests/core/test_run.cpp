@@ -142,10 +142,27 @@ TEST(RunLoop, StepHookBeforeEveryInstructionKeepsTheSameMachine) {
     Counts c;
     A2RunHooks h;
     h.ctx = &c;
-    h.step = [](void *x) { static_cast<Counts *>(x)->step++; };
+    h.step = [](void *x) {
+        static_cast<Counts *>(x)->step++;
+        return false;
+    };
     const A2RunResult r = a2_run(5000, 0, h);
     EXPECT_TRUE(state() == plain);
     EXPECT_EQ(static_cast<uint32_t>(c.step), r.instructions);
+}
+
+// A step hook that says stop ends the run before the instruction: a test
+// waits for an address this way.
+TEST(RunLoop, StepHookStopsBeforeTheInstruction) {
+    start();
+    A2RunHooks h;
+    h.step = [](void *) { return C02_PC == 0x0006; };  // INC $80
+    const A2RunResult r = a2_run(1000000, 0, h);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(C02_PC, 0x0006);
+    EXPECT_EQ(r.instructions, 2u);
+    EXPECT_EQ(r.cycles, 8u);
+    EXPECT_EQ(A2_MAIN[0x80], 0) << "not yet executed";
 }
 
 }  // namespace

@@ -88,6 +88,24 @@ class SysRom : public a2test::RomMachine {
             0x4C, 0xBA, 0xFA};                            // JMP $FABA
   }
 
+
+  // Call a ROM routine from the waiting monitor: JSR addr at $0380, then a
+  // loop at $0383 the run stops on. Registers in and out through C02_*.
+  ::testing::AssertionResult call(uint16_t addr, uint8_t a = 0, uint8_t x = 0, uint8_t y = 0,
+                                  uint8_t p = 0x04) {
+    const uint8_t stub[] = {0x20, uint8_t(addr), uint8_t(addr >> 8), 0x4C, 0x83, 0x03};
+    for (size_t i = 0; i < sizeof stub; ++i) A2_MAIN[0x380 + i] = stub[i];
+    C02_PC = 0x0380;
+    C02_A = a;
+    C02_X = x;
+    C02_Y = y;
+    C02_P = p;
+    if (a2test::run_until([] { return C02_PC == 0x0383; }, STEP_LIMIT, &waited))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no return from $" << std::hex << addr << "; PC = "
+                                         << C02_PC;
+  }
+
   uint32_t waited = 0;
   int clicks = 0;
 };
@@ -166,7 +184,11 @@ TEST_F(SysRom, DisassemblesTwentyLines) {
   for (size_t i = 0; i < 6; ++i)
     EXPECT_NE(rows[top + i].find(want[i]), std::string::npos) << want[i] << "\n" << dump();
   EXPECT_EQ(rows[top].substr(0, 14), "0300-   A9 C8 ");
-  EXPECT_EQ(rows[top + 19].substr(0, 5), "031B-") << "20 lines\n" << dump();
+  // The zeros after the RTS are BRKs, two bytes each as the processor
+  // takes them (INSDS2's length).
+  EXPECT_EQ(rows[top + 6].substr(0, 13), "030E-   00 00") << dump();
+  EXPECT_NE(rows[top + 6].find("BRK"), std::string::npos) << dump();
+  EXPECT_EQ(rows[top + 19].substr(0, 5), "0328-") << "20 lines\n" << dump();
   EXPECT_EQ(rows[top + 20], "*") << dump();
 }
 
@@ -386,6 +408,188 @@ TEST_F(SysRom, CtrlYCallsTheUserVector) {
   c02_reset(a2_mmu_peek, a2_mmu_poke);  // warm: the user's vector stays
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
+}
+
+// INSDS2 gives every opcode the length the processor itself takes it by:
+// DOS's relocator walks code with it.
+TEST_F(SysRom, Insds2KnowsTheLengthOfEveryOpcode) {
+  ASSERT_TRUE(wait_for_key());
+  for (int op = 0; op < 256; ++op) {
+    A2_MAIN[0x2F] = 0xEE;
+    ASSERT_TRUE(call(0xF88E, static_cast<uint8_t>(op))) << op;
+    EXPECT_EQ(A2_MAIN[0x2F], c02_instruction_length(static_cast<uint8_t>(op)) - 1)
+        << "opcode $" << std::hex << op;
+  }
+  // The format in $2E tells the addressing modes apart.
+  ASSERT_TRUE(call(0xF88E, 0xAD));  // LDA abs
+  const uint8_t abs = A2_MAIN[0x2E];
+  ASSERT_TRUE(call(0xF88E, 0xBD));  // LDA abs,X
+  EXPECT_NE(A2_MAIN[0x2E], abs);
+}
+
+TEST_F(SysRom, PcadjGivesTheNextInstruction) {
+  ASSERT_TRUE(wait_for_key());
+  struct Case {
+    uint16_t pc;
+    uint8_t length;  // $2F: length - 1
+    uint16_t next;
+  };
+  for (const Case &c : {Case{0x1234, 0, 0x1235}, Case{0x12FE, 2, 0x1301}, Case{0x00FF, 1, 0x0101},
+                        Case{0xFFFF, 0, 0x0000}}) {
+    A2_MAIN[0x3A] = uint8_t(c.pc);
+    A2_MAIN[0x3B] = uint8_t(c.pc >> 8);
+    A2_MAIN[0x2F] = c.length;
+    ASSERT_TRUE(call(0xF953));
+    EXPECT_EQ(C02_A | C02_Y << 8, c.next) << std::hex << c.pc;
+  }
+}
+
+TEST_F(SysRom, InstdspShowsOneLineAndInsds1TheAddress) {
+  ASSERT_TRUE(wait_for_key());
+  // LDA $C015 at $0300, BNE back at $0303; a card byte at $C600.
+  const uint8_t code[] = {0xAD, 0x15, 0xC0, 0xD0, 0xFB};
+  for (size_t i = 0; i < sizeof code; ++i) A2_MAIN[0x300 + i] = code[i];
+  A2_PERIPH_ROM[6 * A2_SLOT_ROM_SIZE] = 0xEA;  // NOP
+  ASSERT_TRUE(type("\x1b@"));
+  for (uint16_t at : {0x0300, 0x0303, 0xC600}) {
+    A2_MAIN[0x3A] = uint8_t(at);
+    A2_MAIN[0x3B] = uint8_t(at >> 8);
+    ASSERT_TRUE(call(0xF8D0));
+  }
+  EXPECT_EQ(A2_MAIN[0x2F], 0) << "INSDS2's length of the last one";
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[0], "0300-   AD 15 C0    LDA   $C015") << dump();
+  EXPECT_EQ(rows[1], "0303-   D0 FB       BNE   $0300") << dump();
+  EXPECT_EQ(rows[2], "C600-   EA          NOP") << "the slot's ROM, not the internal one\n"
+                                                << dump();
+  EXPECT_EQ(A2_INTROM, 0);
+  // INSDS1: "AAAA-" and INSDS2 of the opcode there.
+  A2_MAIN[0x3A] = 0x00;
+  A2_MAIN[0x3B] = 0x03;
+  ASSERT_TRUE(call(0xF882));
+  EXPECT_EQ(A2_MAIN[0x2F], 2);
+  EXPECT_EQ(screen()[3].substr(0, 5), "0300-") << dump();
+}
+
+TEST_F(SysRom, RomRoutinesCalledWithTheInternalRomOnLeaveItOn) {
+  ASSERT_TRUE(wait_for_key());
+  A2_MAIN[0x300] = 0xEA;
+  A2_MAIN[0x3A] = 0x00;
+  A2_MAIN[0x3B] = 0x03;
+  a2_mmu_poke(0xC007, 0);  // INTCXROM on
+  ASSERT_TRUE(call(0xF8D0));
+  EXPECT_EQ(A2_INTROM, 1);
+  ASSERT_TRUE(call(0xF88E, 0x4C));
+  EXPECT_EQ(A2_INTROM, 1);
+  EXPECT_EQ(A2_MAIN[0x2F], 2);
+  a2_mmu_poke(0xC006, 0);
+  ASSERT_TRUE(call(0xF88E, 0x4C));
+  EXPECT_EQ(A2_INTROM, 0);
+}
+
+TEST_F(SysRom, Fe1fReturnsTheCarryAsItCame) {
+  ASSERT_TRUE(wait_for_key());
+  // SEC / JSR $FE1F / BCS: not a IIgs.
+  ASSERT_TRUE(call(0xFE1F, 0, 0, 0, 0x05));
+  EXPECT_EQ(C02_P & C02_FLAG_C, C02_FLAG_C);
+  ASSERT_TRUE(call(0xFE1F, 0, 0, 0, 0x04));
+  EXPECT_EQ(C02_P & C02_FLAG_C, 0);
+}
+
+TEST_F(SysRom, OldbrkInTheBrkVectorShowsTheRegisters) {
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x3F0] | A2_MAIN[0x3F1] << 8, 0xFA59) << "reset points $03F0 at OLDBRK";
+  A2_MAIN[0x3F0] = 0x00;  // as DOS does it: store $FA59 itself, then a BRK
+  // 300: LDA #$59 / STA $3F0 / LDA #$FA / STA $3F1 / LDX #$44 / LDY #$55 /
+  //      LDA #$66 / BRK
+  ASSERT_TRUE(type("300: A9 59 8D F0 03 A9 FA 8D F1 03 A2 44 A0 55 A9 66 00 EA\r300G\r"));
+  const int brk = row_of("0310- A=66 X=44 Y=55 P=");
+  ASSERT_GE(brk, 0) << dump();
+  EXPECT_EQ(screen()[brk + 1], "*") << dump();
+  EXPECT_EQ(A2_MAIN[0x45], 0x66);
+  EXPECT_EQ(A2_MAIN[0x46], 0x44);
+  EXPECT_EQ(A2_MAIN[0x47], 0x55);
+  EXPECT_EQ(A2_MAIN[0x3A] | A2_MAIN[0x3B] << 8, 0x0312) << "resume address";
+  // REGDSP shows them again.
+  ASSERT_TRUE(type("\x1b@"));
+  ASSERT_TRUE(call(0xFAD7));
+  EXPECT_EQ(screen()[0].substr(0, 15), " A=66 X=44 Y=55") << dump();
+}
+
+TEST_F(SysRom, MoveVerifyAndGetnumAsProgramsCallThem) {
+  ASSERT_TRUE(wait_for_key());
+  for (int i = 0; i < 16; ++i) A2_MAIN[0x2000 + i] = uint8_t(0x10 + i);
+  auto set = [](uint16_t cell, uint16_t v) {
+    A2_MAIN[cell] = uint8_t(v);
+    A2_MAIN[cell + 1] = uint8_t(v >> 8);
+  };
+  set(0x3C, 0x2000);  // A1
+  set(0x3E, 0x200F);  // A2
+  set(0x42, 0x3000);  // A4
+  ASSERT_TRUE(call(0xFE2C));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(A2_MAIN[0x3000 + i], 0x10 + i) << i;
+  EXPECT_EQ(A2_MAIN[0x3C] | A2_MAIN[0x3D] << 8, 0x2010);
+  EXPECT_EQ(A2_MAIN[0x42] | A2_MAIN[0x43] << 8, 0x3010);
+  A2_MAIN[0x3005] = 0x99;
+  set(0x3C, 0x2000);
+  set(0x42, 0x3000);
+  ASSERT_TRUE(call(0xFC58));  // HOME
+  ASSERT_TRUE(call(0xFE36));
+  EXPECT_EQ(screen()[0], "2005-15 (99)") << dump();
+  EXPECT_EQ(screen()[1], "") << dump();
+  // GETNUM: the hex number at IN,Y.
+  const char line[] = "1a2F.";
+  for (size_t i = 0; i < sizeof line - 1; ++i) A2_MAIN[0x200 + i] = uint8_t(line[i] | 0x80);
+  A2_MAIN[0x205] = 0x8D;
+  ASSERT_TRUE(call(0xFFA7, 0, 0, 0));
+  EXPECT_EQ(A2_MAIN[0x3E] | A2_MAIN[0x3F] << 8, 0x1A2F);
+  EXPECT_EQ(C02_Y, 4);
+  EXPECT_EQ(C02_A, '.' | 0x80);
+}
+
+TEST_F(SysRom, TextEntriesBetweenTheOldOnes) {
+  ASSERT_TRUE(wait_for_key());
+  // SETWND: window from row 5; TABV: cursor line; ADVANCE: one column on,
+  // and past the window's end a new line.
+  ASSERT_TRUE(call(0xFB4B, 5));
+  EXPECT_EQ(A2_MAIN[0x22], 5);
+  EXPECT_EQ(A2_MAIN[0x23], 24);
+  EXPECT_EQ(A2_MAIN[0x25], 23);
+  ASSERT_TRUE(call(0xFB5B, 10));
+  EXPECT_EQ(A2_MAIN[0x25], 10);
+  A2_MAIN[0x24] = 38;
+  ASSERT_TRUE(call(0xFBF4));
+  EXPECT_EQ(A2_MAIN[0x24], 39);
+  ASSERT_TRUE(call(0xFBF4));
+  EXPECT_EQ(A2_MAIN[0x24], 0);
+  EXPECT_EQ(A2_MAIN[0x25], 11);
+  // GBASCALC: the row base; NXTCOL: the next colour.
+  ASSERT_TRUE(call(0xF847, 9));
+  EXPECT_EQ(A2_MAIN[0x26] | A2_MAIN[0x27] << 8, 0x0480 + 0x28);
+  A2_MAIN[0x30] = 0x55;
+  ASSERT_TRUE(call(0xF85F));
+  EXPECT_EQ(A2_MAIN[0x30], 0x88);
+  // CLREOLZ blanks from column Y; VIDOUT prints like COUT1.
+  ASSERT_TRUE(call(0xFB4B, 0));
+  ASSERT_TRUE(call(0xFC58));  // HOME
+  ASSERT_TRUE(call(0xFBFD, 'A' | 0x80));
+  ASSERT_TRUE(call(0xFBFD, 'B' | 0x80));
+  ASSERT_TRUE(call(0xFBFD, 'C' | 0x80));
+  EXPECT_EQ(screen()[0], "ABC") << dump();
+  ASSERT_TRUE(call(0xFC9E, 0, 0, 1));
+  EXPECT_EQ(screen()[0], "A") << dump();
+  // GETLN1 reads a line without printing the prompt.
+  A2_MAIN[0x33] = '>' | 0x80;
+  const uint8_t stub[] = {0x20, 0x6F, 0xFD, 0x4C, 0x83, 0x03};
+  for (size_t i = 0; i < sizeof stub; ++i) A2_MAIN[0x380 + i] = stub[i];
+  C02_PC = 0x0380;
+  ASSERT_TRUE(type("HI"));
+  A2_KEYBOARD = 0x8D;
+  ASSERT_TRUE(a2test::run_until([] { return C02_PC == 0x0383; }, STEP_LIMIT, &waited));
+  EXPECT_EQ(A2_MAIN[0x200], 'H' | 0x80);
+  EXPECT_EQ(A2_MAIN[0x201], 'I' | 0x80);
+  EXPECT_EQ(A2_MAIN[0x202], 0x8D);
+  EXPECT_EQ(screen()[0], "A  HI") << "no prompt, the cursor where it was\n" << dump();
 }
 
 // The monitor's command loop lives in the internal ROM, but the user's code,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "65c02.h"
+
 namespace {
 
 constexpr unsigned ROM_BASE = 0xC000;
@@ -80,6 +82,16 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
       {"BELL", 0xFF3A},   {"IOREST", 0xFF3F},
       {"IOSAVE", 0xFF4A}, {"OLDRST", 0xFF59},  {"MON", 0xFF65},     {"MONZ", 0xFF69},
       {"C300", 0xC300},
+      {"PLOT1", 0xF80E},  {"CLRSCR", 0xF832},  {"CLRTOP", 0xF836},  {"GBASCALC", 0xF847},
+      {"NXTCOL", 0xF85F}, {"INSDS1", 0xF882},  {"INSDS2", 0xF88E},  {"INSTDSP", 0xF8D0},
+      {"PRNTYX", 0xF940}, {"PRNTX", 0xF944},   {"PRBLNK", 0xF948},  {"PRBL2", 0xF94A},
+      {"PCADJ", 0xF953},  {"IRQ", 0xFA40},     {"OLDBRK", 0xFA59},  {"RESET", 0xFA62},
+      {"REGDSP", 0xFAD7}, {"SETWND", 0xFB4B},  {"TABV", 0xFB5B},    {"BELL1", 0xFBDD},
+      {"ADVANCE", 0xFBF4}, {"VIDOUT", 0xFBFD}, {"BS", 0xFC10},      {"UP", 0xFC1A},
+      {"VTABZ", 0xFC24},  {"CR", 0xFC62},      {"LF", 0xFC66},      {"SCROLL", 0xFC70},
+      {"CLREOLZ", 0xFC9E}, {"NXTA4", 0xFCB4},  {"NXTA1", 0xFCBA},   {"RDKEY+4", 0xFD10},
+      {"GETLN1", 0xFD6F}, {"COUT", 0xFDED},    {"MOVE", 0xFE2C},    {"VERIFY", 0xFE36},
+      {"PRERR", 0xFF2D},  {"IORTS", 0xFF58},   {"GETNUM", 0xFFA7},
   };
   for (const Entry &e : entries) {
     const uint8_t op = at(e.addr);
@@ -91,6 +103,53 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
       EXPECT_NE(at(target), OP_BRK) << e.name << " jumps into padding";
     }
   }
+}
+
+// Entries that software enters a few bytes before the next one run on into
+// it: walking the instructions from the first lands on the second, with no
+// jump, return or unconditional branch between.
+TEST_F(RomImage, EntriesRunOnIntoTheNextOne) {
+  ASSERT_EQ(size, ROM_BYTES);
+  struct Pair {
+    const char *name;
+    unsigned from, to;
+  };
+  const Pair pairs[] = {
+      {"PLOT", 0xF800, 0xF80E},    {"NXTCOL", 0xF85F, 0xF864}, {"INSDS1", 0xF882, 0xF88E},
+      {"PRNTYX", 0xF940, 0xF941},  {"PRNTAX", 0xF941, 0xF944}, {"PRBLNK", 0xF948, 0xF94A},
+      {"SETGR", 0xFB40, 0xFB4B},   {"SETWND", 0xFB4B, 0xFB5B}, {"BS", 0xFC10, 0xFC1A},
+      {"UP", 0xFC1A, 0xFC22},      {"VTAB", 0xFC22, 0xFC24},   {"CR", 0xFC62, 0xFC66},
+      {"LF", 0xFC66, 0xFC70},      {"CLREOL", 0xFC9C, 0xFC9E}, {"NXTA4", 0xFCB4, 0xFCBA},
+      {"RDKEY", 0xFD0C, 0xFD10},   {"GETLNZ", 0xFD67, 0xFD6A}, {"GETLN", 0xFD6A, 0xFD6F},
+      {"CROUT1", 0xFD8B, 0xFD8E},  {"PRBYTE", 0xFDDA, 0xFDE3}, {"PRHEX", 0xFDE3, 0xFDED},
+      {"SETKBD", 0xFE89, 0xFE8B},  {"SETVID", 0xFE93, 0xFE95}, {"PRERR", 0xFF2D, 0xFF3A},
+      {"IOSAVE", 0xFF4A, 0xFF58},  {"OLDRST", 0xFF59, 0xFF65}, {"MON", 0xFF65, 0xFF69},
+  };
+  for (const Pair &p : pairs) {
+    unsigned pc = p.from;
+    while (pc < p.to) {
+      const uint8_t op = at(pc);
+      EXPECT_TRUE(op != OP_JMP && op != OP_JMPI && op != OP_RTS && op != 0x40 && op != 0x80 &&
+                  op != 0x7C && op != OP_BRK)
+          << p.name << " stops at " << std::hex << pc;
+      pc += static_cast<unsigned>(c02_instruction_length(op));
+    }
+    EXPECT_EQ(pc, p.to) << p.name << " runs past the next entry's first byte";
+  }
+}
+
+TEST_F(RomImage, FixedBytesSoftwareChecks) {
+  ASSERT_EQ(size, ROM_BYTES);
+  // ProDOS 8 checksums the title to know an Apple II.
+  const uint8_t title[] = {0xC1, 0xD0, 0xD0, 0xCC, 0xC5, 0xA0, 0xDD, 0xDB};
+  for (unsigned i = 0; i < sizeof title; ++i) EXPECT_EQ(at(0xFB09 + i), title[i]) << i;
+  EXPECT_EQ(at(0xFE1F), OP_RTS) << "SEC / JSR $FE1F / BCS: not a IIgs";
+  EXPECT_EQ(at(0xF940), 0x98) << "PRNTYX: TYA";
+  EXPECT_EQ(at(0xF944), 0x8A) << "PRNTX: TXA";
+  EXPECT_EQ(at(0xF948), 0xA2) << "PRBLNK: LDX #3";
+  EXPECT_EQ(at(0xF949), 0x03);
+  EXPECT_EQ(at(0xF94A), 0xA9) << "PRBL2: LDA #blank";
+  EXPECT_EQ(at(0xF94B), 0xA0);
 }
 
 TEST_F(RomImage, BasicEntriesAreJumps) {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
+#include "65c02.h"
 #include "a2vars.h"
 #include "font.h"
 #include "ifvars.h"
@@ -25,6 +27,15 @@ class IpodTest : public ::testing::Test {
   void TearDown() override {
     a2_exit_hook = std::exit;
     GrClose();
+  }
+
+  // The processor at $0300 in a loop of NOPs (2 cycles each) and a JMP,
+  // so the clock moves whether or not ROM images are at hand.
+  static void run_nops() {
+    std::memset(A2_MAIN + 0x300, 0xEA, 0xFD);
+    const unsigned char jmp[] = {0x4C, 0x00, 0x03};   // JMP $0300
+    std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
+    C02_PC = 0x300;
   }
 
   static GR_COLOR px(int x, int y) { return nx_headless_pixel(a2_bufwid, x, y); }

@@ -197,10 +197,7 @@ TEST_F(Loop, RedrawAfterMoreThan60000Cycles) {
 // so the rule is seen whether instructions are slow or fast. The machine
 // runs NOPs (2 cycles), so the 60000-instruction bound never comes first.
 TEST_F(Loop, TimedRedrawFollowsTheInstructionPast60000) {
-  std::memset(A2_MAIN + 0x300, 0xEA, 0x100);                     // NOP ...
-  const unsigned char jmp[] = {0x4C, 0x00, 0x03};                 // JMP $0300
-  std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
-  C02_PC = 0x300;
+  run_nops();
   int32_t vbl = 0;
   A2_CLOCK = 0;
   long copies = nx_headless_window_copies();
@@ -389,10 +386,7 @@ TEST_F(Loop, BreakLoopStillGetsFramesAndEvents) {
 // Events are looked at once a slice: at most 1000 cycles of the machine
 // between two looks, at least one event taken per look, never two.
 TEST_F(Loop, EventsAreTakenOncePerSliceOfAtMostAThousandCycles) {
-  std::memset(A2_MAIN + 0x300, 0xEA, 0x100);   // NOPs, then JMP $0300
-  const unsigned char jmp[] = {0x4C, 0x00, 0x03};
-  std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
-  C02_PC = 0x300;
+  run_nops();
   int32_t vbl = A2_CLOCK;
   for (int i = 0; i < 3; i++) ASSERT_TRUE(nx_headless_push_key('r'));
   for (int pass = 1; pass <= 3; pass++) {

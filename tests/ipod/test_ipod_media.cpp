@@ -81,6 +81,17 @@ class Media : public IpodTest {
     A2_DISK[d][0] = v;
     A2_DISK_DIRTY[d] = 1;
   }
+  // Drive 1 holds gone/x.dsk, written to, and its directory is gone: no
+  // save can be made.
+  static void unsavable_floppy() {
+    ASSERT_EQ(mkdir("gone", 0700), 0);
+    put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
+    args({"-d1", "gone/x.dsk"});
+    ASSERT_TRUE(a2_drive_loaded(0));
+    ASSERT_EQ(std::remove("gone/x.dsk"), 0);
+    ASSERT_EQ(rmdir("gone"), 0);
+    write_floppy(0, 1);
+  }
   static int first_byte(const char *path) {
     a2test::Bytes b = a2test::read_file(path);
     return b.empty() ? -1 : b[0];
@@ -128,13 +139,7 @@ TEST_F(Media, TheLoopSavesAfterItsFrames) {
 
 // A save that cannot be made: the image's directory is gone.
 TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
-  ASSERT_EQ(mkdir("gone", 0700), 0);
-  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
-  args({"-d1", "gone/x.dsk"});
-  ASSERT_TRUE(a2_drive_loaded(0));
-  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
-  ASSERT_EQ(rmdir("gone"), 0);
-  write_floppy(0, 1);
+  ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
   a2_media_poll();
   fake_ms = A2_SAVE_IDLE_MS;
   a2_media_poll();
@@ -167,12 +172,7 @@ TEST_F(Media, QuitSavesWhatTheMachineWrote) {
 }
 
 TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
-  ASSERT_EQ(mkdir("gone", 0700), 0);
-  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
-  args({"-d1", "gone/x.dsk"});
-  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
-  ASSERT_EQ(rmdir("gone"), 0);
-  write_floppy(0, 1);
+  ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
   key('m');
   EXPECT_EQ(quits, 0) << "the first quit only warns";
   EXPECT_TRUE(nx_headless_is_open());
@@ -184,12 +184,7 @@ TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
 }
 
 TEST_F(Media, AnyOtherKeyBetweenTwoQuitsAsksAgain) {
-  ASSERT_EQ(mkdir("gone", 0700), 0);
-  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
-  args({"-d1", "gone/x.dsk"});
-  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
-  ASSERT_EQ(rmdir("gone"), 0);
-  write_floppy(0, 1);
+  ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
   key('m');
   key('f');   // a space typed
   key('m');
@@ -209,12 +204,7 @@ TEST_F(Media, ClosingTheWindowSavesAndLeaves) {
 }
 
 TEST_F(Media, ClosingTheWindowWithAnUnsavedImageLeavesWithOne) {
-  ASSERT_EQ(mkdir("gone", 0700), 0);
-  put("gone/x.dsk", A2_FLOPPY_BYTES, 7);
-  args({"-d1", "gone/x.dsk"});
-  ASSERT_EQ(std::remove("gone/x.dsk"), 0);
-  ASSERT_EQ(rmdir("gone"), 0);
-  write_floppy(0, 1);
+  ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
   nx_window_closed();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(quit_status, 1);
@@ -249,10 +239,7 @@ TEST_F(Media, ReadOnlyNeverWritesAnImage) {
 // The menu ------------------------------------------------------------------------
 
 TEST_F(Media, KeyboardEntryOpensTheMenuAndPausesTheMachine) {
-  std::memset(A2_MAIN + 0x300, 0xEA, 0x100);   // NOPs, then JMP $0300
-  const unsigned char jmp[] = {0x4C, 0x00, 0x03};
-  std::memcpy(A2_MAIN + 0x3FD, jmp, sizeof jmp);
-  C02_PC = 0x300;
+  run_nops();
   open_menu();
   ASSERT_TRUE(a2_menu_open);
   EXPECT_EQ(a2_menu_page, 0);
