@@ -1685,20 +1685,9 @@ fi5b:   lda #120
         sta EXPVAL
         jsr CHRGET
         bra fi5
-fi5x:   lda EXPVAL
-        bit EXPSGN
-        bpl fi5y
-        eor #$FF
-        inc a
-fi5y:   clc
-        adc FINEXP
-        sta FINEXP
-        jmp fi6
+fi5x:   jmp FINEXPX
 
 ; ---- statements: low resolution --------------------------------------------
-
-        FPAT $F2E9
-        jmp HANDLERR_impl
 
 ST_GR:  jsr SETGR
         lda #0
@@ -1708,6 +1697,26 @@ ST_COLOR:
         jsr GETBYT
         txa
         jmp SETCOL
+
+        FPAT $F2E9
+        jmp HANDLERR_impl
+
+; FIN: FINEXP += the signed exponent, held within -128..127.
+FINEXPX:
+        lda EXPVAL
+        bit EXPSGN
+        bpl fx1
+        eor #$FF
+        inc a
+fx1:    clc
+        adc FINEXP
+        bvc fx2
+        lda #$7F
+        bit EXPSGN
+        bpl fx2
+        lda #$80
+fx2:    sta FINEXP
+        jmp fi6
 
 ; ILLEGAL QUANTITY unless X < A.
 BYTELTA:
