@@ -34,6 +34,8 @@
         .export ST_HCOLOR, ST_HPLOT, ST_DRAW, ST_XDRAW, ST_ROT, ST_SCALE
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
+        .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
+        .import GETARYPT_impl
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -2255,15 +2257,6 @@ ST_SHLOAD:
         ldx #ERR_ILLQTY
         jmp ERROR
 
-; Until the interpreter provides them.
-NORMAL_impl:
-        lda #$FF
-        sta $32
-HANDLERR_impl:
-RESUME_impl:
-STKRST_impl:
-GETARYPT_impl:
-        rts
 
 ; FAC := 10 FAC + the digit in A.
 FDIGIT: and #$0F
