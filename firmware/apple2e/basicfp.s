@@ -34,6 +34,8 @@
         .export ST_HCOLOR, ST_HPLOT, ST_DRAW, ST_XDRAW, ST_ROT, ST_SCALE
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
+        .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
+        .import GETARYPT_impl
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -411,12 +413,18 @@ mb1:    sec
 mb2:    tay
         bcc mb3
         clc
-        ldx #3
-mb4:    lda RESULT,x
-        adc ARGHO,x
-        sta RESULT,x
-        dex
-        bpl mb4
+        lda RESULT+3
+        adc ARGLO
+        sta RESULT+3
+        lda RESULT+2
+        adc ARGMO
+        sta RESULT+2
+        lda RESULT+1
+        adc ARGMOH
+        sta RESULT+1
+        lda RESULT
+        adc ARGHO
+        sta RESULT
 mb3:    ror RESULT
         ror RESULT+1
         ror RESULT+2
@@ -425,16 +433,6 @@ mb3:    ror RESULT
         tya
         lsr a
         bne mb2
-        rts
-
-; RESULT's first four bytes to FAC's mantissa, the fifth to FACEXT.
-RESFAC: ldx #3
-rf1:    lda RESULT,x
-        sta FACHO,x
-        dex
-        bpl rf1
-        lda RESULT+4
-        sta FACEXT
         rts
 
 ; A sign at the current character is skipped: X := $FF for minus, else 0.
@@ -607,10 +605,11 @@ div7:   lda ARGHO,x
         sec
         .byte $24               ; BIT zp: skips the CLC
 div6:   clc
-        ldx #4
-div8:   rol RESULT,x
-        dex
-        bpl div8
+        rol RESULT+4
+        rol RESULT+3
+        rol RESULT+2
+        rol RESULT+1
+        rol RESULT
         rol STICKY
         asl ARGLO
         rol ARGMO
@@ -775,6 +774,16 @@ FLOAT16:
         sty FACMOH
         ldx #$90
         bra flt1
+
+; RESULT's first four bytes to FAC's mantissa, the fifth to FACEXT.
+RESFAC: ldx #3
+rf1:    lda RESULT,x
+        sta FACHO,x
+        dex
+        bpl rf1
+        lda RESULT+4
+        sta FACEXT
+        rts
 
         FPAT $EBF2
 ; FAC's integer part (toward zero) as a 32-bit two's complement number in
@@ -1678,20 +1687,9 @@ fi5b:   lda #120
         sta EXPVAL
         jsr CHRGET
         bra fi5
-fi5x:   lda EXPVAL
-        bit EXPSGN
-        bpl fi5y
-        eor #$FF
-        inc a
-fi5y:   clc
-        adc FINEXP
-        sta FINEXP
-        jmp fi6
+fi5x:   jmp FINEXPX
 
 ; ---- statements: low resolution --------------------------------------------
-
-        FPAT $F2E9
-        jmp HANDLERR_impl
 
 ST_GR:  jsr SETGR
         lda #0
@@ -1701,6 +1699,26 @@ ST_COLOR:
         jsr GETBYT
         txa
         jmp SETCOL
+
+        FPAT $F2E9
+        jmp HANDLERR_impl
+
+; FIN: FINEXP += the signed exponent, held within -128..127.
+FINEXPX:
+        lda EXPVAL
+        bit EXPSGN
+        bpl fx1
+        eor #$FF
+        inc a
+fx1:    clc
+        adc FINEXP
+        bvc fx2
+        lda #$7F
+        bit EXPSGN
+        bpl fx2
+        lda #$80
+fx2:    sta FINEXP
+        jmp fi6
 
 ; ILLEGAL QUANTITY unless X < A.
 BYTELTA:
@@ -1891,7 +1909,11 @@ MOVETO: lda NEWXL
 
 ; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
 ; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
-HDOT:   lda HPOSY               ; row base in GBASL/H
+HDOT:   lda HPAG                ; no HGR yet: page 1, not page 0
+        bne hd0
+        lda #$20
+        sta HPAG
+hd0:    lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
         asl a
@@ -2235,15 +2257,6 @@ ST_SHLOAD:
         ldx #ERR_ILLQTY
         jmp ERROR
 
-; Until the interpreter provides them.
-NORMAL_impl:
-        lda #$FF
-        sta $32
-HANDLERR_impl:
-RESUME_impl:
-STKRST_impl:
-GETARYPT_impl:
-        rts
 
 ; FAC := 10 FAC + the digit in A.
 FDIGIT: and #$0F
