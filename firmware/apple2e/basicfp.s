@@ -34,6 +34,8 @@
         .export ST_HCOLOR, ST_HPLOT, ST_DRAW, ST_XDRAW, ST_ROT, ST_SCALE
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
+        .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
+        .import GETARYPT_impl
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -1685,20 +1687,9 @@ fi5b:   lda #120
         sta EXPVAL
         jsr CHRGET
         bra fi5
-fi5x:   lda EXPVAL
-        bit EXPSGN
-        bpl fi5y
-        eor #$FF
-        inc a
-fi5y:   clc
-        adc FINEXP
-        sta FINEXP
-        jmp fi6
+fi5x:   jmp FINEXPX
 
 ; ---- statements: low resolution --------------------------------------------
-
-        FPAT $F2E9
-        jmp HANDLERR_impl
 
 ST_GR:  jsr SETGR
         lda #0
@@ -1708,6 +1699,26 @@ ST_COLOR:
         jsr GETBYT
         txa
         jmp SETCOL
+
+        FPAT $F2E9
+        jmp HANDLERR_impl
+
+; FIN: FINEXP += the signed exponent, held within -128..127.
+FINEXPX:
+        lda EXPVAL
+        bit EXPSGN
+        bpl fx1
+        eor #$FF
+        inc a
+fx1:    clc
+        adc FINEXP
+        bvc fx2
+        lda #$7F
+        bit EXPSGN
+        bpl fx2
+        lda #$80
+fx2:    sta FINEXP
+        jmp fi6
 
 ; ILLEGAL QUANTITY unless X < A.
 BYTELTA:
@@ -2246,15 +2257,6 @@ ST_SHLOAD:
         ldx #ERR_ILLQTY
         jmp ERROR
 
-; Until the interpreter provides them.
-NORMAL_impl:
-        lda #$FF
-        sta $32
-HANDLERR_impl:
-RESUME_impl:
-STKRST_impl:
-GETARYPT_impl:
-        rts
 
 ; FAC := 10 FAC + the digit in A.
 FDIGIT: and #$0F
