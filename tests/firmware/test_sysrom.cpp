@@ -370,20 +370,23 @@ TEST_F(SysRom, PrintingThroughAHookAtC300PrintsTheFirstCharacter) {
   EXPECT_EQ(A2_MAIN[0x08], 0xA5) << "Y kept";
 }
 
-TEST_F(SysRom, BasicEntriesSayThereIsNoneAndEnterTheMonitor) {
+// The BASIC's cold ($E000, ctrl-B) and warm ($E003, ctrl-C) entries reach its
+// "]" prompt; CALL -151 comes back to the monitor. (The ROM has a BASIC
+// now: these entries used to say there was none.)
+TEST_F(SysRom, BasicEntriesReachItsPromptAndCallComesBack) {
   ASSERT_TRUE(wait_for_key());
-  const uint8_t prompt_s = C02_S;  // the stack at the prompt after a cold reset
   // 300: JMP $E003, as a program leaving for BASIC's warm start does.
   ASSERT_TRUE(type("300: 4C 03 E0\r"));
   for (const char *keys : {"E000G\r", "300G\r", "\x02\r", "\x03\r", "1\x03\r", "300.301\x02\r"}) {
     ASSERT_TRUE(type("\x1b@"));  // a clear screen, the prompt on the top line
     ASSERT_TRUE(type(keys)) << keys;
-    const int msg = row_of("NO BASIC IN ROM");
-    ASSERT_GE(msg, 1) << keys << "\n" << dump();
-    EXPECT_EQ(screen()[msg], "NO BASIC IN ROM") << keys;
-    EXPECT_EQ(screen()[msg + 1], "*") << keys << "\n" << dump();
+    const int prompt = last_row_of("]");
+    ASSERT_GE(prompt, 1) << keys << "\n" << dump();
+    EXPECT_EQ(screen()[prompt], "]") << keys << "\n" << dump();
+    EXPECT_EQ(A2_MAIN[0x33], 0xDD) << "the prompt character: " << keys;
     EXPECT_EQ(A2_MAIN[0x24], 1) << keys;
-    EXPECT_EQ(C02_S, prompt_s) << "a fresh stack: " << keys;
+    ASSERT_TRUE(type("CALL -151\r")) << keys;
+    EXPECT_EQ(screen()[last_row_of("*")], "*") << keys << "\n" << dump();
   }
 }
 
@@ -610,6 +613,45 @@ TEST_F(SysRom, UserCodeAndKeyWaitsSeeTheSlotRoms) {
   ASSERT_TRUE(type("300.301\r"));
   EXPECT_GE(row_of("0300- AD 15"), 0) << dump();
 }
+
+// What the monitor shows, lists and copies of $C100-$CFFF is the slots'
+// ROM, not the internal one its code runs in.
+TEST_F(SysRom, TheMonitorShowsAndCopiesTheSlotRoms) {
+  const uint8_t card[] = {0x11, 0x22, 0x33, 0x44};
+  for (size_t i = 0; i < sizeof card; ++i) A2_PERIPH_ROM[2 * A2_SLOT_ROM_SIZE + i] = card[i];
+  ASSERT_TRUE(type("C200.C203\r"));
+  EXPECT_GE(row_of("C200- 11 22 33 44"), 0) << dump();
+  ASSERT_TRUE(type("2000<C200.C203M\r"));
+  for (size_t i = 0; i < sizeof card; ++i) EXPECT_EQ(A2_MAIN[0x2000 + i], card[i]) << i;
+  A2_MAIN[0x2002] = 0x00;
+  ASSERT_TRUE(type("2000<C200.C203V\r"));
+  EXPECT_GE(row_of("C202-33 (00)"), 0) << dump();
+}
+
+// Programs such as ProDOS copy $F800-$FFFF into language-card RAM and run
+// the monitor's entries there: the ones that reach into the internal ROM
+// work from the copy too.
+TEST_F(SysRom, TheEntriesWorkFromACopyInLanguageCardRam) {
+  ASSERT_TRUE(wait_for_key());
+  a2_mmu_peek(0xC081);  // read ROM, write RAM
+  a2_mmu_peek(0xC081);
+  for (unsigned a = 0xF800; a <= 0xFFFF; ++a)
+    a2_mmu_poke(static_cast<uint16_t>(a), a2_mmu_peek(static_cast<uint16_t>(a)));
+  a2_mmu_peek(0xC080);  // read RAM
+  ASSERT_EQ(A2_RDBSRAM, 1);
+  A2_MAIN[0x300] = 0xA9;  // LDA #$C1
+  A2_MAIN[0x301] = 0xC1;
+  A2_MAIN[0x3A] = 0x00;
+  A2_MAIN[0x3B] = 0x03;
+  ASSERT_TRUE(call(0xFC58));  // HOME
+  ASSERT_TRUE(call(0xF8D0));  // INSTDSP
+  ASSERT_TRUE(call(0xF88E, 0x20));
+  EXPECT_EQ(A2_MAIN[0x2F], 2);
+  EXPECT_EQ(screen()[0], "0300-   A9 C1       LDA   #$C1") << dump();
+  EXPECT_EQ(A2_RDBSRAM, 1) << "still running from the copy";
+  a2_mmu_peek(0xC082);
+}
+
 TEST_F(SysRom, InportAndOutportPointTheHooks) {
   // 300: LDX #$11 / LDY #$22 / LDA $06 / JSR INPORT / LDA $09 / JSR OUTPORT /
   // STX $07 / STY $08 / copy CSW, KSW to $10-$13 / JSR SETVID / JSR SETKBD /
