@@ -22,6 +22,7 @@
 #include "a2disk.h"
 #include "a2hdisk.h"
 #include "a2machine.h"
+#include "a2mmu.h"
 #include "a2serial.h"
 #include "a2vars.h"
 
@@ -124,10 +125,10 @@ bool __common_access(unsigned a) {
     case SW_TXTSET: A2_GRAPHICS = 0; return true;
     case SW_MIXCLR: A2_MIXED = 0; return true;
     case SW_MIXSET: A2_MIXED = 1; return true;
-    case SW_TXTPAGE1: A2_PAGE2 = 0; return true;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; return true;
-    case SW_LORES: A2_HIRES = 0; return true;
-    case SW_HIRES: A2_HIRES = 1; return true;
+    case SW_TXTPAGE1: A2_PAGE2 = 0; a2_mmu_switches_moved(); return true;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; a2_mmu_switches_moved(); return true;
+    case SW_LORES: A2_HIRES = 0; a2_mmu_switches_moved(); return true;
+    case SW_HIRES: A2_HIRES = 1; a2_mmu_switches_moved(); return true;
     case SW_PTRIG: __paddle_trigger(); return true;
     default: break;
     }
