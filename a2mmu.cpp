@@ -62,6 +62,7 @@ constexpr unsigned HIRES1_SIZE = 0x2000;
 constexpr unsigned SLOT3_PAGE = 0xC300;
 constexpr unsigned XROM_RELEASE = 0xCFFF;   // any access deselects the slot
 
+constexpr unsigned SW_KBD_LOW = 0x00;       // $C000, the keyboard latch
 // Memory switch writes $C000-$C00B: even address clears, odd sets.
 constexpr unsigned SW_MEMORY_LAST = 0xC00B;
 // Memory status reads.
@@ -422,8 +423,34 @@ inline void __map_check() {
     __map_check();
 }
 
+// The batch's reads of $C000-$C0FF, by the low byte: the keyboard latch
+// and the cards' registers straight to their handlers, the rest through the
+// unit's switch decoding. Each records the access as __io_read does.
+using io_read_fn = unsigned char (*)(unsigned short);
+
+unsigned char __kbd_read(unsigned short a) {
+    __record(a);
+    return a2_iou_kbd_read();
+}
+
+unsigned char __card_read(unsigned short a) {
+    __record(a);
+    return a2_slot_io(a).peek(a);
+}
+
+constexpr unsigned SLOT1_IO_LOW = 0x90;  // $C090: slot 1's first register
+
+struct io_read_table {
+    io_read_fn fn[PAGES];
+    constexpr io_read_table() : fn() {
+        for (unsigned i = 0; i < PAGES; i++) fn[i] = i >= SLOT1_IO_LOW ? __card_read : __io_read;
+        fn[SW_KBD_LOW] = __kbd_read;
+    }
+};
+constexpr io_read_table IO_READ{};
+
 [[gnu::noinline]] unsigned char __map_slow_read(unsigned short a) {
-    const unsigned char v = __high_read(a);
+    const unsigned char v = a < SLOT_ROM_BASE ? IO_READ.fn[a & PAGE_OFFSET](a) : __high_read(a);
     if (map_stale) __map_refresh();
     return v;
 }
@@ -455,12 +482,14 @@ inline void __map_check() {
 // compiled in, as a2_cycle, until the counter has moved on by `cycles` or
 // `count` instructions have run. The two tests are all the loop adds.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
+    // The switches and timers may have been set from outside.
     map_stale = false;
-    __map_check();  // the switches may have been set from outside
+    __map_check();
+    a2_iou_sync_timers();
     const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + cycles;
     uint32_t n = 0;
     while (n != count && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
-        a2_iou_poll();
+        a2_iou_poll_batch();
         c02_step(c02_bus_fixed<__map_read, __map_write, &A2_CLOCK>{});
         ++n;
     }
