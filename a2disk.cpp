@@ -43,6 +43,7 @@
 #include "a2main.h"
 #include "a2nibble.h"
 #include "a2vars.h"
+#include "a2woz.h"
 
 // Register offsets (address low four bits).
 constexpr unsigned A2_DISK_REG_PHASE_LAST = 0x7;  // $C0E0-$C0E7: phase n off/on
@@ -256,6 +257,9 @@ unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
     ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
+    // A WOZ disk streams its own timed bits.
+    unsigned char woz_out;
+    if (a2_woz_io(reg, ch, &woz_out)) return woz_out;
     if (reg <= A2_DISK_REG_PHASE_LAST) {
         a2_disk_motor(static_cast<unsigned char>(reg));
         return 0;
@@ -334,6 +338,7 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
+    if (layout != A2_DISK_LAYOUT_WOZ) a2_woz_eject(drive2);
     __restart_stream(drive2);
 }
 
@@ -377,6 +382,39 @@ static void __load_2mg(int drive2, const char *fn) {
     disk_2mg[drive2] = std::move(c);
 }
 
+// A WOZ disk: the bit streams live in the WOZ unit; the drive's image is an
+// empty allocation that marks the drive as holding a disk.
+static void __load_woz(int drive2, const char *fn) {
+    std::vector<unsigned char> peek;
+    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
+        a2_image_set_error("cannot be read");
+        return;
+    }
+    const int protect = A2_DISK_WRPROTECT[drive2];
+    if (!a2_woz_load(drive2, peek.data(), peek.size())) {
+        A2_DISK_WRPROTECT[drive2] = protect;
+        return;
+    }
+    const int woz_protect = A2_DISK_WRPROTECT[drive2];
+    unsigned char *file = nullptr;
+    size_t len = 0;
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
+                       A2_IMAGE_MAX_FILE)) {
+        a2_woz_eject(drive2);
+        A2_DISK_WRPROTECT[drive2] = protect;
+        return;
+    }
+    delete[] file;
+    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
+    if (img == nullptr) {
+        a2_woz_eject(drive2);
+        return;
+    }
+    __install_image(drive2, img, fn, A2_DISK_LAYOUT_WOZ);
+    A2_DISK_WRPROTECT[drive2] = woz_protect;
+    disk_container[drive2] = A2_IMAGE_WOZ;
+}
+
 // A file up to the size of a nibble image is read whole, whatever its
 // layout, and saved whole: bytes past a sector layout's 143360 stay as they
 // were. A longer file is no floppy image and is refused, never cut; the
@@ -390,6 +428,10 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
     const int kind = a2_image_kind(fn).kind;
     if (kind == A2_IMAGE_2MG) {
         __load_2mg(drive2, fn);
+        return;
+    }
+    if (kind == A2_IMAGE_WOZ) {
+        __load_woz(drive2, fn);
         return;
     }
     if (pdorder < 0) pdorder = __layout_for(fn);
@@ -420,7 +462,11 @@ void a2_write_disk(int drive2) {
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     bool saved;
-    if (disk_container[drive2] == A2_IMAGE_2MG) {
+    if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
+        // Written back as version 2, whatever version it came in.
+        const std::vector<unsigned char> file = a2_woz_file(drive2);
+        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
+    } else if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.
         A2TwoImg &c = disk_2mg[drive2];
         len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
@@ -460,6 +506,14 @@ bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
         std::memcpy(out, img + tr * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES);
         return true;
     }
+    if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ) {
+        // Exact only for a track of at most 6656 nibbles; the rest is sync.
+        const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, tr);
+        if (nib.empty() || nib.size() > static_cast<size_t>(A2_DISK_TRACK_NIBBLES)) return false;
+        std::memset(out, a2_disk_gap, A2_DISK_TRACK_NIBBLES);
+        std::memcpy(out, nib.data(), nib.size());
+        return true;
+    }
     // Slots in physical order, as a nibble image keeps them.
     for (int p = 0; p < A2_DISK_SECTORS; p++) {
         const int sec = __image_position_of(drive2, slot_of.s[p]);
@@ -489,9 +543,13 @@ bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
     // Nibbles: every track must decode into its 16 sectors.
     unsigned char sec[16][256];
     for (int t = 0; t < A2_DISK_TRACKS; t++) {
-        if (a2_nib_decode_track(img + t * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES, t, sec,
-                                nullptr) != 0xFFFF)
+        if (layout == A2_DISK_LAYOUT_WOZ) {
+            const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, t);
+            if (a2_nib_decode_track(nib.data(), nib.size(), t, sec, nullptr) != 0xFFFF) return false;
+        } else if (a2_nib_decode_track(img + t * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES, t,
+                                       sec, nullptr) != 0xFFFF) {
             return false;
+        }
         for (int p = 0; p < A2_DISK_SECTORS; p++)
             std::memcpy(dos_order + (t * A2_DISK_SECTORS + slot_of.s[p]) * A2_DISK_SECTOR_BYTES,
                         sec[p], A2_DISK_SECTOR_BYTES);
@@ -526,7 +584,10 @@ bool a2_disk_save_as(int drive2, const char *path) {
     auto nibbles = [&]() {
         file.resize(A2_DISK_NIB_SIZE);
         for (int t = 0; t < A2_DISK_TRACKS; t++)
-            if (!a2_disk_track_nibbles(drive2, t, &file[t * A2_DISK_TRACK_NIBBLES])) return false;
+            if (!a2_disk_track_nibbles(drive2, t, &file[t * A2_DISK_TRACK_NIBBLES])) {
+                a2_image_set_error("a track is longer than a nibble image holds: save it as .woz");
+                return false;
+            }
         return true;
     };
     bool ok = false;
@@ -547,9 +608,20 @@ bool a2_disk_save_as(int drive2, const char *path) {
             }
             break;
         }
-        case A2_IMAGE_WOZ:
-            a2_image_set_error("WOZ images are not written yet");
-            return false;
+        case A2_IMAGE_WOZ: {
+            if (layout == A2_DISK_LAYOUT_WOZ) {
+                file = a2_woz_file(drive2);
+                ok = true;
+                break;
+            }
+            // Made from the drive's tracks, the WOZ unit's state lent for it.
+            if (!nibbles()) return false;
+            a2_woz_from_nibbles(drive2, file.data(), layout != A2_DISK_LAYOUT_NIB);
+            file = a2_woz_file(drive2);
+            a2_woz_eject(drive2);
+            ok = true;
+            break;
+        }
         case A2_IMAGE_HDV:
             a2_image_set_error("a floppy cannot be saved as a hard disk image");
             return false;
@@ -574,6 +646,7 @@ void a2_eject_disk(int drive2) {
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
+    a2_woz_eject(drive2);
     __restart_stream(drive2);
 }
 
@@ -602,12 +675,14 @@ void a2_disk_reset(void) {
     a2_disk_write = 0;
     a2_disk_latch = 0;
     a2_disk_latch_held = 0;
+    a2_woz_reset();
 }
 
 void a2_disk_swap_images(void) {
     std::swap(a2_disk_volume[0], a2_disk_volume[1]);
     std::swap(disk_container[0], disk_container[1]);
     std::swap(disk_2mg[0], disk_2mg[1]);
+    a2_woz_swap();
 }
 
 void a2_read_disk_rom(const char *fn) {

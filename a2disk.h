@@ -26,6 +26,7 @@ constexpr int A2_DISK_MAX_HALFTRACK = 140;
 constexpr int A2_DISK_LAYOUT_DOS = 0;
 constexpr int A2_DISK_LAYOUT_PRODOS = 1;
 constexpr int A2_DISK_LAYOUT_NIB = 2;
+constexpr int A2_DISK_LAYOUT_WOZ = 3;  // a WOZ image's bit streams (a2woz)
 
 // Sync byte written into the gaps.
 inline constexpr unsigned char a2_disk_gap = 0xFF;

@@ -135,7 +135,7 @@ void a2_media_leave(void) {
   bool lost = false;
   for (int u = 0; u < A2_UNITS; u++) lost = lost || (!a2_read_only && a2_drive_dirty(u));
   GrClose();
-  a2_exit_hook(lost ? 1 : 0);
+  a2_exit_hook(lost ? A2_EXIT_UNSAVED : 0);
 }
 
 void a2_media_disarm(void) { a2_quit_armed = 0; }

@@ -5,7 +5,7 @@
 // save) once their unit has been idle after writes, by the policy every
 // front end shares, and at quit. A failed save shows a message and leaves
 // the image dirty; a quit that could not save everything asks once more:
-// the next quit leaves anyway (status 1: something was lost). With -ro no
+// the next quit leaves anyway (status 2: something was lost). With -ro no
 // image is ever written.
 //
 // Units as in a2drives.h: 0 and 1 floppy drives 1 and 2, 2 and 3 hard disk
@@ -15,6 +15,8 @@
 #include <cstdint>
 
 constexpr int A2_MESSAGE_MAX = 40;   // one row of the tiny font
+// Exit status when an image could not be saved (1 is for no display).
+constexpr int A2_EXIT_UNSAVED = 2;
 
 // -ro on the command line: every image stays as it is on disk.
 extern int a2_read_only;
@@ -49,7 +51,7 @@ void a2_media_poll(void);
 // The quit action: saves every dirty image and leaves with status 0, or,
 // when a save failed, shows it and leaves only at the next quit.
 void a2_media_quit(void);
-// The desktop window closed: saves what it can and leaves (status 1 when an
+// The desktop window closed: saves what it can and leaves (status 2 when an
 // image could not be saved); there is no screen left to ask on.
 void a2_media_leave(void);
 // Any other action: a quit after it asks again.

@@ -49,7 +49,9 @@ def main():
                     if not m:
                         continue   # declared here, defined elsewhere
                     frame[title] = int(m.group(1))
-                    name[title] = label.split("\\n")[0]
+                    shown = label.split("\\n")[0]
+                    # GCC labels some (variadic) functions with a bare ")".
+                    name[title] = shown if "(" in shown else title
                     if "dynamic" in m.group(2) and "bounded" not in m.group(2):
                         dynamic.append(name[title])
                 for src, dst in EDGE.findall(text):

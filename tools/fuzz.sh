@@ -22,7 +22,7 @@ mkdir -p "$out/obj" "$out/artifacts"
 
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer
        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-       -Wall -Wextra -I.)
+       -Wall -Wextra -I. -DA2_HAVE_ZLIB=1)
 # The core: every top-level source, built once for all targets.
 core_objs=()
 pids=()
@@ -54,7 +54,7 @@ for t in "${targets[@]}"; do
   incflags=()
   for d in "${incs[@]}"; do incflags+=("-I$d"); done
   "$cxx" "${flags[@]}" "${incflags[@]}" -fsanitize=fuzzer "fuzz/$t.cpp" "${extra[@]}" \
-    "${core_objs[@]}" -o "$out/$t"
+    "${core_objs[@]}" -lz -o "$out/$t"
   corpus="$out/corpus/$t"
   mkdir -p "$corpus"
   seeds=()

@@ -9,6 +9,7 @@ base=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cc65
   libsdl2-dev libpng-dev
+  zlib1g-dev
 )
 test=(xvfb)
 robust=(clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user python3)

@@ -30,8 +30,15 @@
 ; Interrupts. NMI jumps to $03FB. IRQ/BRK saves A in $45 and looks at the B
 ; flag of the pushed P: an IRQ reloads A and goes through ($03FE); a BRK
 ; goes through ($03F0) with A in $45, X and Y untouched and P, PCL, PCH still
-; on the stack. The default BRK handler saves the registers in $45-$49 and
-; the resume address (BRK + 2) in $3A-$3B, shows them and enters the monitor.
+; on the stack. The default BRK handler, OLDBRK ($FA59), saves the
+; registers in $45-$49 and the resume address (BRK + 2) in $3A-$3B, shows
+; them and enters the monitor.
+;
+; Disassembler entries. INSDS2 ($F88E) gives the length - 1 of the opcode
+; in A as the processor takes it (BRK two bytes, an undefined opcode one)
+; in LENGTH ($2F) and its display format in MASK ($2E); INSTDSP ($F8D0)
+; prints the instruction at PCL/PCH on one line; PCADJ ($F953) gives the
+; address after it; the monitor's L command is built from them.
 ;
 ; 80 columns. JSR $C300 turns on 80STORE and 80VIDEO and clears the screen;
 ; the screen routines then write even columns to the auxiliary text page

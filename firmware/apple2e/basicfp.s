@@ -34,6 +34,8 @@
         .export ST_HCOLOR, ST_HPLOT, ST_DRAW, ST_XDRAW, ST_ROT, ST_SCALE
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
+        .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
+        .import GETARYPT_impl
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -845,7 +847,8 @@ int8:   jmp NORMFAC
 FCOMP:  pha
         jsr ROUND
         pla
-        sta INDEX
+; The same with FAC as it is, FACEXT left out and kept.
+FCOMPN: sta INDEX
         sty INDEX+1
         ldy #0
         lda (INDEX),y
@@ -993,7 +996,7 @@ fo2b:   ror a
         jsr SCALE10
 fo3:    lda #<FHIGH9            ; too big: divide by 10
         ldy #>FHIGH9
-        jsr FCOMPK
+        jsr FCOMPN
         cmp #$FF
         beq fo4
         jsr DIV10
@@ -1001,7 +1004,7 @@ fo3:    lda #<FHIGH9            ; too big: divide by 10
         bra fo3
 fo4:    lda #<FLOW9             ; too small: multiply by 10
         ldy #>FLOW9
-        jsr FCOMPK
+        jsr FCOMPN
         cmp #$FF
         bne fo5
         jsr MUL10
@@ -1109,27 +1112,29 @@ fo99:   lda #0
         ldy #>FBUFFR
         rts
 
-; FCOMP that leaves FAC and FACEXT as they were.
-FCOMPK: pha
-        ldx #4
-fk1:    lda FAC,x
-        sta RESULT,x
+; SQR, continued: the start .685 t + .344 (3 per cent off), x = t 4^k
+; with t in [.25, 1).
+SQRST:  lda FACEXP              ; k = (exponent - $80 + 1) / 2, t's exponent
+        ldx #$80
+        lsr a
+        bcc sq2
+        inc a
         dex
-        bpl fk1
-        lda FACEXT
-        sta ARGEXT
-        pla
-        jsr FCOMP
+sq2:    stx FACEXP
+        sec
+        sbc #$40
         pha
-        ldx #4
-fk2:    lda RESULT,x
-        sta FAC,x
-        dex
-        bpl fk2
-        lda ARGEXT
-        sta FACEXT
+        lda #<FSQA
+        ldy #>FSQA
+        jsr FMULT
+        lda #<FSQB
+        ldy #>FSQB
+        jsr FADD
         pla
-        rts
+        clc
+        adc FACEXP
+        sta FACEXP
+        jmp SQRNEWT
 
         FPAT $EE97
 ; FAC := ARG ^ FAC.
@@ -1285,7 +1290,7 @@ POLYODD:
         ldy #>TEMP1
         jmp FMULT
 
-; SQR by Newton's rule from a start with half the exponent.
+; SQR: three steps of Newton's rule from a start within 3 per cent.
 FN_SQR: lda FACEXP
         beq sq9
         lda FACSGN
@@ -1293,11 +1298,9 @@ FN_SQR: lda FACEXP
         ldx #<TEMP3
         ldy #>TEMP3
         jsr MOVMF
-        lda FACEXP
-        lsr a                   ; ($80 + e) / 2 + $40: about the root
-        adc #$40
-        sta FACEXP
-        lda #5
+        jmp SQRST
+SQRNEWT:
+        lda #3
 sq1:    pha
         jsr MOV2F               ; y := (y + x/y) / 2
         lda #<TEMP3
@@ -1685,20 +1688,9 @@ fi5b:   lda #120
         sta EXPVAL
         jsr CHRGET
         bra fi5
-fi5x:   lda EXPVAL
-        bit EXPSGN
-        bpl fi5y
-        eor #$FF
-        inc a
-fi5y:   clc
-        adc FINEXP
-        sta FINEXP
-        jmp fi6
+fi5x:   jmp FINEXPX
 
 ; ---- statements: low resolution --------------------------------------------
-
-        FPAT $F2E9
-        jmp HANDLERR_impl
 
 ST_GR:  jsr SETGR
         lda #0
@@ -1708,6 +1700,26 @@ ST_COLOR:
         jsr GETBYT
         txa
         jmp SETCOL
+
+        FPAT $F2E9
+        jmp HANDLERR_impl
+
+; FIN: FINEXP += the signed exponent, held within -128..127.
+FINEXPX:
+        lda EXPVAL
+        bit EXPSGN
+        bpl fx1
+        eor #$FF
+        inc a
+fx1:    clc
+        adc FINEXP
+        bvc fx2
+        lda #$7F
+        bit EXPSGN
+        bpl fx2
+        lda #$80
+fx2:    sta FINEXP
+        jmp fi6
 
 ; ILLEGAL QUANTITY unless X < A.
 BYTELTA:
@@ -1898,7 +1910,11 @@ MOVETO: lda NEWXL
 
 ; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
 ; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
-HDOT:   lda HPOSY               ; row base in GBASL/H
+HDOT:   lda HPAG                ; no HGR yet: page 1, not page 0
+        bne hd0
+        lda #$20
+        sta HPAG
+hd0:    lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
         asl a
@@ -2242,15 +2258,6 @@ ST_SHLOAD:
         ldx #ERR_ILLQTY
         jmp ERROR
 
-; Until the interpreter provides them.
-NORMAL_impl:
-        lda #$FF
-        sta $32
-HANDLERR_impl:
-RESUME_impl:
-STKRST_impl:
-GETARYPT_impl:
-        rts
 
 ; FAC := 10 FAC + the digit in A.
 FDIGIT: and #$0F

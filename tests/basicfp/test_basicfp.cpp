@@ -729,6 +729,8 @@ TEST_F(FP, FinReadsNumbersAndLeavesTxtptrAfterThem) {
       {{'1', 'E', '-', '3', '8'}, 1e-38, 5},
       {{'1', '2', 'E', '-', '3', '9'}, 1.2e-38, 6},
       {{'1', 'E', '-', '4', '0'}, 0, 5},
+      {{'.', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', 'E', '-', '1', '2', '5'}, 0, 17},
+      {{'5', 'E', '-', '9', '9', '9'}, 0, 6},
       {{'0'}, 0, 1},
       {{'.', '0', '0', '1'}, 0.001, 4},
   };
@@ -1001,6 +1003,19 @@ TEST_F(HiRes, HgrClearsAndShowsTheRightPage) {
   for (uint16_t a = 0x4000; a < 0x6000; ++a) ASSERT_EQ(A2_MAIN[a], 0) << a;
 }
 
+TEST_F(HiRes, HplotBeforeAnyHgrDrawsOnPageOne) {
+  A2_MAIN[0xE6] = 0;
+  for (uint16_t a = 0x2000; a < 0x4000; ++a) A2_MAIN[a] = 0;
+  std::vector<uint8_t> low(A2_MAIN, A2_MAIN + 0x2000);
+  ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
+  ASSERT_TRUE(statement("ST_HPLOT", text("5,5")).returned);
+  EXPECT_EQ(A2_MAIN[0xE6], 0x20);
+  EXPECT_TRUE(dot(5, 5));
+  // Nothing below the page changed (the test's own text at $1100 aside).
+  for (uint16_t a = 0x0400; a < 0x1100; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+  for (uint16_t a = 0x1200; a < 0x2000; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+}
+
 TEST_F(HiRes, HplotDotsAndLinesLandOnThePage) {
   ASSERT_TRUE(statement("ST_HGR", {}).returned);
   ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
@@ -1140,7 +1155,19 @@ TEST_F(FP, CyclesOfTheMainEntries) {
     const Run r = call(FOUT);
     std::printf("FOUT %g: %u cycles\n", v, r.cycles);
   }
-  for (const char *f : {"FN_SQR", "FN_LOG", "FN_EXP", "FN_SIN", "FN_ATN"}) {
+  const Run hgr = statement("ST_HGR", {});
+  std::printf("HGR: %u cycles\n", hgr.cycles);
+  const Run line = statement("ST_HPLOT", {'0', ',', '0', TOK_TO, '2', '7', '9', ',', '1', '9', '1'});
+  std::printf("HPLOT 0,0 TO 279,191: %u cycles\n", line.cycles);
+  for (double v : {1.5, 1e20}) {
+    const std::string t = v == 1.5 ? "1.5" : "1E20";
+    for (size_t i = 0; i < t.size(); ++i) A2_MAIN[TEXT + i] = uint8_t(t[i]);
+    A2_MAIN[TEXT + t.size()] = 0;
+    set_txtptr(TEXT);
+    const Run r = call(sym("FIN"));
+    std::printf("FIN %s: %u cycles\n", t.c_str(), r.cycles);
+  }
+  for (const char *f : {"FN_SQR", "FN_LOG", "FN_EXP", "FN_SIN", "FN_COS", "FN_TAN", "FN_ATN", "FN_RND", "FN_INT"}) {
     fac(0.7);
     const Run r = call(sym(f));
     std::printf("%s(.7): %u cycles\n", f, r.cycles);

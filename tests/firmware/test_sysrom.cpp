@@ -370,20 +370,23 @@ TEST_F(SysRom, PrintingThroughAHookAtC300PrintsTheFirstCharacter) {
   EXPECT_EQ(A2_MAIN[0x08], 0xA5) << "Y kept";
 }
 
-TEST_F(SysRom, BasicEntriesSayThereIsNoneAndEnterTheMonitor) {
+// The BASIC's cold ($E000, ctrl-B) and warm ($E003, ctrl-C) entries reach its
+// "]" prompt; CALL -151 comes back to the monitor. (The ROM has a BASIC
+// now: these entries used to say there was none.)
+TEST_F(SysRom, BasicEntriesReachItsPromptAndCallComesBack) {
   ASSERT_TRUE(wait_for_key());
-  const uint8_t prompt_s = C02_S;  // the stack at the prompt after a cold reset
   // 300: JMP $E003, as a program leaving for BASIC's warm start does.
   ASSERT_TRUE(type("300: 4C 03 E0\r"));
   for (const char *keys : {"E000G\r", "300G\r", "\x02\r", "\x03\r", "1\x03\r", "300.301\x02\r"}) {
     ASSERT_TRUE(type("\x1b@"));  // a clear screen, the prompt on the top line
     ASSERT_TRUE(type(keys)) << keys;
-    const int msg = row_of("NO BASIC IN ROM");
-    ASSERT_GE(msg, 1) << keys << "\n" << dump();
-    EXPECT_EQ(screen()[msg], "NO BASIC IN ROM") << keys;
-    EXPECT_EQ(screen()[msg + 1], "*") << keys << "\n" << dump();
+    const int prompt = last_row_of("]");
+    ASSERT_GE(prompt, 1) << keys << "\n" << dump();
+    EXPECT_EQ(screen()[prompt], "]") << keys << "\n" << dump();
+    EXPECT_EQ(A2_MAIN[0x33], 0xDD) << "the prompt character: " << keys;
     EXPECT_EQ(A2_MAIN[0x24], 1) << keys;
-    EXPECT_EQ(C02_S, prompt_s) << "a fresh stack: " << keys;
+    ASSERT_TRUE(type("CALL -151\r")) << keys;
+    EXPECT_EQ(screen()[last_row_of("*")], "*") << keys << "\n" << dump();
   }
 }
 

@@ -179,7 +179,7 @@ TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
   EXPECT_NE(std::strstr(a2_message, "x.dsk UNSAVED"), nullptr) << a2_message;
   key('m');
   EXPECT_EQ(quits, 1) << "the second leaves anyway";
-  EXPECT_EQ(quit_status, 1) << "with an image lost";
+  EXPECT_EQ(quit_status, 2) << "with an image lost";
   EXPECT_FALSE(nx_headless_is_open());
 }
 
@@ -203,11 +203,11 @@ TEST_F(Media, ClosingTheWindowSavesAndLeaves) {
   EXPECT_EQ(first_byte("a.dsk"), 0x19);
 }
 
-TEST_F(Media, ClosingTheWindowWithAnUnsavedImageLeavesWithOne) {
+TEST_F(Media, ClosingTheWindowWithAnUnsavedImageLeavesWithTwo) {
   ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
   nx_window_closed();
   EXPECT_EQ(quits, 1);
-  EXPECT_EQ(quit_status, 1);
+  EXPECT_EQ(quit_status, 2);
 }
 
 // -ro -----------------------------------------------------------------------------
@@ -330,6 +330,36 @@ TEST_F(Media, TheListComesFromDriveOnesDirectory) {
   key('\r');
   EXPECT_STREQ(A2_DISK_PATH[1], "sub/y.dsk");
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
+}
+
+// A listed file gone by the time it is chosen: a message, and the drive
+// keeps its disk.
+TEST_F(Media, AFileThatCannotBeLoadedLeavesTheDriveAsItWas) {
+  args({"-d1", "a.dsk"});
+  open_menu();
+  key('\r');
+  ASSERT_EQ(a2_menu_page, 1);
+  ASSERT_EQ(std::remove("b.po"), 0);
+  key('r');   // b.po
+  key('\r');
+  EXPECT_TRUE(a2_menu_open);
+  EXPECT_EQ(a2_menu_page, 0);
+  EXPECT_STREQ(a2_message, "CANNOT LOAD b.po");
+  EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk");
+  // The message sits in the menu's bottom row: C of CANNOT.
+  EXPECT_EQ(cell(a2_wid, 0, 123), 0x34430);
+}
+
+TEST_F(Media, ADirectoryWithoutImagesSaysSo) {
+  ASSERT_EQ(mkdir("empty", 0700), 0);
+  put("empty/readme", 10, 1);
+  put("empty/z.dsk", A2_FLOPPY_BYTES, 2);
+  args({"-d1", "empty/z.dsk"});
+  ASSERT_EQ(std::remove("empty/z.dsk"), 0);   // the drive's own image gone too
+  open_menu();
+  key('\r');
+  EXPECT_EQ(a2_menu_page, 0);
+  EXPECT_STREQ(a2_message, "NO DISK IMAGES HERE");
 }
 
 TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {

@@ -70,12 +70,12 @@ int *const FLAGS[] = {
     &A2_ANN3, &A2_PB0, &A2_PB1, &A2_PB2, &A2_PDL0_TIMER, &A2_PDL1_TIMER, &A2_PDL2_TIMER,
     &A2_PDL3_TIMER, &A2_VBL, &A2_GRAPHICS, &A2_MIXED, &A2_PAGE2, &A2_HIRES, &A2_80VIDEO,
     &A2_ALTCHAR, &A2_80STORE, &A2_RDAUXRAM, &A2_WRAUXRAM, &A2_INTROM, &A2_AUXZP, &A2_SLOT3ROM,
-    &A2_RDBSRAM, &A2_WRBSRAM, &A2_RWB2RAM, &A2_IOUDIS, &A2_DBLREAD};
+    &A2_RDBSRAM, &A2_WRBSRAM, &A2_RWB2RAM, &A2_IOUDIS, &A2_DBLREAD, &A2_INTC8ROM, &A2_LCPREWRITE};
 const char *const FLAG_NAMES[] = {
     "CASSETTE_OUT", "CASSETTE_IN", "SPEAKER", "STROBE", "ANN0", "ANN1", "ANN2", "ANN3", "PB0",
     "PB1", "PB2", "PDL0_TIMER", "PDL1_TIMER", "PDL2_TIMER", "PDL3_TIMER", "VBL", "GRAPHICS",
     "MIXED", "PAGE2", "HIRES", "80VIDEO", "ALTCHAR", "80STORE", "RDAUXRAM", "WRAUXRAM", "INTROM",
-    "AUXZP", "SLOT3ROM", "RDBSRAM", "WRBSRAM", "RWB2RAM", "IOUDIS", "DBLREAD"};
+    "AUXZP", "SLOT3ROM", "RDBSRAM", "WRBSRAM", "RWB2RAM", "IOUDIS", "DBLREAD", "INTC8ROM", "LCPREWRITE"};
 static_assert(sizeof FLAGS / sizeof FLAGS[0] == sizeof FLAG_NAMES / sizeof FLAG_NAMES[0],
               "one name a flag");
 
@@ -97,6 +97,8 @@ bool in_buffer(const unsigned char *p, const unsigned char *buf, size_t size) {
         return ::testing::AssertionFailure() << "A2_LASTRW = " << A2_LASTRW;
     if (a2_disk_drive2 != 0 && a2_disk_drive2 != 1)
         return ::testing::AssertionFailure() << "disk drive " << a2_disk_drive2;
+    if (a2_disk_latch_held != 0 && a2_disk_latch_held != 1)
+        return ::testing::AssertionFailure() << "disk latch held " << a2_disk_latch_held;
     if (a2_disk_write != 0 && a2_disk_write != 1)
         return ::testing::AssertionFailure() << "disk write mode " << a2_disk_write;
     for (int d = 0; d < 2; d++) {

@@ -1,0 +1,356 @@
+// test_woz.cpp - WOZ images: the container read and checked (header, CRC32,
+// chunks, track table), the timed bit stream with its motor and shift
+// logic, writes at the machine's timing read back, version 2 saves, and a
+// boot of the demo disk from a WOZ image through the project's PROM.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "a2disk.h"
+#include "a2nibble.h"
+#include "a2woz.h"
+#include "disk_fixture.h"
+
+using namespace disks;
+using a2test::read_file;
+using a2test::write_file;
+
+namespace {
+
+constexpr unsigned short MOTOR_OFF = 0xC0E8, MOTOR_ON = 0xC0E9, Q6L = 0xC0EC, Q6H = 0xC0ED,
+                         Q7L = 0xC0EE, Q7H = 0xC0EF;
+constexpr size_t TRKS_TABLE = 88 + 160 + 8;  // offset of the v2 track table
+
+unsigned char acc(unsigned short a, unsigned char v = 0) { return a2_disk_memacc(a, v); }
+
+// Reads the latch as a read loop does (LDA $C0EC / BPL, 7 cycles a turn) and
+// returns the next complete byte.
+unsigned char next_byte() {
+    for (int i = 0; i < 100000; i++) {
+        A2_CLOCK += 7;
+        const unsigned char v = acc(Q6L);
+        if (v & 0x80) {
+            A2_CLOCK += 20;  // the reader's work before it polls again
+            return v;
+        }
+    }
+    return 0;
+}
+
+// Waits for the address field of physical sector s on track t, leaving the
+// stream just after its epilogue's DE AA.
+bool find_address(int t, int s) {
+    for (int tries = 0; tries < 20000; tries++) {
+        if (next_byte() != 0xD5) continue;
+        if (next_byte() != 0xAA) continue;
+        if (next_byte() != 0x96) continue;
+        unsigned char f[8];
+        for (auto &b : f) b = next_byte();
+        const int trk = ((f[2] << 1) | 1) & f[3], sec = ((f[4] << 1) | 1) & f[5];
+        if (trk == t && sec == s) {
+            next_byte();
+            next_byte();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes bytes as DOS's write routine does: write mode with the first byte,
+// then each byte loaded into the data register `cycles` after the one before.
+void write_bytes(const std::vector<std::pair<unsigned char, int>> &bytes) {
+    bool first = true;
+    for (const auto &b : bytes) {
+        if (first) {
+            acc(Q6H);
+            acc(Q7L);
+            acc(Q7H, b.first);
+            first = false;
+        } else {
+            acc(Q6H, b.first);
+        }
+        A2_CLOCK += b.second;
+    }
+    acc(Q7L);
+    acc(Q6L);
+}
+
+class Woz : public ImageMachine {
+  protected:
+    Bytes fixture(const char *src, const char *name) {
+        const std::string out = file(name);
+        EXPECT_TRUE(convert(src, out)) << src;
+        return read_file(out);
+    }
+    void fix_crc(Bytes &f) {
+        const uint32_t c = a2_woz_crc32(f.data() + 12, f.size() - 12);
+        put_le32(f, 8, c);
+    }
+};
+
+TEST_F(Woz, Crc32IsTheStandardOne) {
+    const char *s = "123456789";
+    EXPECT_EQ(a2_woz_crc32(reinterpret_cast<const unsigned char *>(s), 9), 0xCBF43926u);
+}
+
+// The converter's WOZ of the demo disks: version 2, its CRC, and the same
+// sectors and nibbles back.
+TEST_F(Woz, ConverterRoundTrips) {
+    const Bytes w = fixture(built("demo.dsk").c_str(), "demo.woz");
+    ASSERT_GT(w.size(), 1536u);
+    EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "WOZ2");
+    EXPECT_EQ(le32(w, 8), a2_woz_crc32(w.data() + 12, w.size() - 12));
+    EXPECT_EQ(std::string(w.begin() + 12, w.begin() + 16), "INFO");
+    EXPECT_EQ(w[20 + 0], 2);  // INFO version
+    EXPECT_EQ(w[20 + 1], 1);  // 5.25"
+    EXPECT_EQ(w[20 + 39], 32);  // 4 us a bit
+    EXPECT_EQ(le32(w, TRKS_TABLE) & 0xFFFF, 3u);  // track 0 from block 3
+    ASSERT_TRUE(convert(file("demo.woz"), file("back.dsk")));
+    EXPECT_EQ(read_file(file("back.dsk")), read_file(built("demo.dsk")));
+    // Random sectors through ProDOS order.
+    const Bytes rnd = a2test::random_bytes(A2_DISK_DSK_SIZE, 1234);
+    ASSERT_TRUE(write_file(file("r.po"), rnd));
+    ASSERT_TRUE(convert(file("r.po"), file("r.woz")));
+    ASSERT_TRUE(convert(file("r.woz"), file("r2.po")));
+    EXPECT_EQ(read_file(file("r2.po")), rnd);
+    // Nibbles stay the same nibbles.
+    ASSERT_TRUE(convert(built("demo.nib"), file("n.woz")));
+    ASSERT_TRUE(convert(file("n.woz"), file("n.nib")));
+    EXPECT_EQ(read_file(file("n.nib")), read_file(built("demo.nib")));
+    // And the nibble image's WOZ decodes to the demo's sectors too.
+    ASSERT_TRUE(convert(file("n.woz"), file("n.dsk")));
+    EXPECT_EQ(read_file(file("n.dsk")), read_file(built("demo.dsk")));
+}
+
+// The demo disk boots from its WOZ image through the project's PROM, the
+// bits timed, once the motor turns.
+TEST_F(Woz, DemoBootsThroughThePromFromWoz) {
+    fixture(built("demo.dsk").c_str(), "demo.woz");
+    a2_load_disk(0, -1, file("demo.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    acc(MOTOR_ON);
+    ASSERT_TRUE(boots_to_title());
+    EXPECT_EQ(a2test::text_row(3).substr(0, 18), "BOOTED FROM SLOT 6");
+}
+
+// The stream: no motor, no bits; with it each byte lasts 32 cycles and a
+// reader falls into step by the ten-bit syncs; the motor stops about a
+// second after $C0E8.
+TEST_F(Woz, StreamTurnsWithTheMotor) {
+    fixture(built("demo.dsk").c_str(), "demo.woz");
+    a2_load_disk(0, -1, file("demo.woz").c_str());
+    A2_CLOCK += 1000;
+    const unsigned char still = acc(Q6L);
+    for (int i = 0; i < 50; i++) {
+        A2_CLOCK += 13;
+        EXPECT_EQ(acc(Q6L), still) << "no motor, no bits";
+    }
+    acc(MOTOR_ON);
+    ASSERT_TRUE(find_address(0, 5));
+    // Bytes follow each other every 32 cycles in a data stretch, each held
+    // for two bit times: a reader polling every 4 cycles over 40 bytes sees
+    // a complete byte about twice a byte (less over the longer syncs).
+    int complete = 0;
+    for (int i = 0; i < 320; i++) {
+        A2_CLOCK += 4;
+        if (acc(Q6L) & 0x80) complete++;
+    }
+    EXPECT_GE(complete, 60);
+    EXPECT_LE(complete, 84);
+    acc(MOTOR_OFF);
+    A2_CLOCK += A2_WOZ_SPINDOWN_CYCLES / 2;
+    EXPECT_TRUE(find_address(0, 9)) << "still turning half a second on";
+    A2_CLOCK += A2_WOZ_SPINDOWN_CYCLES;
+    const unsigned char stopped = acc(Q6L);
+    for (int i = 0; i < 50; i++) {
+        A2_CLOCK += 11;
+        EXPECT_EQ(acc(Q6L), stopped);
+    }
+}
+
+// A quarter track with no data reads random bits: the latch keeps changing
+// and no address field turns up in step.
+TEST_F(Woz, EmptyQuarterTrackReadsNoise) {
+    fixture(built("demo.dsk").c_str(), "demo.woz");
+    a2_load_disk(0, -1, file("demo.woz").c_str());
+    acc(MOTOR_ON);
+    // The head one half track in: quarter track 2, which the map leaves
+    // empty between tracks 0 and 1.
+    a2_disk_trackpos[0] = 1;
+    std::set<int> seen;
+    for (int i = 0; i < 2000; i++) seen.insert(next_byte());
+    EXPECT_GT(seen.size(), 30u);
+}
+
+// A sector rewritten at the machine's write timing (ten-bit syncs of 40
+// cycles, bytes of 32) reads back, is saved as version 2 and converts to
+// the sector image with only that sector changed.
+TEST_F(Woz, WrittenSectorReadsBackAndSaves) {
+    fixture(built("demo.dsk").c_str(), "demo.woz");
+    a2_load_disk(0, -1, file("demo.woz").c_str());
+    acc(MOTOR_ON);
+    const Bytes data = a2test::random_bytes(256, 77);
+    unsigned char nib[343];
+    a2_nib_encode_data(data.data(), nib);
+    ASSERT_TRUE(find_address(0, 3));
+    std::vector<std::pair<unsigned char, int>> out;
+    for (int i = 0; i < 5; i++) out.push_back({0xFF, 40});
+    for (unsigned char b : {0xD5, 0xAA, 0xAD}) out.push_back({b, 32});
+    for (unsigned char b : nib) out.push_back({b, 32});
+    for (unsigned char b : {0xDE, 0xAA, 0xEB}) out.push_back({b, 32});
+    write_bytes(out);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 1);
+    // Read back through the stream.
+    ASSERT_TRUE(find_address(0, 3));
+    while (next_byte() != 0xD5) {}
+    ASSERT_EQ(next_byte(), 0xAA);
+    ASSERT_EQ(next_byte(), 0xAD);
+    unsigned char back[343];
+    for (auto &b : back) b = next_byte();
+    EXPECT_EQ(Bytes(back, back + 343), Bytes(nib, nib + 343));
+    a2_write_disk(0);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 0);
+    const Bytes saved = read_file(file("demo.woz"));
+    EXPECT_EQ(le32(saved, 8), a2_woz_crc32(saved.data() + 12, saved.size() - 12));
+    ASSERT_TRUE(convert(file("demo.woz"), file("after.dsk")));
+    Bytes want = read_file(built("demo.dsk"));
+    // Physical sector 3 is DOS sector 6 of track 0.
+    std::copy(data.begin(), data.end(), want.begin() + 6 * 256);
+    EXPECT_EQ(read_file(file("after.dsk")), want);
+}
+
+// A write-protected image takes no writes and stays clean.
+TEST_F(Woz, WriteProtectedImageTakesNoWrites) {
+    Bytes w = fixture(built("demo.dsk").c_str(), "p.woz");
+    w[20 + 2] = 1;
+    fix_crc(w);
+    ASSERT_TRUE(write_file(file("p.woz"), w));
+    a2_load_disk(0, -1, file("p.woz").c_str());
+    ASSERT_EQ(A2_DISK_WRPROTECT[0], 1);
+    acc(MOTOR_ON);
+    EXPECT_EQ(acc(Q7L), 0xFF);
+    ASSERT_TRUE(find_address(0, 3));
+    std::vector<std::pair<unsigned char, int>> out(400, {0x96, 32});
+    write_bytes(out);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 0);
+    ASSERT_TRUE(a2_disk_save_as(0, file("q.dsk").c_str()));
+    EXPECT_EQ(read_file(file("q.dsk")), read_file(built("demo.dsk")));
+}
+
+// META gives the title; chunks the emulator does not know come back
+// unchanged in a save, after the tracks.
+TEST_F(Woz, MetaAndUnknownChunksKept) {
+    Bytes w = fixture(built("demo.dsk").c_str(), "m.woz");
+    const std::string meta = "title\tDemo Disk\npublisher\tnobody\n";
+    const Bytes xtra = {1, 2, 3, 4, 5};
+    auto chunk = [&w](const char *id, const Bytes &body) {
+        w.insert(w.end(), id, id + 4);
+        for (int i = 0; i < 4; i++) w.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
+        w.insert(w.end(), body.begin(), body.end());
+    };
+    chunk("META", Bytes(meta.begin(), meta.end()));
+    chunk("XTRA", xtra);
+    fix_crc(w);
+    ASSERT_TRUE(write_file(file("m.woz"), w));
+    a2_load_disk(0, -1, file("m.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    EXPECT_STREQ(a2_woz_title(0), "Demo Disk");
+    A2_DISK_DIRTY[0] = 1;
+    a2_write_disk(0);
+    const Bytes saved = read_file(file("m.woz"));
+    EXPECT_EQ(saved, w) << "nothing changed, so the file is the same";
+}
+
+// Version 1: fixed 6656-byte track records with their bit counts, here
+// the demo's nibble tracks as eight-bit bytes, cut to the 6646 bytes a
+// record holds (the last slot's trailing sync bytes).
+TEST_F(Woz, Version1Reads) {
+    const Bytes v2 = fixture(built("demo.dsk").c_str(), "v2.woz");
+    const Bytes nib = read_file(built("demo.nib"));
+    ASSERT_EQ(nib.size(), static_cast<size_t>(A2_DISK_NIB_SIZE));
+    Bytes v1 = {'W', 'O', 'Z', '1', 0xFF, 0x0A, 0x0D, 0x0A, 0, 0, 0, 0};
+    v1.insert(v1.end(), v2.begin() + 12, v2.begin() + 88 + 160);  // INFO, TMAP
+    v1[20] = 1;
+    Bytes trks;
+    for (int t = 0; t < 35; t++) {
+        Bytes rec(6656, 0);
+        std::copy(nib.begin() + t * 6656, nib.begin() + t * 6656 + 6646, rec.begin());
+        const unsigned bits = 6646 * 8;
+        rec[6646] = static_cast<uint8_t>(6646 & 0xFF);
+        rec[6647] = static_cast<uint8_t>(6646 >> 8);
+        rec[6648] = static_cast<uint8_t>(bits);
+        rec[6649] = static_cast<uint8_t>(bits >> 8);
+        trks.insert(trks.end(), rec.begin(), rec.end());
+    }
+    v1.insert(v1.end(), {'T', 'R', 'K', 'S'});
+    for (int i = 0; i < 4; i++) v1.push_back(static_cast<uint8_t>(trks.size() >> (8 * i)));
+    v1.insert(v1.end(), trks.begin(), trks.end());
+    fix_crc(v1);
+    ASSERT_TRUE(write_file(file("v1.woz"), v1));
+    ASSERT_TRUE(convert(file("v1.woz"), file("v1.dsk")));
+    EXPECT_EQ(read_file(file("v1.dsk")), read_file(built("demo.dsk")));
+    // Saved as version 2.
+    ASSERT_TRUE(convert(file("v1.woz"), file("v1to2.woz")));
+    EXPECT_EQ(read_file(file("v1to2.woz"))[3], '2');
+}
+
+// Damaged files: a message, no load, the drive as it was; no read outside
+// the file (the sanitizers watch).
+TEST_F(Woz, DamagedImagesRefused) {
+    const Bytes good = fixture(built("demo.dsk").c_str(), "g.woz");
+    struct Case {
+        const char *what;
+        Bytes file;
+        bool crc;  // recompute the CRC, so that the fault itself is seen
+    };
+    std::vector<Case> cases;
+    Bytes b = good;
+    b[2000] ^= 1;
+    cases.push_back({"crc mismatch", b, false});
+    b = good;
+    b[5] = 0;
+    cases.push_back({"header", b, true});
+    cases.push_back({"cut in a chunk", Bytes(good.begin(), good.begin() + 3000), true});
+    cases.push_back({"cut in a chunk header", Bytes(good.begin(), good.begin() + 90), true});
+    b = good;
+    b[TRKS_TABLE] = 0xFF;
+    b[TRKS_TABLE + 1] = 0x7F;  // track 0 far past the end
+    cases.push_back({"track outside", b, true});
+    b = good;
+    b[TRKS_TABLE + 2] = 0xFF;  // block count beyond the file
+    b[TRKS_TABLE + 3] = 0xFF;
+    cases.push_back({"blocks outside", b, true});
+    b = good;
+    put_le32(b, TRKS_TABLE + 4, 0xFFFFFFF0u);  // more bits than blocks
+    cases.push_back({"bit count", b, true});
+    b = good;
+    put_le32(b, 248 + 4, 0xFFFFFFF0u);  // TRKS chunk size
+    cases.push_back({"chunk size", b, true});
+    b = good;
+    b[20 + 1] = 2;  // 3.5"
+    cases.push_back({"3.5 inch", b, true});
+    b = good;
+    b[12] = 'X';  // no INFO
+    cases.push_back({"no INFO", b, true});
+    ASSERT_TRUE(write_file(file("keep.dsk"), Bytes(A2_DISK_DSK_SIZE, 0x42)));
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.crc) fix_crc(c.file);
+        a2_load_disk(0, -1, file("keep.dsk").c_str());
+        unsigned char *img = A2_DISK[0];
+        ASSERT_TRUE(write_file(file("bad.woz"), c.file));
+        a2_load_disk(0, -1, file("bad.woz").c_str());
+        EXPECT_STRNE(a2_image_error(), "");
+        EXPECT_EQ(A2_DISK[0], img);
+        EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_DOS);
+        EXPECT_FALSE(a2_woz_loaded(0));
+    }
+    // A CRC of 0 means none was computed: the image loads.
+    b = good;
+    put_le32(b, 8, 0);
+    ASSERT_TRUE(write_file(file("nocrc.woz"), b));
+    a2_load_disk(0, -1, file("nocrc.woz").c_str());
+    EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+}
+
+}  // namespace
