@@ -249,7 +249,7 @@ KEYWORDS:
         .byte 0                 ; end of the table
 
 ; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL, POP, ON, SPEED=, CONT; and GETARYPT.
+; WAIT, DEL, POP, ON, SPEED=; and GETARYPT.
 DEF     = SNERR
 FNCALL  = SNERR
 HIMEM   = SNERR
@@ -259,7 +259,6 @@ DEL     = SNERR
 POP     = SNERR
 ON      = SNERR
 SPEED   = SNERR
-CONT    = SNERR
 GETARYPT_impl = SNERR
 
 ; Tokens the interpreter names.
@@ -1643,6 +1642,22 @@ ONERR:  lda #TK_GOTO
         lda #$80
         sta ERRFLG
         jmp REM
+
+
+CONT:   pla
+        pla
+        ldy OLDTXT+1
+        bne :+
+        ldx #E_CONT
+        jmp ERROR
+:       lda OLDTXT
+        sta TXTPTR
+        sty TXTPTR+1
+        lda OLDLIN
+        sta CURLIN
+        lda OLDLIN+1
+        sta CURLIN+1
+        jmp NEWSTT
 
 
 ; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
