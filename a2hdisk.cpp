@@ -282,6 +282,7 @@ void a2_load_hdisk(int drive2, const char *fn) {
             std::free(A2_HDISK[drive2]);
             A2_HDISK[drive2] = nullptr;
             A2_HDISK_LEN[drive2] = 0;
+            a2_image_release(A2_FILE_HARD1 + drive2);
         }
         return;
     }

@@ -10,7 +10,8 @@
 //
 // fuzz-extra: if-ipodlinux/iipod.cpp if-ipodlinux/ifvars.cpp if-ipodlinux/keyboard.cpp
 // fuzz-extra: if-ipodlinux/media.cpp if-ipodlinux/menu.cpp if-ipodlinux/video.cpp
-// fuzz-extra: if-common/a2saves.cpp if-common/a2drivebay.cpp
+// fuzz-extra: if-common/a2drivebay.cpp if-common/a2keys.cpp if-common/a2media.cpp if-common/a2options.cpp
+// fuzz-extra: if-common/a2roms.cpp if-common/a2saves.cpp if-common/a2textscreen.cpp
 // fuzz-extra: nanox/nxcore.cpp nanox/nx_headless.cpp
 // fuzz-include: if-ipodlinux if-common nanox
 #include <unistd.h>
@@ -120,29 +121,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // What the drives and units must hold: the last value that could be
     // loaded when its turn came, counting files that a serial option before
-    // it created. A value is an option of its own too: every position counts.
-    std::string disk[2], hdisk[2];
+    // it created (empty ones). A value is an option of its own too: every
+    // position counts. A file is refused when another drive or unit holds
+    // it, and an empty one by a hard disk unit.
+    std::string held[4];  // floppy drives 1, 2, hard disk units 1, 2
     std::vector<std::string> created;
+    auto size_of = [](const std::string &v) -> size_t {
+        for (const File &f : FILES)
+            if (v == f.name) return f.size;
+        return 0;
+    };
     for (size_t i = 1; i + 1 < args.size(); i++) {
         const std::string &v = args[i + 1];
         bool exists = before[i + 1];
         for (const std::string &c : created) exists = exists || c == v;
         const bool ok = v.size() < static_cast<size_t>(A2_PATH_MAX) && exists;
         if ((args[i] == "-s1" || args[i] == "-s2") && readable(v)) created.push_back(v);
-        for (int d = 0; d < 2; d++) {
-            if (args[i] == (d ? "-d2" : "-d1") && ok) disk[d] = v;
-            if (args[i] == (d ? "-h2" : "-h1") && ok) hdisk[d] = v;
+        for (int slot = 0; slot < 4; slot++) {
+            const bool hard = slot >= 2;
+            const char *opt = hard ? (slot == 3 ? "-h2" : "-h1") : (slot == 1 ? "-d2" : "-d1");
+            if (args[i] != opt || !ok || (hard && size_of(v) == 0)) continue;
+            bool elsewhere = false;
+            for (int other = 0; other < 4; other++) elsewhere = elsewhere || (other != slot && held[other] == v);
+            if (!elsewhere) held[slot] = v;
         }
     }
 
     for (int d = 0; d < 2; d++) {
+        const std::string &disk = held[d], &hdisk = held[2 + d];
         A2_FUZZ_CHECK(terminated(A2_DISK_PATH[d]) && terminated(A2_HDISK_PATH[d]));
         A2_FUZZ_CHECK(A2_DISK_PRODOS_ORDER[d] >= 0 && A2_DISK_PRODOS_ORDER[d] <= 2);
-        A2_FUZZ_CHECK(disk[d] == A2_DISK_PATH[d]);
-        A2_FUZZ_CHECK((A2_DISK[d] != nullptr) == !disk[d].empty());
-        // An empty file loads as no image and leaves the path as it was.
+        A2_FUZZ_CHECK(disk == A2_DISK_PATH[d]);
+        A2_FUZZ_CHECK((A2_DISK[d] != nullptr) == !disk.empty());
         A2_FUZZ_CHECK((A2_HDISK[d] == nullptr) == (A2_HDISK_LEN[d] == 0));
-        if (A2_HDISK[d] != nullptr) A2_FUZZ_CHECK(hdisk[d] == A2_HDISK_PATH[d]);
+        A2_FUZZ_CHECK(hdisk == A2_HDISK_PATH[d]);
+        A2_FUZZ_CHECK((A2_HDISK[d] != nullptr) == !hdisk.empty());
         A2_FUZZ_CHECK((A2_SERIAL_IN[d] == nullptr) || (A2_SERIAL_OUT[d] != nullptr));
     }
     empty_machine();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "a2file.h"
 #include "a2vars.h"
 #include "fuzz_util.h"
 #include "tests/disk_power_on.h"
@@ -135,10 +136,12 @@ struct Run {
         if (saves_left == 0) return;
         --saves_left;
         const bool due = A2_DISK[d] != nullptr && A2_DISK_DIRTY[d];
+        // Never shorter than the file was: a longer file is written back whole.
+        const long had = static_cast<long>(a2_image_size(A2_FILE_FLOPPY1 + d));
         a2_write_disk(d);
         if (!due) return;
-        const long want = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB ? A2_DISK_NIB_SIZE
-                                                                        : A2_DISK_DSK_SIZE;
+        const long layout = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+        const long want = had > layout ? had : layout;
         A2_FUZZ_CHECK(A2_DISK_DIRTY[d] == 0);
         A2_FUZZ_CHECK(a2fuzz::file_size(A2_DISK_PATH[d]) == want);
         if (A2_DISK_PRODOS_ORDER[d] != A2_DISK_LAYOUT_NIB) A2_FUZZ_CHECK(a2_disk_sector_dirty[d] == 0);

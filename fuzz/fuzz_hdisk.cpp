@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
@@ -130,7 +131,12 @@ struct Run {
         const bool due = A2_HDISK[u] != nullptr && A2_HDISK_DIRTY[u];
         a2_write_hdisk(u);
         if (!due) return;
-        A2_FUZZ_CHECK(A2_HDISK_DIRTY[u] == 0);
+        // A fresh file written over this unit's (to load it into the other)
+        // changed it on disk: the save refuses to overwrite it.
+        if (A2_HDISK_DIRTY[u]) {
+            A2_FUZZ_CHECK(a2_file_last().fault == A2FileFault::changed);
+            return;
+        }
         A2_FUZZ_CHECK(a2fuzz::file_size(A2_HDISK_PATH[u]) == A2_HDISK_LEN[u]);
     }
 

@@ -4,8 +4,11 @@
 // paused while it is open.
 #pragma once
 
+#include "a2vars.h"
+
 constexpr int A2_MENU_FILES_MAX = 64;    // image files listed from one directory
-constexpr int A2_MENU_PATH_MAX = 128;
+// A listed path fits a drive's path field; longer ones are left out.
+constexpr int A2_MENU_PATH_MAX = A2_PATH_MAX;
 
 // What the main page offers, top to bottom.
 enum a2_menu_item {

@@ -847,7 +847,8 @@ int8:   jmp NORMFAC
 FCOMP:  pha
         jsr ROUND
         pla
-        sta INDEX
+; The same with FAC as it is, FACEXT left out and kept.
+FCOMPN: sta INDEX
         sty INDEX+1
         ldy #0
         lda (INDEX),y
@@ -995,7 +996,7 @@ fo2b:   ror a
         jsr SCALE10
 fo3:    lda #<FHIGH9            ; too big: divide by 10
         ldy #>FHIGH9
-        jsr FCOMPK
+        jsr FCOMPN
         cmp #$FF
         beq fo4
         jsr DIV10
@@ -1003,7 +1004,7 @@ fo3:    lda #<FHIGH9            ; too big: divide by 10
         bra fo3
 fo4:    lda #<FLOW9             ; too small: multiply by 10
         ldy #>FLOW9
-        jsr FCOMPK
+        jsr FCOMPN
         cmp #$FF
         bne fo5
         jsr MUL10
@@ -1111,27 +1112,29 @@ fo99:   lda #0
         ldy #>FBUFFR
         rts
 
-; FCOMP that leaves FAC and FACEXT as they were.
-FCOMPK: pha
-        ldx #4
-fk1:    lda FAC,x
-        sta RESULT,x
+; SQR, continued: the start .685 t + .344 (3 per cent off), x = t 4^k
+; with t in [.25, 1).
+SQRST:  lda FACEXP              ; k = (exponent - $80 + 1) / 2, t's exponent
+        ldx #$80
+        lsr a
+        bcc sq2
+        inc a
         dex
-        bpl fk1
-        lda FACEXT
-        sta ARGEXT
-        pla
-        jsr FCOMP
+sq2:    stx FACEXP
+        sec
+        sbc #$40
         pha
-        ldx #4
-fk2:    lda RESULT,x
-        sta FAC,x
-        dex
-        bpl fk2
-        lda ARGEXT
-        sta FACEXT
+        lda #<FSQA
+        ldy #>FSQA
+        jsr FMULT
+        lda #<FSQB
+        ldy #>FSQB
+        jsr FADD
         pla
-        rts
+        clc
+        adc FACEXP
+        sta FACEXP
+        jmp SQRNEWT
 
         FPAT $EE97
 ; FAC := ARG ^ FAC.
@@ -1287,7 +1290,7 @@ POLYODD:
         ldy #>TEMP1
         jmp FMULT
 
-; SQR by Newton's rule from a start with half the exponent.
+; SQR: three steps of Newton's rule from a start within 3 per cent.
 FN_SQR: lda FACEXP
         beq sq9
         lda FACSGN
@@ -1295,11 +1298,9 @@ FN_SQR: lda FACEXP
         ldx #<TEMP3
         ldy #>TEMP3
         jsr MOVMF
-        lda FACEXP
-        lsr a                   ; ($80 + e) / 2 + $40: about the root
-        adc #$40
-        sta FACEXP
-        lda #5
+        jmp SQRST
+SQRNEWT:
+        lda #3
 sq1:    pha
         jsr MOV2F               ; y := (y + x/y) / 2
         lda #<TEMP3
@@ -1567,7 +1568,7 @@ at9:    rts
 
 ; RND: positive, the next number; 0, the last again; negative, a new
 ; start that depends on the argument only. The state is a 32-bit
-; congruential generator (x 69069 + 1) at $CA-$CD.
+; congruential generator (x 69069 + $9E000001) at $CA-$CD.
 FN_RND: jsr SIGN
         tax
         beq rn5
@@ -1618,6 +1619,8 @@ rn4a:   dey
         sta RESULT+1
         lda RESULT
         adc RNDSEED+3
+        clc                     ; and + $9E000000: an unset state of 0
+        adc #$9E                ; still starts in the middle
         sta RESULT
         ldx #3
 rn6:    lda RESULT,x

@@ -286,6 +286,28 @@ TEST_F(SysRom, InterruptsGoThroughPageThree) {
   }
 }
 
+// An IRQ taken while the internal ROM is in runs its handler with the slot
+// ROMs in place, and the interrupted code gets the internal ROM back.
+TEST_F(SysRom, AnInterruptWithTheInternalRomInSeesTheSlots) {
+  // 300: CLI / STA $C007 / LDA $07 / BEQ 304 / LDA $C015 / STA $09 /
+  //      STA $C006 / SEI / RTS; handler at 320: LDA $C015 / STA $08 /
+  //      INC $07 / RTI.
+  ASSERT_TRUE(type("300: 58 8D 07 C0 A5 07 F0 FC AD 15 C0 85 09 8D 06 C0 78 60\r"));
+  ASSERT_TRUE(type("320: AD 15 C0 85 08 E6 07 40\r3FE: 20 03\r"));
+  A2_MAIN[0x07] = 0;
+  ASSERT_TRUE(type("300G"));
+  a2_key_down('\r');
+  for (int i = 0; i < 100000 && !(C02_PC >= 0x304 && C02_PC < 0x308); ++i) a2_cycle();
+  ASSERT_TRUE(C02_PC >= 0x304 && C02_PC < 0x308);
+  ASSERT_EQ(A2_INTROM, 1);
+  c02_irq(a2_mmu_peek, a2_mmu_poke);
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x07], 1);
+  EXPECT_EQ(A2_MAIN[0x08] & 0x80, 0) << "the handler sees the slot ROMs";
+  EXPECT_EQ(A2_MAIN[0x09] & 0x80, 0x80) << "the program gets the internal ROM back";
+  EXPECT_EQ(A2_INTROM, 0);
+}
+
 TEST_F(SysRom, MoveVerifyAndTheRegisters) {
   ASSERT_TRUE(type("800: 11 22 33 44\r900<800.803M\r"));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(A2_MAIN[0x900 + i], A2_MAIN[0x800 + i]) << i;
@@ -613,6 +635,45 @@ TEST_F(SysRom, UserCodeAndKeyWaitsSeeTheSlotRoms) {
   ASSERT_TRUE(type("300.301\r"));
   EXPECT_GE(row_of("0300- AD 15"), 0) << dump();
 }
+
+// What the monitor shows, lists and copies of $C100-$CFFF is the slots'
+// ROM, not the internal one its code runs in.
+TEST_F(SysRom, TheMonitorShowsAndCopiesTheSlotRoms) {
+  const uint8_t card[] = {0x11, 0x22, 0x33, 0x44};
+  for (size_t i = 0; i < sizeof card; ++i) A2_PERIPH_ROM[2 * A2_SLOT_ROM_SIZE + i] = card[i];
+  ASSERT_TRUE(type("C200.C203\r"));
+  EXPECT_GE(row_of("C200- 11 22 33 44"), 0) << dump();
+  ASSERT_TRUE(type("2000<C200.C203M\r"));
+  for (size_t i = 0; i < sizeof card; ++i) EXPECT_EQ(A2_MAIN[0x2000 + i], card[i]) << i;
+  A2_MAIN[0x2002] = 0x00;
+  ASSERT_TRUE(type("2000<C200.C203V\r"));
+  EXPECT_GE(row_of("C202-33 (00)"), 0) << dump();
+}
+
+// Programs such as ProDOS copy $F800-$FFFF into language-card RAM and run
+// the monitor's entries there: the ones that reach into the internal ROM
+// work from the copy too.
+TEST_F(SysRom, TheEntriesWorkFromACopyInLanguageCardRam) {
+  ASSERT_TRUE(wait_for_key());
+  a2_mmu_peek(0xC081);  // read ROM, write RAM
+  a2_mmu_peek(0xC081);
+  for (unsigned a = 0xF800; a <= 0xFFFF; ++a)
+    a2_mmu_poke(static_cast<uint16_t>(a), a2_mmu_peek(static_cast<uint16_t>(a)));
+  a2_mmu_peek(0xC080);  // read RAM
+  ASSERT_EQ(A2_RDBSRAM, 1);
+  A2_MAIN[0x300] = 0xA9;  // LDA #$C1
+  A2_MAIN[0x301] = 0xC1;
+  A2_MAIN[0x3A] = 0x00;
+  A2_MAIN[0x3B] = 0x03;
+  ASSERT_TRUE(call(0xFC58));  // HOME
+  ASSERT_TRUE(call(0xF8D0));  // INSTDSP
+  ASSERT_TRUE(call(0xF88E, 0x20));
+  EXPECT_EQ(A2_MAIN[0x2F], 2);
+  EXPECT_EQ(screen()[0], "0300-   A9 C1       LDA   #$C1") << dump();
+  EXPECT_EQ(A2_RDBSRAM, 1) << "still running from the copy";
+  a2_mmu_peek(0xC082);
+}
+
 TEST_F(SysRom, InportAndOutportPointTheHooks) {
   // 300: LDX #$11 / LDY #$22 / LDA $06 / JSR INPORT / LDA $09 / JSR OUTPORT /
   // STX $07 / STY $08 / copy CSW, KSW to $10-$13 / JSR SETVID / JSR SETKBD /
