@@ -22,11 +22,37 @@
 #include "a2disk.h"
 #include "a2hdisk.h"
 #include "a2machine.h"
+#include "a2mmu.h"
 #include "a2serial.h"
 #include "a2vars.h"
 
 void (*a2_iou_key_read_hook)(void);
 void (*a2_iou_speaker_hook)(void);
+bool a2_iou_timers_on = true;
+
+namespace {
+
+unsigned char __no_card_peek(unsigned short) { return 0x00; }
+void __no_card_poke(unsigned short, unsigned char) {}
+unsigned char __disk_peek(unsigned short a) { return a2_disk_memacc(a, 0); }
+void __disk_poke(unsigned short a, unsigned char ch) { a2_disk_memacc(a, ch); }
+
+constexpr A2SlotIo NO_CARD = {__no_card_peek, __no_card_poke};
+
+}  // namespace
+
+const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT] = {
+    NO_CARD,                             // 0: the language card's switches
+    {a2_serial_peek, a2_serial_poke},    // 1: serial card
+    {a2_serial_peek, a2_serial_poke},    // 2: serial card
+    NO_CARD,
+    NO_CARD,
+    NO_CARD,
+    {__disk_peek, __disk_poke},          // 6: Disk II
+    {a2_hdisk_peek, a2_hdisk_poke},      // 7: hard disk card
+};
+static_assert(A2_SLOT_SERIAL1 == 1 && A2_SLOT_SERIAL2 == 2 && A2_SLOT_DISK2 == 6 && A2_SLOT_HDISK == 7,
+              "the slot table lists the cards by slot");
 
 namespace {
 
@@ -68,12 +94,8 @@ constexpr unsigned SW_PTRIG = 0xC070;
 constexpr unsigned SW_CLOCK = 0xC077;
 constexpr unsigned SW_RDDHIRES = 0xC07F;   // read: $80 while AN3 is off
 
-// Slot I/O: sixteen addresses a slot, matched with the low nibble cleared.
-constexpr unsigned SLOT_IO_MASK = 0xFFF0;
+// Slot I/O: sixteen addresses a slot from slot 1's, through the slot table.
 constexpr unsigned SLOT1_IO = 0xC090;
-constexpr unsigned SLOT2_IO = 0xC0A0;
-constexpr unsigned SLOT6_IO = 0xC0E0;
-constexpr unsigned SLOT7_IO = 0xC0F0;
 
 // Commands written to $C077.
 constexpr unsigned char CLOCK_INSTALL = 0xC1;
@@ -107,6 +129,7 @@ int *const PADDLE_TIMERS[4] = {&A2_PDL0_TIMER, &A2_PDL1_TIMER, &A2_PDL2_TIMER, &
 void __paddle_trigger() {
     for (int *t : PADDLE_TIMERS) *t = 1;
     A2_PDL_CLOCKSTART = A2_CLOCK;
+    a2_iou_timers_on = true;
 }
 
 // The accesses that act the same whether read or written.
@@ -124,10 +147,10 @@ bool __common_access(unsigned a) {
     case SW_TXTSET: A2_GRAPHICS = 0; return true;
     case SW_MIXCLR: A2_MIXED = 0; return true;
     case SW_MIXSET: A2_MIXED = 1; return true;
-    case SW_TXTPAGE1: A2_PAGE2 = 0; return true;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; return true;
-    case SW_LORES: A2_HIRES = 0; return true;
-    case SW_HIRES: A2_HIRES = 1; return true;
+    case SW_TXTPAGE1: A2_PAGE2 = 0; a2_mmu_switches_moved(); return true;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; a2_mmu_switches_moved(); return true;
+    case SW_LORES: A2_HIRES = 0; a2_mmu_switches_moved(); return true;
+    case SW_HIRES: A2_HIRES = 1; a2_mmu_switches_moved(); return true;
     case SW_PTRIG: __paddle_trigger(); return true;
     default: break;
     }
@@ -177,19 +200,12 @@ uint32_t __frame_position(uint32_t *start) {
 unsigned char a2_iou_peek(unsigned short addr) {
     if (__common_access(addr)) return 0x00;
     switch (addr) {
-    case SW_KBD:
-        if (a2_iou_key_read_hook && (A2_KEYBOARD & KEY_WAITING)) a2_iou_key_read_hook();
-        return A2_KEYBOARD;
+    case SW_KBD: return a2_iou_kbd_read();
     case SW_RDVBL: return __status(a2_iou_vbl());
     default: break;
     }
-    switch (addr & SLOT_IO_MASK) {
-    case SLOT1_IO:
-    case SLOT2_IO: return a2_serial_peek(addr);
-    case SLOT6_IO: return a2_disk_memacc(addr, 0);
-    case SLOT7_IO: return a2_hdisk_peek(addr);
-    default: return __status_read(addr);
-    }
+    if (addr >= SLOT1_IO) return a2_slot_io(addr).peek(addr);
+    return __status_read(addr);
 }
 
 unsigned char a2_iou_safe_read(unsigned short addr) {
@@ -216,13 +232,7 @@ void a2_iou_poke(unsigned short addr, unsigned char ch) {
         return;
     default: break;
     }
-    switch (addr & SLOT_IO_MASK) {
-    case SLOT1_IO:
-    case SLOT2_IO: a2_serial_poke(addr, ch); return;
-    case SLOT6_IO: a2_disk_memacc(addr, ch); return;
-    case SLOT7_IO: a2_hdisk_poke(addr, ch); return;
-    default: return;
-    }
+    if (addr >= SLOT1_IO) a2_slot_io(addr).poke(addr, ch);
 }
 
 void a2_iou_reset(void) {
@@ -245,6 +255,7 @@ void a2_iou_reset(void) {
     for (int *v : PADDLE_VALUES) *v = 0;
     for (int *t : PADDLE_TIMERS) *t = 1;
     A2_PDL_CLOCKSTART = A2_CLOCK;
+    a2_iou_timers_on = true;
     vbl_frame_start = 0;
     a2_iou_vbl();
 }
@@ -257,8 +268,12 @@ int a2_iou_vbl(void) {
 void __iou_poll_timers(void) {
     const int64_t cnt = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) -
                                              static_cast<uint32_t>(A2_PDL_CLOCKSTART));
-    for (int i = 0; i < 4; i++)
+    int on = 0;
+    for (int i = 0; i < 4; i++) {
         if (cnt > PADDLE_CYCLES_PER_UNIT * *PADDLE_VALUES[i]) *PADDLE_TIMERS[i] = 0;
+        on |= *PADDLE_TIMERS[i];
+    }
+    a2_iou_timers_on = on != 0;
 }
 
 // The latch holds the 7-bit code with the key-waiting bit set, whatever the

@@ -2,6 +2,7 @@
 // outputs and the dispatch of slot I/O to the cards.
 #pragma once
 
+#include "a2machine.h"
 #include "a2vars.h"
 
 unsigned char a2_iou_peek(unsigned short addr);
@@ -24,11 +25,40 @@ inline void a2_iou_poll(void) {
     if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
 }
 
+// The slot table: the card in each slot, by the handlers of its sixteen
+// I/O addresses (slot n answers $C080 + 16n to $C08F + 16n; slot 0 is the
+// language card's and never reaches here). An empty slot reads $00 and
+// ignores writes. A new card is one entry.
+struct A2SlotIo {
+    unsigned char (*peek)(unsigned short addr);
+    void (*poke)(unsigned short addr, unsigned char ch);
+};
+extern const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT];
+inline const A2SlotIo &a2_slot_io(unsigned short addr) { return A2_SLOT_IO[(addr >> 4) & (A2_SLOT_COUNT - 1)]; }
+
+// Set while a paddle timer may be running: the batch tests this one flag
+// before each instruction instead of the four timers. Kept by the trigger,
+// reset and the poll; a2_iou_sync_timers takes it afresh from the timers
+// (for a batch that starts after they were set from outside).
+extern bool a2_iou_timers_on;
+inline void a2_iou_sync_timers(void) {
+    a2_iou_timers_on = (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) != 0;
+}
+inline void a2_iou_poll_batch(void) {
+    if (a2_iou_timers_on) __iou_poll_timers();
+}
+
 // Called, when set, as the program reads the keyboard latch while a key
 // waits, and as it toggles the speaker (A2_CLOCK already counts the
 // instruction). The run loop of a2main sets them for the length of a run.
 extern void (*a2_iou_key_read_hook)(void);
 extern void (*a2_iou_speaker_hook)(void);
+
+// A read of the keyboard latch, $C000.
+inline unsigned char a2_iou_kbd_read(void) {
+    if (a2_iou_key_read_hook && (A2_KEYBOARD & A2_KEY_STROBE)) a2_iou_key_read_hook();
+    return A2_KEYBOARD;
+}
 
 // Front-end entry points.
 void a2_key_down(char ch);

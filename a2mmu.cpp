@@ -27,8 +27,10 @@
 // Driven by: the processor through a2_mmu_peek/a2_mmu_poke (or compiled in
 // through a2_mmu_cycle and a2_mmu_run), the hard disk card's block-write
 // reads, and start-up
-// (a2_mmu_reset, a2_clear_memory). Each access is decided by its address
-// range and a few switch flags tested directly; there are no page tables.
+// (a2_mmu_reset, a2_clear_memory). a2_mmu_peek/a2_mmu_poke and the single
+// step decide each access by its address range and a few switch flags;
+// a2_mmu_run's batch reads and writes memory through page tables rebuilt
+// from the same flags, and takes the same path for $C000-$CFFF.
 // The flags change only on accesses to $C000-$CFFF: memory reads and
 // writes below touch no bookkeeping.
 #include "a2mmu.h"
@@ -60,6 +62,7 @@ constexpr unsigned HIRES1_SIZE = 0x2000;
 constexpr unsigned SLOT3_PAGE = 0xC300;
 constexpr unsigned XROM_RELEASE = 0xCFFF;   // any access deselects the slot
 
+constexpr unsigned SW_KBD_LOW = 0x00;       // $C000, the keyboard latch
 // Memory switch writes $C000-$C00B: even address clears, odd sets.
 constexpr unsigned SW_MEMORY_LAST = 0xC00B;
 // Memory status reads.
@@ -98,6 +101,9 @@ constexpr unsigned char ANSWER[4] = {0x00, 0x5D, 0x10, 0x6A};
 
 inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
 
+// Set when a switch the batch's page tables depend on may have moved.
+bool map_stale = true;
+
 // The record of the last access to the I/O and slot space, kept for the
 // switch dump: reads of $C000-$C0FF, writes to $C000-$CFFF, and a write to
 // the I/O page twice over. Nothing else depends on it.
@@ -126,6 +132,7 @@ inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
 // first sets pre-write, the second finds it set. A write never enables it
 // (it only clears pre-write); an even address turns it off.
 void __language_card(unsigned a, bool write) {
+    map_stale = true;
     const unsigned n = a & LC_SELECT;
     A2_RWB2RAM = (a & LC_BANK1) ? 0 : 1;
     A2_RDBSRAM = (n == 0 || n == LC_SELECT) ? 1 : 0;
@@ -175,8 +182,8 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     switch (a) {
     case SW_ANSWER_A:
     case SW_ANSWER_B: return __answer_next();
-    case SW_TXTPAGE1: A2_PAGE2 = 0; return 0x00;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; return 0x00;
+    case SW_TXTPAGE1: A2_PAGE2 = 0; map_stale = true; return 0x00;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; map_stale = true; return 0x00;
     default: break;
     }
     if ((a & SW_LC_MASK) == SW_LC_BASE) {
@@ -191,13 +198,14 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     __record(a);
     if (a <= SW_MEMORY_LAST) {
         *MEMORY_SWITCHES[(a >> 1) & 7] = a & 1;
+        map_stale = true;
         return;
     }
     switch (a) {
     case SW_ANSWER_A:
     case SW_ANSWER_B: A2_C069CNT = 1; return;
-    case SW_TXTPAGE1: A2_PAGE2 = 0; return;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; return;
+    case SW_TXTPAGE1: A2_PAGE2 = 0; map_stale = true; return;
+    case SW_TXTPAGE2: A2_PAGE2 = 1; map_stale = true; return;
     case SW_IOUDIS_ON: A2_IOUDIS = 1; return;
     case SW_IOUDIS_OFF: A2_IOUDIS = 0; return;
     default: break;
@@ -332,6 +340,8 @@ namespace {
 
 unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
 
+void a2_mmu_switches_moved(void) { map_stale = true; }
+
 void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
 
 // Memory reads have no effect; the I/O page answers from the flags, and the
@@ -353,15 +363,134 @@ unsigned char a2_mmu_safe_read(unsigned short addr) {
 
 void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
 
+namespace {
+
+// Page tables for the batch. Each 256-byte page has the memory a read and
+// a write reach as the switches stand, or nothing where the access must go
+// through the map above: $C000-$CFFF (switches, slot selection) and
+// language-card RAM while writing is off. The tables are a cache of the
+// switches: they are rebuilt when the switches they depend on differ from
+// those they were built for, which is checked as a batch starts and after
+// every access that went through the map (only those can move a switch).
+constexpr unsigned PAGES = 256;
+constexpr unsigned PAGE_SHIFT = 8;
+constexpr unsigned PAGE_OFFSET = 0xFF;
+constexpr unsigned ZP_PAGES = STACK_END >> PAGE_SHIFT;
+constexpr unsigned IO_PAGE = IO_BASE >> PAGE_SHIFT;
+constexpr unsigned LC_PAGE = LC_BASE >> PAGE_SHIFT;
+
+unsigned char *rd_map[PAGES];
+unsigned char *wr_map[PAGES];
+unsigned map_key = ~0u;  // no table built yet
+
+// The switches the tables depend on, one bit each.
+inline unsigned __map_key() {
+    return (A2_80STORE != 0) | (A2_RDAUXRAM != 0) << 1 | (A2_WRAUXRAM != 0) << 2 | (A2_AUXZP != 0) << 3 |
+           (A2_PAGE2 != 0) << 4 | (A2_HIRES != 0) << 5 | (A2_RDBSRAM != 0) << 6 | (A2_WRBSRAM != 0) << 7 |
+           (A2_RWB2RAM != 0) << 8;
+}
+
+// The same choices as __mmu_read and __mmu_write, a page at a time.
+[[gnu::noinline]] void __map_build() {
+    unsigned char *zp = A2_AUXZP ? A2_AUX : A2_MAIN;
+    for (unsigned p = 0; p < ZP_PAGES; p++) rd_map[p] = wr_map[p] = zp + (p << PAGE_SHIFT);
+    for (unsigned p = ZP_PAGES; p < IO_PAGE; p++) {
+        const unsigned a = p << PAGE_SHIFT;
+        const bool store = __store80(a);
+        rd_map[p] = ((store ? A2_PAGE2 : A2_RDAUXRAM) ? A2_AUX : A2_MAIN) + a;
+        wr_map[p] = ((store ? A2_PAGE2 : A2_WRAUXRAM) ? A2_AUX : A2_MAIN) + a;
+    }
+    for (unsigned p = IO_PAGE; p < LC_PAGE; p++) rd_map[p] = wr_map[p] = nullptr;
+    unsigned char *bank = __bank_ram();
+    for (unsigned p = LC_PAGE; p < PAGES; p++) {
+        const unsigned a = p << PAGE_SHIFT;
+        unsigned char *ram = bank + __lc_index(a);
+        rd_map[p] = A2_RDBSRAM ? ram : A2_ROM + (a - IO_BASE);
+        wr_map[p] = A2_WRBSRAM ? ram : nullptr;
+    }
+}
+
+inline void __map_check() {
+    const unsigned k = __map_key();
+    if (k != map_key) {
+        map_key = k;
+        __map_build();
+    }
+}
+
+[[gnu::noinline]] void __map_refresh() {
+    map_stale = false;
+    __map_check();
+}
+
+// The batch's reads of $C000-$C0FF, by the low byte: the keyboard latch
+// and the cards' registers straight to their handlers, the rest through the
+// unit's switch decoding. Each records the access as __io_read does.
+using io_read_fn = unsigned char (*)(unsigned short);
+
+unsigned char __kbd_read(unsigned short a) {
+    __record(a);
+    return a2_iou_kbd_read();
+}
+
+unsigned char __card_read(unsigned short a) {
+    __record(a);
+    return a2_slot_io(a).peek(a);
+}
+
+constexpr unsigned SLOT1_IO_LOW = 0x90;  // $C090: slot 1's first register
+
+struct io_read_table {
+    io_read_fn fn[PAGES];
+    constexpr io_read_table() : fn() {
+        for (unsigned i = 0; i < PAGES; i++) fn[i] = i >= SLOT1_IO_LOW ? __card_read : __io_read;
+        fn[SW_KBD_LOW] = __kbd_read;
+    }
+};
+constexpr io_read_table IO_READ{};
+
+[[gnu::noinline]] unsigned char __map_slow_read(unsigned short a) {
+    const unsigned char v = a < SLOT_ROM_BASE ? IO_READ.fn[a & PAGE_OFFSET](a) : __high_read(a);
+    if (map_stale) __map_refresh();
+    return v;
+}
+
+[[gnu::noinline]] void __map_slow_write(unsigned short a, unsigned char ch) {
+    __high_write(a, ch);
+    if (map_stale) __map_refresh();
+}
+
+// The batch's bus: one table load and one test for memory.
+[[gnu::always_inline]] inline unsigned char __map_read(unsigned short a) {
+    const unsigned char *p = rd_map[a >> PAGE_SHIFT];
+    if (__builtin_expect(p != nullptr, 1)) return p[a & PAGE_OFFSET];
+    return __map_slow_read(a);
+}
+
+[[gnu::always_inline]] inline void __map_write(unsigned short a, unsigned char ch) {
+    unsigned char *p = wr_map[a >> PAGE_SHIFT];
+    if (__builtin_expect(p != nullptr, 1)) {
+        p[a & PAGE_OFFSET] = ch;
+        return;
+    }
+    __map_slow_write(a, ch);
+}
+
+}  // namespace
+
 // The machine's batch: the paddle poll and one instruction with the bus
 // compiled in, as a2_cycle, until the counter has moved on by `cycles` or
 // `count` instructions have run. The two tests are all the loop adds.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
+    // The switches and timers may have been set from outside.
+    map_stale = false;
+    __map_check();
+    a2_iou_sync_timers();
     const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + cycles;
     uint32_t n = 0;
     while (n != count && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
-        a2_iou_poll();
-        c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{});
+        a2_iou_poll_batch();
+        c02_step(c02_bus_fixed<__map_read, __map_write, &A2_CLOCK>{});
         ++n;
     }
     return n;

@@ -15,6 +15,9 @@ void a2_mmu_poke(unsigned short addr, unsigned char ch);
 // (so $CFFF reads the byte before the release a real read would make).
 unsigned char a2_mmu_safe_read(unsigned short addr);
 void a2_mmu_reset(void);
+// The I/O unit tells the memory unit that a display switch the memory map
+// depends on (HIRES, PAGE2) has moved.
+void a2_mmu_switches_moved(void);
 void a2_clear_memory(void);
 // The dumps go through the file layer: false, with its reason in
 // a2_file_last(), when the file could not be written whole.

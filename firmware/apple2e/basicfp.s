@@ -1568,7 +1568,7 @@ at9:    rts
 
 ; RND: positive, the next number; 0, the last again; negative, a new
 ; start that depends on the argument only. The state is a 32-bit
-; congruential generator (x 69069 + 1) at $CA-$CD.
+; congruential generator (x 69069 + $9E000001) at $CA-$CD.
 FN_RND: jsr SIGN
         tax
         beq rn5
@@ -1619,6 +1619,8 @@ rn4a:   dey
         sta RESULT+1
         lda RESULT
         adc RNDSEED+3
+        clc                     ; and + $9E000000: an unset state of 0
+        adc #$9E                ; still starts in the middle
         sta RESULT
         ldx #3
 rn6:    lda RESULT,x

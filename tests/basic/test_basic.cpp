@@ -187,4 +187,204 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
     EXPECT_EQ(out, c.out) << c.cmd << "\n" << a2test::dump();
   }
 }
+
+// Types the program's lines, then RUNs it; the output up to the prompt.
+class Program : public Basic {
+ protected:
+  std::vector<std::string> run_program(const std::vector<std::string> &lines) {
+    EXPECT_TRUE(line("NEW"));
+    for (const std::string &l : lines) EXPECT_TRUE(line(l)) << l;
+    return run("RUN");
+  }
+};
+
+TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
+  const struct {
+    std::vector<std::string> prog;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{"10 PRINT 1:GOTO 99"}, {"1", "", "?UNDEF'D STATEMENT ERROR IN 10"}},
+      {{"10 PRINT 2", "20 X=\"A\"", "30 PRINT 3"}, {"2", "", "?TYPE MISMATCH ERROR IN 20"}},
+      {{"10 FOR I=1 TO 3:GOSUB 100:NEXT I:PRINT \"D\";S:END", "100 FOR J=1 TO I:S=S+J:NEXT J:RETURN"},
+       {"D10"}},
+      {{"10 FOR I=10 TO 1 STEP -3:PRINT I;:NEXT:PRINT", "20 FOR I=1 TO 2:FOR J=1 TO 2:NEXT J,I:PRINT I;J"},
+       {"10741", "33"}},
+      {{"10 IF 1 THEN PRINT \"A\";:IF 0 THEN PRINT \"B\"", "20 PRINT \"C\":IF 2>1 THEN 40", "30 PRINT \"X\"",
+        "40 IF 1 GOTO 60", "50 PRINT \"Y\"", "60 END"},
+       {"AC"}},
+      {{"10 READ A,B$,C:PRINT A;B$;C", "20 RESTORE:READ D,E$,F:PRINT D;E$;F:READ G", "30 DATA 1,\"X,Y\",3"},
+       {"1X,Y3", "1X,Y3", "", "?OUT OF DATA ERROR IN 20"}},
+      {{"10 READ A", "20 DATA X"}, {"", "?SYNTAX ERROR IN 20"}},
+      {{"10 DIM A(2,3,4):A(2,3,4)=9:A(1,2,3)=8:PRINT A(2,3,4)+A(1,2,3);A(0,0,0)",
+        "20 B%(3)=-7:C$(2)=\"S\":PRINT B%(3);C$(2);LEN(C$(1))"},
+       {"170", "-7S0"}},
+      {{"10 DIM A(1):DIM A(2)"}, {"", "?REDIM'D ARRAY ERROR IN 10"}},
+      {{"10 ONERR GOTO 100", "20 X=1/Z", "30 PRINT \"R\";X:END", "100 PRINT \"E\";PEEK(222):Z=4:RESUME"},
+       {"E133", "R.25"}},
+      {{"10 STOP", "20 PRINT 1"}, {"", "BREAK IN 10"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
+  }
+}
+
+TEST_F(Program, StopThenContGoesOn) {
+  EXPECT_EQ(run_program({"10 PRINT 1:STOP:PRINT 2", "20 PRINT 3"}), std::vector<std::string>({"1", "", "BREAK IN 10"}));
+  EXPECT_EQ(run("CONT"), std::vector<std::string>({"2", "3"})) << a2test::dump();
+  EXPECT_EQ(run_program({"10 STOP"}), std::vector<std::string>({"", "BREAK IN 10"}));
+  ASSERT_TRUE(line("20 PRINT 4"));  // an edit clears the variables, and CONT
+  EXPECT_EQ(run("CONT"), std::vector<std::string>({"", "?CAN'T CONTINUE ERROR"})) << a2test::dump();
+}
+
+// The graphics statements are reached through the statement table: lo-res
+// points in the text page's nibbles, a hi-res dot in page 1.
+TEST_F(Program, GraphicsStatementsDrawThroughTheTable) {
+  run_program({"10 GR:COLOR=9:PLOT 1,1:COLOR=3:HLIN 0,2 AT 3:VLIN 0,1 AT 5", "20 HGR:HCOLOR=3:HPLOT 0,0"});
+  EXPECT_EQ(peek(0x0401) >> 4, 9) << "row 1 is the high nibble";
+  for (int x = 0; x <= 2; ++x) EXPECT_EQ(peek(uint16_t(0x0480 + x)) >> 4, 3) << x;
+  EXPECT_EQ(peek(0x0405) & 0x0F, 3);
+  EXPECT_EQ(peek(0x0405) >> 4, 3);
+  EXPECT_EQ(peek(0x2000) & 0x01, 1) << "the dot at 0,0";
+  EXPECT_EQ(A2_GRAPHICS, 1);
+}
+
+// Strings made over and over in a small string space: the collector keeps
+// every live one.
+TEST_F(Program, GarbageCollectionUnderPressureKeepsTheStrings) {
+  const std::vector<std::string> out = run_program({
+      "10 POKE 115,0:POKE 116,24:CLEAR",  // HIMEM $1800: a few K of strings
+      "20 DIM A$(50):FOR K=1 TO 20:FOR I=0 TO 50:A$(I)=STR$(I*K)+\"ABCDEFGHIJ\":NEXT I,K",
+      "30 S=0:FOR I=0 TO 50:S=S+VAL(A$(I)):NEXT",
+      "40 PRINT S;\" \";A$(50);\" \";FRE(0)>0;PEEK(112)<24",
+  });
+  EXPECT_EQ(out, std::vector<std::string>({"25500 1000ABCDEFGHIJ 11"})) << a2test::dump();
+}
+
+TEST_F(Program, InputAndGetReadTheKeyboard) {
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 INPUT \"N\";A,B$:INPUT C:GET D$:PRINT A*2;B$;C;D$"));
+  ASSERT_TRUE(line("RUN"));
+  ASSERT_TRUE(line("21,HI"));
+  ASSERT_TRUE(line("X"));  // not a number: asked again
+  ASSERT_TRUE(line("5"));
+  ASSERT_TRUE(type("Z"));
+  EXPECT_EQ(output_after("?5"), std::vector<std::string>({"42HI5Z"})) << a2test::dump();
+}
+
+// TRACE turns BASIC.SYSTEM's $4A into $A5; with a program running, "#" goes
+// out through a JSR at $D810 before each statement.
+TEST_F(Program, TraceSetsItsFlagAndMarksEachStatement) {
+  poke(0xF2, 0x4A);
+  ASSERT_TRUE(line("TRACE"));
+  EXPECT_EQ(peek(0xF2), 0xA5);
+  const std::vector<std::string> out = run_program({"10 A=1:B=2", "20 END"});
+  EXPECT_EQ(out, std::vector<std::string>({"###"})) << a2test::dump();
+  ASSERT_TRUE(line("NOTRACE"));
+  EXPECT_EQ(peek(0xF2) & 0x80, 0);
+  EXPECT_EQ(A2_ROM[0xD810 - 0xC000], 0x20) << "JSR";
+}
+
+// What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it
+// was saved, then the after-LOAD entry, RUN through SETPTRS and NEWSTT, and
+// an error of its own through $D865.
+class Dos : public Basic {
+ protected:
+  static constexpr uint16_t HOOK = 0x0300, RUNSTUB = 0x0320, ERRSTUB = 0x0360, LOG = 0x0380;
+
+  void SetUp() override {
+    Basic::SetUp();
+    // CSW hook: log each character, then the screen.
+    const uint8_t hook[] = {0x8E, 0x7E, 0x03, 0xAE, 0x7F, 0x03, 0x9D, 0x80, 0x03, 0xEE, 0x7F, 0x03,
+                            0xAE, 0x7E, 0x03, 0x4C, 0xF0, 0xFD};
+    for (size_t i = 0; i < sizeof hook; ++i) poke(uint16_t(HOOK + i), hook[i]);
+    // DOS's RUN: JSR $D665 / STA $33 / STA $D8 / JMP $D7D2.
+    const uint8_t runstub[] = {0x20, 0x65, 0xD6, 0x85, 0x33, 0x85, 0xD8, 0x4C, 0xD2, 0xD7};
+    for (size_t i = 0; i < sizeof runstub; ++i) poke(uint16_t(RUNSTUB + i), runstub[i]);
+    // A DOS error while running: LDX #6 / LDA #3 / JMP $D865.
+    const uint8_t errstub[] = {0xA2, 0x06, 0xA9, 0x03, 0x4C, 0x65, 0xD8};
+    for (size_t i = 0; i < sizeof errstub; ++i) poke(uint16_t(ERRSTUB + i), errstub[i]);
+  }
+
+  // Lines as a saved file holds them, linked as if saved from $4001, and
+  // three bytes after the end link that must survive.
+  uint16_t load(const std::vector<std::vector<uint8_t>> &lines) {
+    uint16_t at = 0x0801, saved = 0x4001;
+    for (const std::vector<uint8_t> &l : lines) {
+      saved = uint16_t(saved + 2 + l.size());
+      poke(at++, uint8_t(saved));
+      poke(at++, uint8_t(saved >> 8));
+      for (uint8_t b : l) poke(at++, b);
+    }
+    for (uint8_t b : {0, 0, 0xEA, 0xEA, 0xEA}) poke(at++, b);
+    pokew(VARTAB, at);
+    pokew(PRGEND, at);
+    pokew(CSW, HOOK);
+    poke(0x37F, 0);
+    C02_PC = LOADED;
+    return at;
+  }
+  std::string logged() const {
+    std::string s;
+    for (int i = 0; i < peek(0x37F); ++i) s += char(peek(uint16_t(LOG + i)) & 0x7F);
+    return s;
+  }
+};
+
+TEST_F(Dos, AfterLoadRelinksAndPromptsThroughCswThenRuns) {
+  // 10 PRINT "RUN";1+1 / 20 END
+  const uint16_t end = load({{0x0A, 0x00, 0xBA, '"', 'R', 'U', 'N', '"', ';', '1', 0xC8, '1', 0x00},
+                             {0x14, 0x00, 0x80, 0x00}});
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(peekw(0x0801), 0x0801 + 15) << "relinked for TXTTAB";
+  EXPECT_EQ(peekw(0x0801 + 15), 0x0801 + 15 + 6);
+  EXPECT_EQ(peekw(VARTAB), end) << "VARTAB as DOS set it";
+  EXPECT_EQ(logged().find(']'), logged().size() - 1) << "the prompt went through CSW: " << logged();
+  EXPECT_EQ(peek(PROMPT), 0xDD);
+  poke(0x37F, 0);
+  C02_PC = RUNSTUB;
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(logged(), "RUN2\r]");
+  EXPECT_EQ(peekw(VARTAB), end);
+}
+
+TEST_F(Dos, ErrorEntryGoesToOnerrOrStopsQuietly) {
+  // 10 ONERR GOTO 100 / 20 CALL 864 / 30 PRINT "NO" / 100 PRINT "E";PEEK(222)
+  const std::vector<uint8_t> onerr = {0x0A, 0x00, 0xA5, 0xAB, '1', '0', '0', 0x00};
+  const std::vector<uint8_t> call = {0x14, 0x00, 0x8C, '8', '6', '4', 0x00};
+  const std::vector<uint8_t> no = {0x1E, 0x00, 0xBA, '"', 'N', 'O', '"', 0x00};
+  const std::vector<uint8_t> handler = {0x64, 0x00, 0xBA, '"', 'E', '"', ';', 0xE2, '(', '2', '2', '2', ')', 0x00};
+  load({onerr, call, no, handler});
+  ASSERT_TRUE(wait_for_key());
+  poke(0x37F, 0);
+  C02_PC = RUNSTUB;
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(logged(), "E6\r]");
+  EXPECT_EQ(peek(ERRNUM), 6);
+  load({call, no, handler});
+  ASSERT_TRUE(wait_for_key());
+  poke(0x37F, 0);
+  poke(0x24, 0);  // DOS has printed its message and a carriage return
+  C02_PC = RUNSTUB;
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(logged(), "]") << "no message of its own, no PRINT after the error";
+  EXPECT_EQ(peek(CURLIN + 1), 0xFF) << "direct mode";
+}
+
+// Emulated cycles for a few loops, for the record (not checked).
+TEST_F(Program, LoopTimings) {
+  const struct {
+    const char *name;
+    std::vector<std::string> prog;
+  } loops[] = {
+      {"empty FOR/NEXT of 1000", {"10 FOR I=1 TO 1000:NEXT"}},
+      {"string loop of 100", {"10 FOR I=1 TO 100:A$=A$+\"X\":B$=MID$(A$,I,1):NEXT"}},
+      {"numeric loop of 100", {"10 FOR I=1 TO 100:A=A+I*I/3:NEXT"}},
+  };
+  for (const auto &l : loops) {
+    run_program(l.prog);
+    std::printf("%s: %u cycles\n", l.name, waited);
+    RecordProperty(l.name, std::to_string(waited));
+  }
+}
+
 }  // namespace

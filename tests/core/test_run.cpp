@@ -2,6 +2,7 @@
 // stepping a2_cycle, its budgets hold, and each hook fires when it should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -163,6 +164,88 @@ TEST(RunLoop, StepHookStopsBeforeTheInstruction) {
     EXPECT_EQ(r.instructions, 2u);
     EXPECT_EQ(r.cycles, 8u);
     EXPECT_EQ(A2_MAIN[0x80], 0) << "not yet executed";
+}
+
+// A program that moves every memory switch and writes through each: the
+// batch's page tables must follow the switches as the flag-tested bus does.
+// It runs at $F000 from ROM and from both sides' language-card RAM alike,
+// so every read source fetches the same code.
+const unsigned char SWITCHER[] = {
+    0xAD, 0x81, 0xC0, 0xAD, 0x81, 0xC0,  // LDA $C081 twice: ROM read, bank 2 writes
+    0xA9, 0x11, 0x8D, 0x00, 0xD0,        // LDA #$11 / STA $D000
+    0xAD, 0x8B, 0xC0, 0xAD, 0x8B, 0xC0,  // LDA $C08B twice: bank 1 RAM
+    0xA9, 0x22, 0x8D, 0x00, 0xD0,        // LDA #$22 / STA $D000
+    0xAD, 0x00, 0xD0, 0x85, 0x10,        // LDA $D000 / STA $10
+    0x8D, 0x09, 0xC0,                    // STA $C009: ALTZP
+    0xA9, 0x33, 0x85, 0x10, 0x8D, 0x01, 0xD0,  // LDA #$33 / STA $10 / STA $D001
+    0x8D, 0x08, 0xC0,                    // STA $C008
+    0x8D, 0x05, 0xC0, 0xA9, 0x44, 0x8D, 0x00, 0x20, 0x8D, 0x04, 0xC0,  // RAMWRT: STA $2000
+    0x8D, 0x03, 0xC0, 0xAD, 0x00, 0x20, 0x8D, 0x02, 0xC0, 0x85, 0x11,  // RAMRD: LDA $2000
+    0x8D, 0x01, 0xC0, 0x8D, 0x55, 0xC0,  // 80STORE, PAGE2
+    0xA9, 0x55, 0x8D, 0x00, 0x04,        // STA $0400 (auxiliary)
+    0x8D, 0x57, 0xC0, 0x8D, 0x01, 0x20,  // HIRES: STA $2001 (auxiliary)
+    0x8D, 0x54, 0xC0, 0x8D, 0x02, 0x20,  // PAGE1: STA $2002 (main)
+    0x8D, 0x56, 0xC0, 0x8D, 0x00, 0xC0,  // LORES, 80STORE off
+    0xAD, 0x82, 0xC0, 0xA9, 0x66, 0x8D, 0x02, 0xD0,  // ROM read, no writes: STA $D002
+    0xEE, 0x83, 0xC0, 0x8D, 0x03, 0xD0,  // INC $C083 reads twice: writes on
+    0xE6, 0x12, 0x4C, 0x00, 0xF0,        // INC $12 / JMP $F000
+};
+constexpr unsigned SWITCHER_AT = 0xF000;
+
+void start_switcher() {
+    const char *none[A2_ROM_COUNT] = {};
+    a2_power_on(none, 1);
+    for (unsigned char *m : {A2_ROM, A2_BS_RAM, A2_ABS_RAM})
+        std::memcpy(m + (SWITCHER_AT - 0xC000), SWITCHER, sizeof SWITCHER);
+    C02_PC = SWITCHER_AT;
+}
+
+std::vector<unsigned char> memory_and_switches() {
+    std::vector<unsigned char> m;
+    for (const unsigned char *a : {A2_MAIN, A2_AUX}) m.insert(m.end(), a, a + A2_RAM_SIZE);
+    for (const unsigned char *a : {A2_BS_RAM, A2_ABS_RAM}) m.insert(m.end(), a, a + A2_BSRAM_SIZE);
+    for (int f : {A2_80STORE, A2_RDAUXRAM, A2_WRAUXRAM, A2_AUXZP, A2_PAGE2, A2_HIRES, A2_RDBSRAM, A2_WRBSRAM,
+                  A2_RWB2RAM, A2_LCPREWRITE})
+        m.push_back(static_cast<unsigned char>(f));
+    return m;
+}
+
+TEST(RunLoop, BatchesFollowEveryMemorySwitch) {
+    start_switcher();
+    while (static_cast<uint32_t>(A2_CLOCK) < 20000) a2_cycle();
+    const State stepped = state();
+    const std::vector<unsigned char> mem = memory_and_switches();
+    ASSERT_GT(A2_MAIN[0x12], 2) << "the program went round";
+    EXPECT_EQ(A2_AUX[0x0400], 0x55);
+    EXPECT_EQ(A2_AUX[0x2001], 0x55);
+    EXPECT_EQ(A2_MAIN[0x2002], 0x55);
+    start_switcher();
+    // Batches of every length, so the tables are also rebuilt at their starts.
+    for (uint32_t n = 1; static_cast<uint32_t>(A2_CLOCK) < 20000; n = n % 37 + 1)
+        a2_run(std::min<uint32_t>(n, 20000 - static_cast<uint32_t>(A2_CLOCK)), 0, A2RunHooks{});
+    EXPECT_TRUE(state() == stepped);
+    EXPECT_TRUE(memory_and_switches() == mem);
+}
+
+// The switches may be set between runs, by a front end or a test: the next
+// batch reads through them.
+TEST(RunLoop, SwitchesSetBetweenRunsTakeEffect) {
+    const char *none[A2_ROM_COUNT] = {};
+    a2_power_on(none, 1);
+    const unsigned char prog[] = {0xAD, 0x00, 0x20, 0x85, 0x12, 0x4C, 0x00, 0xF0};  // LDA $2000 / STA $12
+    std::memcpy(A2_ROM + (SWITCHER_AT - 0xC000), prog, sizeof prog);
+    C02_PC = SWITCHER_AT;
+    A2_MAIN[0x2000] = 0x01;
+    A2_AUX[0x2000] = 0x02;
+    a2_run(100, 0, A2RunHooks{});
+    EXPECT_EQ(A2_MAIN[0x12], 0x01);
+    A2_RDAUXRAM = 1;
+    a2_run(100, 0, A2RunHooks{});
+    EXPECT_EQ(A2_MAIN[0x12], 0x02);
+    A2_RDAUXRAM = 0;
+    A2_AUXZP = 1;
+    a2_run(100, 0, A2RunHooks{});
+    EXPECT_EQ(A2_AUX[0x12], 0x01);
 }
 
 }  // namespace
