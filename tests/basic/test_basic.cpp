@@ -236,6 +236,18 @@ TEST_F(Program, StopThenContGoesOn) {
   EXPECT_EQ(run("CONT"), std::vector<std::string>({"", "?CAN'T CONTINUE ERROR"})) << a2test::dump();
 }
 
+// The graphics statements are reached through the statement table: lo-res
+// points in the text page's nibbles, a hi-res dot in page 1.
+TEST_F(Program, GraphicsStatementsDrawThroughTheTable) {
+  run_program({"10 GR:COLOR=9:PLOT 1,1:COLOR=3:HLIN 0,2 AT 3:VLIN 0,1 AT 5", "20 HGR:HCOLOR=3:HPLOT 0,0"});
+  EXPECT_EQ(peek(0x0401) >> 4, 9) << "row 1 is the high nibble";
+  for (int x = 0; x <= 2; ++x) EXPECT_EQ(peek(uint16_t(0x0480 + x)) >> 4, 3) << x;
+  EXPECT_EQ(peek(0x0405) & 0x0F, 3);
+  EXPECT_EQ(peek(0x0405) >> 4, 3);
+  EXPECT_EQ(peek(0x2000) & 0x01, 1) << "the dot at 0,0";
+  EXPECT_EQ(A2_GRAPHICS, 1);
+}
+
 // Strings made over and over in a small string space: the collector keeps
 // every live one.
 TEST_F(Program, GarbageCollectionUnderPressureKeepsTheStrings) {
