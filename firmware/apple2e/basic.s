@@ -850,7 +850,8 @@ SCRTCH: lda #0
 SETPTRS:
         jsr STXTPT
         lda #0
-        FALLTO $D66C
+        sta PROMPT              ; not "]": a program runs
+        .assert * = $D66C, error, "CLEARC" 
 CLEARC: lda VARTAB
         ldy VARTAB+1
         sta ARYTAB
