@@ -273,7 +273,7 @@ TEST(RunLoop, BatchesFollowTheSlotSpace) {
         std::memcpy(A2_ROM + (SWITCHER_AT - 0xC000), main_prog, sizeof main_prog);
         for (unsigned i = 0x100; i < 0x1000; i++) A2_ROM[i] = static_cast<unsigned char>(i ^ 0xA5);
         for (unsigned i = 0; i < A2_PERIPH_ROM_SIZE; i++) A2_PERIPH_ROM[i] = static_cast<unsigned char>(i * 7);
-        for (unsigned i = 0; i < A2_PERIPH_XROM_SIZE; i++) A2_PERIPH_XROM[i] = static_cast<unsigned char>(i * 13 + 1);
+        for (unsigned i = 0; i < A2_PERIPH_XROM_SIZE; i++) A2_PERIPH_XROM[i] = static_cast<unsigned char>(i / A2_SLOT_XROM_SIZE * 0x35 + i + 1);
         std::memcpy(A2_PERIPH_ROM + 0x100, slot1_prog, sizeof slot1_prog);
         C02_PC = SWITCHER_AT;
     };
@@ -281,15 +281,19 @@ TEST(RunLoop, BatchesFollowTheSlotSpace) {
     while (static_cast<uint32_t>(A2_CLOCK) < 5000) a2_cycle();
     const State stepped = state();
     ASSERT_GT(A2_MAIN[0x25], 2) << "the program went round";
+    ASSERT_NE(A2_MAIN[0x20], A2_MAIN[0x21]) << "the slots' expansion ROMs differ";
     EXPECT_EQ(A2_MAIN[0x20], A2_PERIPH_XROM[1 * A2_SLOT_XROM_SIZE + 0x10]);
     EXPECT_EQ(A2_MAIN[0x21], A2_PERIPH_XROM[6 * A2_SLOT_XROM_SIZE + 0x10]);
     EXPECT_EQ(A2_MAIN[0x22], A2_ROM[0x810]);
     EXPECT_EQ(A2_MAIN[0x23], 0x00);
     EXPECT_EQ(A2_MAIN[0x24], A2_ROM[0x110]);
     setup();
+    a2_run(5000, 0, A2RunHooks{});
+    EXPECT_TRUE(state() == stepped) << "one long batch";
+    setup();
     for (uint32_t n = 1; static_cast<uint32_t>(A2_CLOCK) < 5000; n = n % 23 + 1)
         a2_run(std::min<uint32_t>(n, 5000 - static_cast<uint32_t>(A2_CLOCK)), 0, A2RunHooks{});
-    EXPECT_TRUE(state() == stepped);
+    EXPECT_TRUE(state() == stepped) << "short batches";
     EXPECT_EQ(A2_IOSELECT, 0);
 }
 
