@@ -299,53 +299,57 @@ STMTAB:
 ; ---------------------------------------------------------------------------
 ; Error texts; an error's number (ERRNUM, X at ERROR) is its offset here.
 
-; VAL(s): FIN on the string's text, a 0 put after it for the while.
-VAL:    jsr FREFAC
-        ldx TXTPTR
-        phx
-        ldx TXTPTR+1
-        phx
-        clc
-        adc INDEX
-        sta TXTPTR              ; for now: the byte after the text
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        lda (TXTPTR)
-        pha
-        lda TXTPTR
-        pha
-        lda TXTPTR+1
-        pha
-        lda #0
-        sta (TXTPTR)
-        lda INDEX
-        sta TXTPTR
-        lda INDEX+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        jsr FIN
-        pla
-        sta INDEX+1
-        pla
-        sta INDEX
-        pla
-        sta (INDEX)
-        pla
-        sta TXTPTR+1
-        pla
-        sta TXTPTR
-        stz VALTYP
-        rts
+DSCADD: clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc :+
+        inc DSCPTR+1
+:       rts
 
+; The descriptor at DSCPTR, then DSCPTR past it.
+VISIT3: jsr VISIT
+        lda #3
+        bra DSCADD
+; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
+VISIT:  lda (DSCPTR)
+        beq @r
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne @r
+        cpx FRESPC
+        bcs @r
+:       cmp HIGHDS+1
+        bcc @r
+        bne :+
+        cpx HIGHDS
+        bcc @r
+:       stx HIGHDS
+        sta HIGHDS+1
+        lda DSCPTR
+        sta HIGHTR
+        lda DSCPTR+1
+        sta HIGHTR+1
+@r:     rts
 
-CHR:    jsr CONINT
-        phx
-        lda #1
-        jsr STRSPA
-        pla
-        sta (FRESPC)
-        jmp PUTNEW
+; ---------------------------------------------------------------------------
+; Byte and address arguments.
+
+; The zero-ended text at Y,A (low in A).
+STROUT: sta INDEX
+        sty INDEX+1
+        ldy #0
+@l:     lda (INDEX),y
+        beq @r
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
 
         ORGAT $D260
 ERRTAB:
@@ -407,28 +411,16 @@ PRMSG:  lda ERRTAB,x
 ; Block moves and the memory check.
 
 
-; A new temporary from DSCTMP; FAC points at it.
-PUTNEW: ldx TEMPPT
-        cpx #TEMPEND
-        bne :+
-        ldx #E_COMPLEX
-        jmp ERROR
-:       lda DSCTMP
-        sta 0,x
-        lda DSCTMP+1
-        sta 1,x
-        lda DSCTMP+2
-        sta 2,x
-        stx FACMO
-        stz FACLO
-        stx LASTPT
-        inx
-        inx
-        inx
-        stx TEMPPT
-        lda #$FF
-        sta VALTYP
-        rts
+OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
+RELBIT: .byte 1, 2, 4
+RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
+OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
+ONE:    .byte $81, 0, 0, 0, 0
+
+
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
 
         ORGAT $D393
 BLTU:   jsr REASON              ; room up to Y,A, which becomes STREND
@@ -456,27 +448,28 @@ BLTU2:  lda HIGHTR
 @done:  rts
 
 
-RETURN: lda #$FF                ; no FOR matches: skip them all
-        sta FORPNT+1
-        pla
-        pla
-        jsr FNDFOR
-        txs
-        cmp #TK_GOSUB
+; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
+; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
+; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
+STRLIT: ldx #'"'
+        stx CHARAC
+        stx ENDCHR
+STRLT2: sta INDEX
+        sty INDEX+1
+        ldy #$FF
+:       iny
+        lda (INDEX),y
         beq :+
-        ldx #E_RETURN
-        jmp ERROR
-:       pla
-        pla
-        sta CURLIN
-        pla
-        sta CURLIN+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr DATA                ; past the rest of the GOSUB statement
-        jmp NEWSTT
+        cmp CHARAC
+        beq :+
+        cmp ENDCHR
+        bne :-
+:       sty DSCTMP
+@keep:  lda INDEX
+        sta DSCTMP+1
+        lda INDEX+1
+        sta DSCTMP+2
+        jmp PUTNEW
 
         ORGAT $D3E3
 REASON: cpy FRETOP+1
@@ -567,65 +560,69 @@ MAINLP: ldx #$F8
         jmp EXECST
 
 
-; ---------------------------------------------------------------------------
-; PRINT.
-PRINT:  bne PRINT1
-        jmp CRDO
-PRINT1: beq @ret
-        cmp #TK_TAB
-        beq @tab
-        cmp #TK_SPC
-        beq @tab
-        cmp #','
-        beq @comma
-        cmp #';'
-        beq @semi
-        jsr FRMEVL
-        bit VALTYP
-        bmi @str
-        jsr FOUT
-        jsr STROUT
-        bra @item
-@str:   jsr STRPRT
-@item:  jsr CHRGOT
-        bne PRINT1
-        jmp CRDO
-@comma: lda CH
-        cmp #24
+; Store the crunched line (LINNUM, body at IN, Y bytes) in the program,
+; replacing a line of that number; an empty body only deletes.
+INSLIN: sty TMPLEN
+        jsr FNDLIN
+        bcc @ins
+        lda (LOWTR)             ; the next line follows the link
+        sta INDEX
+        ldy #1
+        lda (LOWTR),y
+        sta INDEX+1
+        lda LOWTR
+        sta DEST
+        lda LOWTR+1
+        sta DEST+1
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+@ins:   lda IN
+        beq @fix
+        lda VARTAB              ; open a gap of body + 4 at LOWTR
+        sta HIGHTR
+        ldy VARTAB+1
+        sty HIGHTR+1
+        clc
+        adc TMPLEN
         bcc :+
-        jsr CRDO
-        bra @semi
-:       lda #' '
-        jsr OUTDO
-        lda CH
-        and #$0F
+        iny
+        clc
+:       adc #4
+        bcc :+
+        iny
+:       sta HIGHDS
+        sty HIGHDS+1
+        jsr BLTU
+        lda STREND
+        ldy STREND+1
+        jsr SETEND
+        ldy #0
+        lda #1                  ; any link: LNKPRG sets it
+        sta (LOWTR),y
+        iny
+        sta (LOWTR),y
+        iny
+        lda LINNUM
+        sta (LOWTR),y
+        iny
+        lda LINNUM+1
+        sta (LOWTR),y
+        ldx #0
+:       iny
+        lda IN,x
+        sta (LOWTR),y
+        inx
+        cpx TMPLEN
         bne :-
-@semi:  jsr CHRGET
-        bra PRINT1
-@tab:   pha
-        jsr CHRGET
-        jsr GETBYT
-        lda #')'
-        jsr SYNCHR
-        pla
-        cmp #TK_SPC
-        beq @spc
-        dex                     ; TAB(n): to column n-1, never back
-        txa
-        sec
-        sbc CH
-        bcc @sp2
-        beq @sp2
-        tax
-@spc:   inx
-@sp:    dex
-        beq @sp2
-        lda #' '
-        jsr OUTDO
-        bra @sp
-@sp2:   jsr CHRGOT
-        bra PRINT1
-@ret:   rts
+@fix:   jsr LNKPRG
+        jmp CLEARC
+
+
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
 
         ORGAT $D4F2
 LOADED: jsr LNKPRG
@@ -637,222 +634,6 @@ LOADED: jsr LNKPRG
 
 ; Find line LINNUM from TXTTAB (FNDLNC: from the line at X,A). C set: LOWTR
 ; at its link; C clear: LOWTR at the first higher line or the end link.
-
-; One operand: a number, string, variable, function, (expression), or a
-; unary -, + or NOT applied to one.
-TERM:   stz VALTYP
-        jsr CHRGOT
-        bcs :+
-@num:   jmp FIN
-:       cmp #'.'
-        beq @num
-        jsr ISLETC
-        bcs @var
-        cmp #'"'
-        beq @str
-        cmp #'('
-        beq @paren
-        cmp #TK_MINUS
-        beq @neg
-        cmp #TK_NOT
-        beq @not
-        cmp #TK_FN
-        bne :+
-        jmp FNCALL
-:       cmp #TK_SGN
-        bcc @syn
-        cmp #TK_LEFT+3
-        bcc FUNC
-@syn:   jmp SNERR
-@neg:   jsr CHRGET
-        lda #$7D
-        jsr EXPR
-        jsr CHKNUM
-        jmp NEGOP
-@not:   jsr CHRGET
-        lda #$5A
-        jsr EXPR
-        jsr CHKNUM
-        ldy #0
-        lda FAC
-        bne :+
-        iny
-:       jmp SNGFLT
-@paren: jsr CHRGET
-        jsr FRMEVL
-        jmp CHKCLS
-@str:   lda TXTPTR
-        ldy TXTPTR+1
-        clc
-        adc #1
-        bcc :+
-        iny
-:       jsr STRLIT
-        jmp TXTEND
-@var:   jsr PTRGET
-        ldx VALTYP
-        bmi @svar
-        ldx INTFLG
-        bmi @ivar
-        jmp MOVFM
-@svar:  sta FACMO
-        sty FACLO
-        rts
-@ivar:  sta INDEX
-        sty INDEX+1
-        ldy #1
-        lda (INDEX),y
-        tay
-        lda (INDEX)
-        jmp GIVAYF
-
-; Functions $D2-$EA. The handler's address goes on the stack first, so the
-; argument's type check returns into it.
-FUNC:   cmp #TK_SCRN
-        bne :+
-        jsr CHRGET
-        jmp FN_SCRN
-:       cmp #TK_LEFT
-        bcc :+
-        jmp LRMID
-:
-        sbc #TK_SGN-1           ; C clear: index
-        asl a
-        tay
-        lda FNTAB+1,y
-        pha
-        lda FNTAB,y
-        pha
-        phy
-        jsr CHRGET
-        jsr PARCHK
-        pla
-        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
-        beq @s
-        cmp #($E5 - TK_SGN) * 2
-        beq @s
-        cmp #($E6 - TK_SGN) * 2
-        beq @s
-        jmp CHKNUM
-@s:     jmp CHKSTR
-
-FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USR-1, FRE-1, FN_SCRN-1, SNERR-1, POS-1
-        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
-        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
-
-
-; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
-; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
-; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
-STRLIT: ldx #'"'
-        stx CHARAC
-        stx ENDCHR
-STRLT2: sta INDEX
-        sty INDEX+1
-        ldy #$FF
-:       iny
-        lda (INDEX),y
-        beq :+
-        cmp CHARAC
-        beq :+
-        cmp ENDCHR
-        bne :-
-:       sty DSCTMP
-@keep:  lda INDEX
-        sta DSCTMP+1
-        lda INDEX+1
-        sta DSCTMP+2
-        jmp PUTNEW
-
-        ORGAT $D61A
-FNDLIN: lda TXTTAB
-        ldx TXTTAB+1
-FNDLNC: ldy #1
-        sta LOWTR
-        stx LOWTR+1
-        lda (LOWTR),y
-        beq @no
-        ldy #3
-        lda LINNUM+1
-        cmp (LOWTR),y
-        bcc @no
-        bne @next
-        dey
-        lda LINNUM
-        cmp (LOWTR),y
-        bcc @no
-        beq @yes
-@next:  ldy #1
-        lda (LOWTR),y
-        tax
-        lda (LOWTR)
-        bra FNDLNC
-@no:    clc
-@yes:   rts
-
-
-POS:    ldy CH
-        jmp SNGFLT
-
-        ORGAT $D64B
-SCRTCH: lda #0
-        tay
-        sta (TXTTAB),y
-        iny
-        sta (TXTTAB),y
-        lda TXTTAB
-        clc
-        adc #2
-        sta VARTAB
-        sta PRGEND
-        lda TXTTAB+1
-        adc #0
-        sta VARTAB+1
-        sta PRGEND+1
-        FALLTO $D665
-SETPTRS:
-        jsr STXTPT
-        lda #0
-        FALLTO $D66C
-CLEARC: lda VARTAB
-        ldy VARTAB+1
-        sta ARYTAB
-        sty ARYTAB+1
-        sta STREND
-        sty STREND+1
-        lda MEMSIZ
-        ldy MEMSIZ+1
-        sta FRETOP
-        sty FRETOP+1
-        jsr RESTOR
-        .assert * = $D683, error, "STKINI"
-; Empty the stack and the temporaries, keeping the caller's return.
-STKINI: ldx #TEMPST
-        stx TEMPPT
-        pla
-        tay
-        pla
-        ldx #$F8
-        txs
-        pha
-        tya
-        pha
-        lda #0
-        sta OLDTXT+1
-        sta SUBFLG
-        rts
-        .assert * = $D697, error, "STXTPT"
-STXTPT: clc
-        lda TXTTAB
-        adc #$FF
-        sta TXTPTR
-        lda TXTTAB+1
-        adc #$FF
-        sta TXTPTR+1
-        rts
-
-; ---------------------------------------------------------------------------
-; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
 ; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
@@ -1020,302 +801,96 @@ GETSPA: ldx #1                  ; one collection allowed
         bra @try
 :       jmp MEMERR
 
+        ORGAT $D61A
+FNDLIN: lda TXTTAB
+        ldx TXTTAB+1
+FNDLNC: ldy #1
+        sta LOWTR
+        stx LOWTR+1
+        lda (LOWTR),y
+        beq @no
+        ldy #3
+        lda LINNUM+1
+        cmp (LOWTR),y
+        bcc @no
+        bne @next
+        dey
+        lda LINNUM
+        cmp (LOWTR),y
+        bcc @no
+        beq @yes
+@next:  ldy #1
+        lda (LOWTR),y
+        tax
+        lda (LOWTR)
+        bra FNDLNC
+@no:    clc
+@yes:   rts
 
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
+
+POS:    ldy CH
+        jmp SNGFLT
+
+        ORGAT $D64B
+SCRTCH: lda #0
         tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-        ORGAT $D7D2
-NEWSTT: tsx
-        stx REMSTK
-        jsr ISCNTC
-        lda TXTPTR
-        ldy TXTPTR+1
-        ldx CURLIN+1
-        inx
-        beq :+
-        sta OLDTXT              ; where CONT and RESUME come back to
-        sty OLDTXT+1
-:       lda (TXTPTR)
-        beq NEXTLN
-        cmp #':'
-        beq EXECST
-        bne NSSYN
-NEXTLN: ldy #2                  ; the next line's link, high byte
-        lda (TXTPTR),y
-        beq ENDPRG
+        sta (TXTTAB),y
         iny
-        lda (TXTPTR),y
-        sta CURLIN
-        iny
-        lda (TXTPTR),y
-        sta CURLIN+1
-        tya
+        sta (TXTTAB),y
+        lda TXTTAB
         clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc EXECST
-        inc TXTPTR+1
-        FALLTO $D80C
-EXECST: bit TRCFLG
-        bpl GO
-        .assert * = $D810, error, "trace call"
-        jsr TRACEPR             ; returns to $D812 + 1
-GO:     jsr CHRGET
-        bra GO2
-; A fresh line unless the cursor is at its start.
-CRIF:   lda CH
-        beq :+
-        jmp CRDO
-:       rts
-        FALLTO $D820
-GO2:    jsr EXECUTE
-        jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jmp COUT
-@r:     rts
-
-
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
+        adc #2
+        sta VARTAB
+        sta PRGEND
+        lda TXTTAB+1
+        adc #0
+        sta VARTAB+1
+        sta PRGEND+1
+        FALLTO $D665
+SETPTRS:
+        jsr STXTPT
+        lda #0
+        sta PROMPT              ; not "]": a program runs
+        .assert * = $D66C, error, "CLEARC" 
+CLEARC: lda VARTAB
+        ldy VARTAB+1
+        sta ARYTAB
+        sty ARYTAB+1
+        sta STREND
+        sty STREND+1
+        lda MEMSIZ
+        ldy MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        jsr RESTOR
+        .assert * = $D683, error, "STKINI"
+; Empty the stack and the temporaries, keeping the caller's return.
+STKINI: ldx #TEMPST
+        stx TEMPPT
+        pla
+        tay
+        pla
+        ldx #$F8
+        txs
+        pha
+        tya
+        pha
+        lda #0
+        sta OLDTXT+1
+        sta SUBFLG
         rts
-
-        ORGAT $D846
-SYNERR: jmp SNERR
-
-        .assert * = $D849, error, "RESTOR"
-RESTOR: clc
+        .assert * = $D697, error, "STXTPT"
+STXTPT: clc
         lda TXTTAB
         adc #$FF
-        sta DATPTR
+        sta TXTPTR
         lda TXTTAB+1
         adc #$FF
-        sta DATPTR+1
+        sta TXTPTR+1
         rts
-
-        ORGAT $D858
-ISCNTC: lda KBD
-        cmp #$83
-        beq :+
-        rts
-:       jmp CTRLC
-
-; DOS and BASIC.SYSTEM after an error they reported: ONERR takes it with
-; X as ERRNUM, otherwise back to the prompt without a message.
-        ORGAT $D865
-DOSERR: bit ERRFLG
-        bpl :+
-        ldy CURLIN+1
-        iny
-        beq :+
-        jmp HANDLERR
-:       jmp RESTRT
-
-
-; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
-LRMID:  pha
-        jsr CHRGET
-        jsr CHKOPN
-        jsr FRMEVL
-        jsr CHKSTR
-        pla
-        tax
-        lda FACLO
-        pha
-        lda FACMO
-        pha
-        phx
-        jsr COMBYTE
-        phx
-        ldx #255
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr COMBYTE
-:       jsr CHKCLS
-        stx TMPLEN              ; m
-        pla
-        sta COUNT               ; n
-        pla
-        sta CPRTYP              ; the function
-        pla
-        sta LASTOP
-        pla
-        sta LASTOP+1
-        lda COUNT
-        bne :+
-        jmp ILLQ
-:       lda (LASTOP)            ; L
-        sta FTEMP
-        ldy COUNT
-        ldx CPRTYP
-        cpx #TK_LEFT+2
-        bne @lr
-        dey                     ; MID$ starts at n-1
-        tya
-        bra @st
-@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
-        lda #0
-        cpx #TK_LEFT
-        beq @st
-        lda FTEMP               ; RIGHT$ starts at L-n, or 0
-        sec
-        sbc COUNT
-        bcs @st
-        lda #0
-@st:    sta FTEMP+2
-        lda FTEMP               ; at most m, at most what is left
-        sec
-        sbc FTEMP+2
-        bcs :+
-        lda #0
-:       cmp TMPLEN
-        bcc :+
-        lda TMPLEN
-:       sta FTEMP+1
-@go:    lda FTEMP+1
-        jsr STRSPA
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        lda INDEX
-        clc
-        adc FTEMP+2
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       lda FTEMP+1
-        jsr MOVSTR
-        jmp PUTNEW
-
-        ORGAT $D912
-RUN:    pla
-        pla
-        stz ERRFLG
-        jsr CHRGOT
-        bne :+
-        jsr SETPTRS
-        jmp NEWSTT
-:       jsr CLEARC
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
-PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
-:       sta VARNAM
-        ldx #0
-        stx VALTYP
-        stx INTFLG
-        stx VARNAM+1
-        jsr CHRGET
-        bcc @c2
-        jsr ISLETC
-        bcc @sfx
-@c2:    sta VARNAM+1
-:       jsr CHRGET              ; further letters and digits do not count
-        bcc :-
-        jsr ISLETC
-        bcs :-
-@sfx:   cmp #'$'
-        bne :+
-        lda #$FF
-        sta VALTYP
-        bra @two
-:       cmp #'%'
-        bne @nosfx
-        lda #$80
-        sta INTFLG
-        ora VARNAM
-        sta VARNAM
-@two:   lda VARNAM+1
-        ora #$80
-        sta VARNAM+1
-        jsr CHRGET
-@nosfx: bit SUBFLG
-        bvc :+
-        pha
-        lda VARNAM
-        ora #$80
-        sta VARNAM
-        pla
-:       rts
-
-
-; The zero-ended text at Y,A (low in A).
-STROUT: sta INDEX
-        sty INDEX+1
-        ldy #0
-@l:     lda (INDEX),y
-        beq @r
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
-
-        ORGAT $D995
-DATA:   jsr DATAN
-        .assert * = $D998, error, "ADDON"
-ADDON:  tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc CHKRTS
-        inc TXTPTR+1
-CHKRTS: rts
-        .assert * = $D9A3, error, "DATAN"
-DATAN:  ldx #':'
-        .byte $2C
-REMN:   ldx #0
-        stx CHARAC
-        ldy #0
-        sty ENDCHR
-@swap:  lda ENDCHR
-        ldx CHARAC
-        sta CHARAC
-        stx ENDCHR
-@scan:  lda (TXTPTR),y
-        beq @ret
-        cmp ENDCHR
-        beq @ret
-        iny
-        cmp #'"'
-        bne @scan
-        beq @swap
-@ret:   rts
 
 ; ---------------------------------------------------------------------------
-; Flow statements.
-
+; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
 ; AND, OR: true is 1, false 0.
 LOGIC:  ldx FTEMP
@@ -1425,6 +1000,254 @@ CONCAT: ldy #0
         jmp ELOOP
 
 
+; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
+PTRNAM: jsr CHRGOT
+        jsr ISLETC
+        bcs :+
+        jmp SNERR
+:       sta VARNAM
+        ldx #0
+        stx VALTYP
+        stx INTFLG
+        stx VARNAM+1
+        jsr CHRGET
+        bcc @c2
+        jsr ISLETC
+        bcc @sfx
+@c2:    sta VARNAM+1
+:       jsr CHRGET              ; further letters and digits do not count
+        bcc :-
+        jsr ISLETC
+        bcs :-
+@sfx:   cmp #'$'
+        bne :+
+        lda #$FF
+        sta VALTYP
+        bra @two
+:       cmp #'%'
+        bne @nosfx
+        lda #$80
+        sta INTFLG
+        ora VARNAM
+        sta VARNAM
+@two:   lda VARNAM+1
+        ora #$80
+        sta VARNAM+1
+        jsr CHRGET
+@nosfx: bit SUBFLG
+        bvc :+
+        pha
+        lda VARNAM
+        ora #$80
+        sta VARNAM
+        pla
+:       rts
+
+
+PEEK:   jsr GETADR
+        ldy #0
+        lda (LINNUM),y
+        tay
+        jmp SNGFLT
+
+        ORGAT $D7D2
+NEWSTT: tsx
+        stx REMSTK
+        jsr ISCNTC
+        lda TXTPTR
+        ldy TXTPTR+1
+        ldx CURLIN+1
+        inx
+        beq :+
+        sta OLDTXT              ; where CONT and RESUME come back to
+        sty OLDTXT+1
+:       lda (TXTPTR)
+        beq NEXTLN
+        cmp #':'
+        beq EXECST
+        bne NSSYN
+NEXTLN: ldy #2                  ; the next line's link, high byte
+        lda (TXTPTR),y
+        beq ENDPRG
+        iny
+        lda (TXTPTR),y
+        sta CURLIN
+        iny
+        lda (TXTPTR),y
+        sta CURLIN+1
+        tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc EXECST
+        inc TXTPTR+1
+        FALLTO $D80C
+EXECST: bit TRCFLG
+        bpl GO
+        .assert * = $D810, error, "trace call"
+        jsr TRACEPR             ; returns to $D812 + 1
+GO:     jsr CHRGET
+        bra GO2
+; A fresh line unless the cursor is at its start.
+CRIF:   lda CH
+        beq :+
+        jmp CRDO
+:       rts
+        FALLTO $D820
+GO2:    jsr EXECUTE
+        jmp NEWSTT
+
+ENDPRG: jmp END
+NSSYN:  jmp SNERR
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jmp COUT
+@r:     rts
+
+
+TAPE:   jmp SNERR               ; no cassette
+AMPER:  jmp $03F5
+REM:    jsr REMN
+        jmp ADDON
+
+        ORGAT $D846
+SYNERR: jmp SNERR
+
+        .assert * = $D849, error, "RESTOR"
+RESTOR: clc
+        lda TXTTAB
+        adc #$FF
+        sta DATPTR
+        lda TXTTAB+1
+        adc #$FF
+        sta DATPTR+1
+        rts
+
+        ORGAT $D858
+ISCNTC: lda KBD
+        cmp #$83
+        beq :+
+        rts
+:       jmp CTRLC
+
+; DOS and BASIC.SYSTEM after an error they reported: ONERR takes it with
+; X as ERRNUM, otherwise back to the prompt without a message.
+        ORGAT $D865
+DOSERR: bit ERRFLG
+        bpl :+
+        ldy CURLIN+1
+        iny
+        beq :+
+        jmp HANDLERR
+:       jmp RESTRT
+
+
+; ---------------------------------------------------------------------------
+; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+LIST:   jsr LINGET              ; a: 0 when absent
+        jsr @setb
+        jsr CHRGOT
+        beq @go
+        cmp #TK_MINUS
+        beq :+
+        jmp SNERR
+:       lda LINNUM
+        pha
+        lda LINNUM+1
+        pha
+        jsr CHRGET
+        jsr LINGET
+        jsr @setb
+        pla
+        sta LINNUM+1
+        pla
+        sta LINNUM
+        bra @go
+@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
+        ldx LINNUM+1
+        sta LASTOP
+        stx LASTOP+1
+        ora LINNUM+1
+        bne :+
+        dec LASTOP
+        dec LASTOP+1
+:       rts
+@go:    jsr FNDLIN
+        lda LOWTR
+        sta INPTR
+        lda LOWTR+1
+        sta INPTR+1
+@line:  ldy #1
+        lda (INPTR),y
+        beq @done
+        ldy #3
+        lda LASTOP+1
+        cmp (INPTR),y
+        bcc @done
+        bne :+
+        dey
+        lda LASTOP
+        cmp (INPTR),y
+        bcc @done
+:       jsr ISCNTC
+        ldy #2
+        lda (INPTR),y
+        tax
+        iny
+        lda (INPTR),y
+        jsr LINPRT
+        lda #' '
+        jsr OUTDO
+        ldy #4
+@ch:    lda (INPTR),y
+        beq @eol
+        bmi @tok
+        jsr OUTDO
+@nx:    iny
+        bne @ch
+@tok:   sty COUNT
+        jsr PRTOKEN
+        ldy COUNT
+        bra @nx
+@eol:   jsr CRDO
+        ldy #1
+        lda (INPTR),y
+        tax
+        lda (INPTR)
+        sta INPTR
+        stx INPTR+1
+        bra @line
+@done:  rts
+
+
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
+        rts
+NOTRACE:
+        lsr TRCFLG
+        rts
+
+        ORGAT $D912
+RUN:    pla
+        pla
+        stz ERRFLG
+        jsr CHRGOT
+        bne :+
+        jsr SETPTRS
+        jmp NEWSTT
+:       jsr CLEARC
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
 ; Take the string FAC points at (it must be one); see FRETMP.
 FREFAC: jsr CHKSTR
         lda FACMO
@@ -1479,20 +1302,188 @@ POPTMP: sta INDEX
         rts
 
 
-; RESUME: back to the start of the statement that failed.
-RESUME:
-RESUME_impl:
-        lda ERRLIN
-        sta CURLIN
-        lda ERRLIN+1
-        sta CURLIN+1
-        lda ERRPOS
+GET:    jsr ERRDIR
+        jsr RDKEY
+        and #$7F
+        sta IN
+        stz IN+1
+        lda #$40
+        sta INPFLG
+        jmp INPUT2
+
+        ORGAT $D995
+DATA:   jsr DATAN
+        .assert * = $D998, error, "ADDON"
+ADDON:  tya
+        clc
+        adc TXTPTR
         sta TXTPTR
-        lda ERRPOS+1
-        sta TXTPTR+1
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
+        bcc CHKRTS
+        inc TXTPTR+1
+CHKRTS: rts
+        .assert * = $D9A3, error, "DATAN"
+DATAN:  ldx #':'
+        .byte $2C
+REMN:   ldx #0
+        stx CHARAC
+        ldy #0
+        sty ENDCHR
+@swap:  lda ENDCHR
+        ldx CHARAC
+        sta CHARAC
+        stx ENDCHR
+@scan:  lda (TXTPTR),y
+        beq @ret
+        cmp ENDCHR
+        beq @ret
+        iny
+        cmp #'"'
+        bne @scan
+        beq @swap
+@ret:   rts
+
+; ---------------------------------------------------------------------------
+; Flow statements.
+
+
+; One operand: a number, string, variable, function, (expression), or a
+; unary -, + or NOT applied to one.
+TERM:   stz VALTYP
+        jsr CHRGOT
+        bcs :+
+@num:   jmp FIN
+:       cmp #'.'
+        beq @num
+        jsr ISLETC
+        bcs @var
+        cmp #'"'
+        beq @str
+        cmp #'('
+        beq @paren
+        cmp #TK_MINUS
+        beq @neg
+        cmp #TK_NOT
+        beq @not
+        cmp #TK_FN
+        bne :+
+        jmp FNCALL
+:       cmp #TK_SGN
+        bcc @syn
+        cmp #TK_LEFT+3
+        bcc FUNC
+@syn:   jmp SNERR
+@neg:   jsr CHRGET
+        lda #$7D
+        jsr EXPR
+        jsr CHKNUM
+        jmp NEGOP
+@not:   jsr CHRGET
+        lda #$5A
+        jsr EXPR
+        jsr CHKNUM
+        ldy #0
+        lda FAC
+        bne :+
+        iny
+:       jmp SNGFLT
+@paren: jsr CHRGET
+        jsr FRMEVL
+        jmp CHKCLS
+@str:   lda TXTPTR
+        ldy TXTPTR+1
+        clc
+        adc #1
+        bcc :+
+        iny
+:       jsr STRLIT
+        jmp TXTEND
+@var:   jsr PTRGET
+        ldx VALTYP
+        bmi @svar
+        ldx INTFLG
+        bmi @ivar
+        jmp MOVFM
+@svar:  sta FACMO
+        sty FACLO
+        rts
+@ivar:  sta INDEX
+        sty INDEX+1
+        ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+; Functions $D2-$EA. The handler's address goes on the stack first, so the
+; argument's type check returns into it.
+FUNC:   cmp #TK_SCRN
+        bne :+
+        jsr CHRGET
+        jmp FN_SCRN
+:       cmp #TK_LEFT
+        bcc :+
+        jmp LRMID
+:
+        sbc #TK_SGN-1           ; C clear: index
+        asl a
+        tay
+        lda FNTAB+1,y
+        pha
+        lda FNTAB,y
+        pha
+        phy
+        jsr CHRGET
+        jsr PARCHK
+        pla
+        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
+        beq @s
+        cmp #($E5 - TK_SGN) * 2
+        beq @s
+        cmp #($E6 - TK_SGN) * 2
+        beq @s
+        jmp CHKNUM
+@s:     jmp CHKSTR
+
+FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USR-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
+        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
+        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
+
+
+; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
+; 64000 and beyond are a SYNTAX ERROR.
+LINGET: ldx #0
+        stx LINNUM
+        stx LINNUM+1
+@l:     bcs @r
+        sbc #$2F                ; C clear: the digit's value
+        sta CHARAC
+        lda LINNUM+1
+        cmp #25
+        bcc :+
+        jmp SNERR
+:       lda LINNUM
+        ldy LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        clc
+        adc LINNUM
+        sta LINNUM
+        tya
+        adc LINNUM+1
+        sta LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        lda LINNUM
+        clc
+        adc CHARAC
+        sta LINNUM
+        bcc :+
+        inc LINNUM+1
+:       jsr CHRGET
+        bra @l
+@r:     rts
 
         ORGAT $DAFB
 CRDO:   lda #$0D
@@ -1560,6 +1551,68 @@ OUTDO:  ora #$80
         rts
 
 
+; Operands on the stack: FAC packed (rounded), and back into FTEMP.
+PUSHFAC:
+        ldx #<FTEMP
+        ldy #>FTEMP
+        jsr MOVMF
+        ply                     ; the return address stays on top
+        plx
+        lda FTEMP+4
+        pha
+        lda FTEMP+3
+        pha
+        lda FTEMP+2
+        pha
+        lda FTEMP+1
+        pha
+        lda FTEMP
+        pha
+        phx
+        phy
+        rts
+POPFT:  ply
+        plx
+        pla
+        sta FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
+
+; ---------------------------------------------------------------------------
+; Strings: temporaries, space, the collector.
+
+
+; Dispatch: A = CHRGOT's character, flags as it left them.
+EXECUTE:
+        beq @r
+        sec
+        sbc #$80
+        bcc @let
+        cmp #$40
+        bcs @syn
+        asl a
+        tay
+        lda STMTAB+1,y
+        pha
+        lda STMTAB,y
+        pha
+        jmp CHRGET
+@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
+        beq @r
+        jmp LET
+@syn:   jmp SNERR
+@r:     rts
+
+
 GOSUB:  tsx
         cpx #$40
         bcs :+
@@ -1583,32 +1636,91 @@ GOSUB:  tsx
 
 
 
-OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
-RELBIT: .byte 1, 2, 4
-RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
-OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
-ONE:    .byte $81, 0, 0, 0, 0
-
-
-; Dispatch: A = CHRGOT's character, flags as it left them.
-EXECUTE:
+; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
+INLINE: jsr GETLN
+        ldy #0
+@l:     lda IN,y
+        and #$7F
+        cmp #$0D
+        bne :+
+        lda #0
+:       sta IN,y
         beq @r
-        sec
-        sbc #$80
-        bcc @let
-        cmp #$40
-        bcs @syn
-        asl a
-        tay
-        lda STMTAB+1,y
-        pha
-        lda STMTAB,y
-        pha
-        jmp CHRGET
-@let:   jmp LET
-@syn:   jmp SNERR
+        iny
+        bne @l
 @r:     rts
 
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+
+; A new temporary from DSCTMP; FAC points at it.
+PUTNEW: ldx TEMPPT
+        cpx #TEMPEND
+        bne :+
+        ldx #E_COMPLEX
+        jmp ERROR
+:       lda DSCTMP
+        sta 0,x
+        lda DSCTMP+1
+        sta 1,x
+        lda DSCTMP+2
+        sta 2,x
+        stx FACMO
+        stz FACLO
+        stx LASTPT
+        inx
+        inx
+        inx
+        stx TEMPPT
+        lda #$FF
+        sta VALTYP
+        rts
+
+
+ONERR:  lda #TK_GOTO
+        jsr SYNCHR
+        lda TXTPTR
+        sta TXTPSV
+        lda TXTPTR+1
+        sta TXTPSV+1
+        lda CURLIN
+        sta CURLSV
+        lda CURLIN+1
+        sta CURLSV+1
+        lda #$80
+        sta ERRFLG
+        jmp REM
+
+
+; Error: "?" text " ERROR", the bell, then the line when running.
+ERRMSG: jsr CRDO
+        lda #'?'
+        jsr OUTDO
+        jsr PRMSG
+        ldx #MSG_ERROR
+        jsr PRMSG
+        lda #$87
+        jsr OUTDO
+        jmp ERRIN
+
+; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
 
 ; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
 MOVEDN:
@@ -1629,64 +1741,17 @@ MOVEDN:
 @done:  rts
 
 
-ONERR:  lda #TK_GOTO
-        jsr SYNCHR
-        lda TXTPTR
-        sta TXTPSV
-        lda TXTPTR+1
-        sta TXTPSV+1
-        lda CURLIN
-        sta CURLSV
-        lda CURLIN+1
-        sta CURLSV+1
-        lda #$80
-        sta ERRFLG
-        jmp REM
+PRNUM:  jsr SLOTNO
+        jmp OUTPORT
+INNUM:  jsr SLOTNO
+        jmp INPORT
+SLOTNO: jsr GETBYT
+        txa
+        cmp #8
+        bcc :+
+        jmp ILLQ
+:       rts
 
-
-CONT:   pla
-        pla
-        ldy OLDTXT+1
-        bne :+
-        ldx #E_CONT
-        jmp ERROR
-:       lda OLDTXT
-        sta TXTPTR
-        sty TXTPTR+1
-        lda OLDLIN
-        sta CURLIN
-        lda OLDLIN+1
-        sta CURLIN+1
-        jmp NEWSTT
-
-
-; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
-INLINE: jsr GETLN
-        ldy #0
-@l:     lda IN,y
-        and #$7F
-        cmp #$0D
-        bne :+
-        lda #0
-:       sta IN,y
-        beq @r
-        iny
-        bne @l
-@r:     rts
-
-
-; Error: "?" text " ERROR", the bell, then the line when running.
-ERRMSG: jsr CRDO
-        lda #'?'
-        jsr OUTDO
-        jsr PRMSG
-        ldx #MSG_ERROR
-        jsr PRMSG
-        lda #$87
-        jsr OUTDO
-        jmp ERRIN
-
-; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
 
 ; GOTO: LINNUM from the text; forward from this line when it lies ahead.
 GOTO:   jsr LINGET
@@ -1739,45 +1804,25 @@ MOVSTR: tax
 ; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
 ; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
 
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
+DIM:    lda #$80
+        sta DIMFLG
+        jsr PTRGET
+        stz DIMFLG
+        jsr CHRGOT
+        cmp #','
         bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
-
-
-PRNUM:  jsr SLOTNO
-        jmp OUTPORT
-INNUM:  jsr SLOTNO
-        jmp INPORT
-SLOTNO: jsr GETBYT
-        txa
-        cmp #8
-        bcc :+
-        jmp ILLQ
+        jsr CHRGET
+        bra DIM
 :       rts
 
 
-GET:    jsr ERRDIR
-        jsr RDKEY
-        and #$7F
-        sta IN
-        stz IN+1
-        lda #$40
-        sta INPFLG
-        jmp INPUT2
+CHR:    jsr CONINT
+        phx
+        lda #1
+        jsr STRSPA
+        pla
+        sta (FRESPC)
+        jmp PUTNEW
 
 
 NORMAL:
@@ -1796,15 +1841,22 @@ SETFLG: stx INVFLG
         rts
 
 
-VTAB:   jsr GETBYT
-        txa
-        beq :+
-        cmp #25
-        bcs :+
-        dex
-        txa
-        jmp TABV
-:       jmp ILLQ
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
+
+
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
 
 
 ; A = the size of one element: 5 real, 3 string, 2 integer.
@@ -1818,53 +1870,9 @@ ESIZE:  lda #5
 :       rts
 
 
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
+LEN:    jsr FREFAC
         tay
         jmp SNGFLT
-
-
-TAPE:   jmp SNERR               ; no cassette
-AMPER:  jmp $03F5
-REM:    jsr REMN
-        jmp ADDON
-
-
-PEEK:   jsr GETADR
-        ldy #0
-        lda (LINNUM),y
-        tay
-        jmp SNGFLT
-
-
-POKE:   jsr GETNUM
-        txa
-        ldy #0
-        sta (LINNUM),y
-        rts
-
-
-NEW:    pla
-        pla
-        jsr SCRTCH
-        jmp NEWSTT
-
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
-        rts
-
-
-; CALL -3288: the stack as the last error found it.
-STKRST_impl:
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
 
 
 STR:    jsr FOUT
@@ -1976,80 +1984,83 @@ ELOOP:  jsr CHRGOT
         jmp ELOOP
 
 
-PTRFND: ldx SUBFLG
-        stz SUBFLG
-        cmp #'('
-        bne @simple
-        cpx #0
-        bne @simple             ; not for FOR, DEF and FN names
-        jmp ARRAY
-@simple:
-        lda VARTAB
-        ldy VARTAB+1
-@look:  sta LOWTR
-        sty LOWTR+1
-        cpy ARYTAB+1
-        bne :+
-        cmp ARYTAB
-        beq @new
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @found
-@nx:    lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #7
-        bcc @look
-        iny
-        bra @look
-@new:  lda STREND              ; the arrays move up by an entry
-        sta HIGHTR
-        lda STREND+1
-        sta HIGHTR+1
-        lda STREND
-        clc
-        adc #7
-        sta HIGHDS
-        ldy STREND+1
-        bcc :+
-        iny
-:       sty HIGHDS+1
-        jsr BLTU
-        lda ARYTAB
-        clc
-        adc #7
-        sta ARYTAB
-        bcc :+
-        inc ARYTAB+1
-:       ldy #0
-        lda VARNAM
-        sta (LOWTR),y
-        iny
-        lda VARNAM+1
-        sta (LOWTR),y
-        lda #0
-:       iny
-        sta (LOWTR),y
-        cpy #6
-        bne :-
-@found: lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #2
-        bcc @ret
-        iny
-@ret:   sta VARPNT
-        sty VARPNT+1
-        rts
-
-
 ; ---------------------------------------------------------------------------
-; Small statements.
-TEXT:   jmp SETTXT
+; END, STOP, BREAK.
+STOP:   sec
+        .byte $24               ; skips the CLC
+END:    clc
+ENDSTP: php
+        ldx CURLIN+1
+        inx
+        beq :+
+        lda TXTPTR              ; CONT goes on from here
+        sta OLDTXT
+        lda TXTPTR+1
+        sta OLDTXT+1
+        lda CURLIN
+        sta OLDLIN
+        lda CURLIN+1
+        sta OLDLIN+1
+:       plp
+        bcs :+
+        jmp RESTRT
+:       jsr CRDO
+        ldx #MSG_BREAK
+        jsr PRMSG
+ERRIN:  ldx CURLIN+1
+        inx
+        beq :+
+        ldx #MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+:       jmp RESTRT
+
+CTRLC:  bit KBDSTRB
+        ldx #E_CTRLC
+        bit ERRFLG
+        bpl STOP
+        ldy CURLIN+1
+        iny
+        beq STOP
+
+; ONERR: note where and why, then GOTO the ONERR line with the stack as it
+; was at the statement's start.
+HANDLERR:
+HANDLERR_impl:
+        stx ERRNUM
+        lda CURLIN
+        sta ERRLIN
+        lda CURLIN+1
+        sta ERRLIN+1
+        lda OLDTXT
+        sta ERRPOS
+        lda OLDTXT+1
+        sta ERRPOS+1
+        ldx REMSTK
+        stx ERRSTK
+        txs
+        lda #TEMPST
+        sta TEMPPT
+        lda TXTPSV
+        sta TXTPTR
+        lda TXTPSV+1
+        sta TXTPTR+1
+        lda CURLSV
+        sta CURLIN
+        lda CURLSV+1
+        sta CURLIN+1
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+; CALL -3288: the stack as the last error found it.
+STKRST_impl:
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
 
         ORGAT $DEB2
 PARCHK: jsr CHKOPN
@@ -2214,16 +2225,20 @@ PTRGET: jsr PTRNAM
 
 ; ISLETC at $E07D; the cold start sits in between.
 
-DIM:    lda #$80
-        sta DIMFLG
-        jsr PTRGET
-        stz DIMFLG
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr CHRGET
-        bra DIM
-:       rts
+; RESUME: back to the start of the statement that failed.
+RESUME:
+RESUME_impl:
+        lda ERRLIN
+        sta CURLIN
+        lda ERRLIN+1
+        sta CURLIN+1
+        lda ERRPOS
+        sta TXTPTR
+        lda ERRPOS+1
+        sta TXTPTR+1
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
 
         ORGAT $E000
 BASIC:  jmp COLD
@@ -2307,91 +2322,6 @@ ISLETC: cmp #'A'
 :       rts
 
 
-; ---------------------------------------------------------------------------
-; END, STOP, BREAK.
-STOP:   sec
-        .byte $24               ; skips the CLC
-END:    clc
-ENDSTP: php
-        ldx CURLIN+1
-        inx
-        beq :+
-        lda TXTPTR              ; CONT goes on from here
-        sta OLDTXT
-        lda TXTPTR+1
-        sta OLDTXT+1
-        lda CURLIN
-        sta OLDLIN
-        lda CURLIN+1
-        sta OLDLIN+1
-:       plp
-        bcs :+
-        jmp RESTRT
-:       jsr CRDO
-        ldx #MSG_BREAK
-        jsr PRMSG
-ERRIN:  ldx CURLIN+1
-        inx
-        beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-:       jmp RESTRT
-
-CTRLC:  bit KBDSTRB
-        ldx #E_CTRLC
-        bit ERRFLG
-        bpl STOP
-        ldy CURLIN+1
-        iny
-        beq STOP
-
-; ONERR: note where and why, then GOTO the ONERR line with the stack as it
-; was at the statement's start.
-HANDLERR:
-HANDLERR_impl:
-        stx ERRNUM
-        lda CURLIN
-        sta ERRLIN
-        lda CURLIN+1
-        sta ERRLIN+1
-        lda OLDTXT
-        sta ERRPOS
-        lda OLDTXT+1
-        sta ERRPOS+1
-        ldx REMSTK
-        stx ERRSTK
-        txs
-        lda #TEMPST
-        sta TEMPPT
-        lda TXTPSV
-        sta TXTPTR
-        lda TXTPSV+1
-        sta TXTPTR+1
-        lda CURLSV
-        sta CURLIN
-        lda CURLSV+1
-        sta CURLIN+1
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-CLEAR:  pla
-        pla
-        jsr CLEARC
-        jmp NEWSTT
-
-        ORGAT $E10C
-AYINT:  lda FAC
-        cmp #$90
-        bcc :+
-        jmp ILLQ
-:       jmp QINT
-
-
 ; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
 ; step (5), limit (5).
 NEXT:   pla
@@ -2453,176 +2383,163 @@ NEXT1:  bne @var
 :       jmp NEWSTT
 
 
-; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
-; 64000 and beyond are a SYNTAX ERROR.
-LINGET: ldx #0
-        stx LINNUM
-        stx LINNUM+1
-@l:     bcs @r
-        sbc #$2F                ; C clear: the digit's value
-        sta CHARAC
-        lda LINNUM+1
-        cmp #25
-        bcc :+
-        jmp SNERR
-:       lda LINNUM
-        ldy LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        clc
-        adc LINNUM
-        sta LINNUM
-        tya
-        adc LINNUM+1
-        sta LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        lda LINNUM
-        clc
-        adc CHARAC
-        sta LINNUM
-        bcc :+
-        inc LINNUM+1
-:       jsr CHRGET
-        bra @l
-@r:     rts
-
-
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
-        bcc :+
-        inc DSCPTR+1
-:       rts
-
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
-        lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Byte and address arguments.
-
-; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
-; at STREND.
-FINDARY:
-        lda ARYTAB
-        ldx ARYTAB+1
-@look:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        clc
-        beq @r
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @r                  ; C set by the compare
-@nx:    ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        pha
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
-        tax
-        pla
-        bra @look
-@r:     rts
-
-
-
-; Operands on the stack: FAC packed (rounded), and back into FTEMP.
-PUSHFAC:
-        ldx #<FTEMP
-        ldy #>FTEMP
-        jsr MOVMF
-        ply                     ; the return address stays on top
-        plx
-        lda FTEMP+4
-        pha
-        lda FTEMP+3
-        pha
-        lda FTEMP+2
-        pha
-        lda FTEMP+1
-        pha
-        lda FTEMP
-        pha
-        phx
-        phy
-        rts
-POPFT:  ply
-        plx
-        pla
-        sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
-        phx
-        phy
-        rts
-
-; ---------------------------------------------------------------------------
-; Strings: temporaries, space, the collector.
-
-
-IF:     jsr FRMEVL
-        lda FAC
-        tax
-        jsr CHRGOT
-        cmp #TK_GOTO
-        beq @goto
-        lda #TK_THEN
-        jsr SYNCHR
+POKE:   jsr GETNUM
         txa
-        beq @false
+        ldy #0
+        sta (LINNUM),y
+        rts
+
+        ORGAT $E10C
+AYINT:  lda FAC
+        cmp #$90
+        bcc :+
+        jmp ILLQ
+:       jmp QINT
+
+
+; ---------------------------------------------------------------------------
+; Assignment.
+LET:    jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda #TK_EQUAL
+        jsr SYNCHR
+        lda INTFLG
+        pha
+        lda VALTYP
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        jsr FRMEVL
+        pla
+        sta FORPNT
+        pla
+        sta FORPNT+1
+        pla
+        asl a
+        jsr CHKVAL
+        pla
+        sta INTFLG
+        bcs LETSTR
+; FAC into the number at FORPNT (an integer when INTFLG says so).
+LETNUM: bit INTFLG
+        bmi :+
+        ldx FORPNT
+        ldy FORPNT+1
+        jmp MOVMF
+:       jsr AYINT
+        ldy #0
+        lda FACMO
+        sta (FORPNT),y
+        iny
+        lda FACLO
+        sta (FORPNT),y
+        rts
+
+; The string FAC points at into the descriptor at FORPNT: a temporary is
+; taken over, a variable's string is copied.
+LETSTR: lda FACLO
+        bne @copy
+        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
+        lda (FACMO),y
+        cmp #3
+        bcc @copy
+        jsr @put
+        lda FACMO
+        ldy FACLO
+        jmp POPTMP
+@copy:  lda (FACMO)
+        beq @put
+        jsr STRSPA
+        lda FACMO
+        ldy FACLO
+        jsr FRETMP
+        pha
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        pla
+        jsr MOVSTR
+        ldy #2
+:       lda DSCTMP,y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+@put:   ldy #2
+:       lda (FACMO),y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+
+
+; VAL(s): FIN on the string's text, a 0 put after it for the while.
+VAL:    jsr FREFAC
+        ldx TXTPTR
+        phx
+        ldx TXTPTR+1
+        phx
+        clc
+        adc INDEX
+        sta TXTPTR              ; for now: the byte after the text
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        lda (TXTPTR)
+        pha
+        lda TXTPTR
+        pha
+        lda TXTPTR+1
+        pha
+        lda #0
+        sta (TXTPTR)
+        lda INDEX
+        sta TXTPTR
+        lda INDEX+1
+        sta TXTPTR+1
         jsr CHRGOT
-        bcs :+
-        jmp GOTO
-:       jmp EXECUTE
-@goto:  txa
-        beq @false
-        jsr CHRGOT
-        jmp EXECUTE
-@false: jmp REM
+        jsr FIN
+        pla
+        sta INDEX+1
+        pla
+        sta INDEX
+        pla
+        sta (INDEX)
+        pla
+        sta TXTPTR+1
+        pla
+        sta TXTPTR
+        stz VALTYP
+        rts
+
+
+; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
+; its token, DATLIN its line.
+FNDDATA:
+@l:     lda (TXTPTR)
+        bne @stmt
+        ldy #2
+        lda (TXTPTR),y
+        bne :+
+        ldx #E_DATA
+        jmp ERROR
+:       iny
+        lda (TXTPTR),y
+        sta DATLIN
+        iny
+        lda (TXTPTR),y
+        sta DATLIN+1
+        jsr ADDON
+@stmt:  jsr CHRGET
+        cmp #TK_DATA
+        beq :+
+        jsr DATA
+        bra @l
+:       rts
 
 
 ; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
@@ -2653,29 +2570,118 @@ FNDFOR: tsx
 @r:     rts
 
 
-; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
-; its token, DATLIN its line.
-FNDDATA:
-@l:     lda (TXTPTR)
-        bne @stmt
-        ldy #2
-        lda (TXTPTR),y
+; Token A as " WORD ".
+PRTOKEN:
+        sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @pr
+:       lda (INDEX)
+        inc INDEX
         bne :+
-        ldx #E_DATA
-        jmp ERROR
-:       iny
-        lda (TXTPTR),y
-        sta DATLIN
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@pr:    lda #' '
+        jsr OUTDO
+        ldy #0
+:       lda (INDEX),y
+        pha
+        jsr OUTDO
         iny
-        lda (TXTPTR),y
-        sta DATLIN+1
-        jsr ADDON
-@stmt:  jsr CHRGET
-        cmp #TK_DATA
+        pla
+        bpl :-
+        lda #' '
+        jmp OUTDO
+
+; ---------------------------------------------------------------------------
+; Signed Y (low), A (high) into FAC.
+
+; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
+UMUL:   lda #0
+        sta LASTOP
+        sta LASTOP+1
+        phx
+        ldx #16
+@l:     asl LASTOP
+        rol LASTOP+1
+        bcs @ovf
+        asl DEST
+        rol DEST+1
+        bcc @n
+        clc
+        lda LASTOP
+        adc INDEX
+        sta LASTOP
+        lda LASTOP+1
+        adc INDEX+1
+        sta LASTOP+1
+        bcs @ovf
+@n:     dex
+        bne @l
+        lda LASTOP
+        sta INDEX
+        lda LASTOP+1
+        sta INDEX+1
+        plx
+        rts
+@ovf:   jmp MEMERR
+
+
+RETURN: lda #$FF                ; no FOR matches: skip them all
+        sta FORPNT+1
+        pla
+        pla
+        jsr FNDFOR
+        txs
+        cmp #TK_GOSUB
         beq :+
-        jsr DATA
-        bra @l
-:       rts
+        ldx #E_RETURN
+        jmp ERROR
+:       pla
+        pla
+        sta CURLIN
+        pla
+        sta CURLIN+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr DATA                ; past the rest of the GOSUB statement
+        jmp NEWSTT
+
+
+CONT:   pla
+        pla
+        ldy OLDTXT+1
+        bne :+
+        ldx #E_CONT
+        jmp ERROR
+:       lda OLDTXT
+        sta TXTPTR
+        sty TXTPTR+1
+        lda OLDLIN
+        sta CURLIN
+        lda OLDLIN+1
+        sta CURLIN+1
+        jmp NEWSTT
+
+
+VTAB:   jsr GETBYT
+        txa
+        beq :+
+        cmp #25
+        bcs :+
+        dex
+        txa
+        jmp TABV
+:       jmp ILLQ
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -3014,227 +3020,223 @@ GARBAG: lda MEMSIZ
 
 
 
-; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
-LIST:   jsr LINGET              ; a: 0 when absent
-        jsr @setb
-        jsr CHRGOT
-        beq @go
-        cmp #TK_MINUS
-        beq :+
-        jmp SNERR
-:       lda LINNUM
-        pha
-        lda LINNUM+1
-        pha
+; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
+LRMID:  pha
         jsr CHRGET
-        jsr LINGET
-        jsr @setb
-        pla
-        sta LINNUM+1
-        pla
-        sta LINNUM
-        bra @go
-@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
-        ldx LINNUM+1
-        sta LASTOP
-        stx LASTOP+1
-        ora LINNUM+1
-        bne :+
-        dec LASTOP
-        dec LASTOP+1
-:       rts
-@go:    jsr FNDLIN
-        lda LOWTR
-        sta INPTR
-        lda LOWTR+1
-        sta INPTR+1
-@line:  ldy #1
-        lda (INPTR),y
-        beq @done
-        ldy #3
-        lda LASTOP+1
-        cmp (INPTR),y
-        bcc @done
-        bne :+
-        dey
-        lda LASTOP
-        cmp (INPTR),y
-        bcc @done
-:       jsr ISCNTC
-        ldy #2
-        lda (INPTR),y
-        tax
-        iny
-        lda (INPTR),y
-        jsr LINPRT
-        lda #' '
-        jsr OUTDO
-        ldy #4
-@ch:    lda (INPTR),y
-        beq @eol
-        bmi @tok
-        jsr OUTDO
-@nx:    iny
-        bne @ch
-@tok:   sty COUNT
-        jsr PRTOKEN
-        ldy COUNT
-        bra @nx
-@eol:   jsr CRDO
-        ldy #1
-        lda (INPTR),y
-        tax
-        lda (INPTR)
-        sta INPTR
-        stx INPTR+1
-        bra @line
-@done:  rts
-
-
-; ---------------------------------------------------------------------------
-; Assignment.
-LET:    jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda #TK_EQUAL
-        jsr SYNCHR
-        lda INTFLG
-        pha
-        lda VALTYP
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
+        jsr CHKOPN
         jsr FRMEVL
+        jsr CHKSTR
         pla
-        sta FORPNT
-        pla
-        sta FORPNT+1
-        pla
-        asl a
-        jsr CHKVAL
-        pla
-        sta INTFLG
-        bcs LETSTR
-; FAC into the number at FORPNT (an integer when INTFLG says so).
-LETNUM: bit INTFLG
-        bmi :+
-        ldx FORPNT
-        ldy FORPNT+1
-        jmp MOVMF
-:       jsr AYINT
-        ldy #0
-        lda FACMO
-        sta (FORPNT),y
-        iny
+        tax
         lda FACLO
-        sta (FORPNT),y
-        rts
-
-; The string FAC points at into the descriptor at FORPNT: a temporary is
-; taken over, a variable's string is copied.
-LETSTR: lda FACLO
-        bne @copy
-        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
-        lda (FACMO),y
-        cmp #3
-        bcc @copy
-        jsr @put
-        lda FACMO
-        ldy FACLO
-        jmp POPTMP
-@copy:  lda (FACMO)
-        beq @put
-        jsr STRSPA
-        lda FACMO
-        ldy FACLO
-        jsr FRETMP
         pha
+        lda FACMO
+        pha
+        phx
+        jsr COMBYTE
+        phx
+        ldx #255
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr COMBYTE
+:       jsr CHKCLS
+        stx TMPLEN              ; m
+        pla
+        sta COUNT               ; n
+        pla
+        sta CPRTYP              ; the function
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda COUNT
+        bne :+
+        jmp ILLQ
+:       lda (LASTOP)            ; L
+        sta FTEMP
+        ldy COUNT
+        ldx CPRTYP
+        cpx #TK_LEFT+2
+        bne @lr
+        dey                     ; MID$ starts at n-1
+        tya
+        bra @st
+@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
+        lda #0
+        cpx #TK_LEFT
+        beq @st
+        lda FTEMP               ; RIGHT$ starts at L-n, or 0
+        sec
+        sbc COUNT
+        bcs @st
+        lda #0
+@st:    sta FTEMP+2
+        lda FTEMP               ; at most m, at most what is left
+        sec
+        sbc FTEMP+2
+        bcs :+
+        lda #0
+:       cmp TMPLEN
+        bcc :+
+        lda TMPLEN
+:       sta FTEMP+1
+@go:    lda FTEMP+1
+        jsr STRSPA
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP
         lda FRESPC
         sta DEST
         lda FRESPC+1
         sta DEST+1
-        pla
-        jsr MOVSTR
-        ldy #2
-:       lda DSCTMP,y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-@put:   ldy #2
-:       lda (FACMO),y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-
-
-; Store the crunched line (LINNUM, body at IN, Y bytes) in the program,
-; replacing a line of that number; an empty body only deletes.
-INSLIN: sty TMPLEN
-        jsr FNDLIN
-        bcc @ins
-        lda (LOWTR)             ; the next line follows the link
+        lda INDEX
+        clc
+        adc FTEMP+2
         sta INDEX
+        bcc :+
+        inc INDEX+1
+:       lda FTEMP+1
+        jsr MOVSTR
+        jmp PUTNEW
+
+
+; ---------------------------------------------------------------------------
+; PRINT.
+PRINT:  bne PRINT1
+        jmp CRDO
+PRINT1: beq @ret
+        cmp #TK_TAB
+        beq @tab
+        cmp #TK_SPC
+        beq @tab
+        cmp #','
+        beq @comma
+        cmp #';'
+        beq @semi
+        jsr FRMEVL
+        bit VALTYP
+        bmi @str
+        jsr FOUT
+        jsr STROUT
+        bra @item
+@str:   jsr STRPRT
+@item:  jsr CHRGOT
+        bne PRINT1
+        jmp CRDO
+@comma: lda CH
+        cmp #24
+        bcc :+
+        jsr CRDO
+        bra @semi
+:       lda #' '
+        jsr OUTDO
+        lda CH
+        and #$0F
+        bne :-
+@semi:  jsr CHRGET
+        bra PRINT1
+@tab:   pha
+        jsr CHRGET
+        jsr GETBYT
+        lda #')'
+        jsr SYNCHR
+        pla
+        cmp #TK_SPC
+        beq @spc
+        dex                     ; TAB(n): to column n-1, never back
+        txa
+        sec
+        sbc CH
+        bcc @sp2
+        beq @sp2
+        tax
+@spc:   inx
+@sp:    dex
+        beq @sp2
+        lda #' '
+        jsr OUTDO
+        bra @sp
+@sp2:   jsr CHRGOT
+        bra PRINT1
+@ret:   rts
+
+
+PTRFND: ldx SUBFLG
+        stz SUBFLG
+        cmp #'('
+        bne @simple
+        cpx #0
+        bne @simple             ; not for FOR, DEF and FN names
+        jmp ARRAY
+@simple:
+        lda VARTAB
+        ldy VARTAB+1
+@look:  sta LOWTR
+        sty LOWTR+1
+        cpy ARYTAB+1
+        bne :+
+        cmp ARYTAB
+        beq @new
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
         ldy #1
         lda (LOWTR),y
-        sta INDEX+1
-        lda LOWTR
-        sta DEST
-        lda LOWTR+1
-        sta DEST+1
-        jsr MOVEDN
-        lda DEST
-        ldy DEST+1
-        jsr SETEND
-@ins:   lda IN
-        beq @fix
-        lda VARTAB              ; open a gap of body + 4 at LOWTR
+        cmp VARNAM+1
+        beq @found
+@nx:    lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #7
+        bcc @look
+        iny
+        bra @look
+@new:  lda STREND              ; the arrays move up by an entry
         sta HIGHTR
-        ldy VARTAB+1
-        sty HIGHTR+1
-        clc
-        adc TMPLEN
-        bcc :+
-        iny
-        clc
-:       adc #4
-        bcc :+
-        iny
-:       sta HIGHDS
-        sty HIGHDS+1
-        jsr BLTU
+        lda STREND+1
+        sta HIGHTR+1
         lda STREND
+        clc
+        adc #7
+        sta HIGHDS
         ldy STREND+1
-        jsr SETEND
-        ldy #0
-        lda #1                  ; any link: LNKPRG sets it
+        bcc :+
+        iny
+:       sty HIGHDS+1
+        jsr BLTU
+        lda ARYTAB
+        clc
+        adc #7
+        sta ARYTAB
+        bcc :+
+        inc ARYTAB+1
+:       ldy #0
+        lda VARNAM
         sta (LOWTR),y
         iny
+        lda VARNAM+1
         sta (LOWTR),y
-        iny
-        lda LINNUM
-        sta (LOWTR),y
-        iny
-        lda LINNUM+1
-        sta (LOWTR),y
-        ldx #0
+        lda #0
 :       iny
-        lda IN,x
         sta (LOWTR),y
-        inx
-        cpx TMPLEN
+        cpy #6
         bne :-
-@fix:   jsr LNKPRG
-        jmp CLEARC
+@found: lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #2
+        bcc @ret
+        iny
+@ret:   sta VARPNT
+        sty VARPNT+1
+        rts
 
 
-LEN:    jsr FREFAC
-        tay
-        jmp SNGFLT
+NEW:    pla
+        pla
+        jsr SCRTCH
+        jmp NEWSTT
 
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
@@ -3248,42 +3250,49 @@ CONINT: jsr AYINT
         jmp CHRGOT
 
 
-; Token A as " WORD ".
-PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
+; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
+; at STREND.
+FINDARY:
+        lda ARYTAB
+        ldx ARYTAB+1
+@look:  sta LOWTR
+        stx LOWTR+1
+        cpx STREND+1
         bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
-        jsr OUTDO
-        ldy #0
-:       lda (INDEX),y
+        cmp STREND
+        clc
+        beq @r
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @r                  ; C set by the compare
+@nx:    ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
         pha
-        jsr OUTDO
         iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        tax
         pla
-        bpl :-
-        lda #' '
-        jmp OUTDO
+        bra @look
+@r:     rts
+
+
+
+CLEAR:  pla
+        pla
+        jsr CLEARC
+        jmp NEWSTT
+
 
 ; ---------------------------------------------------------------------------
-; Signed Y (low), A (high) into FAC.
-
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
+; Small statements.
+TEXT:   jmp SETTXT
 
         ORGAT $E746
 GETNUM: jsr FRMNUM
@@ -3306,33 +3315,32 @@ GETADR: lda FAC
         rts
 
 
-; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
-UMUL:   lda #0
-        sta LASTOP
-        sta LASTOP+1
-        phx
-        ldx #16
-@l:     asl LASTOP
-        rol LASTOP+1
-        bcs @ovf
-        asl DEST
-        rol DEST+1
-        bcc @n
-        clc
-        lda LASTOP
-        adc INDEX
-        sta LASTOP
-        lda LASTOP+1
-        adc INDEX+1
-        sta LASTOP+1
-        bcs @ovf
-@n:     dex
-        bne @l
-        lda LASTOP
-        sta INDEX
-        lda LASTOP+1
-        sta INDEX+1
-        plx
+IF:     jsr FRMEVL
+        lda FAC
+        tax
+        jsr CHRGOT
+        cmp #TK_GOTO
+        beq @goto
+        lda #TK_THEN
+        jsr SYNCHR
+        txa
+        beq @false
+        jsr CHRGOT
+        bcs :+
+        jmp GOTO
+:       jmp EXECUTE
+@goto:  txa
+        beq @false
+        jsr CHRGOT
+        jmp EXECUTE
+@false: jmp REM
+
+
+HTAB:   jsr GETBYT
+        txa
+        bne :+
+        jmp ILLQ
+:       dex
+        stx CH
         rts
-@ovf:   jmp MEMERR
 
