@@ -148,7 +148,7 @@ NEWY    = TEMP2+1
 HMASK   = TEMP2+2
 HMODE   = TEMP2+3       ; 0 plot, $80 toggle (XDRAW), $40 plot counting collisions
 SHBYTE  = TEMP2+4
-SHQUAD  = RESULT        ; rotation in quarter turns
+SHQUAD  = RESULT        ; rotation in eighths of a turn
 SHREP   = RESULT+1
 
 ; Soft switches.
@@ -2148,7 +2148,9 @@ sy2:    dec a
         sta HPOSY
         rts
 
-; One vector (A bits 0-2: plot flag, direction), SCALE times.
+; One vector (A bits 0-2: plot flag, direction), SCALE times, turned by
+; ROT to the nearest eighth of a turn (a slanted step is one across and
+; one down).
 SHVEC:  and #7
         tax
         lda SCALE
@@ -2158,21 +2160,32 @@ shv1:   cpx #4
         phx
         jsr HDOT
         plx
-shv2:   txa
+shv2:   txa                     ; the move, in eighths of a turn
+        asl a
         clc
         adc SHQUAD
-        and #3
+        and #7
         phx
-        jsr shmove
-        plx
+        tax
+        lda OCTX,x
+        beq shv3
+        bmi shv4
+        jsr RIGHT1
+        bra shv3
+shv4:   jsr LEFT1
+shv3:   lda OCTY,x
+        beq shv6
+        bmi shv5
+        jsr DOWN1
+        bra shv6
+shv5:   jsr UP1
+shv6:   plx
         dec SHREP
         bne shv1
         rts
-shmove: beq UP1
-        cmp #2
-        beq DOWN1
-        bcc RIGHT1
-        jmp LEFT1
+; Each eighth of a turn from up, clockwise: the step across and down.
+OCTX:   .byte 0, 1, 1, 1, 0, $FF, $FF, $FF
+OCTY:   .byte $FF, $FF, 0, 1, 1, 1, 0, $FF
 
 ; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB).
 ST_XDRAW:
@@ -2222,14 +2235,13 @@ dr1a:   lda (SHAPEL),y
         bcc dr2
         inc SHAPEH
 dr2:    stz COLCNT
-        lda ROT                 ; the nearest quarter turn
+        lda ROT                 ; the nearest eighth of a turn
         clc
-        adc #8
+        adc #4
         lsr a
         lsr a
         lsr a
-        lsr a
-        and #3
+        and #7
         sta SHQUAD
 dr3:    lda (SHAPEL)
         beq dr9
