@@ -249,7 +249,7 @@ KEYWORDS:
         .byte 0                 ; end of the table
 
 ; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL, POP, ON, SPEED=; and GETARYPT.
+; WAIT, DEL, POP, SPEED=; and GETARYPT.
 DEF     = SNERR
 FNCALL  = SNERR
 HIMEM   = SNERR
@@ -257,7 +257,6 @@ LOMEM   = SNERR
 WAITS   = SNERR
 DEL     = SNERR
 POP     = SNERR
-ON      = SNERR
 SPEED   = SNERR
 GETARYPT_impl = SNERR
 
@@ -286,70 +285,70 @@ TK_SCRN  = $D7
 TK_LEFT  = $E8
 
 ; Statement handlers, token $80 onwards: address - 1 for an RTS dispatch.
+; CLEAR and NEW are CLEARC and SCRTCH themselves: the stack they empty
+; keeps the return to NEWSTT. TEXT is the monitor's SETTXT.
 STMTAB:
         .word END-1, FOR-1, NEXT-1, DATA-1, INPUT-1, DEL-1, DIM-1, READ-1
-        .word ST_GR-1, TEXT-1, PRNUM-1, INNUM-1, CALL-1, ST_PLOT-1, ST_HLIN-1, ST_VLIN-1
+        .word ST_GR-1, SETTXT-1, PRNUM-1, INNUM-1, CALL-1, ST_PLOT-1, ST_HLIN-1, ST_VLIN-1
         .word ST_HGR2-1, ST_HGR-1, ST_HCOLOR-1, ST_HPLOT-1, ST_DRAW-1, ST_XDRAW-1, HTAB-1, HOME-1
         .word ST_ROT-1, ST_SCALE-1, ST_SHLOAD-1, TRACE-1, NOTRACE-1, NORMAL-1, INVERSE-1, FLASH-1
         .word ST_COLOR-1, POP-1, VTAB-1, HIMEM-1, LOMEM-1, ONERR-1, RESUME-1, TAPE-1
         .word TAPE-1, SPEED-1, LET-1, GOTO-1, RUN-1, IF-1, RESTOR-1, AMPER-1
         .word GOSUB-1, RETURN-1, REM-1, STOP-1, ON-1, WAITS-1, TAPE-1, TAPE-1
-        .word DEF-1, POKE-1, PRINT-1, CONT-1, LIST-1, CLEAR-1, GET-1, NEW-1
+        .word DEF-1, POKE-1, PRINT-1, CONT-1, LIST-1, CLEARC-1, GET-1, SCRTCH-1
 
 ; ---------------------------------------------------------------------------
 ; Error texts; an error's number (ERRNUM, X at ERROR) is its offset here.
 
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
-        bcc :+
-        inc DSCPTR+1
-:       rts
+; VAL(s): FIN on the string's text, a 0 put after it for the while.
+VAL:    jsr FREFAC
+        ldx TXTPTR
+        phx
+        ldx TXTPTR+1
+        phx
+        clc
+        adc INDEX
+        sta TXTPTR              ; for now: the byte after the text
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        lda (TXTPTR)
+        pha
+        lda TXTPTR
+        pha
+        lda TXTPTR+1
+        pha
+        lda #0
+        sta (TXTPTR)
+        lda INDEX
+        sta TXTPTR
+        lda INDEX+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        jsr FIN
+        pla
+        sta INDEX+1
+        pla
+        sta INDEX
+        pla
+        sta (INDEX)
+        pla
+        sta TXTPTR+1
+        pla
+        sta TXTPTR
+        stz VALTYP
+        rts
 
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
+
+; A = the size of one element: 5 real, 3 string, 2 integer.
+ESIZE:  lda #5
+        ldx VALTYP
+        bpl :+
         lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Byte and address arguments.
-
-; The zero-ended text at Y,A (low in A).
-STROUT: sta INDEX
-        sty INDEX+1
-        ldy #0
-@l:     lda (INDEX),y
-        beq @r
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
+:       bit INTFLG
+        bpl :+
+        lda #2
+:       rts
 
         ORGAT $D260
 ERRTAB:
@@ -411,16 +410,28 @@ PRMSG:  lda ERRTAB,x
 ; Block moves and the memory check.
 
 
-OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
-RELBIT: .byte 1, 2, 4
-RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
-OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
-ONE:    .byte $81, 0, 0, 0, 0
-
-
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
+; A new temporary from DSCTMP; FAC points at it.
+PUTNEW: ldx TEMPPT
+        cpx #TEMPEND
+        bne :+
+        ldx #E_COMPLEX
+        jmp ERROR
+:       lda DSCTMP
+        sta 0,x
+        lda DSCTMP+1
+        sta 1,x
+        lda DSCTMP+2
+        sta 2,x
+        stx FACMO
+        stz FACLO
+        stx LASTPT
+        inx
+        inx
+        inx
+        stx TEMPPT
+        lda #$FF
+        sta VALTYP
+        rts
 
         ORGAT $D393
 BLTU:   jsr REASON              ; room up to Y,A, which becomes STREND
@@ -448,28 +459,27 @@ BLTU2:  lda HIGHTR
 @done:  rts
 
 
-; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
-; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
-; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
-STRLIT: ldx #'"'
-        stx CHARAC
-        stx ENDCHR
-STRLT2: sta INDEX
-        sty INDEX+1
-        ldy #$FF
-:       iny
-        lda (INDEX),y
+RETURN: lda #$FF                ; no FOR matches: skip them all
+        sta FORPNT+1
+        pla
+        pla
+        jsr FNDFOR
+        txs
+        cmp #TK_GOSUB
         beq :+
-        cmp CHARAC
-        beq :+
-        cmp ENDCHR
-        bne :-
-:       sty DSCTMP
-@keep:  lda INDEX
-        sta DSCTMP+1
-        lda INDEX+1
-        sta DSCTMP+2
-        jmp PUTNEW
+        ldx #E_RETURN
+        jmp ERROR
+:       pla
+        pla
+        sta CURLIN
+        pla
+        sta CURLIN+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr DATA                ; past the rest of the GOSUB statement
+        jmp NEWSTT
 
         ORGAT $D3E3
 REASON: cpy FRETOP+1
@@ -540,10 +550,7 @@ MAINLP: ldx #$F8
         lda #TEMPST
         sta TEMPPT
         jsr INLINE
-        lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
+        jsr SETIN
         jsr CHRGET
         bcs @direct
         jsr LINGET
@@ -553,75 +560,75 @@ MAINLP: ldx #$F8
 @direct:
         ldx #0
         jsr PARSE0
-        lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
+        jsr SETIN
         jmp EXECST
 
 
-; Store the crunched line (LINNUM, body at IN, Y bytes) in the program,
-; replacing a line of that number; an empty body only deletes.
-INSLIN: sty TMPLEN
-        jsr FNDLIN
-        bcc @ins
-        lda (LOWTR)             ; the next line follows the link
-        sta INDEX
-        ldy #1
-        lda (LOWTR),y
-        sta INDEX+1
-        lda LOWTR
-        sta DEST
-        lda LOWTR+1
-        sta DEST+1
-        jsr MOVEDN
-        lda DEST
-        ldy DEST+1
-        jsr SETEND
-@ins:   lda IN
-        beq @fix
-        lda VARTAB              ; open a gap of body + 4 at LOWTR
-        sta HIGHTR
-        ldy VARTAB+1
-        sty HIGHTR+1
-        clc
-        adc TMPLEN
+; ---------------------------------------------------------------------------
+; PRINT.
+PRINT:  bne PRINT1
+        jmp CRDO
+PRINT1: beq @ret
+        cmp #TK_TAB
+        beq @tab
+        cmp #TK_SPC
+        beq @tab
+        cmp #','
+        beq @comma
+        cmp #';'
+        beq @semi
+        jsr FRMEVL
+        bit VALTYP
+        bmi @str
+        jsr FOUT
+        jsr STROUT
+        bra @item
+@str:   jsr STRPRT
+@item:  jsr CHRGOT
+        bne PRINT1
+        jmp CRDO
+@comma: lda CH
+        cmp #24
         bcc :+
-        iny
-        clc
-:       adc #4
-        bcc :+
-        iny
-:       sta HIGHDS
-        sty HIGHDS+1
-        jsr BLTU
-        lda STREND
-        ldy STREND+1
-        jsr SETEND
-        ldy #0
-        lda #1                  ; any link: LNKPRG sets it
-        sta (LOWTR),y
-        iny
-        sta (LOWTR),y
-        iny
-        lda LINNUM
-        sta (LOWTR),y
-        iny
-        lda LINNUM+1
-        sta (LOWTR),y
-        ldx #0
-:       iny
-        lda IN,x
-        sta (LOWTR),y
-        inx
-        cpx TMPLEN
+        jsr CRDO
+        bra @semi
+:       lda #' '
+        jsr OUTDO
+        lda CH
+        and #$0F
         bne :-
-@fix:   jsr LNKPRG
-        jmp CLEARC
+@semi:  jsr CHRGET
+        bra PRINT1
+@tab:   pha
+        jsr CHRGET
+        jsr GETBYT
+        lda #')'
+        jsr SYNCHR
+        pla
+        cmp #TK_SPC
+        beq @spc
+        dex                     ; TAB(n): to column n-1, never back
+        txa
+        sec
+        sbc CH
+        bcc @sp2
+        beq @sp2
+        tax
+@spc:   inx
+@sp:    dex
+        beq @sp2
+        lda #' '
+        jsr OUTDO
+        bra @sp
+@sp2:   jsr CHRGOT
+        bra PRINT1
+@ret:   rts
 
 
-PDL:    jsr CONINT
-        jsr PREAD
+PEEK:   jsr GETADR
+        ldy #0
+        lda (LINNUM),y
+        tay
         jmp SNGFLT
 
         ORGAT $D4F2
@@ -635,171 +642,168 @@ LOADED: jsr LNKPRG
 ; Find line LINNUM from TXTTAB (FNDLNC: from the line at X,A). C set: LOWTR
 ; at its link; C clear: LOWTR at the first higher line or the end link.
 
-; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
-; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
-PARSE:  lda TXTPTR
-        sec
-        sbc #<IN
+; AND, OR: true is 1, false 0.
+LOGIC:  ldy #0
+        lda FTEMP
+        ldx CPRTYP
+        cpx #TK_PLUS+5          ; AND
+        bne @or
         tax
-PARSE0: ldy #0
-        sty DATAFLG
-        sty CPRMASK             ; bit 7: inside quotes
-@next:  lda IN,x
-        beq @end
-        cmp #'"'
-        bne :+
-        lda #$80
-        eor CPRMASK
-        sta CPRMASK
-        lda #'"'
-        bra @copy
-:       bit CPRMASK
-        bmi @copy
-        bit DATAFLG
-        bpl @plain
-        cmp #':'
-        bne @copy
-        stz DATAFLG
-        bra @copy
-@plain: cmp #' '
-        bne :+
-        inx
-        bra @next
-:       cmp #'?'
-        bne :+
-        lda #TK_PRINT
-        inx
-        bra @store
-:       jsr MATCHKW
-        bcs @store
-        lda IN,x
-@copy:  sta IN,y
-        inx
+        beq TRUTH               ; 0 AND x
+        bra @right
+@or:    tax
+        beq @right              ; 0 OR x is as x
         iny
-        bra @next
-@store: sta IN,y
+        bra TRUTH
+@right: lda FAC
+        beq TRUTH
         iny
-        cmp #TK_DATA
-        bne :+
-        sec
-        ror DATAFLG
-:       cmp #TK_REM
-        bne @next
-@rem:   lda IN,x                ; the rest as typed
-        sta IN,y
-        beq @end2
-        inx
-        iny
-        bne @rem
-@end:   sta IN,y
-@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
-        sta IN+2,y
-        iny                     ; Y = length with its terminator
-        rts
+TRUTH:  jsr SNGFLT              ; Y = 1 or 0
+        jmp ELOOP
 
+; A comparison: FCOMP gives the sign of right - left.
+RELNUM: lda #<FTEMP
+        ldy #>FTEMP
+        jsr FCOMP
+RELRES: tax
+        inx
+        lda RELMASK,x
+        and CPRTYP
+        beq :+
+        lda #1
+:       tay
+        bra TRUTH
 
-
-; Try every keyword at IN + X (input spaces inside a keyword are skipped).
-; C set: A = token, X past it. C clear: no keyword starts here.
-MATCHKW:
-        stx CHARAC
-        sty COUNT
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-        lda #$80
-        sta ENDCHR
-@kw:    lda (INDEX)
-        beq @none
-        ldx CHARAC
-        ldy #0
-@ch:    lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra @ch
-:       eor (INDEX),y
-        asl a
-        bne @fail
-        lda (INDEX),y
-        bmi @full
-        inx
-        iny
-        bra @ch
-@full:  inx
-        lda ENDCHR
-        cmp #TK_AT              ; AT before N or O is ATN or A TO
-        bne @yes
-:       lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra :-
-:       cmp #'N'
-        beq @fail
-        cmp #'O'
-        beq @fail
-@yes:   ldy COUNT
-        lda ENDCHR
-        sec
-        rts
-@fail:  lda (INDEX),y
-        iny
-        asl a
-        bcc @fail
-        tya
-        clc
-        adc INDEX
-        sta INDEX
+; The left operand is a string.
+LSTR:   jsr CHKSTR
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda CPRTYP
+        cmp #TK_PLUS
+        beq CONCAT
         bcc :+
-        inc INDEX+1
-:       inc ENDCHR
-        bra @kw
-@none:  ldx CHARAC
-        ldy COUNT
-        clc
-        rts
-
-
-; A bytes of string space: DSCTMP = length and address, FRESPC too.
-STRSPA: sta DSCTMP
-        jsr GETSPA
-        lda FRESPC
-        sta DSCTMP+1
-        lda FRESPC+1
-        sta DSCTMP+2
-        rts
-
-GETSPA: ldx #1                  ; one collection allowed
-@try:   pha
-        eor #$FF
-        sec
-        adc FRETOP
-        tay
-        lda FRETOP+1
-        sbc #0
-        bcc @full
-        cmp STREND+1
-        bcc @full
-        bne @ok
-        cpy STREND
-        bcc @full
-@ok:    sta FRETOP+1
-        sta FRESPC+1
-        sty FRETOP
-        sty FRESPC
-        pla
-        rts
-@full:  pla
+        jmp TYPERR
+:       jsr FREFAC              ; right, the newer temporary, first
+        sta TMPLEN
+        lda INDEX
+        sta DEST
+        lda INDEX+1
+        sta DEST+1
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP
+        tax                     ; left length
+        ldy #0
+@cmp:   txa
+        beq @lend
+        cpy TMPLEN
+        beq @gt                 ; right ran out first: left is greater
+        lda (INDEX),y
+        cmp (DEST),y
+        bcc @lt
+        bne @gt
+        iny
         dex
-        bmi :+
+        bra @cmp
+@lend:  cpy TMPLEN
+        beq @eq
+@lt:    lda #1                  ; right > left
+        bra RELRES
+@eq:    lda #0
+        bra RELRES
+@gt:    lda #$FF
+        bra RELRES
+
+CONCAT: ldy #0
+        lda (LASTOP),y
+        clc
+        adc (FACMO),y
+        bcc :+
+        ldx #E_LONG
+        jmp ERROR
+:       jsr STRSPA
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        jsr FREFAC              ; right
+        sta FTEMP
+        lda INDEX
+        sta FTEMP+1
+        lda INDEX+1
+        sta FTEMP+2
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP              ; left
+        jsr MOVSTR
+        lda FTEMP+1
+        sta INDEX
+        lda FTEMP+2
+        sta INDEX+1
+        lda FTEMP
+        jsr MOVSTR
+        jsr PUTNEW
+        jmp ELOOP
+
+
+; Take the string FAC points at (it must be one); see FRETMP.
+FREFAC: jsr CHKSTR
+        lda FACMO
+        ldy FACLO
+; The descriptor at Y,A: A = length (Z set for none), INDEX = its text. A
+; temporary is given back, and its space too when it is the lowest string.
+FRETMP: jsr POPTMP
+        bcc @read
+        ldy #1                  ; popped: is its text at FRETOP?
+        lda (INDEX),y
+        cmp FRETOP
+        bne @read
+        iny
+        lda (INDEX),y
+        cmp FRETOP+1
+        bne @read
+        lda (INDEX)
+        clc
+        adc FRETOP
+        sta FRETOP
+        bcc @read
+        inc FRETOP+1
+@read:  ldy #1
+        lda (INDEX),y
+        tax
+        iny
+        lda (INDEX),y
         pha
-        jsr GARBAG
-        pla
-        ldx #0
-        bra @try
-:       jmp MEMERR
+        lda (INDEX)
+        stx INDEX
+        ply
+        sty INDEX+1
+        tay
+        rts
+; Give back the descriptor at Y,A if it is the newest temporary (C set).
+; INDEX = the descriptor.
+POPTMP: sta INDEX
+        sty INDEX+1
+        cpy #0
+        bne @no
+        lda TEMPPT
+        sec
+        sbc #3
+        cmp INDEX
+        bne @no
+        sta TEMPPT
+        sbc #3
+        sta LASTPT
+        sec
+        rts
+@no:    clc
+        rts
+
+
+STR:    jsr FOUT
+        jmp STRLIT
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -892,163 +896,173 @@ STXTPT: clc
 ; ---------------------------------------------------------------------------
 ; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
-; AND, OR: true is 1, false 0.
-LOGIC:  ldx FTEMP
-        beq :+
-        ldx #1
-:       ldy FAC
-        beq :+
-        ldy #1
-:       stx TMPLEN
-        tya
-        cpy #0
-        lda CPRTYP
-        cmp #TK_PLUS+5
-        beq @and
-        tya
-        ora TMPLEN
-        bra TRUTH
-@and:   tya
-        and TMPLEN
-TRUTH:  tay
-        jsr SNGFLT
-        jmp ELOOP
-
-; A comparison: FCOMP gives the sign of right - left.
-RELNUM: lda #<FTEMP
-        ldy #>FTEMP
-        jsr FCOMP
-RELRES: tax
-        inx
-        lda RELMASK,x
-        and CPRTYP
-        beq TRUTH
-        lda #1
-        bra TRUTH
-
-; The left operand is a string.
-LSTR:   jsr CHKSTR
+; ---------------------------------------------------------------------------
+; Assignment.
+LET:    jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda #TK_EQUAL
+        jsr SYNCHR
+        lda INTFLG
+        pha
+        lda VALTYP
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        jsr FRMEVL
         pla
-        sta LASTOP
+        sta FORPNT
         pla
-        sta LASTOP+1
-        lda CPRTYP
-        cmp #TK_PLUS
-        beq CONCAT
-        bcc :+
-        jmp TYPERR
-:       jsr FREFAC              ; right, the newer temporary, first
-        sta TMPLEN
-        lda INDEX
-        sta DEST
-        lda INDEX+1
-        sta DEST+1
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        tax                     ; left length
+        sta FORPNT+1
+        pla
+        asl a
+        jsr CHKVAL
+        pla
+        sta INTFLG
+        bcs LETSTR
+; FAC into the number at FORPNT (an integer when INTFLG says so).
+LETNUM: bit INTFLG
+        bmi :+
+        ldx FORPNT
+        ldy FORPNT+1
+        jmp MOVMF
+:       jsr AYINT
         ldy #0
-@cmp:   txa
-        beq @lend
-        cpy TMPLEN
-        beq @gt                 ; right ran out first: left is greater
-        lda (INDEX),y
-        cmp (DEST),y
-        bcc @lt
-        bne @gt
+        lda FACMO
+        sta (FORPNT),y
         iny
-        dex
-        bra @cmp
-@lend:  cpy TMPLEN
-        beq @eq
-@lt:    lda #1                  ; right > left
-        bra RELRES
-@eq:    lda #0
-        bra RELRES
-@gt:    lda #$FF
-        bra RELRES
+        lda FACLO
+        sta (FORPNT),y
+        rts
 
-CONCAT: ldy #0
-        lda (LASTOP),y
-        clc
-        adc (FACMO),y
-        bcc :+
-        ldx #E_LONG
-        jmp ERROR
-:       jsr STRSPA
+; The string FAC points at into the descriptor at FORPNT: a temporary is
+; taken over, a variable's string is copied.
+LETSTR: lda FACLO
+        bne @copy
+        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
+        lda (FACMO),y
+        cmp #3
+        bcc @copy
+        jsr @put
+        lda FACMO
+        ldy FACLO
+        jmp POPTMP
+@copy:  lda (FACMO)
+        beq @put
+        jsr STRSPA
+        lda FACMO
+        ldy FACLO
+        jsr FRETMP
+        pha
         lda FRESPC
         sta DEST
         lda FRESPC+1
         sta DEST+1
-        jsr FREFAC              ; right
+        pla
+        jsr MOVSTR
+        ldy #2
+:       lda DSCTMP,y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+@put:   ldy #2
+:       lda (FACMO),y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+
+
+; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
+LRMID:  pha
+        jsr CHRGET
+        jsr CHKOPN
+        jsr FRMEVL
+        jsr CHKSTR
+        pla
+        tax
+        lda FACLO
+        pha
+        lda FACMO
+        pha
+        phx
+        jsr COMBYTE
+        phx
+        ldx #255
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr COMBYTE
+:       jsr CHKCLS
+        stx TMPLEN              ; m
+        pla
+        sta COUNT               ; n
+        pla
+        sta CPRTYP              ; the function
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda COUNT
+        bne :+
+        jmp ILLQ
+:       lda (LASTOP)            ; L
         sta FTEMP
-        lda INDEX
-        sta FTEMP+1
-        lda INDEX+1
-        sta FTEMP+2
+        ldy COUNT
+        ldx CPRTYP
+        cpx #TK_LEFT+2
+        bne @lr
+        dey                     ; MID$ starts at n-1
+        tya
+        bra @st
+@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
+        lda #0
+        cpx #TK_LEFT
+        beq @st
+        lda FTEMP               ; RIGHT$ starts at L-n, or 0
+        sec
+        sbc COUNT
+        bcs @st
+        lda #0
+@st:    sta FTEMP+2
+        lda FTEMP               ; at most m, at most what is left
+        sec
+        sbc FTEMP+2
+        bcs :+
+        lda #0
+:       cmp TMPLEN
+        bcc :+
+        lda TMPLEN
+:       sta FTEMP+1
+@go:    lda FTEMP+1
+        jsr STRSPA
         lda LASTOP
         ldy LASTOP+1
-        jsr FRETMP              ; left
-        jsr MOVSTR
-        lda FTEMP+1
+        jsr FRETMP
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        lda INDEX
+        clc
+        adc FTEMP+2
         sta INDEX
-        lda FTEMP+2
-        sta INDEX+1
-        lda FTEMP
+        bcc :+
+        inc INDEX+1
+:       lda FTEMP+1
         jsr MOVSTR
-        jsr PUTNEW
-        jmp ELOOP
+        jmp PUTNEW
 
 
-; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
-PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
-:       sta VARNAM
-        ldx #0
-        stx VALTYP
-        stx INTFLG
-        stx VARNAM+1
-        jsr CHRGET
-        bcc @c2
-        jsr ISLETC
-        bcc @sfx
-@c2:    sta VARNAM+1
-:       jsr CHRGET              ; further letters and digits do not count
-        bcc :-
-        jsr ISLETC
-        bcs :-
-@sfx:   cmp #'$'
-        bne :+
-        lda #$FF
-        sta VALTYP
-        bra @two
-:       cmp #'%'
-        bne @nosfx
-        lda #$80
-        sta INTFLG
-        ora VARNAM
-        sta VARNAM
-@two:   lda VARNAM+1
-        ora #$80
-        sta VARNAM+1
-        jsr CHRGET
-@nosfx: bit SUBFLG
-        bvc :+
-        pha
-        lda VARNAM
-        ora #$80
-        sta VARNAM
-        pla
-:       rts
-
-
-PEEK:   jsr GETADR
-        ldy #0
-        lda (LINNUM),y
-        tay
-        jmp SNGFLT
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
+        sta TXTPTR
+        lda #>(IN - 1)
+        sta TXTPTR+1
+        rts
 
         ORGAT $D7D2
 NEWSTT: tsx
@@ -1112,10 +1126,13 @@ TRACEPR:
 @r:     rts
 
 
-TAPE:   jmp SNERR               ; no cassette
-AMPER:  jmp $03F5
-REM:    jsr REMN
-        jmp ADDON
+HTAB:   jsr GETBYT
+        txa
+        bne :+
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
 
         ORGAT $D846
 SYNERR: jmp SNERR
@@ -1248,207 +1265,6 @@ RUN:    pla
         jmp NEWSTT
 
 
-; Take the string FAC points at (it must be one); see FRETMP.
-FREFAC: jsr CHKSTR
-        lda FACMO
-        ldy FACLO
-; The descriptor at Y,A: A = length (Z set for none), INDEX = its text. A
-; temporary is given back, and its space too when it is the lowest string.
-FRETMP: jsr POPTMP
-        bcc @read
-        ldy #1                  ; popped: is its text at FRETOP?
-        lda (INDEX),y
-        cmp FRETOP
-        bne @read
-        iny
-        lda (INDEX),y
-        cmp FRETOP+1
-        bne @read
-        lda (INDEX)
-        clc
-        adc FRETOP
-        sta FRETOP
-        bcc @read
-        inc FRETOP+1
-@read:  ldy #1
-        lda (INDEX),y
-        tax
-        iny
-        lda (INDEX),y
-        pha
-        lda (INDEX)
-        stx INDEX
-        ply
-        sty INDEX+1
-        tay
-        rts
-; Give back the descriptor at Y,A if it is the newest temporary (C set).
-; INDEX = the descriptor.
-POPTMP: sta INDEX
-        sty INDEX+1
-        cpy #0
-        bne @no
-        lda TEMPPT
-        sec
-        sbc #3
-        cmp INDEX
-        bne @no
-        sta TEMPPT
-        sbc #3
-        sta LASTPT
-        sec
-        rts
-@no:    clc
-        rts
-
-
-GET:    jsr ERRDIR
-        jsr RDKEY
-        and #$7F
-        sta IN
-        stz IN+1
-        lda #$40
-        sta INPFLG
-        jmp INPUT2
-
-        ORGAT $D995
-DATA:   jsr DATAN
-        .assert * = $D998, error, "ADDON"
-ADDON:  tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc CHKRTS
-        inc TXTPTR+1
-CHKRTS: rts
-        .assert * = $D9A3, error, "DATAN"
-DATAN:  ldx #':'
-        .byte $2C
-REMN:   ldx #0
-        stx CHARAC
-        ldy #0
-        sty ENDCHR
-@swap:  lda ENDCHR
-        ldx CHARAC
-        sta CHARAC
-        stx ENDCHR
-@scan:  lda (TXTPTR),y
-        beq @ret
-        cmp ENDCHR
-        beq @ret
-        iny
-        cmp #'"'
-        bne @scan
-        beq @swap
-@ret:   rts
-
-; ---------------------------------------------------------------------------
-; Flow statements.
-
-
-; One operand: a number, string, variable, function, (expression), or a
-; unary -, + or NOT applied to one.
-TERM:   stz VALTYP
-        jsr CHRGOT
-        bcs :+
-@num:   jmp FIN
-:       cmp #'.'
-        beq @num
-        jsr ISLETC
-        bcs @var
-        cmp #'"'
-        beq @str
-        cmp #'('
-        beq @paren
-        cmp #TK_MINUS
-        beq @neg
-        cmp #TK_NOT
-        beq @not
-        cmp #TK_FN
-        bne :+
-        jmp FNCALL
-:       cmp #TK_SGN
-        bcc @syn
-        cmp #TK_LEFT+3
-        bcc FUNC
-@syn:   jmp SNERR
-@neg:   jsr CHRGET
-        lda #$7D
-        jsr EXPR
-        jsr CHKNUM
-        jmp NEGOP
-@not:   jsr CHRGET
-        lda #$5A
-        jsr EXPR
-        jsr CHKNUM
-        ldy #0
-        lda FAC
-        bne :+
-        iny
-:       jmp SNGFLT
-@paren: jsr CHRGET
-        jsr FRMEVL
-        jmp CHKCLS
-@str:   lda TXTPTR
-        ldy TXTPTR+1
-        clc
-        adc #1
-        bcc :+
-        iny
-:       jsr STRLIT
-        jmp TXTEND
-@var:   jsr PTRGET
-        ldx VALTYP
-        bmi @svar
-        ldx INTFLG
-        bmi @ivar
-        jmp MOVFM
-@svar:  sta FACMO
-        sty FACLO
-        rts
-@ivar:  sta INDEX
-        sty INDEX+1
-        ldy #1
-        lda (INDEX),y
-        tay
-        lda (INDEX)
-        jmp GIVAYF
-
-; Functions $D2-$EA. The handler's address goes on the stack first, so the
-; argument's type check returns into it.
-FUNC:   cmp #TK_SCRN
-        bne :+
-        jsr CHRGET
-        jmp FN_SCRN
-:       cmp #TK_LEFT
-        bcc :+
-        jmp LRMID
-:
-        sbc #TK_SGN-1           ; C clear: index
-        asl a
-        tay
-        lda FNTAB+1,y
-        pha
-        lda FNTAB,y
-        pha
-        phy
-        jsr CHRGET
-        jsr PARCHK
-        pla
-        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
-        beq @s
-        cmp #($E5 - TK_SGN) * 2
-        beq @s
-        cmp #($E6 - TK_SGN) * 2
-        beq @s
-        jmp CHKNUM
-@s:     jmp CHKSTR
-
-FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USR-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
-        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
-        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
-
-
 ; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
 ; 64000 and beyond are a SYNTAX ERROR.
 LINGET: ldx #0
@@ -1485,6 +1301,230 @@ LINGET: ldx #0
         bra @l
 @r:     rts
 
+
+OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
+RELBIT: .byte 1, 2, 4
+RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
+OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
+
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
+
+        ORGAT $D995
+DATA:   jsr DATAN
+        .assert * = $D998, error, "ADDON"
+ADDON:  tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc CHKRTS
+        inc TXTPTR+1
+CHKRTS: rts
+        .assert * = $D9A3, error, "DATAN"
+DATAN:  ldx #':'
+        .byte $2C
+REMN:   ldx #0
+        stx CHARAC
+        ldy #0
+        sty ENDCHR
+@swap:  lda ENDCHR
+        ldx CHARAC
+        sta CHARAC
+        stx ENDCHR
+@scan:  lda (TXTPTR),y
+        beq @ret
+        cmp ENDCHR
+        beq @ret
+        iny
+        cmp #'"'
+        bne @scan
+        beq @swap
+@ret:   rts
+
+; ---------------------------------------------------------------------------
+; Flow statements.
+
+
+; ---------------------------------------------------------------------------
+; END, STOP, BREAK.
+STOP:   sec
+        .byte $24               ; skips the CLC
+END:    clc
+ENDSTP: php
+        ldx CURLIN+1
+        inx
+        beq :+
+        lda TXTPTR              ; CONT goes on from here
+        sta OLDTXT
+        lda TXTPTR+1
+        sta OLDTXT+1
+        lda CURLIN
+        sta OLDLIN
+        lda CURLIN+1
+        sta OLDLIN+1
+:       plp
+        bcs :+
+        jmp RESTRT
+:       jsr CRDO
+        ldx #MSG_BREAK
+        jsr PRMSG
+ERRIN:  ldx CURLIN+1
+        inx
+        beq :+
+        ldx #MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+:       jmp RESTRT
+
+CTRLC:  bit KBDSTRB
+        ldx #E_CTRLC
+        bit ERRFLG
+        bpl STOP
+        ldy CURLIN+1
+        iny
+        beq STOP
+
+; ONERR: note where and why, then GOTO the ONERR line with the stack as it
+; was at the statement's start.
+HANDLERR:
+HANDLERR_impl:
+        stx ERRNUM
+        lda CURLIN
+        sta ERRLIN
+        lda CURLIN+1
+        sta ERRLIN+1
+        lda OLDTXT
+        sta ERRPOS
+        lda OLDTXT+1
+        sta ERRPOS+1
+        ldx REMSTK
+        stx ERRSTK
+        txs
+        lda #TEMPST
+        sta TEMPPT
+        lda TXTPSV
+        sta TXTPTR
+        lda TXTPSV+1
+        sta TXTPTR+1
+        lda CURLSV
+        sta CURLIN
+        lda CURLSV+1
+        sta CURLIN+1
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
+PTRNAM: jsr CHRGOT
+        jsr ISLETC
+        bcs :+
+        jmp SNERR
+:       sta VARNAM
+        ldx #0
+        stx VALTYP
+        stx INTFLG
+        stx VARNAM+1
+        jsr CHRGET
+        bcc @c2
+        jsr ISLETC
+        bcc @sfx
+@c2:    sta VARNAM+1
+:       jsr CHRGET              ; further letters and digits do not count
+        bcc :-
+        jsr ISLETC
+        bcs :-
+@sfx:   cmp #'$'
+        bne :+
+        lda #$FF
+        sta VALTYP
+        bra @two
+:       cmp #'%'
+        bne @nosfx
+        lda #$80
+        sta INTFLG
+        ora VARNAM
+        sta VARNAM
+@two:   lda VARNAM+1
+        ora #$80
+        sta VARNAM+1
+        jsr CHRGET
+@nosfx: bit SUBFLG
+        bvc :+
+        pha
+        lda VARNAM
+        ora #$80
+        sta VARNAM
+        pla
+:       rts
+
+
+; A bytes of string space: DSCTMP = length and address, FRESPC too.
+STRSPA: sta DSCTMP
+        jsr GETSPA
+        lda FRESPC
+        sta DSCTMP+1
+        lda FRESPC+1
+        sta DSCTMP+2
+        rts
+
+GETSPA: ldx #1                  ; one collection allowed
+@try:   pha
+        eor #$FF
+        sec
+        adc FRETOP
+        tay
+        lda FRETOP+1
+        sbc #0
+        bcc @full
+        cmp STREND+1
+        bcc @full
+        bne @ok
+        cpy STREND
+        bcc @full
+@ok:    sta FRETOP+1
+        sta FRESPC+1
+        sty FRETOP
+        sty FRESPC
+        pla
+        rts
+@full:  pla
+        dex
+        bmi :+
+        pha
+        jsr GARBAG
+        pla
+        ldx #0
+        bra @try
+:       jmp MEMERR
+
+
+; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
+INLINE: jsr GETLN
+        ldy #0
+@l:     lda IN,y
+        and #$7F
+        cmp #$0D
+        bne :+
+        lda #0
+:       sta IN,y
+        beq @r
+        iny
+        bne @l
+@r:     rts
+
+
+LEN:    jsr FREFAC
+        tay
+        jmp SNGFLT
+
         ORGAT $DAFB
 CRDO:   lda #$0D
         jmp OUTDO
@@ -1512,9 +1552,8 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         jsr SYNCHR
         jsr FRMNUM
         jsr PUSHFAC             ; limit
-        lda #<ONE
-        ldy #>ONE
-        jsr MOVFM
+        lda #1
+        jsr FLOAT
         jsr CHRGOT
         cmp #TK_STEP
         bne :+
@@ -1551,44 +1590,255 @@ OUTDO:  ora #$80
         rts
 
 
-; Operands on the stack: FAC packed (rounded), and back into FTEMP.
-PUSHFAC:
-        ldx #<FTEMP
-        ldy #>FTEMP
-        jsr MOVMF
-        ply                     ; the return address stays on top
-        plx
-        lda FTEMP+4
+; ---------------------------------------------------------------------------
+; INPUT, READ, GET.
+INPUT:  jsr ERRDIR
+        cmp #'"'
+        bne @q
+        jsr TERM                ; the prompt text
+        jsr STRPRT
+        lda #';'
+        jsr SYNCHR
+        lda #$80                ; GETLN then shows no prompt of its own
+        bra @in
+@q:     lda #'?' | $80
+@in:    sta PROMPT
+        jsr INLINE
+        stz INPFLG
+INPUT2: lda #','                ; the byte before the line: a separator
+        sta IN-1
+        lda #<(IN - 1)
+        sta INPTR
+        lda #>(IN - 1)
+        sta INPTR+1
+        jmp RDVARS
+
+READ:   lda #$98
+        sta INPFLG
+        lda DATPTR
+        sta INPTR
+        lda DATPTR+1
+        sta INPTR+1
+RDVARS: jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda TXTPTR+1
         pha
-        lda FTEMP+3
+        lda TXTPTR
         pha
-        lda FTEMP+2
+        lda INTFLG
         pha
-        lda FTEMP+1
-        pha
-        lda FTEMP
-        pha
-        phx
-        phy
+        lda INPTR
+        sta TXTPTR
+        lda INPTR+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        beq @item
+        bit INPFLG
+        bmi @data
+        lda #'?' | $80          ; more wanted: "??"
+        sta PROMPT
+        jsr OUTDO
+        jsr INLINE
+        jsr SETIN
+        bra @item
+@data:  jsr FNDDATA
+@item:  jsr CHRGET
+        bit VALTYP
+        bmi @str
+        jsr FIN
+        jsr CHRGOT
+        beq :+
+        cmp #','
+        bne @bad
+:       pla
+        sta INTFLG
+        jsr LETNUM
+        bra @next
+@str:   ldx #','
+        stx CHARAC
+        ldx #':'
+        stx ENDCHR
+        cmp #'"'
+        bne :+
+        sta CHARAC              ; quoted: only the closing quote ends it
+        sta ENDCHR
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda TXTPTR
+        ldy TXTPTR+1
+        jsr STRLT2
+        jsr TXTEND
+        pla
+        jsr LETSTR
+@next:  lda TXTPTR
+        sta INPTR
+        lda TXTPTR+1
+        sta INPTR+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        bne @done
+        jsr CHRGET
+        jmp RDVARS
+@done:  lda INPTR
+        ldy INPTR+1
+        bit INPFLG
+        bpl @extra
+        sta DATPTR
+        sty DATPTR+1
         rts
-POPFT:  ply
-        plx
-        pla
-        sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
-        phx
-        phy
+@extra: rts
+@bad:   bit INPFLG
+        bmi @rdbad
+        bit ERRFLG
+        bpl :+
+        ldx #E_INPUT
+        jmp ERROR
+:       ldx REMSTK              ; the whole INPUT again
+        txs
+        lda OLDTXT
+        sta TXTPTR
+        lda OLDTXT+1
+        sta TXTPTR+1
+        jmp NEWSTT
+@rdbad: lda DATLIN
+        sta CURLIN
+        lda DATLIN+1
+        sta CURLIN+1
+        jmp SNERR
+
+
+; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
+; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
+PARSE:  lda TXTPTR
+        sec
+        sbc #<IN
+        tax
+PARSE0: ldy #0
+        sty DATAFLG
+        sty CPRMASK             ; bit 7: inside quotes
+@next:  lda IN,x
+        beq @end
+        cmp #'"'
+        bne :+
+        lda #$80
+        eor CPRMASK
+        sta CPRMASK
+        lda #'"'
+        bra @copy
+:       bit CPRMASK
+        bmi @copy
+        bit DATAFLG
+        bpl @plain
+        cmp #':'
+        bne @copy
+        stz DATAFLG
+        bra @copy
+@plain: cmp #' '
+        bne :+
+        inx
+        bra @next
+:       cmp #'?'
+        bne :+
+        lda #TK_PRINT
+        inx
+        bra @store
+:       jsr MATCHKW
+        bcs @store
+        lda IN,x
+@copy:  sta IN,y
+        inx
+        iny
+        bra @next
+@store: sta IN,y
+        iny
+        cmp #TK_DATA
+        bne :+
+        sec
+        ror DATAFLG
+:       cmp #TK_REM
+        bne @next
+@rem:   lda IN,x                ; the rest as typed
+        sta IN,y
+        beq @end2
+        inx
+        iny
+        bne @rem
+@end:   sta IN,y
+@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
+        sta IN+2,y
+        iny                     ; Y = length with its terminator
         rts
 
-; ---------------------------------------------------------------------------
-; Strings: temporaries, space, the collector.
+
+
+; Try every keyword at IN + X (input spaces inside a keyword are skipped).
+; C set: A = token, X past it. C clear: no keyword starts here.
+MATCHKW:
+        stx CHARAC
+        sty COUNT
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+        lda #$80
+        sta ENDCHR
+@kw:    lda (INDEX)
+        beq @none
+        ldx CHARAC
+        ldy #0
+@ch:    lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra @ch
+:       eor (INDEX),y
+        asl a
+        bne @fail
+        lda (INDEX),y
+        bmi @full
+        inx
+        iny
+        bra @ch
+@full:  inx
+        lda ENDCHR
+        cmp #TK_AT              ; AT before N or O is ATN or A TO
+        bne @yes
+:       lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra :-
+:       cmp #'N'
+        beq @fail
+        cmp #'O'
+        beq @fail
+@yes:   ldy COUNT
+        lda ENDCHR
+        sec
+        rts
+@fail:  lda (INDEX),y
+        iny
+        asl a
+        bcc @fail
+        tya
+        clc
+        adc INDEX
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       inc ENDCHR
+        bra @kw
+@none:  ldx CHARAC
+        ldy COUNT
+        clc
+        rts
 
 
 ; Dispatch: A = CHRGOT's character, flags as it left them.
@@ -1611,272 +1861,6 @@ EXECUTE:
         jmp LET
 @syn:   jmp SNERR
 @r:     rts
-
-
-GOSUB:  tsx
-        cpx #$40
-        bcs :+
-        jmp MEMERR
-:
-        pla
-        pla
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda CURLIN+1
-        pha
-        lda CURLIN
-        pha
-        lda #TK_GOSUB
-        pha
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-
-; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
-INLINE: jsr GETLN
-        ldy #0
-@l:     lda IN,y
-        and #$7F
-        cmp #$0D
-        bne :+
-        lda #0
-:       sta IN,y
-        beq @r
-        iny
-        bne @l
-@r:     rts
-
-
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
-
-
-; A new temporary from DSCTMP; FAC points at it.
-PUTNEW: ldx TEMPPT
-        cpx #TEMPEND
-        bne :+
-        ldx #E_COMPLEX
-        jmp ERROR
-:       lda DSCTMP
-        sta 0,x
-        lda DSCTMP+1
-        sta 1,x
-        lda DSCTMP+2
-        sta 2,x
-        stx FACMO
-        stz FACLO
-        stx LASTPT
-        inx
-        inx
-        inx
-        stx TEMPPT
-        lda #$FF
-        sta VALTYP
-        rts
-
-
-ONERR:  lda #TK_GOTO
-        jsr SYNCHR
-        lda TXTPTR
-        sta TXTPSV
-        lda TXTPTR+1
-        sta TXTPSV+1
-        lda CURLIN
-        sta CURLSV
-        lda CURLIN+1
-        sta CURLSV+1
-        lda #$80
-        sta ERRFLG
-        jmp REM
-
-
-; Error: "?" text " ERROR", the bell, then the line when running.
-ERRMSG: jsr CRDO
-        lda #'?'
-        jsr OUTDO
-        jsr PRMSG
-        ldx #MSG_ERROR
-        jsr PRMSG
-        lda #$87
-        jsr OUTDO
-        jmp ERRIN
-
-; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
-
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
-
-
-PRNUM:  jsr SLOTNO
-        jmp OUTPORT
-INNUM:  jsr SLOTNO
-        jmp INPORT
-SLOTNO: jsr GETBYT
-        txa
-        cmp #8
-        bcc :+
-        jmp ILLQ
-:       rts
-
-
-; GOTO: LINNUM from the text; forward from this line when it lies ahead.
-GOTO:   jsr LINGET
-        jsr FNDLIN
-        bcs :+
-        jmp UNDSTM
-:       lda LOWTR
-        sbc #1
-        sta TXTPTR
-        lda LOWTR+1
-        sbc #0
-        sta TXTPTR+1
-        rts
-
-
-; After a string item: TXTPTR past its text and a closing quote.
-TXTEND: lda DSCTMP
-        clc
-        adc INDEX
-        sta TXTPTR
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #'"'
-        bne :+
-        jsr CHRGET
-:       rts
-
-
-; Copy A bytes from INDEX to DEST; DEST moves past them.
-MOVSTR: tax
-        beq @r
-        ldy #0
-:       lda (INDEX),y
-        sta (DEST),y
-        iny
-        dex
-        bne :-
-        tya
-        clc
-        adc DEST
-        sta DEST
-        bcc @r
-        inc DEST+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
-; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
-; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
-
-DIM:    lda #$80
-        sta DIMFLG
-        jsr PTRGET
-        stz DIMFLG
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr CHRGET
-        bra DIM
-:       rts
-
-
-CHR:    jsr CONINT
-        phx
-        lda #1
-        jsr STRSPA
-        pla
-        sta (FRESPC)
-        jmp PUTNEW
-
-
-NORMAL:
-NORMAL_impl:
-        ldx #$FF
-        lda #0
-        bra SETFLG
-INVERSE:
-        ldx #$3F
-        lda #0
-        bra SETFLG
-FLASH:  ldx #$7F
-        lda #$40
-SETFLG: stx INVFLG
-        sta FLASHBIT
-        rts
-
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
-
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-
-; A = the size of one element: 5 real, 3 string, 2 integer.
-ESIZE:  lda #5
-        ldx VALTYP
-        bpl :+
-        lda #3
-:       bit INTFLG
-        bpl :+
-        lda #2
-:       rts
-
-
-LEN:    jsr FREFAC
-        tay
-        jmp SNGFLT
-
-
-STR:    jsr FOUT
-        jmp STRLIT
 
         ORGAT $DD67
 FRMNUM: jsr FRMEVL
@@ -1984,344 +1968,6 @@ ELOOP:  jsr CHRGOT
         jmp ELOOP
 
 
-; ---------------------------------------------------------------------------
-; END, STOP, BREAK.
-STOP:   sec
-        .byte $24               ; skips the CLC
-END:    clc
-ENDSTP: php
-        ldx CURLIN+1
-        inx
-        beq :+
-        lda TXTPTR              ; CONT goes on from here
-        sta OLDTXT
-        lda TXTPTR+1
-        sta OLDTXT+1
-        lda CURLIN
-        sta OLDLIN
-        lda CURLIN+1
-        sta OLDLIN+1
-:       plp
-        bcs :+
-        jmp RESTRT
-:       jsr CRDO
-        ldx #MSG_BREAK
-        jsr PRMSG
-ERRIN:  ldx CURLIN+1
-        inx
-        beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-:       jmp RESTRT
-
-CTRLC:  bit KBDSTRB
-        ldx #E_CTRLC
-        bit ERRFLG
-        bpl STOP
-        ldy CURLIN+1
-        iny
-        beq STOP
-
-; ONERR: note where and why, then GOTO the ONERR line with the stack as it
-; was at the statement's start.
-HANDLERR:
-HANDLERR_impl:
-        stx ERRNUM
-        lda CURLIN
-        sta ERRLIN
-        lda CURLIN+1
-        sta ERRLIN+1
-        lda OLDTXT
-        sta ERRPOS
-        lda OLDTXT+1
-        sta ERRPOS+1
-        ldx REMSTK
-        stx ERRSTK
-        txs
-        lda #TEMPST
-        sta TEMPPT
-        lda TXTPSV
-        sta TXTPTR
-        lda TXTPSV+1
-        sta TXTPTR+1
-        lda CURLSV
-        sta CURLIN
-        lda CURLSV+1
-        sta CURLIN+1
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; CALL -3288: the stack as the last error found it.
-STKRST_impl:
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
-        ORGAT $DEB2
-PARCHK: jsr CHKOPN
-        jsr FRMEVL
-        .assert * = $DEB8, error, "CHKCLS"
-CHKCLS: lda #')'
-        .byte $2C
-CHKOPN: lda #'('
-        .byte $2C
-CHKCOM: lda #','
-        .assert * = $DEC0, error, "SYNCHR"
-SYNCHR: ldy #0
-        cmp (TXTPTR),y
-        bne :+
-        jmp CHRGET
-:       jmp SNERR
-
-
-; ---------------------------------------------------------------------------
-; INPUT, READ, GET.
-INPUT:  jsr ERRDIR
-        cmp #'"'
-        bne @q
-        jsr TERM                ; the prompt text
-        jsr STRPRT
-        lda #';'
-        jsr SYNCHR
-        lda #$80                ; GETLN then shows no prompt of its own
-        bra @in
-@q:     lda #'?' | $80
-@in:    sta PROMPT
-        jsr INLINE
-        stz INPFLG
-INPUT2: lda #','                ; the byte before the line: a separator
-        sta IN-1
-        lda #<(IN - 1)
-        sta INPTR
-        lda #>(IN - 1)
-        sta INPTR+1
-        jmp RDVARS
-
-READ:   lda #$98
-        sta INPFLG
-        lda DATPTR
-        sta INPTR
-        lda DATPTR+1
-        sta INPTR+1
-RDVARS: jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda INTFLG
-        pha
-        lda INPTR
-        sta TXTPTR
-        lda INPTR+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        beq @item
-        bit INPFLG
-        bmi @data
-        lda #'?' | $80          ; more wanted: "??"
-        sta PROMPT
-        jsr OUTDO
-        jsr INLINE
-        lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
-        bra @item
-@data:  jsr FNDDATA
-@item:  jsr CHRGET
-        bit VALTYP
-        bmi @str
-        jsr FIN
-        jsr CHRGOT
-        beq :+
-        cmp #','
-        bne @bad
-:       pla
-        sta INTFLG
-        jsr LETNUM
-        bra @next
-@str:   ldx #','
-        stx CHARAC
-        ldx #':'
-        stx ENDCHR
-        cmp #'"'
-        bne :+
-        sta CHARAC              ; quoted: only the closing quote ends it
-        sta ENDCHR
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda TXTPTR
-        ldy TXTPTR+1
-        jsr STRLT2
-        jsr TXTEND
-        pla
-        jsr LETSTR
-@next:  lda TXTPTR
-        sta INPTR
-        lda TXTPTR+1
-        sta INPTR+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        bne @done
-        jsr CHRGET
-        jmp RDVARS
-@done:  lda INPTR
-        ldy INPTR+1
-        bit INPFLG
-        bpl @extra
-        sta DATPTR
-        sty DATPTR+1
-        rts
-@extra: rts
-@bad:   bit INPFLG
-        bmi @rdbad
-        bit ERRFLG
-        bpl :+
-        ldx #E_INPUT
-        jmp ERROR
-:       ldx REMSTK              ; the whole INPUT again
-        txs
-        lda OLDTXT
-        sta TXTPTR
-        lda OLDTXT+1
-        sta TXTPTR+1
-        jmp NEWSTT
-@rdbad: lda DATLIN
-        sta CURLIN
-        lda DATLIN+1
-        sta CURLIN+1
-        jmp SNERR
-
-
-; The string FAC points at, through OUTDO.
-STRPRT: jsr FREFAC
-        tax
-        ldy #0
-        inx
-@l:     dex
-        beq @r
-        lda (INDEX),y
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
-        ORGAT $DFE3
-PTRGET: jsr PTRNAM
-        jmp PTRFND
-
-; ISLETC at $E07D; the cold start sits in between.
-
-; RESUME: back to the start of the statement that failed.
-RESUME:
-RESUME_impl:
-        lda ERRLIN
-        sta CURLIN
-        lda ERRLIN+1
-        sta CURLIN+1
-        lda ERRPOS
-        sta TXTPTR
-        lda ERRPOS+1
-        sta TXTPTR+1
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
-        ORGAT $E000
-BASIC:  jmp COLD
-BASIC2: jmp RESTRT
-
-COLD:   cld
-        ldx #$FF
-        txs
-        ldx #CHRGEND - CHRGIMG - 1
-:       lda CHRGIMG,x
-        sta CHRGET,x
-        dex
-        bpl :-
-        lda #$4C                ; JMP opcodes: warm entry, USR, operators
-        sta GOWARM
-        sta USRVEC
-        sta JMPADRS
-        lda #<RESTRT
-        sta GOWARM+1
-        lda #>RESTRT
-        sta GOWARM+2
-        lda #<ILLQ
-        sta USRVEC+1
-        lda #>ILLQ
-        sta USRVEC+2
-        ldx #0
-        stx TRCFLG
-        stx SPEEDZ
-        stx ERRFLG
-        stx LOCK
-        stx MEMSIZ              ; HIMEM on a page: BASIC.SYSTEM sets the high bytes
-        stx $0800
-        lda #$C0
-        sta MEMSIZ+1
-        lda #$01
-        sta TXTTAB
-        lda #$08
-        sta TXTTAB+1
-        jsr NORMAL
-        jsr SCRTCH
-        jmp RESTRT
-
-
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
-        clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
-        tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
-
-; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
-; bytes (VARTAB as DOS set it), then the prompt.
-        ORGAT $E07D
-; C set when A is a letter.
-ISLETC: cmp #'A'
-        bcc :+
-        sbc #'Z' + 1
-        sec
-        sbc #$A5
-:       rts
-
-
 ; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
 ; step (5), limit (5).
 NEXT:   pla
@@ -2382,139 +2028,208 @@ NEXT1:  bne @var
         bra NEXT1
 :       jmp NEWSTT
 
-
-POKE:   jsr GETNUM
-        txa
-        ldy #0
-        sta (LINNUM),y
-        rts
-
-        ORGAT $E10C
-AYINT:  lda FAC
-        cmp #$90
-        bcc :+
-        jmp ILLQ
-:       jmp QINT
-
-
-; ---------------------------------------------------------------------------
-; Assignment.
-LET:    jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda #TK_EQUAL
-        jsr SYNCHR
-        lda INTFLG
-        pha
-        lda VALTYP
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
+        ORGAT $DEB2
+PARCHK: jsr CHKOPN
         jsr FRMEVL
-        pla
-        sta FORPNT
-        pla
-        sta FORPNT+1
-        pla
-        asl a
-        jsr CHKVAL
-        pla
-        sta INTFLG
-        bcs LETSTR
-; FAC into the number at FORPNT (an integer when INTFLG says so).
-LETNUM: bit INTFLG
-        bmi :+
-        ldx FORPNT
-        ldy FORPNT+1
-        jmp MOVMF
-:       jsr AYINT
+        .assert * = $DEB8, error, "CHKCLS"
+CHKCLS: lda #')'
+        .byte $2C
+CHKOPN: lda #'('
+        .byte $2C
+CHKCOM: lda #','
+        .assert * = $DEC0, error, "SYNCHR"
+SYNCHR: ldy #0
+        cmp (TXTPTR),y
+        bne :+
+        jmp CHRGET
+:       jmp SNERR
+
+
+; One operand: a number, string, variable, function, (expression), or a
+; unary -, + or NOT applied to one.
+TERM:   stz VALTYP
+        jsr CHRGOT
+        bcs :+
+@num:   jmp FIN
+:       cmp #'.'
+        beq @num
+        jsr ISLETC
+        bcs @var
+        cmp #'"'
+        beq @str
+        cmp #'('
+        beq @paren
+        cmp #TK_MINUS
+        beq @neg
+        cmp #TK_NOT
+        beq @not
+        cmp #TK_FN
+        bne :+
+        jmp FNCALL
+:       cmp #TK_SGN
+        bcc @syn
+        cmp #TK_LEFT+3
+        bcc FUNC
+@syn:   jmp SNERR
+@neg:   jsr CHRGET
+        lda #$7D
+        jsr EXPR
+        jsr CHKNUM
+        jmp NEGOP
+@not:   jsr CHRGET
+        lda #$5A
+        jsr EXPR
+        jsr CHKNUM
         ldy #0
-        lda FACMO
-        sta (FORPNT),y
+        lda FAC
+        bne :+
         iny
-        lda FACLO
-        sta (FORPNT),y
-        rts
-
-; The string FAC points at into the descriptor at FORPNT: a temporary is
-; taken over, a variable's string is copied.
-LETSTR: lda FACLO
-        bne @copy
-        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
-        lda (FACMO),y
-        cmp #3
-        bcc @copy
-        jsr @put
-        lda FACMO
-        ldy FACLO
-        jmp POPTMP
-@copy:  lda (FACMO)
-        beq @put
-        jsr STRSPA
-        lda FACMO
-        ldy FACLO
-        jsr FRETMP
-        pha
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        pla
-        jsr MOVSTR
-        ldy #2
-:       lda DSCTMP,y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-@put:   ldy #2
-:       lda (FACMO),y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-
-
-; VAL(s): FIN on the string's text, a 0 put after it for the while.
-VAL:    jsr FREFAC
-        ldx TXTPTR
-        phx
-        ldx TXTPTR+1
-        phx
+:       jmp SNGFLT
+@paren: jsr CHRGET
+        jsr FRMEVL
+        jmp CHKCLS
+@str:   lda TXTPTR
+        ldy TXTPTR+1
         clc
-        adc INDEX
-        sta TXTPTR              ; for now: the byte after the text
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        lda (TXTPTR)
+        adc #1
+        bcc :+
+        iny
+:       jsr STRLIT
+        jmp TXTEND
+@var:   jsr PTRGET
+        ldx VALTYP
+        bmi @svar
+        ldx INTFLG
+        bmi @ivar
+        jmp MOVFM
+@svar:  sta FACMO
+        sty FACLO
+        rts
+@ivar:  sta INDEX
+        sty INDEX+1
+        ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+; Functions $D2-$EA. The handler's address goes on the stack first, so the
+; argument's type check returns into it.
+FUNC:   cmp #TK_SCRN
+        bne :+
+        jsr CHRGET
+        jmp FN_SCRN
+:       cmp #TK_LEFT
+        bcc :+
+        jmp LRMID
+:
+        sbc #TK_SGN-1           ; C clear: index
+        asl a
+        tay
+        lda FNTAB+1,y
+        pha
+        lda FNTAB,y
+        pha
+        phy
+        jsr CHRGET
+        jsr PARCHK
+        pla
+        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
+        beq @s
+        cmp #($E5 - TK_SGN) * 2
+        beq @s
+        cmp #($E6 - TK_SGN) * 2
+        beq @s
+        jmp CHKNUM
+@s:     jmp CHKSTR
+
+FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USR-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
+        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
+        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
+
+
+GOSUB:  tsx
+        cpx #$40
+        bcs :+
+        jmp MEMERR
+:
+        pla
+        pla
+        lda TXTPTR+1
         pha
         lda TXTPTR
         pha
-        lda TXTPTR+1
+        lda CURLIN+1
         pha
-        lda #0
-        sta (TXTPTR)
-        lda INDEX
-        sta TXTPTR
-        lda INDEX+1
-        sta TXTPTR+1
+        lda CURLIN
+        pha
+        lda #TK_GOSUB
+        pha
         jsr CHRGOT
-        jsr FIN
-        pla
-        sta INDEX+1
-        pla
-        sta INDEX
-        pla
-        sta (INDEX)
-        pla
-        sta TXTPTR+1
-        pla
-        sta TXTPTR
-        stz VALTYP
+        jsr GOTO
+        jmp NEWSTT
+
+
+        ORGAT $DFE3
+PTRGET: jsr PTRNAM
+        jmp PTRFND
+
+; ISLETC at $E07D; the cold start sits in between.
+
+NORMAL:
+NORMAL_impl:
+        ldx #$FF
+        lda #0
+        bra SETFLG
+INVERSE:
+        ldx #$3F
+        lda #0
+        bra SETFLG
+FLASH:  ldx #$7F
+        lda #$40
+SETFLG: stx INVFLG
+        sta FLASHBIT
         rts
+
+        ORGAT $E000
+BASIC:  jmp COLD
+BASIC2: jmp RESTRT
+
+COLD:   cld
+        ldx #$FF
+        txs
+        ldx #CHRGEND - CHRGIMG - 1
+:       lda CHRGIMG,x
+        sta CHRGET,x
+        dex
+        bpl :-
+        lda #$4C                ; JMP opcodes: warm entry, USR, operators
+        sta GOWARM
+        sta USRVEC
+        sta JMPADRS
+        lda #<RESTRT
+        sta GOWARM+1
+        lda #>RESTRT
+        sta GOWARM+2
+        lda #<ILLQ
+        sta USRVEC+1
+        lda #>ILLQ
+        sta USRVEC+2
+        ldx #0
+        stx TRCFLG
+        stx ERRFLG
+        stx LOCK
+        stx MEMSIZ              ; HIMEM on a page: BASIC.SYSTEM sets the high bytes
+        stx $0800
+        lda #$C0
+        sta MEMSIZ+1
+        lda #$01
+        sta TXTTAB
+        lda #$08
+        sta TXTTAB+1
+        jsr NORMAL
+        jsr SCRTCH
+        jmp RESTRT
 
 
 ; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
@@ -2542,66 +2257,209 @@ FNDDATA:
 :       rts
 
 
-; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
-; FOR frames. X = the S that puts the frame found at S+1, A = its token.
-FNDFOR: tsx
-        inx
-        inx
-@loop:  cpx #$F8
-        bcs @none
-        lda $0101,x
-        cmp #TK_FOR
-        bne @r
-        lda FORPNT+1
-        beq @r0
-        cmp $0103,x
-        bne @skip
-        lda FORPNT
-        cmp $0102,x
-        beq @r0
-@skip:  txa
+; CALL -3288: the stack as the last error found it.
+STKRST_impl:
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
+
+        ORGAT $E07D
+; C set when A is a letter.
+ISLETC: cmp #'A'
+        bcc :+
+        sbc #'Z' + 1
+        sec
+        sbc #$A5
+:       rts
+
+
+; Store the crunched line (LINNUM, body at IN, Y bytes) in the program,
+; replacing a line of that number; an empty body only deletes.
+INSLIN: sty TMPLEN
+        jsr FNDLIN
+        bcc @ins
+        lda (LOWTR)             ; the next line follows the link
+        sta INDEX
+        ldy #1
+        lda (LOWTR),y
+        sta INDEX+1
+        lda LOWTR
+        sta DEST
+        lda LOWTR+1
+        sta DEST+1
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+@ins:   lda IN
+        beq @fix
+        lda VARTAB              ; open a gap of body + 4 at LOWTR
+        sta HIGHTR
+        ldy VARTAB+1
+        sty HIGHTR+1
         clc
-        adc #18
-        tax
-        bra @loop
-@none:  lda #0
+        adc TMPLEN
+        bcc :+
+        iny
+        clc
+:       adc #4
+        bcc :+
+        iny
+:       sta HIGHDS
+        sty HIGHDS+1
+        jsr BLTU
+        lda STREND
+        ldy STREND+1
+        jsr SETEND
+        ldy #0
+        lda #1                  ; any link: LNKPRG sets it
+        sta (LOWTR),y
+        iny
+        sta (LOWTR),y
+        iny
+        lda LINNUM
+        sta (LOWTR),y
+        iny
+        lda LINNUM+1
+        sta (LOWTR),y
+        ldx #0
+:       iny
+        lda IN,x
+        sta (LOWTR),y
+        inx
+        cpx TMPLEN
+        bne :-
+@fix:   jsr LNKPRG
+        jmp CLEARC
+
+
+GET:    jsr ERRDIR
+        jsr RDKEY
+        and #$7F
+        sta IN
+        stz IN+1
+        lda #$40
+        sta INPFLG
+        jmp INPUT2
+
+        ORGAT $E10C
+AYINT:  lda FAC
+        cmp #$90
+        bcc :+
+        jmp ILLQ
+:       jmp QINT
+
+
+PTRFND: ldx SUBFLG
+        stz SUBFLG
+        cmp #'('
+        bne @simple
+        cpx #0
+        bne @simple             ; not for FOR, DEF and FN names
+        jmp ARRAY
+@simple:
+        lda VARTAB
+        ldy VARTAB+1
+@look:  sta LOWTR
+        sty LOWTR+1
+        cpy ARYTAB+1
+        bne :+
+        cmp ARYTAB
+        beq @new
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @found
+@nx:    lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #7
+        bcc @look
+        iny
+        bra @look
+@new:  lda STREND              ; the arrays move up by an entry
+        sta HIGHTR
+        lda STREND+1
+        sta HIGHTR+1
+        lda STREND
+        clc
+        adc #7
+        sta HIGHDS
+        ldy STREND+1
+        bcc :+
+        iny
+:       sty HIGHDS+1
+        jsr BLTU
+        lda ARYTAB
+        clc
+        adc #7
+        sta ARYTAB
+        bcc :+
+        inc ARYTAB+1
+:       ldy #0
+        lda VARNAM
+        sta (LOWTR),y
+        iny
+        lda VARNAM+1
+        sta (LOWTR),y
+        lda #0
+:       iny
+        sta (LOWTR),y
+        cpy #6
+        bne :-
+@found: lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #2
+        bcc @ret
+        iny
+@ret:   sta VARPNT
+        sty VARPNT+1
         rts
-@r0:    lda #TK_FOR
+
+
+DSCADD: clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc :+
+        inc DSCPTR+1
+:       rts
+
+; The descriptor at DSCPTR, then DSCPTR past it.
+VISIT3: jsr VISIT
+        lda #3
+        bra DSCADD
+; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
+VISIT:  lda (DSCPTR)
+        beq @r
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne @r
+        cpx FRESPC
+        bcs @r
+:       cmp HIGHDS+1
+        bcc @r
+        bne :+
+        cpx HIGHDS
+        bcc @r
+:       stx HIGHDS
+        sta HIGHDS+1
+        lda DSCPTR
+        sta HIGHTR
+        lda DSCPTR+1
+        sta HIGHTR+1
 @r:     rts
 
-
-; Token A as " WORD ".
-PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
-        jsr OUTDO
-        ldy #0
-:       lda (INDEX),y
-        pha
-        jsr OUTDO
-        iny
-        pla
-        bpl :-
-        lda #' '
-        jmp OUTDO
-
 ; ---------------------------------------------------------------------------
-; Signed Y (low), A (high) into FAC.
+; Byte and address arguments.
 
 ; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
 UMUL:   lda #0
@@ -2634,54 +2492,144 @@ UMUL:   lda #0
 @ovf:   jmp MEMERR
 
 
-RETURN: lda #$FF                ; no FOR matches: skip them all
-        sta FORPNT+1
-        pla
-        pla
-        jsr FNDFOR
-        txs
+; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
+; FOR frames. X = the S that puts the frame found at S+1, A = its token.
+FNDFOR: tsx
+        inx
+        inx
+@loop:  cpx #$F8
+        bcs @none
+        lda $0101,x
+        cmp #TK_FOR
+        bne @r
+        lda FORPNT+1
+        beq @r0
+        cmp $0103,x
+        bne @skip
+        lda FORPNT
+        cmp $0102,x
+        beq @r0
+@skip:  txa
+        clc
+        adc #18
+        tax
+        bra @loop
+@none:  lda #0
+        rts
+@r0:    lda #TK_FOR
+@r:     rts
+
+
+; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
+ON:     jsr GETBYT
+        pha                     ; the GOTO or GOSUB token
+        txa
+        beq @out
+        stx COUNT
+@next:  jsr CHRGET              ; past the token or a comma
+        dec COUNT
+        beq @go
+        jsr LINGET
+        jsr CHRGOT
+        cmp #','
+        beq @next
+@out:   pla
+        jmp DATA
+@go:    pla
         cmp #TK_GOSUB
-        beq :+
-        ldx #E_RETURN
-        jmp ERROR
-:       pla
-        pla
-        sta CURLIN
-        pla
-        sta CURLIN+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr DATA                ; past the rest of the GOSUB statement
-        jmp NEWSTT
-
-
-CONT:   pla
-        pla
-        ldy OLDTXT+1
         bne :+
-        ldx #E_CONT
-        jmp ERROR
-:       lda OLDTXT
-        sta TXTPTR
-        sty TXTPTR+1
-        lda OLDLIN
-        sta CURLIN
-        lda OLDLIN+1
-        sta CURLIN+1
-        jmp NEWSTT
+        jmp GOSUB
+:       jsr CHRGOT
+        jmp GOTO
 
 
-VTAB:   jsr GETBYT
+; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
+; at STREND.
+FINDARY:
+        lda ARYTAB
+        ldx ARYTAB+1
+@look:  sta LOWTR
+        stx LOWTR+1
+        cpx STREND+1
+        bne :+
+        cmp STREND
+        clc
+        beq @r
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @r                  ; C set by the compare
+@nx:    ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
+        pha
+        iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        tax
+        pla
+        bra @look
+@r:     rts
+
+
+
+ONERR:  lda #TK_GOTO
+        jsr SYNCHR
+        lda TXTPTR
+        sta TXTPSV
+        lda TXTPTR+1
+        sta TXTPSV+1
+        lda CURLIN
+        sta CURLSV
+        lda CURLIN+1
+        sta CURLSV+1
+        lda #$80
+        sta ERRFLG
+        jmp REM
+
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDN:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
+
+PRNUM:  jsr SLOTNO
+        jmp OUTPORT
+INNUM:  jsr SLOTNO
+        jmp INPORT
+SLOTNO: jsr GETBYT
         txa
-        beq :+
-        cmp #25
-        bcs :+
-        dex
-        txa
-        jmp TABV
-:       jmp ILLQ
+        cmp #8
+        bcc :+
+        jmp ILLQ
+:       rts
+
+
+CHR:    jsr CONINT
+        phx
+        lda #1
+        jsr STRSPA
+        pla
+        sta (FRESPC)
+        jmp PUTNEW
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -2898,11 +2846,10 @@ ARRAY:  stz COUNT
         rts
 
 
-; The program's end (VARTAB and PRGEND) := Y,A.
-SETEND: sta VARTAB
-        sta PRGEND
-        sty VARTAB+1
-        sty PRGEND+1
+POKE:   jsr GETNUM
+        txa
+        ldy #0
+        sta (LINNUM),y
         rts
 
         ORGAT $E484
@@ -3020,299 +2967,68 @@ GARBAG: lda MEMSIZ
 
 
 
-; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
-LRMID:  pha
-        jsr CHRGET
-        jsr CHKOPN
-        jsr FRMEVL
-        jsr CHKSTR
-        pla
-        tax
-        lda FACLO
+; Operands on the stack: FAC packed (rounded), and back into FTEMP.
+PUSHFAC:
+        ldx #<FTEMP
+        ldy #>FTEMP
+        jsr MOVMF
+        ply                     ; the return address stays on top
+        plx
+        lda FTEMP+4
         pha
-        lda FACMO
+        lda FTEMP+3
+        pha
+        lda FTEMP+2
+        pha
+        lda FTEMP+1
+        pha
+        lda FTEMP
         pha
         phx
-        jsr COMBYTE
-        phx
-        ldx #255
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr COMBYTE
-:       jsr CHKCLS
-        stx TMPLEN              ; m
+        phy
+        rts
+POPFT:  ply
+        plx
         pla
-        sta COUNT               ; n
-        pla
-        sta CPRTYP              ; the function
-        pla
-        sta LASTOP
-        pla
-        sta LASTOP+1
-        lda COUNT
-        bne :+
-        jmp ILLQ
-:       lda (LASTOP)            ; L
         sta FTEMP
-        ldy COUNT
-        ldx CPRTYP
-        cpx #TK_LEFT+2
-        bne @lr
-        dey                     ; MID$ starts at n-1
-        tya
-        bra @st
-@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
-        lda #0
-        cpx #TK_LEFT
-        beq @st
-        lda FTEMP               ; RIGHT$ starts at L-n, or 0
-        sec
-        sbc COUNT
-        bcs @st
-        lda #0
-@st:    sta FTEMP+2
-        lda FTEMP               ; at most m, at most what is left
-        sec
-        sbc FTEMP+2
-        bcs :+
-        lda #0
-:       cmp TMPLEN
-        bcc :+
-        lda TMPLEN
-:       sta FTEMP+1
-@go:    lda FTEMP+1
-        jsr STRSPA
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        lda INDEX
-        clc
-        adc FTEMP+2
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       lda FTEMP+1
-        jsr MOVSTR
-        jmp PUTNEW
-
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
 
 ; ---------------------------------------------------------------------------
-; PRINT.
-PRINT:  bne PRINT1
-        jmp CRDO
-PRINT1: beq @ret
-        cmp #TK_TAB
-        beq @tab
-        cmp #TK_SPC
-        beq @tab
-        cmp #','
-        beq @comma
-        cmp #';'
-        beq @semi
-        jsr FRMEVL
-        bit VALTYP
-        bmi @str
-        jsr FOUT
-        jsr STROUT
-        bra @item
-@str:   jsr STRPRT
-@item:  jsr CHRGOT
-        bne PRINT1
-        jmp CRDO
-@comma: lda CH
-        cmp #24
-        bcc :+
-        jsr CRDO
-        bra @semi
-:       lda #' '
-        jsr OUTDO
-        lda CH
-        and #$0F
-        bne :-
-@semi:  jsr CHRGET
-        bra PRINT1
-@tab:   pha
-        jsr CHRGET
-        jsr GETBYT
-        lda #')'
-        jsr SYNCHR
-        pla
-        cmp #TK_SPC
-        beq @spc
-        dex                     ; TAB(n): to column n-1, never back
-        txa
-        sec
-        sbc CH
-        bcc @sp2
-        beq @sp2
-        tax
-@spc:   inx
-@sp:    dex
-        beq @sp2
-        lda #' '
-        jsr OUTDO
-        bra @sp
-@sp2:   jsr CHRGOT
-        bra PRINT1
-@ret:   rts
+; Strings: temporaries, space, the collector.
 
 
-PTRFND: ldx SUBFLG
-        stz SUBFLG
-        cmp #'('
-        bne @simple
-        cpx #0
-        bne @simple             ; not for FOR, DEF and FN names
-        jmp ARRAY
-@simple:
-        lda VARTAB
-        ldy VARTAB+1
-@look:  sta LOWTR
-        sty LOWTR+1
-        cpy ARYTAB+1
-        bne :+
-        cmp ARYTAB
-        beq @new
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @found
-@nx:    lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #7
-        bcc @look
-        iny
-        bra @look
-@new:  lda STREND              ; the arrays move up by an entry
-        sta HIGHTR
-        lda STREND+1
-        sta HIGHTR+1
-        lda STREND
-        clc
-        adc #7
-        sta HIGHDS
-        ldy STREND+1
-        bcc :+
-        iny
-:       sty HIGHDS+1
-        jsr BLTU
-        lda ARYTAB
-        clc
-        adc #7
-        sta ARYTAB
-        bcc :+
-        inc ARYTAB+1
-:       ldy #0
-        lda VARNAM
-        sta (LOWTR),y
-        iny
-        lda VARNAM+1
-        sta (LOWTR),y
-        lda #0
+; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
+; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
+; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
+STRLIT: ldx #'"'
+        stx CHARAC
+        stx ENDCHR
+STRLT2: sta INDEX
+        sty INDEX+1
+        ldy #$FF
 :       iny
-        sta (LOWTR),y
-        cpy #6
-        bne :-
-@found: lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #2
-        bcc @ret
-        iny
-@ret:   sta VARPNT
-        sty VARPNT+1
-        rts
-
-
-NEW:    pla
-        pla
-        jsr SCRTCH
-        jmp NEWSTT
-
-        ORGAT $E6F5
-GTBYTC: jsr CHRGET
-GETBYT: jsr FRMNUM
-        .assert * = $E6FB, error, "CONINT"
-CONINT: jsr AYINT
-        ldx FACMO
+        lda (INDEX),y
         beq :+
-        jmp ILLQ
-:       ldx FACLO
-        jmp CHRGOT
-
-
-; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
-; at STREND.
-FINDARY:
-        lda ARYTAB
-        ldx ARYTAB+1
-@look:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        clc
-        beq @r
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @r                  ; C set by the compare
-@nx:    ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        pha
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
-        tax
-        pla
-        bra @look
-@r:     rts
-
-
-
-CLEAR:  pla
-        pla
-        jsr CLEARC
-        jmp NEWSTT
-
-
-; ---------------------------------------------------------------------------
-; Small statements.
-TEXT:   jmp SETTXT
-
-        ORGAT $E746
-GETNUM: jsr FRMNUM
-        jsr GETADR
-        .assert * = $E74C, error, "COMBYTE"
-COMBYTE:
-        jsr CHKCOM
-        jmp GETBYT
-        .assert * = $E752, error, "GETADR"
-; FAC to 0..65535 in LINNUM (a negative number counts from 65536).
-GETADR: lda FAC
-        cmp #$91
-        bcc :+
-        jmp ILLQ
-:       jsr QINT
-        lda FACMO
-        ldy FACLO
-        sty LINNUM
-        sta LINNUM+1
-        rts
+        cmp CHARAC
+        beq :+
+        cmp ENDCHR
+        bne :-
+:       sty DSCTMP
+@keep:  lda INDEX
+        sta DSCTMP+1
+        lda INDEX+1
+        sta DSCTMP+2
+        jmp PUTNEW
 
 
 IF:     jsr FRMEVL
@@ -3336,11 +3052,294 @@ IF:     jsr FRMEVL
 @false: jmp REM
 
 
-HTAB:   jsr GETBYT
-        txa
+CONT:   pla
+        pla
+        ldy OLDTXT+1
         bne :+
-        jmp ILLQ
-:       dex
-        stx CH
+        ldx #E_CONT
+        jmp ERROR
+:       lda OLDTXT
+        sta TXTPTR
+        sty TXTPTR+1
+        lda OLDLIN
+        sta CURLIN
+        lda OLDLIN+1
+        sta CURLIN+1
+        jmp NEWSTT
+
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+
+; GOTO: LINNUM from the text; forward from this line when it lies ahead.
+GOTO:   jsr LINGET
+        jsr FNDLIN
+        bcs :+
+        jmp UNDSTM
+:       lda LOWTR
+        sbc #1
+        sta TXTPTR
+        lda LOWTR+1
+        sbc #0
+        sta TXTPTR+1
         rts
+
+
+; After a string item: TXTPTR past its text and a closing quote.
+TXTEND: lda DSCTMP
+        clc
+        adc INDEX
+        sta TXTPTR
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #'"'
+        bne :+
+        jsr CHRGET
+:       rts
+
+
+; RESUME: back to the start of the statement that failed.
+RESUME:
+RESUME_impl:
+        lda ERRLIN
+        sta CURLIN
+        lda ERRLIN+1
+        sta CURLIN+1
+        lda ERRPOS
+        sta TXTPTR
+        lda ERRPOS+1
+        sta TXTPTR+1
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
+
+
+; Copy A bytes from INDEX to DEST; DEST moves past them.
+MOVSTR: tax
+        beq @r
+        ldy #0
+:       lda (INDEX),y
+        sta (DEST),y
+        iny
+        dex
+        bne :-
+        tya
+        clc
+        adc DEST
+        sta DEST
+        bcc @r
+        inc DEST+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
+; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
+; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
+
+; Error: "?" text " ERROR", the bell, then the line when running.
+ERRMSG: jsr CRDO
+        lda #'?'
+        jsr OUTDO
+        jsr PRMSG
+        ldx #MSG_ERROR
+        jsr PRMSG
+        lda #$87
+        jsr OUTDO
+        jmp ERRIN
+
+; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
+
+DIM:    lda #$80
+        sta DIMFLG
+        jsr PTRGET
+        stz DIMFLG
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra DIM
+:       rts
+
+
+; The string FAC points at, through OUTDO.
+STRPRT: jsr FREFAC
+        tax
+        ldy #0
+        inx
+@l:     dex
+        beq @r
+        lda (INDEX),y
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+; The zero-ended text at Y,A (low in A).
+STROUT: sta INDEX
+        sty INDEX+1
+        ldy #0
+@l:     lda (INDEX),y
+        beq @r
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+
+VTAB:   jsr GETBYT
+        dex
+        cpx #24
+        bcs :+
+        txa
+        jmp TABV
+:       jmp ILLQ
+
+
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
+
+
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
+
+
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
+
+        ORGAT $E6F5
+GTBYTC: jsr CHRGET
+GETBYT: jsr FRMNUM
+        .assert * = $E6FB, error, "CONINT"
+CONINT: jsr AYINT
+        ldx FACMO
+        beq :+
+        jmp ILLQ
+:       ldx FACLO
+        jmp CHRGOT
+
+
+; Token A as " WORD ".
+PRTOKEN:
+        sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @pr
+:       lda (INDEX)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@pr:    lda #' '
+        jsr OUTDO
+        ldy #0
+:       lda (INDEX),y
+        pha
+        jsr OUTDO
+        iny
+        pla
+        bpl :-
+        lda #' '
+        jmp OUTDO
+
+; ---------------------------------------------------------------------------
+; Signed Y (low), A (high) into FAC.
+
+; The program's end (VARTAB and PRGEND) := Y,A.
+SETEND: sta VARTAB
+        sta PRGEND
+        sty VARTAB+1
+        sty PRGEND+1
+        rts
+
+        ORGAT $E746
+GETNUM: jsr FRMNUM
+        jsr GETADR
+        .assert * = $E74C, error, "COMBYTE"
+COMBYTE:
+        jsr CHKCOM
+        jmp GETBYT
+        .assert * = $E752, error, "GETADR"
+; FAC to 0..65535 in LINNUM (a negative number counts from 65536).
+GETADR: lda FAC
+        cmp #$91
+        bcc :+
+        jmp ILLQ
+:       jsr QINT
+        lda FACMO
+        ldy FACLO
+        sty LINNUM
+        sta LINNUM+1
+        rts
+
+
+; Re-chain the line links from TXTTAB.
+LNKPRG: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
+:       lda (INDEX),y
+        beq :+
+        iny
+        bne :-
+:       iny
+        tya
+        clc
+        adc INDEX
+        pha
+        lda INDEX+1
+        adc #0
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
+@done:  rts
+
+; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
+; bytes (VARTAB as DOS set it), then the prompt.
+
+TAPE:   jmp SNERR               ; no cassette
+AMPER:  jmp $03F5
+REM:    jsr REMN
+        jmp ADDON
 
