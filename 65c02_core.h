@@ -19,11 +19,13 @@
 //
 // Speed: the common instructions are inlined into the switch; the rare,
 // heavy ones (BRK, RTI, TSB/TRB, RMB/SMB, BBR/BBS, read-modify-write on
-// absolute addresses, JMP indirect) are functions of their own, so that the
-// instruction loop saves one register per call, not three. No instruction
-// carries more than one value in a register across a bus call: operand
-// addresses are taken afresh from PC, and the pointer bus parks a word's
-// low byte in a static. Registers stay in the C02_ globals throughout.
+// absolute addresses, JMP indirect) are functions of their own on the
+// buses over the globals, so that the instruction loop saves one register
+// per call, not three. No instruction carries more than one value in a
+// register across a bus call: operand addresses are taken afresh from PC,
+// and the pointer bus parks a word's low byte in a static. The registers
+// are the bus policy's: the C02_ globals for every bus here, a machine's
+// own copy for its batch (which runs the rare ones in place too).
 //
 // P is a full byte: PLP and RTI load all eight bits, and only BRK, the entry
 // sequences and WAI set B. As on the chip, the byte PHP and BRK push has bits
