@@ -2267,9 +2267,10 @@ dr4:    inc SHAPEL
 dr9:    rts
 IQERR3: jmp IQERR
 
-; SHLOAD reads a shape table from cassette; there is none.
+; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
+; interpreter's other cassette statements give.
 ST_SHLOAD:
-        ldx #ERR_ILLQTY
+        ldx #ERR_SYNTAX
         jmp ERROR
 
 

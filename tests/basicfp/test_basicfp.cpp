@@ -1212,6 +1212,7 @@ TEST_F(Basic, NumericErrorsHaveTheirMessages) {
   EXPECT_EQ(error_of("HPLOT 280,0"), "?ILLEGAL QUANTITY ERROR");
   EXPECT_EQ(error_of("PLOT 40,0"), "?ILLEGAL QUANTITY ERROR");
   EXPECT_EQ(error_of("DRAW 0"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("SHLOAD"), "?SYNTAX ERROR") << "no cassette";
 }
 
 TEST_F(Basic, RndRepeatsAfterTheSameNegativeStart) {
