@@ -249,14 +249,13 @@ KEYWORDS:
         .byte 0                 ; end of the table
 
 ; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL, POP, SPEED=; and GETARYPT.
+; WAIT, DEL, SPEED=; and GETARYPT.
 DEF     = SNERR
 FNCALL  = SNERR
 HIMEM   = SNERR
 LOMEM   = SNERR
 WAITS   = SNERR
 DEL     = SNERR
-POP     = SNERR
 SPEED   = SNERR
 GETARYPT_impl = SNERR
 
@@ -300,55 +299,53 @@ STMTAB:
 ; ---------------------------------------------------------------------------
 ; Error texts; an error's number (ERRNUM, X at ERROR) is its offset here.
 
-; VAL(s): FIN on the string's text, a 0 put after it for the while.
-VAL:    jsr FREFAC
-        ldx TXTPTR
-        phx
-        ldx TXTPTR+1
-        phx
-        clc
-        adc INDEX
-        sta TXTPTR              ; for now: the byte after the text
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        lda (TXTPTR)
-        pha
-        lda TXTPTR
-        pha
-        lda TXTPTR+1
-        pha
-        lda #0
-        sta (TXTPTR)
-        lda INDEX
-        sta TXTPTR
-        lda INDEX+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        jsr FIN
-        pla
-        sta INDEX+1
-        pla
-        sta INDEX
-        pla
-        sta (INDEX)
-        pla
-        sta TXTPTR+1
-        pla
-        sta TXTPTR
-        stz VALTYP
+; A bytes of string space: DSCTMP = length and address, FRESPC too.
+STRSPA: sta DSCTMP
+        jsr GETSPA
+        lda FRESPC
+        sta DSCTMP+1
+        lda FRESPC+1
+        sta DSCTMP+2
         rts
 
+GETSPA: ldx #1                  ; one collection allowed
+@try:   pha
+        eor #$FF
+        sec
+        adc FRETOP
+        tay
+        lda FRETOP+1
+        sbc #0
+        bcc @full
+        cmp STREND+1
+        bcc @full
+        bne @ok
+        cpy STREND
+        bcc @full
+@ok:    sta FRETOP+1
+        sta FRESPC+1
+        sty FRETOP
+        sty FRESPC
+        pla
+        rts
+@full:  pla
+        dex
+        bmi :+
+        pha
+        jsr GARBAG
+        pla
+        ldx #0
+        bra @try
+:       jmp MEMERR
 
-; A = the size of one element: 5 real, 3 string, 2 integer.
-ESIZE:  lda #5
-        ldx VALTYP
-        bpl :+
-        lda #3
-:       bit INTFLG
-        bpl :+
-        lda #2
-:       rts
+
+CHR:    jsr CONINT
+        phx
+        lda #1
+        jsr STRSPA
+        pla
+        sta (FRESPC)
+        jmp PUTNEW
 
         ORGAT $D260
 ERRTAB:
@@ -410,28 +407,34 @@ PRMSG:  lda ERRTAB,x
 ; Block moves and the memory check.
 
 
-; A new temporary from DSCTMP; FAC points at it.
-PUTNEW: ldx TEMPPT
-        cpx #TEMPEND
-        bne :+
-        ldx #E_COMPLEX
-        jmp ERROR
-:       lda DSCTMP
-        sta 0,x
-        lda DSCTMP+1
-        sta 1,x
-        lda DSCTMP+2
-        sta 2,x
-        stx FACMO
-        stz FACLO
-        stx LASTPT
-        inx
-        inx
-        inx
-        stx TEMPPT
-        lda #$FF
-        sta VALTYP
-        rts
+GOSUB:  tsx
+        cpx #$40
+        bcs :+
+        jmp MEMERR
+:
+        pla
+        pla
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda CURLIN+1
+        pha
+        lda CURLIN
+        pha
+        lda #TK_GOSUB
+        pha
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+
+; LOAD, SAVE, STORE, RECALL: no cassette, a SYNTAX ERROR. & is $03F5.
+TAPE    = SNERR
+AMPER   = $03F5
+REM:    jsr REMN
+        jmp ADDON
 
         ORGAT $D393
 BLTU:   jsr REASON              ; room up to Y,A, which becomes STREND
@@ -459,27 +462,31 @@ BLTU2:  lda HIGHTR
 @done:  rts
 
 
-RETURN: lda #$FF                ; no FOR matches: skip them all
-        sta FORPNT+1
-        pla
-        pla
-        jsr FNDFOR
-        txs
-        cmp #TK_GOSUB
-        beq :+
-        ldx #E_RETURN
-        jmp ERROR
-:       pla
-        pla
-        sta CURLIN
-        pla
-        sta CURLIN+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr DATA                ; past the rest of the GOSUB statement
-        jmp NEWSTT
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDN:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
+
+; The program's end (VARTAB and PRGEND) := Y,A.
+SETEND: sta VARTAB
+        sta PRGEND
+        sty VARTAB+1
+        sty PRGEND+1
+        rts
 
         ORGAT $D3E3
 REASON: cpy FRETOP+1
@@ -535,9 +542,6 @@ BADSUB: ldx #E_SUBSCR
 ; The direct-mode loop: "]" through GETLN, then a numbered line is stored
 ; and anything else runs from the input buffer.
 
-
-USR:    jmp USRVEC
-
         ORGAT $D43C
 RESTRT: jsr CRIF                ; DOS's warm entry: a fresh line first
         ; BASIC.SYSTEM's entry
@@ -564,70 +568,68 @@ MAINLP: ldx #$F8
         jmp EXECST
 
 
-; ---------------------------------------------------------------------------
-; PRINT.
-PRINT:  bne PRINT1
-        jmp CRDO
-PRINT1: beq @ret
-        cmp #TK_TAB
-        beq @tab
-        cmp #TK_SPC
-        beq @tab
-        cmp #','
-        beq @comma
-        cmp #';'
-        beq @semi
-        jsr FRMEVL
-        bit VALTYP
-        bmi @str
-        jsr FOUT
-        jsr STROUT
-        bra @item
-@str:   jsr STRPRT
-@item:  jsr CHRGOT
-        bne PRINT1
-        jmp CRDO
-@comma: lda CH
-        cmp #24
-        bcc :+
-        jsr CRDO
-        bra @semi
-:       lda #' '
-        jsr OUTDO
-        lda CH
-        and #$0F
-        bne :-
-@semi:  jsr CHRGET
-        bra PRINT1
-@tab:   pha
-        jsr CHRGET
-        jsr GETBYT
-        lda #')'
-        jsr SYNCHR
+; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
+; step (5), limit (5).
+NEXT:   pla
         pla
-        cmp #TK_SPC
-        beq @spc
-        dex                     ; TAB(n): to column n-1, never back
-        txa
-        sec
-        sbc CH
-        bcc @sp2
-        beq @sp2
+        jsr CHRGOT
+NEXT1:  bne @var
+        stz FORPNT+1
+        bra @find
+@var:   jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+@find:  jsr FNDFOR
+        cmp #TK_FOR
+        beq :+
+        ldx #E_NEXT
+        jmp ERROR
+:       txs
+        stx LASTOP
+        lda $0102,x
+        ldy $0103,x
+        sta FORPNT
+        sty FORPNT+1
+        jsr MOVFM
+        lda LASTOP
+        clc
+        adc #$09
+        ldy #$01
+        jsr FADD
+        ldx FORPNT
+        ldy FORPNT+1
+        jsr MOVMF
+        lda LASTOP
+        clc
+        adc #$0E
+        ldy #$01
+        jsr FCOMP
+        ldx LASTOP
+        cmp $0108,x
+        beq @done
+        lda $0104,x
+        sta TXTPTR
+        lda $0105,x
+        sta TXTPTR+1
+        lda $0106,x
+        sta CURLIN
+        lda $0107,x
+        sta CURLIN+1
+        jmp NEWSTT
+@done:  txa
+        clc
+        adc #18
         tax
-@spc:   inx
-@sp:    dex
-        beq @sp2
-        lda #' '
-        jsr OUTDO
-        bra @sp
-@sp2:   jsr CHRGOT
-        bra PRINT1
-@ret:   rts
+        txs
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra NEXT1
+:       jmp NEWSTT
 
 
-PEEK:   jsr GETADR
-        ldy #0
-        lda (LINNUM),y
+LEN:    jsr FREFAC
         tay
         jmp SNGFLT
 
@@ -748,62 +750,59 @@ CONCAT: ldy #0
         jmp ELOOP
 
 
-; Take the string FAC points at (it must be one); see FRETMP.
-FREFAC: jsr CHKSTR
-        lda FACMO
-        ldy FACLO
-; The descriptor at Y,A: A = length (Z set for none), INDEX = its text. A
-; temporary is given back, and its space too when it is the lowest string.
-FRETMP: jsr POPTMP
-        bcc @read
-        ldy #1                  ; popped: is its text at FRETOP?
-        lda (INDEX),y
-        cmp FRETOP
-        bne @read
-        iny
-        lda (INDEX),y
-        cmp FRETOP+1
-        bne @read
-        lda (INDEX)
+; VAL(s): FIN on the string's text, a 0 put after it for the while.
+VAL:    jsr FREFAC
+        ldx TXTPTR
+        phx
+        ldx TXTPTR+1
+        phx
         clc
-        adc FRETOP
-        sta FRETOP
-        bcc @read
-        inc FRETOP+1
-@read:  ldy #1
-        lda (INDEX),y
-        tax
-        iny
-        lda (INDEX),y
+        adc INDEX
+        sta TXTPTR              ; for now: the byte after the text
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        lda (TXTPTR)
         pha
-        lda (INDEX)
-        stx INDEX
-        ply
-        sty INDEX+1
-        tay
-        rts
-; Give back the descriptor at Y,A if it is the newest temporary (C set).
-; INDEX = the descriptor.
-POPTMP: sta INDEX
-        sty INDEX+1
-        cpy #0
-        bne @no
-        lda TEMPPT
-        sec
-        sbc #3
-        cmp INDEX
-        bne @no
-        sta TEMPPT
-        sbc #3
-        sta LASTPT
-        sec
-        rts
-@no:    clc
+        lda TXTPTR
+        pha
+        lda TXTPTR+1
+        pha
+        lda #0
+        sta (TXTPTR)
+        lda INDEX
+        sta TXTPTR
+        lda INDEX+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        jsr FIN
+        pla
+        sta INDEX+1
+        pla
+        sta INDEX
+        pla
+        sta (INDEX)
+        pla
+        sta TXTPTR+1
+        pla
+        sta TXTPTR
+        stz VALTYP
         rts
 
 
-STR:    jsr FOUT
-        jmp STRLIT
+; After a string item: TXTPTR past its text and a closing quote.
+TXTEND: lda DSCTMP
+        clc
+        adc INDEX
+        sta TXTPTR
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #'"'
+        bne :+
+        jsr CHRGET
+:       rts
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -896,172 +895,148 @@ STXTPT: clc
 ; ---------------------------------------------------------------------------
 ; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
-; ---------------------------------------------------------------------------
-; Assignment.
-LET:    jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda #TK_EQUAL
-        jsr SYNCHR
-        lda INTFLG
-        pha
-        lda VALTYP
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
-        jsr FRMEVL
-        pla
-        sta FORPNT
-        pla
-        sta FORPNT+1
-        pla
-        asl a
-        jsr CHKVAL
-        pla
-        sta INTFLG
-        bcs LETSTR
-; FAC into the number at FORPNT (an integer when INTFLG says so).
-LETNUM: bit INTFLG
-        bmi :+
-        ldx FORPNT
-        ldy FORPNT+1
-        jmp MOVMF
-:       jsr AYINT
-        ldy #0
-        lda FACMO
-        sta (FORPNT),y
-        iny
-        lda FACLO
-        sta (FORPNT),y
-        rts
-
-; The string FAC points at into the descriptor at FORPNT: a temporary is
-; taken over, a variable's string is copied.
-LETSTR: lda FACLO
-        bne @copy
-        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
-        lda (FACMO),y
-        cmp #3
-        bcc @copy
-        jsr @put
-        lda FACMO
-        ldy FACLO
-        jmp POPTMP
-@copy:  lda (FACMO)
-        beq @put
-        jsr STRSPA
-        lda FACMO
-        ldy FACLO
-        jsr FRETMP
-        pha
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        pla
-        jsr MOVSTR
-        ldy #2
-:       lda DSCTMP,y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-@put:   ldy #2
-:       lda (FACMO),y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-
-
-; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
-LRMID:  pha
-        jsr CHRGET
-        jsr CHKOPN
-        jsr FRMEVL
-        jsr CHKSTR
-        pla
-        tax
-        lda FACLO
-        pha
-        lda FACMO
-        pha
-        phx
-        jsr COMBYTE
-        phx
-        ldx #255
+; One operand: a number, string, variable, function, (expression), or a
+; unary -, + or NOT applied to one.
+TERM:   stz VALTYP
         jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr COMBYTE
-:       jsr CHKCLS
-        stx TMPLEN              ; m
-        pla
-        sta COUNT               ; n
-        pla
-        sta CPRTYP              ; the function
-        pla
-        sta LASTOP
-        pla
-        sta LASTOP+1
-        lda COUNT
-        bne :+
-        jmp ILLQ
-:       lda (LASTOP)            ; L
-        sta FTEMP
-        ldy COUNT
-        ldx CPRTYP
-        cpx #TK_LEFT+2
-        bne @lr
-        dey                     ; MID$ starts at n-1
-        tya
-        bra @st
-@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
-        lda #0
-        cpx #TK_LEFT
-        beq @st
-        lda FTEMP               ; RIGHT$ starts at L-n, or 0
-        sec
-        sbc COUNT
-        bcs @st
-        lda #0
-@st:    sta FTEMP+2
-        lda FTEMP               ; at most m, at most what is left
-        sec
-        sbc FTEMP+2
         bcs :+
-        lda #0
-:       cmp TMPLEN
-        bcc :+
-        lda TMPLEN
-:       sta FTEMP+1
-@go:    lda FTEMP+1
-        jsr STRSPA
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        lda INDEX
+@num:   jmp FIN
+:       cmp #'.'
+        beq @num
+        jsr ISLETC
+        bcs @var
+        cmp #'"'
+        beq @str
+        cmp #'('
+        beq @paren
+        cmp #TK_MINUS
+        beq @neg
+        cmp #TK_NOT
+        beq @not
+        cmp #TK_FN
+        bne :+
+        jmp FNCALL
+:       cmp #TK_SGN
+        bcc @syn
+        cmp #TK_LEFT+3
+        bcc FUNC
+@syn:   jmp SNERR
+@neg:   jsr CHRGET
+        lda #$7D
+        jsr EXPR
+        jsr CHKNUM
+        jmp NEGOP
+@not:   jsr CHRGET
+        lda #$5A
+        jsr EXPR
+        jsr CHKNUM
+        ldy #0
+        lda FAC
+        bne :+
+        iny
+:       jmp SNGFLT
+@paren: jsr CHRGET
+        jsr FRMEVL
+        jmp CHKCLS
+@str:   lda TXTPTR
+        ldy TXTPTR+1
         clc
-        adc FTEMP+2
-        sta INDEX
+        adc #1
         bcc :+
-        inc INDEX+1
-:       lda FTEMP+1
-        jsr MOVSTR
-        jmp PUTNEW
+        iny
+:       jsr STRLIT
+        jmp TXTEND
+@var:   jsr PTRGET
+        ldx VALTYP
+        bmi @svar
+        ldx INTFLG
+        bmi @ivar
+        jmp MOVFM
+@svar:  sta FACMO
+        sty FACLO
+        rts
+@ivar:  sta INDEX
+        sty INDEX+1
+        ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+; Functions $D2-$EA. The handler's address goes on the stack first, so the
+; argument's type check returns into it.
+FUNC:   cmp #TK_SCRN
+        bne :+
+        jsr CHRGET
+        jmp FN_SCRN
+:       cmp #TK_LEFT
+        bcc :+
+        jmp LRMID
+:
+        sbc #TK_SGN-1           ; C clear: index
+        asl a
+        tay
+        lda FNTAB+1,y
+        pha
+        lda FNTAB,y
+        pha
+        phy
+        jsr CHRGET
+        jsr PARCHK
+        pla
+        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
+        beq @s
+        cmp #($E5 - TK_SGN) * 2
+        beq @s
+        cmp #($E6 - TK_SGN) * 2
+        beq @s
+        jmp CHKNUM
+@s:     jmp CHKSTR
+
+FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USRVEC-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
+        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
+        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
 
 
-; TXTPTR just before the input line.
-SETIN:  lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
+; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
+; at STREND.
+FINDARY:
+        lda ARYTAB
+        ldx ARYTAB+1
+@look:  sta LOWTR
+        stx LOWTR+1
+        cpx STREND+1
+        bne :+
+        cmp STREND
+        clc
+        beq @r
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @r                  ; C set by the compare
+@nx:    ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
+        pha
+        iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        tax
+        pla
+        bra @look
+@r:     rts
+
+
+
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
+        rts
+NOTRACE:
+        lsr TRCFLG
         rts
 
         ORGAT $D7D2
@@ -1167,89 +1142,97 @@ DOSERR: bit ERRFLG
 
 
 ; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
-LIST:   jsr LINGET              ; a: 0 when absent
-        jsr @setb
-        jsr CHRGOT
-        beq @go
-        cmp #TK_MINUS
-        beq :+
-        jmp SNERR
-:       lda LINNUM
+; Assignment.
+LET:    jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda #TK_EQUAL
+        jsr SYNCHR
+        lda INTFLG
         pha
-        lda LINNUM+1
+        lda VALTYP
         pha
-        jsr CHRGET
-        jsr LINGET
-        jsr @setb
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        jsr FRMEVL
         pla
-        sta LINNUM+1
+        sta FORPNT
         pla
-        sta LINNUM
-        bra @go
-@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
-        ldx LINNUM+1
-        sta LASTOP
-        stx LASTOP+1
-        ora LINNUM+1
-        bne :+
-        dec LASTOP
-        dec LASTOP+1
-:       rts
-@go:    jsr FNDLIN
-        lda LOWTR
-        sta INPTR
-        lda LOWTR+1
-        sta INPTR+1
-@line:  ldy #1
-        lda (INPTR),y
-        beq @done
-        ldy #3
-        lda LASTOP+1
-        cmp (INPTR),y
-        bcc @done
-        bne :+
-        dey
-        lda LASTOP
-        cmp (INPTR),y
-        bcc @done
-:       jsr ISCNTC
-        ldy #2
-        lda (INPTR),y
-        tax
+        sta FORPNT+1
+        pla
+        asl a
+        jsr CHKVAL
+        pla
+        sta INTFLG
+        bcs LETSTR
+; FAC into the number at FORPNT (an integer when INTFLG says so).
+LETNUM: bit INTFLG
+        bmi :+
+        ldx FORPNT
+        ldy FORPNT+1
+        jmp MOVMF
+:       jsr AYINT
+        ldy #0
+        lda FACMO
+        sta (FORPNT),y
         iny
-        lda (INPTR),y
-        jsr LINPRT
-        lda #' '
-        jsr OUTDO
-        ldy #4
-@ch:    lda (INPTR),y
-        beq @eol
-        bmi @tok
-        jsr OUTDO
-@nx:    iny
-        bne @ch
-@tok:   sty COUNT
-        jsr PRTOKEN
-        ldy COUNT
-        bra @nx
-@eol:   jsr CRDO
-        ldy #1
-        lda (INPTR),y
+        lda FACLO
+        sta (FORPNT),y
+        rts
+
+; The string FAC points at into the descriptor at FORPNT: a temporary is
+; taken over, a variable's string is copied.
+LETSTR: lda FACLO
+        bne @copy
+        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
+        lda (FACMO),y
+        cmp #3
+        bcc @copy
+        jsr @put
+        lda FACMO
+        ldy FACLO
+        jmp POPTMP
+@copy:  lda (FACMO)
+        beq @put
+        jsr STRSPA
+        lda FACMO
+        ldy FACLO
+        jsr FRETMP
+        pha
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        pla
+        jsr MOVSTR
+        ldy #2
+:       lda DSCTMP,y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+@put:   ldy #2
+:       lda (FACMO),y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+
+
+; The string FAC points at, through OUTDO.
+STRPRT: jsr FREFAC
         tax
-        lda (INPTR)
-        sta INPTR
-        stx INPTR+1
-        bra @line
-@done:  rts
-
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
-        rts
+        ldy #0
+        inx
+@l:     dex
+        beq @r
+        lda (INDEX),y
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
 
         ORGAT $D912
 RUN:    pla
@@ -1265,55 +1248,68 @@ RUN:    pla
         jmp NEWSTT
 
 
-; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
-; 64000 and beyond are a SYNTAX ERROR.
-LINGET: ldx #0
-        stx LINNUM
-        stx LINNUM+1
-@l:     bcs @r
-        sbc #$2F                ; C clear: the digit's value
-        sta CHARAC
-        lda LINNUM+1
-        cmp #25
-        bcc :+
-        jmp SNERR
-:       lda LINNUM
-        ldy LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
+; Take the string FAC points at (it must be one); see FRETMP.
+FREFAC: jsr CHKSTR
+        lda FACMO
+        ldy FACLO
+; The descriptor at Y,A: A = length (Z set for none), INDEX = its text. A
+; temporary is given back, and its space too when it is the lowest string.
+FRETMP: jsr POPTMP
+        bcc @read
+        ldy #1                  ; popped: is its text at FRETOP?
+        lda (INDEX),y
+        cmp FRETOP
+        bne @read
+        iny
+        lda (INDEX),y
+        cmp FRETOP+1
+        bne @read
+        lda (INDEX)
         clc
-        adc LINNUM
-        sta LINNUM
-        tya
-        adc LINNUM+1
-        sta LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        lda LINNUM
-        clc
-        adc CHARAC
-        sta LINNUM
-        bcc :+
-        inc LINNUM+1
-:       jsr CHRGET
-        bra @l
-@r:     rts
-
-
-OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
-RELBIT: .byte 1, 2, 4
-RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
-OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
-
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
+        adc FRETOP
+        sta FRETOP
+        bcc @read
+        inc FRETOP+1
+@read:  ldy #1
+        lda (INDEX),y
+        tax
+        iny
+        lda (INDEX),y
+        pha
+        lda (INDEX)
+        stx INDEX
+        ply
+        sty INDEX+1
         tay
-        jmp SNGFLT
+        rts
+; Give back the descriptor at Y,A if it is the newest temporary (C set).
+; INDEX = the descriptor.
+POPTMP: sta INDEX
+        sty INDEX+1
+        cpy #0
+        bne @no
+        lda TEMPPT
+        sec
+        sbc #3
+        cmp INDEX
+        bne @no
+        sta TEMPPT
+        sbc #3
+        sta LASTPT
+        sec
+        rts
+@no:    clc
+        rts
+
+
+GET:    jsr ERRDIR
+        jsr RDKEY
+        and #$7F
+        sta IN
+        stz IN+1
+        lda #$40
+        sta INPFLG
+        jmp INPUT2
 
         ORGAT $D995
 DATA:   jsr DATAN
@@ -1348,246 +1344,6 @@ REMN:   ldx #0
 
 ; ---------------------------------------------------------------------------
 ; Flow statements.
-
-
-; ---------------------------------------------------------------------------
-; END, STOP, BREAK.
-STOP:   sec
-        .byte $24               ; skips the CLC
-END:    clc
-ENDSTP: php
-        ldx CURLIN+1
-        inx
-        beq :+
-        lda TXTPTR              ; CONT goes on from here
-        sta OLDTXT
-        lda TXTPTR+1
-        sta OLDTXT+1
-        lda CURLIN
-        sta OLDLIN
-        lda CURLIN+1
-        sta OLDLIN+1
-:       plp
-        bcs :+
-        jmp RESTRT
-:       jsr CRDO
-        ldx #MSG_BREAK
-        jsr PRMSG
-ERRIN:  ldx CURLIN+1
-        inx
-        beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-:       jmp RESTRT
-
-CTRLC:  bit KBDSTRB
-        ldx #E_CTRLC
-        bit ERRFLG
-        bpl STOP
-        ldy CURLIN+1
-        iny
-        beq STOP
-
-; ONERR: note where and why, then GOTO the ONERR line with the stack as it
-; was at the statement's start.
-HANDLERR:
-HANDLERR_impl:
-        stx ERRNUM
-        lda CURLIN
-        sta ERRLIN
-        lda CURLIN+1
-        sta ERRLIN+1
-        lda OLDTXT
-        sta ERRPOS
-        lda OLDTXT+1
-        sta ERRPOS+1
-        ldx REMSTK
-        stx ERRSTK
-        txs
-        lda #TEMPST
-        sta TEMPPT
-        lda TXTPSV
-        sta TXTPTR
-        lda TXTPSV+1
-        sta TXTPTR+1
-        lda CURLSV
-        sta CURLIN
-        lda CURLSV+1
-        sta CURLIN+1
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
-PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
-:       sta VARNAM
-        ldx #0
-        stx VALTYP
-        stx INTFLG
-        stx VARNAM+1
-        jsr CHRGET
-        bcc @c2
-        jsr ISLETC
-        bcc @sfx
-@c2:    sta VARNAM+1
-:       jsr CHRGET              ; further letters and digits do not count
-        bcc :-
-        jsr ISLETC
-        bcs :-
-@sfx:   cmp #'$'
-        bne :+
-        lda #$FF
-        sta VALTYP
-        bra @two
-:       cmp #'%'
-        bne @nosfx
-        lda #$80
-        sta INTFLG
-        ora VARNAM
-        sta VARNAM
-@two:   lda VARNAM+1
-        ora #$80
-        sta VARNAM+1
-        jsr CHRGET
-@nosfx: bit SUBFLG
-        bvc :+
-        pha
-        lda VARNAM
-        ora #$80
-        sta VARNAM
-        pla
-:       rts
-
-
-; A bytes of string space: DSCTMP = length and address, FRESPC too.
-STRSPA: sta DSCTMP
-        jsr GETSPA
-        lda FRESPC
-        sta DSCTMP+1
-        lda FRESPC+1
-        sta DSCTMP+2
-        rts
-
-GETSPA: ldx #1                  ; one collection allowed
-@try:   pha
-        eor #$FF
-        sec
-        adc FRETOP
-        tay
-        lda FRETOP+1
-        sbc #0
-        bcc @full
-        cmp STREND+1
-        bcc @full
-        bne @ok
-        cpy STREND
-        bcc @full
-@ok:    sta FRETOP+1
-        sta FRESPC+1
-        sty FRETOP
-        sty FRESPC
-        pla
-        rts
-@full:  pla
-        dex
-        bmi :+
-        pha
-        jsr GARBAG
-        pla
-        ldx #0
-        bra @try
-:       jmp MEMERR
-
-
-; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
-INLINE: jsr GETLN
-        ldy #0
-@l:     lda IN,y
-        and #$7F
-        cmp #$0D
-        bne :+
-        lda #0
-:       sta IN,y
-        beq @r
-        iny
-        bne @l
-@r:     rts
-
-
-LEN:    jsr FREFAC
-        tay
-        jmp SNGFLT
-
-        ORGAT $DAFB
-CRDO:   lda #$0D
-        jmp OUTDO
-
-
-FOR:    pla                     ; FOR leaves a frame, so it does not return
-        pla
-        lda #$80
-        sta SUBFLG
-        jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
-        cmp #TK_FOR
-        bne :+
-        txa
-        clc
-        adc #18
-        tax
-        txs
-:       tsx
-        cpx #$50
-        bcs :+
-        jmp MEMERR
-:
-        lda #TK_TO
-        jsr SYNCHR
-        jsr FRMNUM
-        jsr PUSHFAC             ; limit
-        lda #1
-        jsr FLOAT
-        jsr CHRGOT
-        cmp #TK_STEP
-        bne :+
-        jsr CHRGET
-        jsr FRMNUM
-:       jsr PUSHFAC             ; step
-        jsr SIGN
-        pha
-        lda CURLIN+1
-        pha
-        lda CURLIN
-        pha
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
-        lda #TK_FOR
-        pha
-        jmp NEWSTT
-
-        ORGAT $DB5C
-; One character to COUT: bit 7 set, FLASH's bit added to printing ones, then
-; the SPEED= delay.
-OUTDO:  ora #$80
-        cmp #$A0
-        bcc :+
-        ora FLASHBIT
-:       jsr COUT
-        and #$7F
-        rts
 
 
 ; ---------------------------------------------------------------------------
@@ -1712,6 +1468,605 @@ RDVARS: jsr PTRGET
         lda DATLIN+1
         sta CURLIN+1
         jmp SNERR
+
+
+IF:     jsr FRMEVL
+        lda FAC
+        tax
+        jsr CHRGOT
+        cmp #TK_GOTO
+        beq @goto
+        lda #TK_THEN
+        jsr SYNCHR
+        txa
+        beq @false
+        jsr CHRGOT
+        bcs :+
+        jmp GOTO
+:       jmp EXECUTE
+@goto:  txa
+        beq @false
+        jsr CHRGOT
+        jmp EXECUTE
+@false: jmp REM
+
+
+PEEK:   jsr GETADR
+        ldy #0
+        lda (LINNUM),y
+        tay
+        jmp SNGFLT
+
+        ORGAT $DAFB
+CRDO:   lda #$0D
+        jmp OUTDO
+
+
+FOR:    pla                     ; FOR leaves a frame, so it does not return
+        pla
+        lda #$80
+        sta SUBFLG
+        jsr LET
+        jsr FNDFOR              ; a loop on the same variable ends here
+        cmp #TK_FOR
+        bne :+
+        txa
+        clc
+        adc #18
+        tax
+        txs
+:       tsx
+        cpx #$50
+        bcs :+
+        jmp MEMERR
+:
+        lda #TK_TO
+        jsr SYNCHR
+        jsr FRMNUM
+        jsr PUSHFAC             ; limit
+        lda #1
+        jsr FLOAT
+        jsr CHRGOT
+        cmp #TK_STEP
+        bne :+
+        jsr CHRGET
+        jsr FRMNUM
+:       jsr PUSHFAC             ; step
+        jsr SIGN
+        pha
+        lda CURLIN+1
+        pha
+        lda CURLIN
+        pha
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        lda #TK_FOR
+        pha
+        jmp NEWSTT
+
+        ORGAT $DB5C
+; One character to COUT: bit 7 set, FLASH's bit added to printing ones, then
+; the SPEED= delay.
+OUTDO:  ora #$80
+        cmp #$A0
+        bcc :+
+        ora FLASHBIT
+:       jsr COUT
+        and #$7F
+        rts
+
+
+; RETURN, and POP: the same GOSUB frame dropped, without going back.
+POP:    sec
+        .byte $24               ; skips the CLC
+RETURN: clc
+        ror COUNT
+        lda #$FF                ; no FOR matches: skip them all
+        sta FORPNT+1
+        pla
+        pla
+        jsr FNDFOR
+        txs
+        cmp #TK_GOSUB
+        beq :+
+        ldx #E_RETURN
+        jmp ERROR
+:       bit COUNT
+        bpl :+
+        pla
+        pla
+        pla
+        pla
+        pla
+        jmp NEWSTT
+:       pla
+        pla
+        sta CURLIN
+        pla
+        sta CURLIN+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr DATA                ; past the rest of the GOSUB statement
+        jmp NEWSTT
+
+
+OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
+RELBIT: .byte 1, 2, 4
+RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
+OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
+
+
+; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
+; FOR frames. X = the S that puts the frame found at S+1, A = its token.
+FNDFOR: tsx
+        inx
+        inx
+@loop:  cpx #$F8
+        bcs @none
+        lda $0101,x
+        cmp #TK_FOR
+        bne @r
+        lda FORPNT+1
+        beq @r0
+        cmp $0103,x
+        bne @skip
+        lda FORPNT
+        cmp $0102,x
+        beq @r0
+@skip:  txa
+        clc
+        adc #18
+        tax
+        bra @loop
+@none:  lda #0
+        rts
+@r0:    lda #TK_FOR
+@r:     rts
+
+
+CONT:   pla
+        pla
+        ldy OLDTXT+1
+        bne :+
+        ldx #E_CONT
+        jmp ERROR
+:       lda OLDTXT
+        sta TXTPTR
+        sty TXTPTR+1
+        lda OLDLIN
+        sta CURLIN
+        lda OLDLIN+1
+        sta CURLIN+1
+        jmp NEWSTT
+
+
+PRNUM:  jsr SLOTNO
+        jmp OUTPORT
+INNUM:  jsr SLOTNO
+        jmp INPORT
+SLOTNO: jsr GETBYT
+        txa
+        cmp #8
+        bcc :+
+        jmp ILLQ
+:       rts
+
+
+; A new temporary from DSCTMP; FAC points at it.
+PUTNEW: ldx TEMPPT
+        cpx #TEMPEND
+        bne :+
+        ldx #E_COMPLEX
+        jmp ERROR
+:       lda DSCTMP
+        sta 0,x
+        lda DSCTMP+1
+        sta 1,x
+        lda DSCTMP+2
+        sta 2,x
+        stx FACMO
+        stz FACLO
+        stx LASTPT
+        inx
+        inx
+        inx
+        stx TEMPPT
+        lda #$FF
+        sta VALTYP
+        rts
+
+
+; Dispatch: A = CHRGOT's character, flags as it left them.
+EXECUTE:
+        beq @r
+        sec
+        sbc #$80
+        bcc @let
+        cmp #$40
+        bcs @syn
+        asl a
+        tay
+        lda STMTAB+1,y
+        pha
+        lda STMTAB,y
+        pha
+        jmp CHRGET
+@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
+        beq @r
+        jmp LET
+@syn:   jmp SNERR
+@r:     rts
+
+
+; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
+; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
+; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
+STRLIT: ldx #'"'
+        stx CHARAC
+        stx ENDCHR
+STRLT2: sta INDEX
+        sty INDEX+1
+        ldy #$FF
+:       iny
+        lda (INDEX),y
+        beq :+
+        cmp CHARAC
+        beq :+
+        cmp ENDCHR
+        bne :-
+:       sty DSCTMP
+@keep:  lda INDEX
+        sta DSCTMP+1
+        lda INDEX+1
+        sta DSCTMP+2
+        jmp PUTNEW
+
+
+; RESUME: back to the start of the statement that failed.
+RESUME:
+RESUME_impl:
+        lda ERRLIN
+        sta CURLIN
+        lda ERRLIN+1
+        sta CURLIN+1
+        lda ERRPOS
+        sta TXTPTR
+        lda ERRPOS+1
+        sta TXTPTR+1
+; CALL -3288 comes in here: the stack as the last error found it.
+STKRST_impl:
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
+
+
+
+ONERR:  lda #TK_GOTO
+        jsr SYNCHR
+        lda TXTPTR
+        sta TXTPSV
+        lda TXTPTR+1
+        sta TXTPSV+1
+        lda CURLIN
+        sta CURLSV
+        lda CURLIN+1
+        sta CURLSV+1
+        lda #$80
+        sta ERRFLG
+        jmp REM
+
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+
+; Error: "?" text " ERROR", the bell, then the line when running.
+ERRMSG: jsr CRDO
+        lda #'?'
+        jsr OUTDO
+        jsr PRMSG
+        ldx #MSG_ERROR
+        jsr PRMSG
+        lda #$87
+        jsr OUTDO
+        jmp ERRIN
+
+; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
+
+; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
+INLINE: jsr GETLN
+        ldy #0
+@l:     lda IN,y
+        and #$7F
+        cmp #$0D
+        bne :+
+        lda #0
+:       sta IN,y
+        beq @r
+        iny
+        bne @l
+@r:     rts
+
+
+; GOTO: LINNUM from the text; forward from this line when it lies ahead.
+GOTO:   jsr LINGET
+        jsr FNDLIN
+        bcs :+
+        jmp UNDSTM
+:       lda LOWTR
+        sbc #1
+        sta TXTPTR
+        lda LOWTR+1
+        sbc #0
+        sta TXTPTR+1
+        rts
+
+
+; Copy A bytes from INDEX to DEST; DEST moves past them.
+MOVSTR: tax
+        beq @r
+        ldy #0
+:       lda (INDEX),y
+        sta (DEST),y
+        iny
+        dex
+        bne :-
+        tya
+        clc
+        adc DEST
+        sta DEST
+        bcc @r
+        inc DEST+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
+; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
+; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
+
+
+VTAB:   jsr GETBYT
+        dex
+        cpx #24
+        bcs :+
+        txa
+        jmp TABV
+:       jmp ILLQ
+
+
+; A = the size of one element: 5 real, 3 string, 2 integer.
+ESIZE:  lda #5
+        ldx VALTYP
+        bpl :+
+        lda #3
+:       bit INTFLG
+        bpl :+
+        lda #2
+:       rts
+
+
+STR:    jsr FOUT
+        jmp STRLIT
+
+        ORGAT $DD67
+FRMNUM: jsr FRMEVL
+        .assert * = $DD6A, error, "CHKNUM"
+CHKNUM: clc
+        .byte $24
+CHKSTR: sec
+CHKVAL: bit VALTYP
+        bmi @str
+        bcs @mis
+@ok:    rts
+@str:   bcs @ok
+@mis:   ldx #E_TYPE
+        jmp ERROR
+        .assert * = $DD7B, error, "FRMEVL"
+FRMEVL: lda #0
+EXPR:   pha
+        tsx
+        cpx #$30
+        bcs :+
+        ldx #E_COMPLEX
+        jmp ERROR
+EDONE:  pla
+        rts
+:       jsr TERM
+ELOOP:  jsr CHRGOT
+        cmp #TK_PLUS
+        bcc EDONE
+        cmp #TK_EQUAL+2
+        bcs EDONE
+        tay
+        lda OPPREC-TK_PLUS,y
+        tsx
+        cmp $0101,x
+        bcc EDONE
+        beq EDONE
+        sta TMPLEN              ; the operator's precedence
+        sty CPRTYP              ; and the operator
+        cpy #TK_GREATER
+        bcc @push
+        lda #0                  ; > = < in any order: a mask 1, 2, 4
+@rel:   ora RELBIT-TK_GREATER,y
+        pha
+        jsr CHRGET
+        tay
+        pla
+        cpy #TK_GREATER
+        bcc :+
+        cpy #TK_EQUAL+2
+        bcc @rel
+:       sta CPRTYP
+@push:  bit VALTYP
+        bmi @pstr
+        jsr PUSHFAC
+        lda #0
+        bra @ptyp
+@pstr:  lda FACLO
+        pha
+        lda FACMO
+        pha
+        lda #$FF
+@ptyp:  pha
+        lda CPRTYP
+        pha
+        cmp #TK_PLUS
+        bcc :+
+        jsr CHRGET              ; past an arithmetic operator
+:       ldy CPRTYP              ; the right side binds tighter than it
+        lda #$64
+        cpy #TK_PLUS
+        bcc :+
+        lda OPPREC-TK_PLUS,y
+:       jsr EXPR
+        pla
+        sta CPRTYP
+        pla                     ; the left operand's type
+        bpl :+
+        jmp LSTR
+:
+        jsr CHKNUM
+        jsr POPFT
+        lda CPRTYP
+        cmp #TK_PLUS
+        bcs :+
+        jmp RELNUM
+:       cmp #TK_PLUS+5
+        bcc :+
+        jmp LOGIC
+:
+        sbc #TK_PLUS-1          ; C clear here: index 0-4
+        asl a
+        tax
+        lda OPJMP,x
+        sta JMPADRS+1
+        lda OPJMP+1,x
+        sta JMPADRS+2
+        lda #<FTEMP
+        ldy #>FTEMP
+        jsr CONUPK
+        lda ARGSIGN
+        eor FACSIGN
+        sta SGNCPR
+        lda FAC
+        jsr JMPADRS
+        jmp ELOOP
+
+
+; ---------------------------------------------------------------------------
+; PRINT.
+PRINT:  bne PRINT1
+        jmp CRDO
+PRINT1: beq @ret
+        cmp #TK_TAB
+        beq @tab
+        cmp #TK_SPC
+        beq @tab
+        cmp #','
+        beq @comma
+        cmp #';'
+        beq @semi
+        jsr FRMEVL
+        bit VALTYP
+        bmi @str
+        jsr FOUT
+        jsr STROUT
+        bra @item
+@str:   jsr STRPRT
+@item:  jsr CHRGOT
+        bne PRINT1
+        jmp CRDO
+@comma: lda CH
+        cmp #24
+        bcc :+
+        jsr CRDO
+        bra @semi
+:       lda #' '
+        jsr OUTDO
+        lda CH
+        and #$0F
+        bne :-
+@semi:  jsr CHRGET
+        bra PRINT1
+@tab:   pha
+        jsr CHRGET
+        jsr GETBYT
+        lda #')'
+        jsr SYNCHR
+        pla
+        cmp #TK_SPC
+        beq @spc
+        dex                     ; TAB(n): to column n-1, never back
+        txa
+        sec
+        sbc CH
+        bcc @sp2
+        beq @sp2
+        tax
+@spc:   inx
+@sp:    dex
+        beq @sp2
+        lda #' '
+        jsr OUTDO
+        bra @sp
+@sp2:   jsr CHRGOT
+        bra PRINT1
+@ret:   rts
+
+
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
+        sta TXTPTR
+        lda #>(IN - 1)
+        sta TXTPTR+1
+        rts
+
+        ORGAT $DEB2
+PARCHK: jsr CHKOPN
+        jsr FRMEVL
+        .assert * = $DEB8, error, "CHKCLS"
+CHKCLS: lda #')'
+        .byte $2C
+CHKOPN: lda #'('
+        .byte $2C
+CHKCOM: lda #','
+        .assert * = $DEC0, error, "SYNCHR"
+SYNCHR: ldy #0
+        cmp (TXTPTR),y
+        bne :+
+        jmp CHRGET
+:       jmp SNERR
 
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
@@ -1841,334 +2196,44 @@ MATCHKW:
         rts
 
 
-; Dispatch: A = CHRGOT's character, flags as it left them.
-EXECUTE:
-        beq @r
+; Token A as " WORD ".
+PRTOKEN:
         sec
-        sbc #$80
-        bcc @let
-        cmp #$40
-        bcs @syn
-        asl a
-        tay
-        lda STMTAB+1,y
-        pha
-        lda STMTAB,y
-        pha
-        jmp CHRGET
-@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
-        beq @r
-        jmp LET
-@syn:   jmp SNERR
-@r:     rts
-
-        ORGAT $DD67
-FRMNUM: jsr FRMEVL
-        .assert * = $DD6A, error, "CHKNUM"
-CHKNUM: clc
-        .byte $24
-CHKSTR: sec
-CHKVAL: bit VALTYP
-        bmi @str
-        bcs @mis
-@ok:    rts
-@str:   bcs @ok
-@mis:   ldx #E_TYPE
-        jmp ERROR
-        .assert * = $DD7B, error, "FRMEVL"
-FRMEVL: lda #0
-EXPR:   pha
-        tsx
-        cpx #$30
-        bcs :+
-        ldx #E_COMPLEX
-        jmp ERROR
-EDONE:  pla
-        rts
-:       jsr TERM
-ELOOP:  jsr CHRGOT
-        cmp #TK_PLUS
-        bcc EDONE
-        cmp #TK_EQUAL+2
-        bcs EDONE
-        tay
-        lda OPPREC-TK_PLUS,y
-        tsx
-        cmp $0101,x
-        bcc EDONE
-        beq EDONE
-        sta TMPLEN              ; the operator's precedence
-        sty CPRTYP              ; and the operator
-        cpy #TK_GREATER
-        bcc @push
-        lda #0                  ; > = < in any order: a mask 1, 2, 4
-@rel:   ora RELBIT-TK_GREATER,y
-        pha
-        jsr CHRGET
-        tay
-        pla
-        cpy #TK_GREATER
-        bcc :+
-        cpy #TK_EQUAL+2
-        bcc @rel
-:       sta CPRTYP
-@push:  bit VALTYP
-        bmi @pstr
-        jsr PUSHFAC
-        lda #0
-        bra @ptyp
-@pstr:  lda FACLO
-        pha
-        lda FACMO
-        pha
-        lda #$FF
-@ptyp:  pha
-        lda CPRTYP
-        pha
-        cmp #TK_PLUS
-        bcc :+
-        jsr CHRGET              ; past an arithmetic operator
-:       ldy CPRTYP              ; the right side binds tighter than it
-        lda #$64
-        cpy #TK_PLUS
-        bcc :+
-        lda OPPREC-TK_PLUS,y
-:       jsr EXPR
-        pla
-        sta CPRTYP
-        pla                     ; the left operand's type
-        bpl :+
-        jmp LSTR
-:
-        jsr CHKNUM
-        jsr POPFT
-        lda CPRTYP
-        cmp #TK_PLUS
-        bcs :+
-        jmp RELNUM
-:       cmp #TK_PLUS+5
-        bcc :+
-        jmp LOGIC
-:
-        sbc #TK_PLUS-1          ; C clear here: index 0-4
-        asl a
+        sbc #$7F
         tax
-        lda OPJMP,x
-        sta JMPADRS+1
-        lda OPJMP+1,x
-        sta JMPADRS+2
-        lda #<FTEMP
-        ldy #>FTEMP
-        jsr CONUPK
-        lda ARGSIGN
-        eor FACSIGN
-        sta SGNCPR
-        lda FAC
-        jsr JMPADRS
-        jmp ELOOP
-
-
-; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
-; step (5), limit (5).
-NEXT:   pla
-        pla
-        jsr CHRGOT
-NEXT1:  bne @var
-        stz FORPNT+1
-        bra @find
-@var:   jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-@find:  jsr FNDFOR
-        cmp #TK_FOR
-        beq :+
-        ldx #E_NEXT
-        jmp ERROR
-:       txs
-        stx LASTOP
-        lda $0102,x
-        ldy $0103,x
-        sta FORPNT
-        sty FORPNT+1
-        jsr MOVFM
-        lda LASTOP
-        clc
-        adc #$09
-        ldy #$01
-        jsr FADD
-        ldx FORPNT
-        ldy FORPNT+1
-        jsr MOVMF
-        lda LASTOP
-        clc
-        adc #$0E
-        ldy #$01
-        jsr FCOMP
-        ldx LASTOP
-        cmp $0108,x
-        beq @done
-        lda $0104,x
-        sta TXTPTR
-        lda $0105,x
-        sta TXTPTR+1
-        lda $0106,x
-        sta CURLIN
-        lda $0107,x
-        sta CURLIN+1
-        jmp NEWSTT
-@done:  txa
-        clc
-        adc #18
-        tax
-        txs
-        jsr CHRGOT
-        cmp #','
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @pr
+:       lda (INDEX)
+        inc INDEX
         bne :+
-        jsr CHRGET
-        bra NEXT1
-:       jmp NEWSTT
-
-        ORGAT $DEB2
-PARCHK: jsr CHKOPN
-        jsr FRMEVL
-        .assert * = $DEB8, error, "CHKCLS"
-CHKCLS: lda #')'
-        .byte $2C
-CHKOPN: lda #'('
-        .byte $2C
-CHKCOM: lda #','
-        .assert * = $DEC0, error, "SYNCHR"
-SYNCHR: ldy #0
-        cmp (TXTPTR),y
-        bne :+
-        jmp CHRGET
-:       jmp SNERR
-
-
-; One operand: a number, string, variable, function, (expression), or a
-; unary -, + or NOT applied to one.
-TERM:   stz VALTYP
-        jsr CHRGOT
-        bcs :+
-@num:   jmp FIN
-:       cmp #'.'
-        beq @num
-        jsr ISLETC
-        bcs @var
-        cmp #'"'
-        beq @str
-        cmp #'('
-        beq @paren
-        cmp #TK_MINUS
-        beq @neg
-        cmp #TK_NOT
-        beq @not
-        cmp #TK_FN
-        bne :+
-        jmp FNCALL
-:       cmp #TK_SGN
-        bcc @syn
-        cmp #TK_LEFT+3
-        bcc FUNC
-@syn:   jmp SNERR
-@neg:   jsr CHRGET
-        lda #$7D
-        jsr EXPR
-        jsr CHKNUM
-        jmp NEGOP
-@not:   jsr CHRGET
-        lda #$5A
-        jsr EXPR
-        jsr CHKNUM
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@pr:    lda #' '
+        jsr OUTDO
         ldy #0
-        lda FAC
-        bne :+
+:       lda (INDEX),y
+        pha
+        jsr OUTDO
         iny
-:       jmp SNGFLT
-@paren: jsr CHRGET
-        jsr FRMEVL
-        jmp CHKCLS
-@str:   lda TXTPTR
-        ldy TXTPTR+1
-        clc
-        adc #1
-        bcc :+
-        iny
-:       jsr STRLIT
-        jmp TXTEND
-@var:   jsr PTRGET
-        ldx VALTYP
-        bmi @svar
-        ldx INTFLG
-        bmi @ivar
-        jmp MOVFM
-@svar:  sta FACMO
-        sty FACLO
+        pla
+        bpl :-
+        lda #' '
+        jmp OUTDO
+
+; ---------------------------------------------------------------------------
+; Signed Y (low), A (high) into FAC.
+
+POKE:   jsr GETNUM
+        txa
+        ldy #0
+        sta (LINNUM),y
         rts
-@ivar:  sta INDEX
-        sty INDEX+1
-        ldy #1
-        lda (INDEX),y
-        tay
-        lda (INDEX)
-        jmp GIVAYF
-
-; Functions $D2-$EA. The handler's address goes on the stack first, so the
-; argument's type check returns into it.
-FUNC:   cmp #TK_SCRN
-        bne :+
-        jsr CHRGET
-        jmp FN_SCRN
-:       cmp #TK_LEFT
-        bcc :+
-        jmp LRMID
-:
-        sbc #TK_SGN-1           ; C clear: index
-        asl a
-        tay
-        lda FNTAB+1,y
-        pha
-        lda FNTAB,y
-        pha
-        phy
-        jsr CHRGET
-        jsr PARCHK
-        pla
-        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
-        beq @s
-        cmp #($E5 - TK_SGN) * 2
-        beq @s
-        cmp #($E6 - TK_SGN) * 2
-        beq @s
-        jmp CHKNUM
-@s:     jmp CHKSTR
-
-FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USR-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
-        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
-        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
-
-
-GOSUB:  tsx
-        cpx #$40
-        bcs :+
-        jmp MEMERR
-:
-        pla
-        pla
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda CURLIN+1
-        pha
-        lda CURLIN
-        pha
-        lda #TK_GOSUB
-        pha
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
 
         ORGAT $DFE3
 PTRGET: jsr PTRNAM
@@ -2176,20 +2241,16 @@ PTRGET: jsr PTRNAM
 
 ; ISLETC at $E07D; the cold start sits in between.
 
-NORMAL:
-NORMAL_impl:
-        ldx #$FF
-        lda #0
-        bra SETFLG
-INVERSE:
-        ldx #$3F
-        lda #0
-        bra SETFLG
-FLASH:  ldx #$7F
-        lda #$40
-SETFLG: stx INVFLG
-        sta FLASHBIT
-        rts
+DIM:    lda #$80
+        sta DIMFLG
+        jsr PTRGET
+        stz DIMFLG
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra DIM
+:       rts
 
         ORGAT $E000
 BASIC:  jmp COLD
@@ -2232,36 +2293,44 @@ COLD:   cld
         jmp RESTRT
 
 
-; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
-; its token, DATLIN its line.
-FNDDATA:
-@l:     lda (TXTPTR)
-        bne @stmt
-        ldy #2
-        lda (TXTPTR),y
-        bne :+
-        ldx #E_DATA
-        jmp ERROR
-:       iny
-        lda (TXTPTR),y
-        sta DATLIN
-        iny
-        lda (TXTPTR),y
-        sta DATLIN+1
-        jsr ADDON
-@stmt:  jsr CHRGET
-        cmp #TK_DATA
-        beq :+
-        jsr DATA
-        bra @l
-:       rts
+; Operands on the stack: FAC packed (rounded), and back into FTEMP.
+PUSHFAC:
+        ldx #<FTEMP
+        ldy #>FTEMP
+        jsr MOVMF
+        ply                     ; the return address stays on top
+        plx
+        lda FTEMP+4
+        pha
+        lda FTEMP+3
+        pha
+        lda FTEMP+2
+        pha
+        lda FTEMP+1
+        pha
+        lda FTEMP
+        pha
+        phx
+        phy
+        rts
+POPFT:  ply
+        plx
+        pla
+        sta FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
 
-
-; CALL -3288: the stack as the last error found it.
-STKRST_impl:
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
+; ---------------------------------------------------------------------------
+; Strings: temporaries, space, the collector.
 
         ORGAT $E07D
 ; C set when A is a letter.
@@ -2333,14 +2402,20 @@ INSLIN: sty TMPLEN
         jmp CLEARC
 
 
-GET:    jsr ERRDIR
-        jsr RDKEY
-        and #$7F
-        sta IN
-        stz IN+1
+NORMAL:
+NORMAL_impl:
+        ldx #$FF
+        lda #0
+        bra SETFLG
+INVERSE:
+        ldx #$3F
+        lda #0
+        bra SETFLG
+FLASH:  ldx #$7F
         lda #$40
-        sta INPFLG
-        jmp INPUT2
+SETFLG: stx INVFLG
+        sta FLASHBIT
+        rts
 
         ORGAT $E10C
 AYINT:  lda FAC
@@ -2421,6 +2496,115 @@ PTRFND: ldx SUBFLG
         rts
 
 
+; ---------------------------------------------------------------------------
+; END, STOP, BREAK.
+STOP:   sec
+        .byte $24               ; skips the CLC
+END:    clc
+ENDSTP: php
+        ldx CURLIN+1
+        inx
+        beq :+
+        lda TXTPTR              ; CONT goes on from here
+        sta OLDTXT
+        lda TXTPTR+1
+        sta OLDTXT+1
+        lda CURLIN
+        sta OLDLIN
+        lda CURLIN+1
+        sta OLDLIN+1
+:       plp
+        bcs :+
+        jmp RESTRT
+:       jsr CRDO
+        ldx #MSG_BREAK
+        jsr PRMSG
+ERRIN:  ldx CURLIN+1
+        inx
+        beq :+
+        ldx #MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+:       jmp RESTRT
+
+CTRLC:  bit KBDSTRB
+        ldx #E_CTRLC
+        bit ERRFLG
+        bpl STOP
+        ldy CURLIN+1
+        iny
+        beq STOP
+
+; ONERR: note where and why, then GOTO the ONERR line with the stack as it
+; was at the statement's start.
+HANDLERR:
+HANDLERR_impl:
+        stx ERRNUM
+        lda CURLIN
+        sta ERRLIN
+        lda CURLIN+1
+        sta ERRLIN+1
+        lda OLDTXT
+        sta ERRPOS
+        lda OLDTXT+1
+        sta ERRPOS+1
+        ldx REMSTK
+        stx ERRSTK
+        txs
+        lda #TEMPST
+        sta TEMPPT
+        lda TXTPSV
+        sta TXTPTR
+        lda TXTPSV+1
+        sta TXTPTR+1
+        lda CURLSV
+        sta CURLIN
+        lda CURLSV+1
+        sta CURLIN+1
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
+; 64000 and beyond are a SYNTAX ERROR.
+LINGET: ldx #0
+        stx LINNUM
+        stx LINNUM+1
+@l:     bcs @r
+        sbc #$2F                ; C clear: the digit's value
+        sta CHARAC
+        lda LINNUM+1
+        cmp #25
+        bcc :+
+        jmp SNERR
+:       lda LINNUM
+        ldy LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        clc
+        adc LINNUM
+        sta LINNUM
+        tya
+        adc LINNUM+1
+        sta LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        lda LINNUM
+        clc
+        adc CHARAC
+        sta LINNUM
+        bcc :+
+        inc LINNUM+1
+:       jsr CHRGET
+        bra @l
+@r:     rts
+
+
 DSCADD: clc
         adc DSCPTR
         sta DSCPTR
@@ -2461,63 +2645,29 @@ VISIT:  lda (DSCPTR)
 ; ---------------------------------------------------------------------------
 ; Byte and address arguments.
 
-; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
-UMUL:   lda #0
-        sta LASTOP
-        sta LASTOP+1
-        phx
-        ldx #16
-@l:     asl LASTOP
-        rol LASTOP+1
-        bcs @ovf
-        asl DEST
-        rol DEST+1
-        bcc @n
-        clc
-        lda LASTOP
-        adc INDEX
-        sta LASTOP
-        lda LASTOP+1
-        adc INDEX+1
-        sta LASTOP+1
-        bcs @ovf
-@n:     dex
-        bne @l
-        lda LASTOP
-        sta INDEX
-        lda LASTOP+1
-        sta INDEX+1
-        plx
-        rts
-@ovf:   jmp MEMERR
-
-
-; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
-; FOR frames. X = the S that puts the frame found at S+1, A = its token.
-FNDFOR: tsx
-        inx
-        inx
-@loop:  cpx #$F8
-        bcs @none
-        lda $0101,x
-        cmp #TK_FOR
-        bne @r
-        lda FORPNT+1
-        beq @r0
-        cmp $0103,x
-        bne @skip
-        lda FORPNT
-        cmp $0102,x
-        beq @r0
-@skip:  txa
-        clc
-        adc #18
-        tax
-        bra @loop
-@none:  lda #0
-        rts
-@r0:    lda #TK_FOR
-@r:     rts
+; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
+; its token, DATLIN its line.
+FNDDATA:
+@l:     lda (TXTPTR)
+        bne @stmt
+        ldy #2
+        lda (TXTPTR),y
+        bne :+
+        ldx #E_DATA
+        jmp ERROR
+:       iny
+        lda (TXTPTR),y
+        sta DATLIN
+        iny
+        lda (TXTPTR),y
+        sta DATLIN+1
+        jsr ADDON
+@stmt:  jsr CHRGET
+        cmp #TK_DATA
+        beq :+
+        jsr DATA
+        bra @l
+:       rts
 
 
 ; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
@@ -2543,93 +2693,9 @@ ON:     jsr GETBYT
         jmp GOTO
 
 
-; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
-; at STREND.
-FINDARY:
-        lda ARYTAB
-        ldx ARYTAB+1
-@look:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        clc
-        beq @r
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @r                  ; C set by the compare
-@nx:    ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        pha
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
-        tax
-        pla
-        bra @look
-@r:     rts
-
-
-
-ONERR:  lda #TK_GOTO
-        jsr SYNCHR
-        lda TXTPTR
-        sta TXTPSV
-        lda TXTPTR+1
-        sta TXTPSV+1
-        lda CURLIN
-        sta CURLSV
-        lda CURLIN+1
-        sta CURLSV+1
-        lda #$80
-        sta ERRFLG
-        jmp REM
-
-
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
-
-
-PRNUM:  jsr SLOTNO
-        jmp OUTPORT
-INNUM:  jsr SLOTNO
-        jmp INPORT
-SLOTNO: jsr GETBYT
-        txa
-        cmp #8
-        bcc :+
-        jmp ILLQ
-:       rts
-
-
-CHR:    jsr CONINT
-        phx
-        lda #1
-        jsr STRSPA
-        pla
-        sta (FRESPC)
-        jmp PUTNEW
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -2846,11 +2912,9 @@ ARRAY:  stz COUNT
         rts
 
 
-POKE:   jsr GETNUM
-        txa
-        ldy #0
-        sta (LINNUM),y
-        rts
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
 
         ORGAT $E484
 GARBAG: lda MEMSIZ
@@ -2967,230 +3031,207 @@ GARBAG: lda MEMSIZ
 
 
 
-; Operands on the stack: FAC packed (rounded), and back into FTEMP.
-PUSHFAC:
-        ldx #<FTEMP
-        ldy #>FTEMP
-        jsr MOVMF
-        ply                     ; the return address stays on top
-        plx
-        lda FTEMP+4
-        pha
-        lda FTEMP+3
-        pha
-        lda FTEMP+2
-        pha
-        lda FTEMP+1
-        pha
-        lda FTEMP
-        pha
-        phx
-        phy
-        rts
-POPFT:  ply
-        plx
-        pla
-        sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
-        phx
-        phy
-        rts
-
-; ---------------------------------------------------------------------------
-; Strings: temporaries, space, the collector.
-
-
-; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
-; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
-; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
-STRLIT: ldx #'"'
-        stx CHARAC
-        stx ENDCHR
-STRLT2: sta INDEX
-        sty INDEX+1
-        ldy #$FF
-:       iny
-        lda (INDEX),y
-        beq :+
-        cmp CHARAC
-        beq :+
-        cmp ENDCHR
-        bne :-
-:       sty DSCTMP
-@keep:  lda INDEX
-        sta DSCTMP+1
-        lda INDEX+1
-        sta DSCTMP+2
-        jmp PUTNEW
-
-
-IF:     jsr FRMEVL
-        lda FAC
-        tax
-        jsr CHRGOT
-        cmp #TK_GOTO
-        beq @goto
-        lda #TK_THEN
-        jsr SYNCHR
-        txa
-        beq @false
-        jsr CHRGOT
-        bcs :+
-        jmp GOTO
-:       jmp EXECUTE
-@goto:  txa
-        beq @false
-        jsr CHRGOT
-        jmp EXECUTE
-@false: jmp REM
-
-
-CONT:   pla
-        pla
-        ldy OLDTXT+1
-        bne :+
-        ldx #E_CONT
-        jmp ERROR
-:       lda OLDTXT
-        sta TXTPTR
-        sty TXTPTR+1
-        lda OLDLIN
-        sta CURLIN
-        lda OLDLIN+1
-        sta CURLIN+1
-        jmp NEWSTT
-
-
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
-
-
-; GOTO: LINNUM from the text; forward from this line when it lies ahead.
-GOTO:   jsr LINGET
-        jsr FNDLIN
-        bcs :+
-        jmp UNDSTM
-:       lda LOWTR
-        sbc #1
-        sta TXTPTR
-        lda LOWTR+1
-        sbc #0
-        sta TXTPTR+1
-        rts
-
-
-; After a string item: TXTPTR past its text and a closing quote.
-TXTEND: lda DSCTMP
-        clc
-        adc INDEX
-        sta TXTPTR
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #'"'
-        bne :+
+; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
+LRMID:  pha
         jsr CHRGET
-:       rts
-
-
-; RESUME: back to the start of the statement that failed.
-RESUME:
-RESUME_impl:
-        lda ERRLIN
-        sta CURLIN
-        lda ERRLIN+1
-        sta CURLIN+1
-        lda ERRPOS
-        sta TXTPTR
-        lda ERRPOS+1
-        sta TXTPTR+1
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
-
-; Copy A bytes from INDEX to DEST; DEST moves past them.
-MOVSTR: tax
-        beq @r
-        ldy #0
-:       lda (INDEX),y
-        sta (DEST),y
-        iny
-        dex
-        bne :-
-        tya
-        clc
-        adc DEST
-        sta DEST
-        bcc @r
-        inc DEST+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
-; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
-; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
-
-; Error: "?" text " ERROR", the bell, then the line when running.
-ERRMSG: jsr CRDO
-        lda #'?'
-        jsr OUTDO
-        jsr PRMSG
-        ldx #MSG_ERROR
-        jsr PRMSG
-        lda #$87
-        jsr OUTDO
-        jmp ERRIN
-
-; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
-
-DIM:    lda #$80
-        sta DIMFLG
-        jsr PTRGET
-        stz DIMFLG
+        jsr CHKOPN
+        jsr FRMEVL
+        jsr CHKSTR
+        pla
+        tax
+        lda FACLO
+        pha
+        lda FACMO
+        pha
+        phx
+        jsr COMBYTE
+        phx
+        ldx #255
         jsr CHRGOT
         cmp #','
         bne :+
+        jsr COMBYTE
+:       jsr CHKCLS
+        stx TMPLEN              ; m
+        pla
+        sta COUNT               ; n
+        pla
+        sta CPRTYP              ; the function
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda COUNT
+        bne :+
+        jmp ILLQ
+:       lda (LASTOP)            ; L
+        sta FTEMP
+        ldy COUNT
+        ldx CPRTYP
+        cpx #TK_LEFT+2
+        bne @lr
+        dey                     ; MID$ starts at n-1
+        tya
+        bra @st
+@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
+        lda #0
+        cpx #TK_LEFT
+        beq @st
+        lda FTEMP               ; RIGHT$ starts at L-n, or 0
+        sec
+        sbc COUNT
+        bcs @st
+        lda #0
+@st:    sta FTEMP+2
+        lda FTEMP               ; at most m, at most what is left
+        sec
+        sbc FTEMP+2
+        bcs :+
+        lda #0
+:       cmp TMPLEN
+        bcc :+
+        lda TMPLEN
+:       sta FTEMP+1
+@go:    lda FTEMP+1
+        jsr STRSPA
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        lda INDEX
+        clc
+        adc FTEMP+2
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       lda FTEMP+1
+        jsr MOVSTR
+        jmp PUTNEW
+
+
+; ---------------------------------------------------------------------------
+; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+LIST:   jsr LINGET              ; a: 0 when absent
+        jsr @setb
+        jsr CHRGOT
+        beq @go
+        cmp #TK_MINUS
+        beq :+
+        jmp SNERR
+:       lda LINNUM
+        pha
+        lda LINNUM+1
+        pha
         jsr CHRGET
-        bra DIM
+        jsr LINGET
+        jsr @setb
+        pla
+        sta LINNUM+1
+        pla
+        sta LINNUM
+        bra @go
+@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
+        ldx LINNUM+1
+        sta LASTOP
+        stx LASTOP+1
+        ora LINNUM+1
+        bne :+
+        dec LASTOP
+        dec LASTOP+1
 :       rts
-
-
-; The string FAC points at, through OUTDO.
-STRPRT: jsr FREFAC
+@go:    jsr FNDLIN
+        lda LOWTR
+        sta INPTR
+        lda LOWTR+1
+        sta INPTR+1
+@line:  ldy #1
+        lda (INPTR),y
+        beq @done
+        ldy #3
+        lda LASTOP+1
+        cmp (INPTR),y
+        bcc @done
+        bne :+
+        dey
+        lda LASTOP
+        cmp (INPTR),y
+        bcc @done
+:       jsr ISCNTC
+        ldy #2
+        lda (INPTR),y
         tax
-        ldy #0
-        inx
-@l:     dex
-        beq @r
-        lda (INDEX),y
-        jsr OUTDO
         iny
-        bne @l
-@r:     rts
+        lda (INPTR),y
+        jsr LINPRT
+        lda #' '
+        jsr OUTDO
+        ldy #4
+@ch:    lda (INPTR),y
+        beq @eol
+        bmi @tok
+        jsr OUTDO
+@nx:    iny
+        bne @ch
+@tok:   sty COUNT
+        jsr PRTOKEN
+        ldy COUNT
+        bra @nx
+@eol:   jsr CRDO
+        ldy #1
+        lda (INPTR),y
+        tax
+        lda (INPTR)
+        sta INPTR
+        stx INPTR+1
+        bra @line
+@done:  rts
+
+
+; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
+PTRNAM: jsr CHRGOT
+        jsr ISLETC
+        bcs :+
+        jmp SNERR
+:       sta VARNAM
+        ldx #0
+        stx VALTYP
+        stx INTFLG
+        stx VARNAM+1
+        jsr CHRGET
+        bcc @c2
+        jsr ISLETC
+        bcc @sfx
+@c2:    sta VARNAM+1
+:       jsr CHRGET              ; further letters and digits do not count
+        bcc :-
+        jsr ISLETC
+        bcs :-
+@sfx:   cmp #'$'
+        bne :+
+        lda #$FF
+        sta VALTYP
+        bra @two
+:       cmp #'%'
+        bne @nosfx
+        lda #$80
+        sta INTFLG
+        ora VARNAM
+        sta VARNAM
+@two:   lda VARNAM+1
+        ora #$80
+        sta VARNAM+1
+        jsr CHRGET
+@nosfx: bit SUBFLG
+        bvc :+
+        pha
+        lda VARNAM
+        ora #$80
+        sta VARNAM
+        pla
+:       rts
 
 
 ; The zero-ended text at Y,A (low in A).
@@ -3205,35 +3246,6 @@ STROUT: sta INDEX
 @r:     rts
 
 
-
-VTAB:   jsr GETBYT
-        dex
-        cpx #24
-        bcs :+
-        txa
-        jmp TABV
-:       jmp ILLQ
-
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
-
-
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
-
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
 GETBYT: jsr FRMNUM
@@ -3244,67 +3256,6 @@ CONINT: jsr AYINT
         jmp ILLQ
 :       ldx FACLO
         jmp CHRGOT
-
-
-; Token A as " WORD ".
-PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
-        jsr OUTDO
-        ldy #0
-:       lda (INDEX),y
-        pha
-        jsr OUTDO
-        iny
-        pla
-        bpl :-
-        lda #' '
-        jmp OUTDO
-
-; ---------------------------------------------------------------------------
-; Signed Y (low), A (high) into FAC.
-
-; The program's end (VARTAB and PRGEND) := Y,A.
-SETEND: sta VARTAB
-        sta PRGEND
-        sty VARTAB+1
-        sty PRGEND+1
-        rts
-
-        ORGAT $E746
-GETNUM: jsr FRMNUM
-        jsr GETADR
-        .assert * = $E74C, error, "COMBYTE"
-COMBYTE:
-        jsr CHKCOM
-        jmp GETBYT
-        .assert * = $E752, error, "GETADR"
-; FAC to 0..65535 in LINNUM (a negative number counts from 65536).
-GETADR: lda FAC
-        cmp #$91
-        bcc :+
-        jmp ILLQ
-:       jsr QINT
-        lda FACMO
-        ldy FACLO
-        sty LINNUM
-        sta LINNUM+1
-        rts
 
 
 ; Re-chain the line links from TXTTAB.
@@ -3338,8 +3289,63 @@ LNKPRG: lda TXTTAB
 ; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
 ; bytes (VARTAB as DOS set it), then the prompt.
 
-TAPE:   jmp SNERR               ; no cassette
-AMPER:  jmp $03F5
-REM:    jsr REMN
-        jmp ADDON
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
+
+        ORGAT $E746
+GETNUM: jsr FRMNUM
+        jsr GETADR
+        .assert * = $E74C, error, "COMBYTE"
+COMBYTE:
+        jsr CHKCOM
+        jmp GETBYT
+        .assert * = $E752, error, "GETADR"
+; FAC to 0..65535 in LINNUM (a negative number counts from 65536).
+GETADR: lda FAC
+        cmp #$91
+        bcc :+
+        jmp ILLQ
+:       jsr QINT
+        lda FACMO
+        ldy FACLO
+        sty LINNUM
+        sta LINNUM+1
+        rts
+
+
+; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
+UMUL:   lda #0
+        sta LASTOP
+        sta LASTOP+1
+        phx
+        ldx #16
+@l:     asl LASTOP
+        rol LASTOP+1
+        bcs @ovf
+        asl DEST
+        rol DEST+1
+        bcc @n
+        clc
+        lda LASTOP
+        adc INDEX
+        sta LASTOP
+        lda LASTOP+1
+        adc INDEX+1
+        sta LASTOP+1
+        bcs @ovf
+@n:     dex
+        bne @l
+        lda LASTOP
+        sta INDEX
+        lda LASTOP+1
+        sta INDEX+1
+        plx
+        rts
+@ovf:   jmp MEMERR
 

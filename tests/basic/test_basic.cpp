@@ -237,6 +237,7 @@ TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
       {{"10 ON 2 GOTO 20,30:PRINT \"X\"", "20 PRINT \"A\":END", "30 PRINT \"B\":ON 1 GOSUB 50:ON 3 GOSUB 50",
         "40 ON 0 GOTO 20:PRINT \"C\":END", "50 PRINT \"S\";:RETURN"},
        {"B", "SC"}},
+      {{"10 GOSUB 20:PRINT \"X\"", "20 POP:PRINT \"P\":RETURN"}, {"P", "", "?RETURN WITHOUT GOSUB ERROR IN 20"}},
       {{"10 FOR I=1 TO 3:CLEAR:NEXT"}, {"", "?NEXT WITHOUT FOR ERROR IN 10"}},  // the prompt cell is not "]" while running
       {{"10 A$=\"X\":FOR I=1 TO 5:A$=A$+A$:NEXT:PRINT LEN(A$);FRE(0)<0"}, {"321"}},  // above 32K, FRE is negative
   };
