@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -111,14 +112,18 @@ A2ImageKind a2_image_kind(const char *path) {
 
 bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char> &out) {
     out.clear();
-    a2_file_ptr f(std::fopen(path, "rb"));
+    // Through the file layer: a name that is no regular file is never opened.
+    a2_file_ptr f(a2_file_open_input(path, 0, UINT64_MAX));
     if (!f) return false;
-    unsigned char buf[65536];
-    for (;;) {
-        const size_t got = std::fread(buf, 1, sizeof buf, f.get());
-        const size_t room = max - out.size();
-        out.insert(out.end(), buf, buf + (got < room ? got : room));
-        if (got < sizeof buf || out.size() >= max) break;
+    // Straight into the buffer: the iPod's stack has no room for a chunk.
+    constexpr size_t CHUNK = 65536;
+    while (out.size() < max) {
+        const size_t at = out.size();
+        const size_t want = max - at < CHUNK ? max - at : CHUNK;
+        out.resize(at + want);
+        const size_t got = std::fread(out.data() + at, 1, want, f.get());
+        out.resize(at + got);
+        if (got < want) break;
     }
     return !std::ferror(f.get());
 }

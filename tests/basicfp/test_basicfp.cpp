@@ -1131,6 +1131,16 @@ TEST_F(HiRes, DrawAndXdrawAShape) {
   on = 0;
   for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
   EXPECT_EQ(on, 8);
+  // An eighth of a turn: right steps down-right, down steps down-left.
+  ASSERT_TRUE(statement("ST_HGR", {}).returned);
+  ASSERT_TRUE(statement("ST_ROT", text("8")).returned);
+  ASSERT_TRUE(statement("ST_DRAW", text("1@150,100")).returned);
+  const int path[8][2] = {{150, 100}, {151, 101}, {152, 102}, {153, 103},
+                          {154, 104}, {153, 105}, {152, 106}, {151, 107}};
+  for (const auto &pt : path) EXPECT_TRUE(dot(pt[0], pt[1])) << pt[0] << "," << pt[1];
+  on = 0;
+  for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
+  EXPECT_EQ(on, 8);
   // Shape 0 and shapes past the count are errors.
   EXPECT_EQ(statement("ST_DRAW", text("2")).code, ERR_ILLQTY);
   EXPECT_EQ(statement("ST_DRAW", text("0")).code, ERR_ILLQTY);
@@ -1202,6 +1212,7 @@ TEST_F(Basic, NumericErrorsHaveTheirMessages) {
   EXPECT_EQ(error_of("HPLOT 280,0"), "?ILLEGAL QUANTITY ERROR");
   EXPECT_EQ(error_of("PLOT 40,0"), "?ILLEGAL QUANTITY ERROR");
   EXPECT_EQ(error_of("DRAW 0"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("SHLOAD"), "?SYNTAX ERROR") << "no cassette";
 }
 
 TEST_F(Basic, RndRepeatsAfterTheSameNegativeStart) {
