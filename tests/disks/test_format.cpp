@@ -77,6 +77,7 @@ TEST_F(Format, FormatWriteReadOnEveryKind) {
         EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), Bytes(256, 0));
         a2_write_disk(0);
         EXPECT_EQ(A2_DISK_DIRTY[0], 0) << a2_image_error();
+        a2_eject_disk(0);  // the file goes to the converter
         ASSERT_TRUE(convert(img, file("back.dsk")));
         EXPECT_EQ(read_file(file("back.dsk")), want);
     }
