@@ -17,11 +17,14 @@
 ; unpack the number at (Y,A) (A low) into ARG. Errors go to the
 ; interpreter's ERROR with the message offset in X.
 ;
-; Zero page used as scratch by every routine here (nothing in them lives
-; across calls, except the hi-res cells and the random seed): INDEX $5E-$5F,
-; RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2 $98-$9C, FAC $9D-$A2,
-; $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; hi-res also $1A-$1D and $26-$27.
-; FOUT builds its text at $0100.
+; Zero page used as scratch (nothing in it lives from one call to the
+; next): INDEX $5E-$5F, RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2
+; $98-$9C, FAC $9D-$A2, $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; the
+; graphics also $1A-$1C and GBASL/H $26-$27. Kept between calls: the random
+; state $CA-$CD, and the hi-res cells where programs look for them: the last
+; point $E0-$E2, HCOLOR's byte $E4, its byte column $E5, the page $E6 ($20
+; or $40), SCALE $E7, the shape table's address $E8-$E9, DRAW's collision
+; count $EA, ROT $F9. FOUT builds its text at $0100.
 
         .setcpu "65C02"
 
