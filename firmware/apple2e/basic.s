@@ -1104,7 +1104,7 @@ TRACEPR:
         beq @r
         lda #'#' | $80
         ora FLASHBIT
-        jmp COUT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
 @r:     rts
 
 
