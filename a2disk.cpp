@@ -540,8 +540,9 @@ bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
                             A2_DISK_SECTOR_BYTES);
         return true;
     }
-    // Nibbles: every track must decode into its 16 sectors.
-    unsigned char sec[16][256];
+    // Nibbles: every track must decode into its 16 sectors. The 4 KB of
+    // sectors are static: too much for the iPod's stack.
+    static unsigned char sec[16][256];
     for (int t = 0; t < A2_DISK_TRACKS; t++) {
         if (layout == A2_DISK_LAYOUT_WOZ) {
             const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, t);

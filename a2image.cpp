@@ -113,12 +113,16 @@ bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char>
     out.clear();
     a2_file_ptr f(std::fopen(path, "rb"));
     if (!f) return false;
-    unsigned char buf[65536];
-    for (;;) {
-        const size_t got = std::fread(buf, 1, sizeof buf, f.get());
-        const size_t room = max - out.size();
-        out.insert(out.end(), buf, buf + (got < room ? got : room));
-        if (got < sizeof buf || out.size() >= max) break;
+    // Straight into the vector, a piece at a time: no buffer on the stack,
+    // which is small on the iPod.
+    constexpr size_t PIECE = 65536;
+    while (out.size() < max) {
+        const size_t had = out.size();
+        const size_t want = max - had < PIECE ? max - had : PIECE;
+        out.resize(had + want);
+        const size_t got = std::fread(out.data() + had, 1, want, f.get());
+        out.resize(had + got);
+        if (got < want) break;
     }
     return !std::ferror(f.get());
 }
