@@ -150,12 +150,41 @@ static unsigned char *__image_sector(int tr, int sec) {
     return img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES;
 }
 
+struct __slot_table {
+    unsigned char s[A2_DISK_SECTORS];
+};
+static constexpr __slot_table slot_of = [] {
+    __slot_table inv{};
+    for (int s = 0; s < A2_DISK_SECTORS; ++s) inv.s[a2_disk_sector_map[s]] = static_cast<unsigned char>(s);
+    return inv;
+}();
+static_assert(slot_of.s[13] == 1 && slot_of.s[15] == 15, "interleave inverse");
+
+// Tracks of a DOS- or ProDOS-order image that the machine wrote in a form
+// the sector layout does not hold (a formatter's pass under way, a
+// copy-protection format): kept as 6656 nibbles, slots at their physical
+// sector as in a nibble image, until they decode into 16 sectors again.
+static std::unique_ptr<unsigned char[]> nib_tracks[2][A2_DISK_TRACKS];
+
+// The 6656 nibbles track tr of drive d streams from: its nibble image's
+// track, or the track kept as nibbles; null for a track in sectors.
+static unsigned char *__nibble_track(int d, int tr) {
+    unsigned char *img = A2_DISK[d];
+    if (img == nullptr || tr < 0 || tr >= A2_DISK_TRACKS) return nullptr;
+    if (A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB) return img + tr * A2_DISK_TRACK_NIBBLES;
+    return nib_tracks[d][tr].get();
+}
+
 // The 416 nibbles of physical slot p of track tr in the selected drive's
-// nibble image, or null.
+// nibble image or nibble track, or null.
 static unsigned char *__image_slot(int tr, int p) {
-    unsigned char *img = A2_DISK[a2_disk_drive2];
-    if (img == nullptr || !__on_image(tr, p)) return nullptr;
-    return img + tr * A2_DISK_TRACK_NIBBLES + p * A2_DISK_SLOT_NIBBLES;
+    if (!__on_image(tr, p)) return nullptr;
+    unsigned char *t = __nibble_track(a2_disk_drive2, tr);
+    return t ? t + p * A2_DISK_SLOT_NIBBLES : nullptr;
+}
+
+static void __drop_nibble_tracks(int d) {
+    for (auto &t : nib_tracks[d]) t.reset();
 }
 
 static int __image_position(int sec) {
@@ -170,11 +199,79 @@ static bool __is_nibble_image(int d) { return A2_DISK_PRODOS_ORDER[d] == A2_DISK
 
 // Stores the selected drive's rewritten buffer back into its image before
 // the buffer is replaced. Nibble images already hold every written nibble.
+// A slot's data field can be stored back when the machine wrote it as
+// RWTS does: inside the slot, its prologue where a sector's belongs.
+static bool __slot_holds_data_field(int d) {
+    const unsigned char *buf = a2_disk_buffer[d];
+    for (int i = 3; i <= A2_DISK_PROLOGUE_SEARCH_END; i++)
+        if (buf[i - 3] == A2_DISK_MARK_D5 && buf[i - 2] == A2_DISK_MARK_AA &&
+            buf[i - 1] == A2_DISK_MARK_DATA)
+            return true;
+    return false;
+}
+
+// The selected drive's track in sectors becomes a track of nibbles: every
+// slot as the image holds it, the slot under the head as the machine
+// rewrote it.
+static void __track_to_nibbles(int d, int tr) {
+    if (tr < 0 || tr >= A2_DISK_TRACKS || nib_tracks[d][tr]) return;
+    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[A2_DISK_TRACK_NIBBLES]);
+    if (!t) return;  // no memory: the write is lost as before
+    if (!a2_disk_track_nibbles(d, tr, t.get())) return;
+    std::memcpy(t.get() + a2_disk_sector_map[a2_disk_sector[d]] * A2_DISK_SLOT_NIBBLES,
+                a2_disk_buffer[d], A2_DISK_SLOT_NIBBLES);
+    nib_tracks[d][tr] = std::move(t);
+}
+
+// Stores the selected drive's rewritten buffer back into its image before
+// the buffer is replaced. Nibble images and nibble tracks already hold every
+// written nibble. A write still going on past the slot's end, or one that
+// left no data field where a sector's lies, is a track being formatted or a
+// format of its own: the track goes over to nibbles.
 static void __flush_sector(int d) {
-    if (a2_disk_sector_dirty[d] && !__is_nibble_image(d)) {
-        a2_disk_unsetup_sector(a2_disk_track[d], a2_disk_sector[d]);
-        a2_disk_sector_dirty[d] = 0;
+    if (!a2_disk_sector_dirty[d]) return;
+    a2_disk_sector_dirty[d] = 0;
+    const int tr = a2_disk_track[d];
+    if (__nibble_track(d, tr) != nullptr) return;
+    const bool burst = a2_disk_write && a2_disk_wr_reg != 0;
+    if (__on_image(tr, 0) && (burst || !__slot_holds_data_field(d))) {
+        __track_to_nibbles(d, tr);
+        return;
     }
+    a2_disk_unsetup_sector(tr, a2_disk_sector[d]);
+}
+
+// A track kept as nibbles goes back into the image once it reads as 16
+// sectors of its own track and the drive's volume, as the machine wrote
+// them; otherwise it stays nibbles. True when the track is in sectors.
+static bool __settle_track(int d, int tr) {
+    unsigned char *t = tr >= 0 && tr < A2_DISK_TRACKS ? nib_tracks[d][tr].get() : nullptr;
+    if (t == nullptr) return true;
+    // Round the track in the order the slots pass under the head.
+    unsigned char stream[A2_DISK_TRACK_NIBBLES];
+    for (int k = 0; k < A2_DISK_SECTORS; k++)
+        std::memcpy(stream + k * A2_DISK_SLOT_NIBBLES,
+                    t + a2_disk_sector_map[A2_DISK_SECTORS - 1 - k] * A2_DISK_SLOT_NIBBLES,
+                    A2_DISK_SLOT_NIBBLES);
+    unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
+    int volume = -1;
+    const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
+    if (found != 0xFFFF || volume != a2_disk_volume[d]) return false;
+    for (int p = 0; p < A2_DISK_SECTORS; p++) {
+        const int slot = slot_of.s[p];
+        const int sec = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[slot] : slot;
+        std::memcpy(A2_DISK[d] + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES, sectors[p],
+                    A2_DISK_SECTOR_BYTES);
+    }
+    nib_tracks[d][tr].reset();
+    return true;
+}
+
+// Every track of the drive back in sectors where it can be; true when all are.
+static bool __settle_all(int d) {
+    bool all = true;
+    for (int tr = 0; tr < A2_DISK_TRACKS; tr++) all = __settle_track(d, tr) && all;
+    return all;
 }
 
 // One access to the data latch ($C0EC) that moves the stream. In read mode
@@ -196,8 +293,9 @@ static unsigned char __stream_step(void) {
         A2_DISK_DIRTY[d] = 1;
         const int pos = static_cast<int>(a2_disk_sptr - a2_disk_buffer[d]);
         *a2_disk_sptr++ = a2_disk_wr_reg;
-        if (__is_nibble_image(d)) {
-            // Nibble images take the write at once; past track 34 it is lost.
+        if (__nibble_track(d, a2_disk_track[d]) != nullptr) {
+            // Nibble images and nibble tracks take the write at once; past
+            // track 34 it is lost.
             unsigned char *slot = __image_slot(a2_disk_track[d], a2_disk_sector_map[a2_disk_sector[d]]);
             if (slot != nullptr) slot[pos] = a2_disk_wr_reg;
         } else {
@@ -235,6 +333,7 @@ void a2_disk_motor(unsigned char a) {
     const int track = (a2_disk_trackpos[d] + 1) / 2;
     if (track != a2_disk_track[d]) {
         __flush_sector(d);
+        if (A2_DISK[d] != nullptr) __settle_track(d, a2_disk_track[d]);
         a2_disk_track[d] = track;
     }
     if (a2_disk_track[d] != a2_disk_ptrack[d]) {
@@ -339,6 +438,7 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
     if (layout != A2_DISK_LAYOUT_WOZ) a2_woz_eject(drive2);
+    __drop_nibble_tracks(drive2);
     __restart_stream(drive2);
 }
 
@@ -461,6 +561,13 @@ void a2_write_disk(int drive2) {
     // Never shorter than the file was.
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
+    const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2)) {
+        // A sector image cannot hold such a track: the disk stays dirty in
+        // memory, to be saved as nibbles or WOZ.
+        a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        return;
+    }
     bool saved;
     if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
         // Written back as version 2, whatever version it came in.
@@ -488,22 +595,13 @@ static int __image_position_of(int d, int sec) {
 }
 
 // The slot that carries physical sector p: the inverse of the interleave.
-struct __slot_table {
-    unsigned char s[A2_DISK_SECTORS];
-};
-static constexpr __slot_table slot_of = [] {
-    __slot_table inv{};
-    for (int s = 0; s < A2_DISK_SECTORS; ++s) inv.s[a2_disk_sector_map[s]] = static_cast<unsigned char>(s);
-    return inv;
-}();
-static_assert(slot_of.s[13] == 1 && slot_of.s[15] == 15, "interleave inverse");
 
 bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
     if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || tr < 0 || tr >= A2_DISK_TRACKS)
         return false;
     const unsigned char *img = A2_DISK[drive2];
-    if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_NIB) {
-        std::memcpy(out, img + tr * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES);
+    if (const unsigned char *t = __nibble_track(drive2, tr)) {
+        std::memcpy(out, t, A2_DISK_TRACK_NIBBLES);
         return true;
     }
     if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ) {
@@ -528,6 +626,8 @@ bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
     if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return false;
     const unsigned char *img = A2_DISK[drive2];
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2))
+        return false;
     if (layout == A2_DISK_LAYOUT_DOS) {
         std::memcpy(dos_order, img, A2_DISK_DSK_SIZE);
         return true;
@@ -617,7 +717,9 @@ bool a2_disk_save_as(int drive2, const char *path) {
             }
             // Made from the drive's tracks, the WOZ unit's state lent for it.
             if (!nibbles()) return false;
-            a2_woz_from_nibbles(drive2, file.data(), layout != A2_DISK_LAYOUT_NIB);
+            bool built = layout != A2_DISK_LAYOUT_NIB;  // every track a built slot layout
+            for (const auto &t : nib_tracks[drive2]) built = built && !t;
+            a2_woz_from_nibbles(drive2, file.data(), built);
             file = a2_woz_file(drive2);
             a2_woz_eject(drive2);
             ok = true;
@@ -648,6 +750,7 @@ void a2_eject_disk(int drive2) {
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
     a2_woz_eject(drive2);
+    __drop_nibble_tracks(drive2);
     __restart_stream(drive2);
 }
 
@@ -677,6 +780,8 @@ void a2_disk_reset(void) {
     a2_disk_latch = 0;
     a2_disk_latch_held = 0;
     a2_woz_reset();
+    __drop_nibble_tracks(0);
+    __drop_nibble_tracks(1);
 }
 
 void a2_disk_swap_images(void) {
@@ -684,6 +789,7 @@ void a2_disk_swap_images(void) {
     std::swap(disk_container[0], disk_container[1]);
     std::swap(disk_2mg[0], disk_2mg[1]);
     a2_woz_swap();
+    std::swap(nib_tracks[0], nib_tracks[1]);
 }
 
 void a2_read_disk_rom(const char *fn) {
@@ -723,7 +829,7 @@ void a2_disk_setup_sector(int tr, int sec) {
         return;
     }
     const unsigned p = a2_disk_sector_map[sec];
-    if (__is_nibble_image(d)) {
+    if (__nibble_track(d, tr) != nullptr) {
         std::memcpy(buf, __image_slot(tr, static_cast<int>(p)), A2_DISK_SLOT_NIBBLES);
         return;
     }
@@ -748,7 +854,7 @@ void a2_disk_setup_sector(int tr, int sec) {
 void a2_disk_unsetup_sector(int tr, int sec) {
     const int d = a2_disk_drive2;
     if (!__on_image(tr, sec)) return;  // writes past track 34 are dropped
-    if (__is_nibble_image(d)) {
+    if (__nibble_track(d, tr) != nullptr) {
         unsigned char *slot = __image_slot(tr, a2_disk_sector_map[sec]);
         if (slot != nullptr) std::memcpy(slot, a2_disk_buffer[d], A2_DISK_SLOT_NIBBLES);
         return;

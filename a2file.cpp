@@ -386,9 +386,15 @@ int __open_direct(const std::string &target) {
 // name that appeared meanwhile is not replaced either.
 bool __place(const std::string &temp, const std::string &target, bool keep) {
     if (keep) {
-        if (::link(temp.c_str(), target.c_str()) != 0) return __fail_errno();
-        ::unlink(temp.c_str());
-        return true;
+        if (::link(temp.c_str(), target.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return true;
+        }
+        // A file system without hard links (FAT): the name is checked, then
+        // taken by a rename.
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return __fail_errno();
+        struct stat st;
+        if (::lstat(target.c_str(), &st) == 0) return __fail(A2FileFault::system, EEXIST);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) return __fail_errno();
     return true;

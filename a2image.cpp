@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -111,17 +112,17 @@ A2ImageKind a2_image_kind(const char *path) {
 
 bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char> &out) {
     out.clear();
-    a2_file_ptr f(std::fopen(path, "rb"));
+    // Through the file layer: a name that is no regular file is never opened.
+    a2_file_ptr f(a2_file_open_input(path, 0, UINT64_MAX));
     if (!f) return false;
-    // Straight into the vector, a piece at a time: no buffer on the stack,
-    // which is small on the iPod.
-    constexpr size_t PIECE = 65536;
+    // Straight into the buffer: the iPod's stack has no room for a chunk.
+    constexpr size_t CHUNK = 65536;
     while (out.size() < max) {
-        const size_t had = out.size();
-        const size_t want = max - had < PIECE ? max - had : PIECE;
-        out.resize(had + want);
-        const size_t got = std::fread(out.data() + had, 1, want, f.get());
-        out.resize(had + got);
+        const size_t at = out.size();
+        const size_t want = max - at < CHUNK ? max - at : CHUNK;
+        out.resize(at + want);
+        const size_t got = std::fread(out.data() + at, 1, want, f.get());
+        out.resize(at + got);
         if (got < want) break;
     }
     return !std::ferror(f.get());

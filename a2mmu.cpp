@@ -227,6 +227,23 @@ inline bool __status_of(unsigned a, unsigned char &v) {
 [[gnu::always_inline]] inline void __xrom_release() {
     A2_IOSELECT = 0;
     A2_INTC8ROM = 0;
+    map_stale = true;
+}
+
+// A read of a slot page selects that slot; the slot pages' tables depend on
+// which one is selected.
+[[gnu::always_inline]] inline void __select_slot(int slot) {
+    if (A2_IOSELECT != slot) {
+        A2_IOSELECT = slot;
+        map_stale = true;
+    }
+}
+
+[[gnu::always_inline]] inline void __set_intc8() {
+    if (!A2_INTC8ROM) {
+        A2_INTC8ROM = 1;
+        map_stale = true;
+    }
 }
 
 // The byte $C800-$CFFF shows as the flags stand.
@@ -245,10 +262,10 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     if (a < SLOT_ROM_BASE) return __io_read(a);
     if (a < XROM_BASE) {
         if (__internal_c3(a)) {
-            A2_INTC8ROM = 1;
+            __set_intc8();
             return A2_ROM[a - IO_BASE];
         }
-        A2_IOSELECT = (a >> 8) & 7;
+        __select_slot((a >> 8) & 7);
         return A2_INTROM ? A2_ROM[a - IO_BASE] : A2_PERIPH_ROM[a - IO_BASE];
     }
     if (a == XROM_RELEASE) __xrom_release();
@@ -262,7 +279,7 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     __record(a);
     if (a < SLOT_ROM_BASE) __io_write(a, ch);
     else if (a == XROM_RELEASE) __xrom_release();
-    else if (__internal_c3(a)) A2_INTC8ROM = 1;
+    else if (__internal_c3(a)) __set_intc8();
 }
 
 } // namespace
@@ -383,11 +400,40 @@ unsigned char *rd_map[PAGES];
 unsigned char *wr_map[PAGES];
 unsigned map_key = ~0u;  // no table built yet
 
-// The switches the tables depend on, one bit each.
+unsigned cx_key = ~0u;
+
+// The switches the tables depend on, one bit each: those of memory, and
+// those of the slot space with the selected slot.
 inline unsigned __map_key() {
     return (A2_80STORE != 0) | (A2_RDAUXRAM != 0) << 1 | (A2_WRAUXRAM != 0) << 2 | (A2_AUXZP != 0) << 3 |
            (A2_PAGE2 != 0) << 4 | (A2_HIRES != 0) << 5 | (A2_RDBSRAM != 0) << 6 | (A2_WRBSRAM != 0) << 7 |
            (A2_RWB2RAM != 0) << 8;
+}
+inline unsigned __cx_key() {
+    return (A2_INTROM != 0) | (A2_SLOT3ROM != 0) << 1 | (A2_INTC8ROM != 0) << 2 |
+           static_cast<unsigned>(A2_IOSELECT) << 3;
+}
+
+// $C100-$CEFF for reads. A slot page reads fast only while the read would
+// change nothing: its slot is the one selected already (or, for $C3xx
+// under the internal ROM, the internal-$C8 flag is set). The expansion
+// space reads fast while it shows a ROM; $CFFF's page always goes slow.
+[[gnu::noinline]] void __map_build_cx() {
+    for (unsigned p = SLOT_ROM_BASE >> PAGE_SHIFT; p < XROM_BASE >> PAGE_SHIFT; p++) {
+        const unsigned a = p << PAGE_SHIFT;
+        if (__internal_c3(static_cast<unsigned short>(a)))
+            rd_map[p] = A2_INTC8ROM ? A2_ROM + (a - IO_BASE) : nullptr;
+        else
+            rd_map[p] = A2_IOSELECT == static_cast<int>(p & 7) ? (A2_INTROM ? A2_ROM : A2_PERIPH_ROM) + (a - IO_BASE)
+                                                               : nullptr;
+    }
+    const int slot = A2_IOSELECT;
+    for (unsigned p = XROM_BASE >> PAGE_SHIFT; p < XROM_RELEASE >> PAGE_SHIFT; p++) {
+        const unsigned a = p << PAGE_SHIFT;
+        if (A2_INTROM || A2_INTC8ROM) rd_map[p] = A2_ROM + (a - IO_BASE);
+        else if (slot > 0 && slot < 8) rd_map[p] = A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE);
+        else rd_map[p] = nullptr;
+    }
 }
 
 // The same choices as __mmu_read and __mmu_write, a page at a time.
@@ -415,6 +461,12 @@ inline void __map_check() {
     if (k != map_key) {
         map_key = k;
         __map_build();
+        cx_key = ~0u;  // the build cleared the slot space
+    }
+    const unsigned c = __cx_key();
+    if (c != cx_key) {
+        cx_key = c;
+        __map_build_cx();
     }
 }
 

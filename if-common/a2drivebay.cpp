@@ -8,10 +8,10 @@
 
 namespace {
 
-std::string __why(const A2DriveResult &r, const char *path) {
+std::string __why(int unit, const A2DriveResult &r, const char *path) {
     const std::string shown = a2_file_shown(path);
     if (r.error == A2DriveError::path_too_long) return "path too long: " + shown;
-    if (r.file.fault != A2FileFault::none) return "cannot use " + shown + ": " + a2_file_reason(r.file);
+    if (r.file.fault != A2FileFault::none) return a2_bay_refusal(unit, shown, r.file);
     if (r.error == A2DriveError::cannot_open) return "cannot read " + shown + ": " + std::strerror(r.sys_errno);
     // The image's own fault (a bad WOZ or 2MG header) says more.
     if (*a2_image_error()) return "cannot load " + shown + ": " + a2_image_error();
@@ -22,6 +22,22 @@ std::string __why(const A2DriveResult &r, const char *path) {
 A2FileStatus g_last_save;
 
 }  // namespace
+
+std::string a2_bay_refusal(int unit, const std::string &shown, const A2FileStatus &f) {
+    const bool floppy = a2_unit_is_floppy(unit);
+    const std::string named = std::string(floppy ? "floppy image" : "hard disk image") + " '" + shown + "'";
+    switch (f.fault) {
+    case A2FileFault::system: return "cannot read " + named + ": " + a2_file_reason(f);
+    case A2FileFault::empty: return named + " is empty";
+    case A2FileFault::too_large:
+        if (floppy)
+            return named + " is too large for a floppy drive: " + std::to_string(f.size) + " bytes, more than a " +
+                   std::to_string(A2_FILE_FLOPPY_MAX) + "-byte nibble image (a hard disk image goes to -h1 or -h2)";
+        return named + " is over 2 GB" + (f.size ? ": " + std::to_string(f.size) + " bytes" : std::string()) +
+               "; a hard disk unit holds at most " + std::to_string(A2_FILE_HARD_MAX) + " bytes";
+    default: return "cannot use " + named + ": " + a2_file_reason(f);
+    }
+}
 
 bool a2_bay_save(int unit) {
     const A2DriveResult r = a2_drive_save(unit);
@@ -51,7 +67,7 @@ bool a2_bay_insert(int unit, const char *path, bool read_only, std::string &err)
     }
     if (r.ok()) r = a2_drive_insert(unit, path);
     if (!r.ok()) {
-        err = __why(r, path);
+        err = __why(unit, r, path);
         return false;
     }
     return true;

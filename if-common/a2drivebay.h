@@ -14,6 +14,11 @@
 // Saves the image when it is dirty. True when it was clean or is now saved;
 // false when the save failed, and the image then stays dirty.
 bool a2_bay_save(int unit);
+// Why the file layer refused a file for unit, in one line: "hard disk image
+// 'NAME' is over 2 GB: N bytes; ...", "floppy image 'NAME' is too large ...".
+// shown is the name as a2_file_shown gives it.
+std::string a2_bay_refusal(int unit, const std::string &shown, const A2FileStatus &f);
+
 // "could not save NAME: REASON" for the last save that failed.
 std::string a2_bay_save_failure(int unit);
 

@@ -68,21 +68,6 @@ std::string __fmt(const char *fmt, ...) {
     return buf;
 }
 
-// Why an image cannot go into its drive, in one line.
-std::string __refusal(const char *what, bool floppy, const std::string &shown, const A2FileStatus &f) {
-    const std::string named = std::string(what) + " '" + shown + "'";
-    switch (f.fault) {
-    case A2FileFault::system: return "cannot read " + named + ": " + a2_file_reason(f);
-    case A2FileFault::empty: return named + " is empty";
-    case A2FileFault::too_large:
-        if (floppy)
-            return named + " is too large for a floppy drive: " + std::to_string(f.size) + " bytes, more than a " +
-                   std::to_string(A2_FILE_FLOPPY_MAX) + "-byte nibble image (a hard disk image goes to -h1 or -h2)";
-        return named + " is over 2 GB" + (f.size ? ": " + std::to_string(f.size) + " bytes" : std::string()) +
-               "; a hard disk unit holds at most " + std::to_string(A2_FILE_HARD_MAX) + " bytes";
-    default: return "cannot use " + named + ": " + a2_file_reason(f);
-    }
-}
 
 }  // namespace
 
@@ -108,7 +93,7 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
             return false;
         }
         if (!r.ok()) {
-            err = __fmt("-%c%d: %s", opt, n, __refusal(what, floppy, shown, r.file).c_str());
+            err = __fmt("-%c%d: %s", opt, n, a2_bay_refusal(unit, shown, r.file).c_str());
             return false;
         }
         if (a2_drive_loaded(unit) && !a2_bay_eject(unit, read_only)) {

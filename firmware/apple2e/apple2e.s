@@ -28,9 +28,10 @@
 ; clears the screen, shows the banner and scans the slots.
 ;
 ; Interrupts. NMI jumps to $03FB. IRQ/BRK saves A in $45 and looks at the B
-; flag of the pushed P: an IRQ reloads A and goes through ($03FE); a BRK
-; goes through ($03F0) with A in $45, X and Y untouched and P, PCL, PCH still
-; on the stack. The default BRK handler, OLDBRK ($FA59), saves the
+; flag of the pushed P: an IRQ reloads A and goes through ($03FE), with
+; the slot ROMs in place if INTCXROM was on (then the handler's RTI comes
+; back through a stub that turns it on again); a BRK goes through ($03F0)
+; with A in $45, X and Y untouched and P, PCL, PCH still on the stack. The default BRK handler, OLDBRK ($FA59), saves the
 ; registers in $45-$49 and the resume address (BRK + 2) in $3A-$3B, shows
 ; them and enters the monitor.
 ;
@@ -73,6 +74,8 @@
         .export CROUT, PRBYTE, PRHEX, COUT, COUT1, SETINV, SETNORM, SETKBD
         .export INPORT, SETVID, OUTPORT, PRERR, BELL, IOREST, IOSAVE, IORTS
         .export OLDRST, MON, MONZ
+        .export PLOT1, NXTCOL, INSDS1, INSDS2, INSTDSP, PRNTYX, PCADJ, REGDSP
+        .export SETWND, ADVANCE, GETLN1, NXTA4, NXTA1, MOVE, VERIFY, GETNUM
 ; BASIC's cold and warm entries, $E000 and $E003.
         .import BASIC, BASIC2
 
@@ -1110,8 +1113,7 @@ IRQ:    sta ACC
         pha
         and #$10
         bne :+
-        lda ACC
-        jmp (IRQLOC)
+        jmp irq2
 :       lda ACC
         jmp (BRKV)
 
@@ -1547,6 +1549,22 @@ vfyerr: lda A1H
         lda #')' | $80
         jsr COUT
         jmp CROUT
+
+; An IRQ that comes while the internal ROM is in (its code running): the
+; handler runs with the slot ROMs in place, and its RTI comes back through
+; irqret, which brings the internal ROM back before the interrupted code.
+irq2:   bit RDCXROM
+        bpl :+
+        lda #>irqret
+        pha
+        lda #<irqret
+        pha
+        php
+        sta SETSLOTCXROM
+:       lda ACC
+        jmp (IRQLOC)
+irqret: sta SETINTCXROM
+        rti
 
         ORGAT $FDDA
 PRBYTE: pha                     ; A as two hex digits

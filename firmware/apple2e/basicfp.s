@@ -17,11 +17,14 @@
 ; unpack the number at (Y,A) (A low) into ARG. Errors go to the
 ; interpreter's ERROR with the message offset in X.
 ;
-; Zero page used as scratch by every routine here (nothing in them lives
-; across calls, except the hi-res cells and the random seed): INDEX $5E-$5F,
-; RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2 $98-$9C, FAC $9D-$A2,
-; $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; hi-res also $1A-$1D and $26-$27.
-; FOUT builds its text at $0100.
+; Zero page used as scratch (nothing in it lives from one call to the
+; next): INDEX $5E-$5F, RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2
+; $98-$9C, FAC $9D-$A2, $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; the
+; graphics also $1A-$1C and GBASL/H $26-$27. Kept between calls: the random
+; state $CA-$CD, and the hi-res cells where programs look for them: the last
+; point $E0-$E2, HCOLOR's byte $E4, its byte column $E5, the page $E6 ($20
+; or $40), SCALE $E7, the shape table's address $E8-$E9, DRAW's collision
+; count $EA, ROT $F9. FOUT builds its text at $0100.
 
         .setcpu "65C02"
 
@@ -148,7 +151,7 @@ NEWY    = TEMP2+1
 HMASK   = TEMP2+2
 HMODE   = TEMP2+3       ; 0 plot, $80 toggle (XDRAW), $40 plot counting collisions
 SHBYTE  = TEMP2+4
-SHQUAD  = RESULT        ; rotation in quarter turns
+SHQUAD  = RESULT        ; rotation in eighths of a turn
 SHREP   = RESULT+1
 
 ; Soft switches.
@@ -1568,7 +1571,7 @@ at9:    rts
 
 ; RND: positive, the next number; 0, the last again; negative, a new
 ; start that depends on the argument only. The state is a 32-bit
-; congruential generator (x 69069 + 1) at $CA-$CD.
+; congruential generator (x 69069 + $9E000001) at $CA-$CD.
 FN_RND: jsr SIGN
         tax
         beq rn5
@@ -1619,6 +1622,8 @@ rn4a:   dey
         sta RESULT+1
         lda RESULT
         adc RNDSEED+3
+        clc                     ; and + $9E000000: an unset state of 0
+        adc #$9E                ; still starts in the middle
         sta RESULT
         ldx #3
 rn6:    lda RESULT,x
@@ -2146,7 +2151,9 @@ sy2:    dec a
         sta HPOSY
         rts
 
-; One vector (A bits 0-2: plot flag, direction), SCALE times.
+; One vector (A bits 0-2: plot flag, direction), SCALE times, turned by
+; ROT to the nearest eighth of a turn (a slanted step is one across and
+; one down).
 SHVEC:  and #7
         tax
         lda SCALE
@@ -2156,21 +2163,32 @@ shv1:   cpx #4
         phx
         jsr HDOT
         plx
-shv2:   txa
+shv2:   txa                     ; the move, in eighths of a turn
+        asl a
         clc
         adc SHQUAD
-        and #3
+        and #7
         phx
-        jsr shmove
-        plx
+        tax
+        lda OCTX,x
+        beq shv3
+        bmi shv4
+        jsr RIGHT1
+        bra shv3
+shv4:   jsr LEFT1
+shv3:   lda OCTY,x
+        beq shv6
+        bmi shv5
+        jsr DOWN1
+        bra shv6
+shv5:   jsr UP1
+shv6:   plx
         dec SHREP
         bne shv1
         rts
-shmove: beq UP1
-        cmp #2
-        beq DOWN1
-        bcc RIGHT1
-        jmp LEFT1
+; Each eighth of a turn from up, clockwise: the step across and down.
+OCTX:   .byte 0, 1, 1, 1, 0, $FF, $FF, $FF
+OCTY:   .byte $FF, $FF, 0, 1, 1, 1, 0, $FF
 
 ; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB).
 ST_XDRAW:
@@ -2220,14 +2238,13 @@ dr1a:   lda (SHAPEL),y
         bcc dr2
         inc SHAPEH
 dr2:    stz COLCNT
-        lda ROT                 ; the nearest quarter turn
+        lda ROT                 ; the nearest eighth of a turn
         clc
-        adc #8
+        adc #4
         lsr a
         lsr a
         lsr a
-        lsr a
-        and #3
+        and #7
         sta SHQUAD
 dr3:    lda (SHAPEL)
         beq dr9
@@ -2253,9 +2270,10 @@ dr4:    inc SHAPEL
 dr9:    rts
 IQERR3: jmp IQERR
 
-; SHLOAD reads a shape table from cassette; there is none.
+; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
+; interpreter's other cassette statements give.
 ST_SHLOAD:
-        ldx #ERR_ILLQTY
+        ldx #ERR_SYNTAX
         jmp ERROR
 
 

@@ -69,6 +69,13 @@ class Basic : public a2test::RomMachine {
   ::testing::AssertionResult line(const std::string &text) { return type(text + "\r"); }
 
   static std::vector<std::string> screen() { return a2test::screen(); }
+  // The last row with text on it.
+  static std::string last_row() {
+    const std::vector<std::string> rows = screen();
+    int r = ROWS - 1;
+    while (r > 0 && rows[r].empty()) --r;
+    return rows[r];
+  }
   // The rows after the last echo of the line typed (it may wrap), up to the
   // prompt.
   std::vector<std::string> output_after(const std::string &typed) const {
@@ -136,6 +143,10 @@ TEST_F(Basic, TypedLinesAreStoredAsTokensAndListBack) {
   EXPECT_EQ(out[0], "5  FOR I = A TO B: NEXT");
   EXPECT_EQ(out[1], "10  PRINT \"HI\";A:A = 1 + 2");
   EXPECT_EQ(out[2], "20  REM   X Y");
+  EXPECT_EQ(run("LIST 10"), std::vector<std::string>({"10  PRINT \"HI\";A:A = 1 + 2"}));
+  EXPECT_EQ(run("LIST 6-20").size(), 2u);
+  EXPECT_EQ(run("LIST -10").size(), 2u);
+  EXPECT_EQ(run("LIST 10-").size(), 2u);
   ASSERT_TRUE(line("10"));  // deletes the line
   const uint16_t second = uint16_t(0x0801 + 2 + lines[0].size());
   EXPECT_EQ(peekw(0x0801), second) << "relinked";
@@ -222,6 +233,13 @@ TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
       {{"10 ONERR GOTO 100", "20 X=1/Z", "30 PRINT \"R\";X:END", "100 PRINT \"E\";PEEK(222):Z=4:RESUME"},
        {"E133", "R.25"}},
       {{"10 STOP", "20 PRINT 1"}, {"", "BREAK IN 10"}},
+      {{"10 PRINT PEEK(51)"}, {"0"}},
+      {{"10 ON 2 GOTO 20,30:PRINT \"X\"", "20 PRINT \"A\":END", "30 PRINT \"B\":ON 1 GOSUB 50:ON 3 GOSUB 50",
+        "40 ON 0 GOTO 20:PRINT \"C\":END", "50 PRINT \"S\";:RETURN"},
+       {"B", "SC"}},
+      {{"10 GOSUB 20:PRINT \"X\"", "20 POP:PRINT \"P\":RETURN"}, {"P", "", "?RETURN WITHOUT GOSUB ERROR IN 20"}},
+      {{"10 FOR I=1 TO 3:CLEAR:NEXT"}, {"", "?NEXT WITHOUT FOR ERROR IN 10"}},  // the prompt cell is not "]" while running
+      {{"10 A$=\"X\":FOR I=1 TO 5:A$=A$+A$:NEXT:PRINT LEN(A$);FRE(0)<0"}, {"321"}},  // above 32K, FRE is negative
   };
   for (const auto &c : cases) {
     EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
@@ -234,6 +252,18 @@ TEST_F(Program, StopThenContGoesOn) {
   EXPECT_EQ(run_program({"10 STOP"}), std::vector<std::string>({"", "BREAK IN 10"}));
   ASSERT_TRUE(line("20 PRINT 4"));  // an edit clears the variables, and CONT
   EXPECT_EQ(run("CONT"), std::vector<std::string>({"", "?CAN'T CONTINUE ERROR"})) << a2test::dump();
+}
+
+// The graphics statements are reached through the statement table: lo-res
+// points in the text page's nibbles, a hi-res dot in page 1.
+TEST_F(Program, GraphicsStatementsDrawThroughTheTable) {
+  run_program({"10 GR:COLOR=9:PLOT 1,1:COLOR=3:HLIN 0,2 AT 3:VLIN 0,1 AT 5", "20 HGR:HCOLOR=3:HPLOT 0,0"});
+  EXPECT_EQ(peek(0x0401) >> 4, 9) << "row 1 is the high nibble";
+  for (int x = 0; x <= 2; ++x) EXPECT_EQ(peek(uint16_t(0x0480 + x)) >> 4, 3) << x;
+  EXPECT_EQ(peek(0x0405) & 0x0F, 3);
+  EXPECT_EQ(peek(0x0405) >> 4, 3);
+  EXPECT_EQ(peek(0x2000) & 0x01, 1) << "the dot at 0,0";
+  EXPECT_EQ(A2_GRAPHICS, 1);
 }
 
 // Strings made over and over in a small string space: the collector keeps
@@ -252,7 +282,9 @@ TEST_F(Program, InputAndGetReadTheKeyboard) {
   ASSERT_TRUE(line("NEW"));
   ASSERT_TRUE(line("10 INPUT \"N\";A,B$:INPUT C:GET D$:PRINT A*2;B$;C;D$"));
   ASSERT_TRUE(line("RUN"));
-  ASSERT_TRUE(line("21,HI"));
+  ASSERT_TRUE(line("21"));  // one of two: "??" asks for the rest
+  EXPECT_EQ(last_row(), "??") << a2test::dump();
+  ASSERT_TRUE(line("HI"));
   ASSERT_TRUE(line("X"));  // not a number: asked again
   ASSERT_TRUE(line("5"));
   ASSERT_TRUE(type("Z"));

@@ -1131,9 +1131,128 @@ TEST_F(HiRes, DrawAndXdrawAShape) {
   on = 0;
   for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
   EXPECT_EQ(on, 8);
+  // An eighth of a turn: right steps down-right, down steps down-left.
+  ASSERT_TRUE(statement("ST_HGR", {}).returned);
+  ASSERT_TRUE(statement("ST_ROT", text("8")).returned);
+  ASSERT_TRUE(statement("ST_DRAW", text("1@150,100")).returned);
+  const int path[8][2] = {{150, 100}, {151, 101}, {152, 102}, {153, 103},
+                          {154, 104}, {153, 105}, {152, 106}, {151, 107}};
+  for (const auto &pt : path) EXPECT_TRUE(dot(pt[0], pt[1])) << pt[0] << "," << pt[1];
+  on = 0;
+  for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
+  EXPECT_EQ(on, 8);
   // Shape 0 and shapes past the count are errors.
   EXPECT_EQ(statement("ST_DRAW", text("2")).code, ERR_ILLQTY);
   EXPECT_EQ(statement("ST_DRAW", text("0")).code, ERR_ILLQTY);
+}
+
+// ---------------------------------------------------------------------------
+// Through the interpreter: BASIC lines typed at the prompt.
+
+class Basic : public HiRes {
+ protected:
+  void SetUp() override {
+    HiRes::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(type("\x02\r")) << "ctrl-B: into BASIC";  // from the monitor
+    ASSERT_GE(last_row_of("]"), 0) << a2test::dump();
+  }
+  ::testing::AssertionResult wait_for_key() {
+    uint32_t steps = 0;
+    if (a2test::run_until([&steps] { return (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) || ++steps > 20000000; },
+                          40000000) &&
+        steps <= 20000000)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
+  }
+  ::testing::AssertionResult type(const std::string &keys) {
+    return a2test::type(keys, [this] { return wait_for_key(); });
+  }
+  static int last_row_of(const std::string &text) {
+    const std::vector<std::string> rows = a2test::screen();
+    for (int r = a2test::TEXT_ROWS - 1; r >= 0; --r)
+      if (rows[size_t(r)].compare(0, text.size(), text) == 0) return r;
+    return -1;
+  }
+  // The line the command printed: HOME first, so it is row 1.
+  std::string print(const std::string &cmd) {
+    EXPECT_TRUE(type("HOME\r" + cmd + "\r"));
+    return a2test::screen()[1];
+  }
+  // The message an erring command gives: after a blank line, row 2.
+  std::string error_of(const std::string &cmd) {
+    EXPECT_TRUE(type("HOME\r" + cmd + "\r"));
+    return a2test::screen()[2];
+  }
+};
+
+TEST_F(Basic, PrintShowsApplesoftNumbers) {
+  const struct {
+    const char *expr, *text;
+  } cases[] = {
+      {"1/3", ".333333333"},       {"2^.5", "1.41421356"},  {"1E9", "1E+09"},
+      {"-1/3", "-.333333333"},     {"123456789", "123456789"},
+      {"1234567890", "1.23456789E+09"},                      {"INT(-3.5)", "-4"},
+      {".01", ".01"},              {".001", "1E-03"},       {"SQR(2)", "1.41421356"},
+      {"SIN(1)", ".841470985"},    {"ATN(1)*4", "3.14159265"},
+      {"LOG(10)", "2.30258509"},   {"EXP(1)", "2.71828183"}, {"10^2", "100"},
+      {"-2^2", "-4"},              {"ABS(-2.5)", "2.5"},    {"SGN(-7)", "-1"},
+      {"1E-3*1E3", "1"},           {"2^31", "2.14748365E+09"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(print(std::string("PRINT ") + c.expr), c.text) << c.expr;
+}
+
+TEST_F(Basic, NumericErrorsHaveTheirMessages) {
+  EXPECT_EQ(error_of("PRINT SQR(-1)"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("PRINT 1/0"), "?DIVISION BY ZERO ERROR");
+  EXPECT_EQ(error_of("PRINT 1E39"), "?OVERFLOW ERROR");
+  EXPECT_EQ(error_of("PRINT 1E30*1E30"), "?OVERFLOW ERROR");
+  EXPECT_EQ(error_of("PRINT LOG(0)"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("HCOLOR=8"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("HPLOT 280,0"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("PLOT 40,0"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("DRAW 0"), "?ILLEGAL QUANTITY ERROR");
+  EXPECT_EQ(error_of("SHLOAD"), "?SYNTAX ERROR") << "no cassette";
+}
+
+TEST_F(Basic, RndRepeatsAfterTheSameNegativeStart) {
+  EXPECT_TRUE(type("HOME\rX=RND(-3):A=RND(1):B=RND(1):C=RND(0)\r"));
+  EXPECT_TRUE(type("X=RND(-3):D=RND(1):E=RND(1)\r"));
+  EXPECT_EQ(print("PRINT A=D;B=E;C=B;A<>B;A>=0;A<1"), "111111");
+}
+
+TEST_F(Basic, LoresLinesThroughTheInterpreter) {
+  EXPECT_TRUE(type("GR:COLOR=9:PLOT 5,6:HLIN 10,20 AT 30:COLOR=2:VLIN 1,8 AT 39\r"));
+  std::vector<unsigned char> t(960);
+  a2_memcpy_text_buffer(t.data(), 0);
+  auto pixel = [&t](int x, int y) { return (t[size_t(y / 2 * 40 + x)] >> (y % 2 * 4)) & 15; };
+  EXPECT_EQ(pixel(5, 6), 9);
+  for (int x = 9; x <= 21; ++x) EXPECT_EQ(pixel(x, 30), x >= 10 && x <= 20 ? 9 : 0) << x;
+  for (int y = 0; y <= 9; ++y) EXPECT_EQ(pixel(39, y), y >= 1 && y <= 8 ? 2 : 0) << y;
+  EXPECT_TRUE(type("X=SCRN(5,6):Y=SCRN(39,4):Z=SCRN(0,0)\r"));
+  EXPECT_TRUE(type("TEXT:HOME:PRINT X;Y;Z\r"));
+  EXPECT_EQ(a2test::screen()[0], "920");
+}
+
+TEST_F(Basic, HiresLinesAndShapesThroughTheInterpreter) {
+  EXPECT_TRUE(type("HGR:HCOLOR=3:HPLOT 0,0 TO 279,191\r"));
+  EXPECT_EQ(a2_video_mode(), 5);
+  // One dot per column, within half a dot of the ideal line.
+  for (int x = 0; x < 280; ++x) {
+    const double fy = x * 191.0 / 279.0;
+    const int y = int(std::lround(fy));
+    EXPECT_TRUE(dot(x, y) || dot(x, y + (fy > y ? 1 : -1))) << x;
+  }
+  // A shape table POKEd at $6000, drawn at scale 3, then XDRAWn away.
+  EXPECT_TRUE(type("HGR:POKE 24576,1:POKE 24577,0:POKE 24578,4:POKE 24579,0\r"));
+  EXPECT_TRUE(type("POKE 24580,45:POKE 24581,54:POKE 24582,0\r"));
+  EXPECT_TRUE(type("POKE 232,0:POKE 233,96:SCALE=3:ROT=0:HCOLOR=3:DRAW 1 AT 100,50\r"));
+  for (int x = 100; x < 106; ++x) EXPECT_TRUE(dot(x, 50)) << x;
+  for (int y = 50; y < 56; ++y) EXPECT_TRUE(dot(106, y)) << y;
+  EXPECT_TRUE(type("XDRAW 1 AT 100,50:PRINT PEEK(234)\r"));
+  int on = 0;
+  for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
+  EXPECT_EQ(on, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // rewritten sector that the controller still holds, and a failed save
 // that keeps the image dirty and in its drive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 #include <cstdio>
@@ -156,6 +158,35 @@ TEST_F(Disks, UnreadableOrEmptyImageIsNamedAndTheDriveStaysEmpty) {
   const std::string empty = make_image("empty.hdv", 0, 0);
   EXPECT_FALSE(a2_bay_insert(A2_UNIT_HARD1, empty.c_str(), false, err));
   EXPECT_FALSE(a2_drive_loaded(A2_UNIT_HARD1));
+}
+
+// What a refused insert says, one row per reason; the drive keeps its disk.
+TEST_F(Disks, RefusedInsertsSayWhyAndKeepTheDisk) {
+  const std::string kept = make_image("kept.dsk", A2_DISK_DSK_SIZE, 0x12);
+  const std::string huge = make_image("huge.hdv", 0, 0);
+  ASSERT_EQ(::truncate64(huge.c_str(), 3LL << 30), 0);
+  fs::create_directories(dir_ + "/adir");
+  ::mkfifo((dir_ + "/pipe.dsk").c_str(), 0600);
+  struct Case {
+    int unit;
+    std::string path;
+    const char *says;
+  } cases[] = {
+      {A2_UNIT_HARD1, huge, "is over 2 GB: 3221225472 bytes"},
+      {A2_UNIT_FLOPPY2, make_image("big.dsk", 300000, 0), "too large for a floppy drive: 300000 bytes"},
+      {A2_UNIT_FLOPPY2, dir_ + "/adir", "is a directory"},
+      {A2_UNIT_FLOPPY2, dir_ + "/pipe.dsk", "not a regular file"},
+      {A2_UNIT_FLOPPY2, kept, "already in floppy drive 1"},
+      {A2_UNIT_FLOPPY2, dir_ + "/line\nbreak.dsk", "line\\nbreak.dsk"},
+  };
+  std::string err;
+  ASSERT_TRUE(a2_bay_insert(A2_UNIT_FLOPPY1, kept.c_str(), false, err)) << err;
+  for (const Case &c : cases) {
+    EXPECT_FALSE(a2_bay_insert(c.unit, c.path.c_str(), false, err)) << c.path;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << "one line: " << err;
+  }
+  EXPECT_STREQ(a2_drive_path(A2_UNIT_FLOPPY1), kept.c_str());
 }
 
 TEST_F(Disks, SwapExchangesImagesLayoutsAndDirtyFlags) {

@@ -4,6 +4,7 @@
 #include "test_disk_fixture.h"
 
 #include "65c02.h"
+#include "a2image.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 
@@ -281,9 +282,13 @@ TEST_F(DiskController, TrackChangeStoresRewrittenSector) {
     EXPECT_EQ(address_sector(b, 21), 15);
 }
 
-// A whole track written in one pass is stored back slot by slot, by the slot
-// each buffer stood for, whatever the address fields written say.
-TEST_F(DiskController, FormattingPassStoredSectorBySector) {
+// A whole track written in one pass (a formatter's) is a track of the
+// machine's own: its sectors are stored by the sector numbers in the address
+// fields it wrote, once it reads as 16 sectors of the head's track; a pass
+// that does not (address fields of another track, a data field too late)
+// stays nibbles in memory, reads back as written and cannot be saved as
+// sectors. (This rule replaced storing each slot by the slot it stood for.)
+TEST_F(DiskController, FormattingPassStoredByItsAddressFields) {
     mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
     seek(0, 6);  // track 3
     ASSERT_EQ(a2_disk_track[0], 3);
@@ -301,10 +306,47 @@ TEST_F(DiskController, FormattingPassStoredSectorBySector) {
     }
     ASSERT_EQ(track.size(), 6656u);
     write_nibbles(track);
-    read_nibbles(1);  // leaves slot 0
-    for (int slot = 0; slot < 16; slot++)
-        EXPECT_EQ(sector(0, 3, slot), slot == 6 ? Bytes(256, 0) : data[slot]) << "slot " << slot;
+    read_nibbles(1);  // leaves slot 15
+    for (int slot = 0; slot < 16; slot++) EXPECT_EQ(sector(0, 3, slot), Bytes(256, 0)) << "slot " << slot;
     EXPECT_EQ(sector(0, 9, 0), Bytes(256, 0));
+    // The track as the drive holds it: the k-th slot written at the physical
+    // place of slot 15 - k.
+    Bytes held(6656);
+    ASSERT_TRUE(a2_disk_track_nibbles(0, 3, held.data()));
+    for (int k = 0; k < 16; k++)
+        EXPECT_EQ(Bytes(held.begin() + a2_disk_sector_map[15 - k] * 416,
+                        held.begin() + a2_disk_sector_map[15 - k] * 416 + 416),
+                  Bytes(track.begin() + k * 416, track.begin() + k * 416 + 416))
+            << "slot " << 15 - k;
+    seek(6, 8);  // away and back: still nibbles
+    seek(8, 6);
+    ASSERT_TRUE(a2_disk_track_nibbles(0, 3, held.data()));
+    EXPECT_EQ(Bytes(held.begin() + 15 * 416, held.begin() + 16 * 416), Bytes(track.begin(), track.begin() + 416));
+    a2_write_disk(0);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 1) << "not saved as sectors";
+    EXPECT_NE(std::string(a2_image_error()).find(".nib"), std::string::npos) << a2_image_error();
+
+    // The same pass with address fields of track 3, their sector numbers in
+    // an order of the formatter's own: stored by those numbers once the head
+    // leaves the track.
+    mount_dos(Bytes(A2_DISK_DSK_SIZE, 0));
+    ASSERT_EQ(a2_disk_track[0], 3);
+    int slot_of[16];
+    for (int s2 = 0; s2 < 16; s2++) slot_of[a2_disk_sector_map[s2]] = s2;
+    Bytes pass;
+    std::vector<Bytes> by_phys(16);
+    for (int k = 0; k < 16; k++) {
+        const int p = (k * 5 + 3) % 16;
+        by_phys[p] = random_bytes(256, 300 + static_cast<uint32_t>(k));
+        const Bytes s2 = built_slot(by_phys[p], 3, slot_of[p]);
+        pass.insert(pass.end(), s2.begin(), s2.end());
+    }
+    write_nibbles(pass);
+    read_nibbles(1);
+    seek(6, 8);
+    for (int p = 0; p < 16; p++) EXPECT_EQ(sector(0, 3, slot_of[p]), by_phys[p]) << "physical " << p;
+    a2_write_disk(0);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 0);
 }
 
 TEST_F(DiskController, NibbleImageWriteThroughAndShortSlot) {

@@ -248,4 +248,53 @@ TEST(RunLoop, SwitchesSetBetweenRunsTakeEffect) {
     EXPECT_EQ(A2_AUX[0x12], 0x01);
 }
 
+// The slot space: code in a slot ROM reads its own expansion ROM, the
+// internal slot-3 ROM sets the internal-$C8 flag, $CFFF releases, INTCXROM
+// shows the internal ROM. The batch's tables for $C100-$CEFF follow the
+// selected slot and the flags as the flag-tested bus does.
+TEST(RunLoop, BatchesFollowTheSlotSpace) {
+    const unsigned char main_prog[] = {
+        0x20, 0x00, 0xC1,        // JSR $C100: slot 1's code
+        0xAD, 0x00, 0xC6,        // LDA $C600: select slot 6
+        0xAD, 0x10, 0xC8, 0x85, 0x21,  // LDA $C810 / STA $21
+        0xAD, 0x00, 0xC3,        // LDA $C300: internal slot-3 ROM, internal $C8
+        0xAD, 0x10, 0xC8, 0x85, 0x22,  // LDA $C810 / STA $22
+        0xAD, 0xFF, 0xCF,        // LDA $CFFF: release
+        0xAD, 0x10, 0xC8, 0x85, 0x23,  // LDA $C810 / STA $23 ($00)
+        0x8D, 0x07, 0xC0,        // STA $C007: INTCXROM
+        0xAD, 0x10, 0xC1, 0x85, 0x24,  // LDA $C110 / STA $24
+        0x8D, 0x06, 0xC0,        // STA $C006
+        0xE6, 0x25, 0x4C, 0x00, 0xF0,  // INC $25 / JMP $F000
+    };
+    const unsigned char slot1_prog[] = {0xAD, 0x10, 0xC8, 0x85, 0x20, 0x60};  // LDA $C810 / STA $20 / RTS
+    auto setup = [&] {
+        const char *none[A2_ROM_COUNT] = {};
+        a2_power_on(none, 1);
+        std::memcpy(A2_ROM + (SWITCHER_AT - 0xC000), main_prog, sizeof main_prog);
+        for (unsigned i = 0x100; i < 0x1000; i++) A2_ROM[i] = static_cast<unsigned char>(i ^ 0xA5);
+        for (unsigned i = 0; i < A2_PERIPH_ROM_SIZE; i++) A2_PERIPH_ROM[i] = static_cast<unsigned char>(i * 7);
+        for (unsigned i = 0; i < A2_PERIPH_XROM_SIZE; i++) A2_PERIPH_XROM[i] = static_cast<unsigned char>(i / A2_SLOT_XROM_SIZE * 0x35 + i + 1);
+        std::memcpy(A2_PERIPH_ROM + 0x100, slot1_prog, sizeof slot1_prog);
+        C02_PC = SWITCHER_AT;
+    };
+    setup();
+    while (static_cast<uint32_t>(A2_CLOCK) < 5000) a2_cycle();
+    const State stepped = state();
+    ASSERT_GT(A2_MAIN[0x25], 2) << "the program went round";
+    ASSERT_NE(A2_MAIN[0x20], A2_MAIN[0x21]) << "the slots' expansion ROMs differ";
+    EXPECT_EQ(A2_MAIN[0x20], A2_PERIPH_XROM[1 * A2_SLOT_XROM_SIZE + 0x10]);
+    EXPECT_EQ(A2_MAIN[0x21], A2_PERIPH_XROM[6 * A2_SLOT_XROM_SIZE + 0x10]);
+    EXPECT_EQ(A2_MAIN[0x22], A2_ROM[0x810]);
+    EXPECT_EQ(A2_MAIN[0x23], 0x00);
+    EXPECT_EQ(A2_MAIN[0x24], A2_ROM[0x110]);
+    setup();
+    a2_run(5000, 0, A2RunHooks{});
+    EXPECT_TRUE(state() == stepped) << "one long batch";
+    setup();
+    for (uint32_t n = 1; static_cast<uint32_t>(A2_CLOCK) < 5000; n = n % 23 + 1)
+        a2_run(std::min<uint32_t>(n, 5000 - static_cast<uint32_t>(A2_CLOCK)), 0, A2RunHooks{});
+    EXPECT_TRUE(state() == stepped) << "short batches";
+    EXPECT_EQ(A2_IOSELECT, 0);
+}
+
 }  // namespace

@@ -286,6 +286,28 @@ TEST_F(SysRom, InterruptsGoThroughPageThree) {
   }
 }
 
+// An IRQ taken while the internal ROM is in runs its handler with the slot
+// ROMs in place, and the interrupted code gets the internal ROM back.
+TEST_F(SysRom, AnInterruptWithTheInternalRomInSeesTheSlots) {
+  // 300: CLI / STA $C007 / LDA $07 / BEQ 304 / LDA $C015 / STA $09 /
+  //      STA $C006 / SEI / RTS; handler at 320: LDA $C015 / STA $08 /
+  //      INC $07 / RTI.
+  ASSERT_TRUE(type("300: 58 8D 07 C0 A5 07 F0 FC AD 15 C0 85 09 8D 06 C0 78 60\r"));
+  ASSERT_TRUE(type("320: AD 15 C0 85 08 E6 07 40\r3FE: 20 03\r"));
+  A2_MAIN[0x07] = 0;
+  ASSERT_TRUE(type("300G"));
+  a2_key_down('\r');
+  for (int i = 0; i < 100000 && !(C02_PC >= 0x304 && C02_PC < 0x308); ++i) a2_cycle();
+  ASSERT_TRUE(C02_PC >= 0x304 && C02_PC < 0x308);
+  ASSERT_EQ(A2_INTROM, 1);
+  c02_irq(a2_mmu_peek, a2_mmu_poke);
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_MAIN[0x07], 1);
+  EXPECT_EQ(A2_MAIN[0x08] & 0x80, 0) << "the handler sees the slot ROMs";
+  EXPECT_EQ(A2_MAIN[0x09] & 0x80, 0x80) << "the program gets the internal ROM back";
+  EXPECT_EQ(A2_INTROM, 0);
+}
+
 TEST_F(SysRom, MoveVerifyAndTheRegisters) {
   ASSERT_TRUE(type("800: 11 22 33 44\r900<800.803M\r"));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(A2_MAIN[0x900 + i], A2_MAIN[0x800 + i]) << i;
