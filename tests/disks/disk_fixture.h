@@ -21,7 +21,9 @@ inline std::string built(const char *name) { return std::string(A2_BIN_DIR) + "/
 
 // Runs the built converter; true when it succeeds.
 inline bool convert(const std::string &in, const std::string &out) {
-    const std::string cmd = "'" + built("a2conv") + "' '" + in + "' '" + out + "' 2>/dev/null";
+    // A2_RUN_PREFIX: the emulator of a cross build, empty otherwise.
+    const std::string cmd =
+        std::string(A2_RUN_PREFIX) + " '" + built("a2conv") + "' '" + in + "' '" + out + "' 2>/dev/null";
     return std::system(cmd.c_str()) == 0;
 }
 
