@@ -247,13 +247,14 @@ static void __flush_sector(int d) {
 static bool __settle_track(int d, int tr) {
     unsigned char *t = tr >= 0 && tr < A2_DISK_TRACKS ? nib_tracks[d][tr].get() : nullptr;
     if (t == nullptr) return true;
-    // Round the track in the order the slots pass under the head.
-    unsigned char stream[A2_DISK_TRACK_NIBBLES];
+    // Round the track in the order the slots pass under the head. Both
+    // buffers are static: 10 KB is too much for the iPod's stack.
+    static unsigned char stream[A2_DISK_TRACK_NIBBLES];
     for (int k = 0; k < A2_DISK_SECTORS; k++)
         std::memcpy(stream + k * A2_DISK_SLOT_NIBBLES,
                     t + a2_disk_sector_map[A2_DISK_SECTORS - 1 - k] * A2_DISK_SLOT_NIBBLES,
                     A2_DISK_SLOT_NIBBLES);
-    unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
+    static unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
     int volume = -1;
     const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
     if (found != 0xFFFF || volume != a2_disk_volume[d]) return false;
@@ -640,8 +641,9 @@ bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
                             A2_DISK_SECTOR_BYTES);
         return true;
     }
-    // Nibbles: every track must decode into its 16 sectors.
-    unsigned char sec[16][256];
+    // Nibbles: every track must decode into its 16 sectors. The 4 KB of
+    // sectors are static: too much for the iPod's stack.
+    static unsigned char sec[16][256];
     for (int t = 0; t < A2_DISK_TRACKS; t++) {
         if (layout == A2_DISK_LAYOUT_WOZ) {
             const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, t);

@@ -249,14 +249,13 @@ KEYWORDS:
         .byte 0                 ; end of the table
 
 ; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL, SPEED=; and GETARYPT.
+; WAIT, DEL; and GETARYPT.
 DEF     = SNERR
 FNCALL  = SNERR
 HIMEM   = SNERR
 LOMEM   = SNERR
 WAITS   = SNERR
 DEL     = SNERR
-SPEED   = SNERR
 GETARYPT_impl = SNERR
 
 ; Tokens the interpreter names.
@@ -339,13 +338,15 @@ GETSPA: ldx #1                  ; one collection allowed
 :       jmp MEMERR
 
 
-CHR:    jsr CONINT
-        phx
-        lda #1
-        jsr STRSPA
-        pla
-        sta (FRESPC)
-        jmp PUTNEW
+; A = the size of one element: 5 real, 3 string, 2 integer.
+ESIZE:  lda #5
+        ldx VALTYP
+        bpl :+
+        lda #3
+:       bit INTFLG
+        bpl :+
+        lda #2
+:       rts
 
         ORGAT $D260
 ERRTAB:
@@ -407,34 +408,28 @@ PRMSG:  lda ERRTAB,x
 ; Block moves and the memory check.
 
 
-GOSUB:  tsx
-        cpx #$40
-        bcs :+
-        jmp MEMERR
-:
-        pla
-        pla
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda CURLIN+1
-        pha
-        lda CURLIN
-        pha
-        lda #TK_GOSUB
-        pha
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-
-; LOAD, SAVE, STORE, RECALL: no cassette, a SYNTAX ERROR. & is $03F5.
-TAPE    = SNERR
-AMPER   = $03F5
-REM:    jsr REMN
-        jmp ADDON
+; A new temporary from DSCTMP; FAC points at it.
+PUTNEW: ldx TEMPPT
+        cpx #TEMPEND
+        bne :+
+        ldx #E_COMPLEX
+        jmp ERROR
+:       lda DSCTMP
+        sta 0,x
+        lda DSCTMP+1
+        sta 1,x
+        lda DSCTMP+2
+        sta 2,x
+        stx FACMO
+        stz FACLO
+        stx LASTPT
+        inx
+        inx
+        inx
+        stx TEMPPT
+        lda #$FF
+        sta VALTYP
+        rts
 
         ORGAT $D393
 BLTU:   jsr REASON              ; room up to Y,A, which becomes STREND
@@ -462,31 +457,28 @@ BLTU2:  lda HIGHTR
 @done:  rts
 
 
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
+; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
+; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
+; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
+STRLIT: ldx #'"'
+        stx CHARAC
+        stx ENDCHR
+STRLT2: sta INDEX
+        sty INDEX+1
+        ldy #$FF
+:       iny
+        lda (INDEX),y
+        beq :+
+        cmp CHARAC
+        beq :+
+        cmp ENDCHR
+        bne :-
+:       sty DSCTMP
+@keep:  lda INDEX
+        sta DSCTMP+1
         lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
-
-
-; The program's end (VARTAB and PRGEND) := Y,A.
-SETEND: sta VARTAB
-        sta PRGEND
-        sty VARTAB+1
-        sty PRGEND+1
-        rts
+        sta DSCTMP+2
+        jmp PUTNEW
 
         ORGAT $D3E3
 REASON: cpy FRETOP+1
@@ -568,70 +560,73 @@ MAINLP: ldx #$F8
         jmp EXECST
 
 
-; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
-; step (5), limit (5).
-NEXT:   pla
-        pla
-        jsr CHRGOT
-NEXT1:  bne @var
-        stz FORPNT+1
-        bra @find
-@var:   jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-@find:  jsr FNDFOR
-        cmp #TK_FOR
-        beq :+
-        ldx #E_NEXT
-        jmp ERROR
-:       txs
-        stx LASTOP
-        lda $0102,x
-        ldy $0103,x
-        sta FORPNT
-        sty FORPNT+1
-        jsr MOVFM
-        lda LASTOP
-        clc
-        adc #$09
-        ldy #$01
-        jsr FADD
-        ldx FORPNT
-        ldy FORPNT+1
-        jsr MOVMF
-        lda LASTOP
-        clc
-        adc #$0E
-        ldy #$01
-        jsr FCOMP
-        ldx LASTOP
-        cmp $0108,x
-        beq @done
-        lda $0104,x
-        sta TXTPTR
-        lda $0105,x
-        sta TXTPTR+1
-        lda $0106,x
-        sta CURLIN
-        lda $0107,x
-        sta CURLIN+1
-        jmp NEWSTT
-@done:  txa
-        clc
-        adc #18
-        tax
-        txs
-        jsr CHRGOT
+; ---------------------------------------------------------------------------
+; PRINT.
+PRINT:  bne PRINT1
+        jmp CRDO
+PRINT1: beq @ret
+        cmp #TK_TAB
+        beq @tab
+        cmp #TK_SPC
+        beq @tab
         cmp #','
-        bne :+
+        beq @comma
+        cmp #';'
+        beq @semi
+        jsr FRMEVL
+        bit VALTYP
+        bmi @str
+        jsr FOUT
+        jsr STROUT
+        bra @item
+@str:   jsr STRPRT
+@item:  jsr CHRGOT
+        bne PRINT1
+        jmp CRDO
+@comma: lda CH
+        cmp #24
+        bcc :+
+        jsr CRDO
+        bra @semi
+:       lda #' '
+        jsr OUTDO
+        lda CH
+        and #$0F
+        bne :-
+@semi:  jsr CHRGET
+        bra PRINT1
+@tab:   pha
         jsr CHRGET
-        bra NEXT1
-:       jmp NEWSTT
+        jsr GETBYT
+        lda #')'
+        jsr SYNCHR
+        pla
+        cmp #TK_SPC
+        beq @spc
+        dex                     ; TAB(n): to column n-1, never back
+        txa
+        sec
+        sbc CH
+        bcc @sp2
+        beq @sp2
+        tax
+@spc:   inx
+@sp:    dex
+        beq @sp2
+        lda #' '
+        jsr OUTDO
+        bra @sp
+@sp2:   jsr CHRGOT
+        bra PRINT1
+@ret:   rts
 
 
-LEN:    jsr FREFAC
-        tay
-        jmp SNGFLT
+; The program's end (VARTAB and PRGEND) := Y,A.
+SETEND: sta VARTAB
+        sta PRGEND
+        sty VARTAB+1
+        sty PRGEND+1
+        rts
 
         ORGAT $D4F2
 LOADED: jsr LNKPRG
@@ -644,165 +639,140 @@ LOADED: jsr LNKPRG
 ; Find line LINNUM from TXTTAB (FNDLNC: from the line at X,A). C set: LOWTR
 ; at its link; C clear: LOWTR at the first higher line or the end link.
 
-; AND, OR: true is 1, false 0.
-LOGIC:  ldy #0
-        lda FTEMP
-        ldx CPRTYP
-        cpx #TK_PLUS+5          ; AND
-        bne @or
-        tax
-        beq TRUTH               ; 0 AND x
-        bra @right
-@or:    tax
-        beq @right              ; 0 OR x is as x
-        iny
-        bra TRUTH
-@right: lda FAC
-        beq TRUTH
-        iny
-TRUTH:  jsr SNGFLT              ; Y = 1 or 0
-        jmp ELOOP
+; ---------------------------------------------------------------------------
+; INPUT, READ, GET.
+INPUT:  jsr ERRDIR
+        cmp #'"'
+        bne @q
+        jsr TERM                ; the prompt text
+        jsr STRPRT
+        lda #';'
+        jsr SYNCHR
+        lda #$80                ; GETLN then shows no prompt of its own
+        bra @in
+@q:     lda #'?' | $80
+@in:    sta PROMPT
+        jsr INLINE
+        stz INPFLG
+INPUT2: lda #','                ; the byte before the line: a separator
+        sta IN-1
+        lda #<(IN - 1)
+        sta INPTR
+        lda #>(IN - 1)
+        sta INPTR+1
+        jmp RDVARS
 
-; A comparison: FCOMP gives the sign of right - left.
-RELNUM: lda #<FTEMP
-        ldy #>FTEMP
-        jsr FCOMP
-RELRES: tax
-        inx
-        lda RELMASK,x
-        and CPRTYP
-        beq :+
-        lda #1
-:       tay
-        bra TRUTH
-
-; The left operand is a string.
-LSTR:   jsr CHKSTR
-        pla
-        sta LASTOP
-        pla
-        sta LASTOP+1
-        lda CPRTYP
-        cmp #TK_PLUS
-        beq CONCAT
-        bcc :+
-        jmp TYPERR
-:       jsr FREFAC              ; right, the newer temporary, first
-        sta TMPLEN
-        lda INDEX
-        sta DEST
-        lda INDEX+1
-        sta DEST+1
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        tax                     ; left length
-        ldy #0
-@cmp:   txa
-        beq @lend
-        cpy TMPLEN
-        beq @gt                 ; right ran out first: left is greater
-        lda (INDEX),y
-        cmp (DEST),y
-        bcc @lt
-        bne @gt
-        iny
-        dex
-        bra @cmp
-@lend:  cpy TMPLEN
-        beq @eq
-@lt:    lda #1                  ; right > left
-        bra RELRES
-@eq:    lda #0
-        bra RELRES
-@gt:    lda #$FF
-        bra RELRES
-
-CONCAT: ldy #0
-        lda (LASTOP),y
-        clc
-        adc (FACMO),y
-        bcc :+
-        ldx #E_LONG
-        jmp ERROR
-:       jsr STRSPA
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        jsr FREFAC              ; right
-        sta FTEMP
-        lda INDEX
-        sta FTEMP+1
-        lda INDEX+1
-        sta FTEMP+2
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP              ; left
-        jsr MOVSTR
-        lda FTEMP+1
-        sta INDEX
-        lda FTEMP+2
-        sta INDEX+1
-        lda FTEMP
-        jsr MOVSTR
-        jsr PUTNEW
-        jmp ELOOP
-
-
-; VAL(s): FIN on the string's text, a 0 put after it for the while.
-VAL:    jsr FREFAC
-        ldx TXTPTR
-        phx
-        ldx TXTPTR+1
-        phx
-        clc
-        adc INDEX
-        sta TXTPTR              ; for now: the byte after the text
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        lda (TXTPTR)
+READ:   lda #$98
+        sta INPFLG
+        lda DATPTR
+        sta INPTR
+        lda DATPTR+1
+        sta INPTR+1
+RDVARS: jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda TXTPTR+1
         pha
         lda TXTPTR
         pha
-        lda TXTPTR+1
+        lda INTFLG
         pha
-        lda #0
-        sta (TXTPTR)
-        lda INDEX
+        lda INPTR
         sta TXTPTR
-        lda INDEX+1
+        lda INPTR+1
         sta TXTPTR+1
         jsr CHRGOT
+        cmp #','
+        beq @item
+        bit INPFLG
+        bmi @data
+        lda #'?' | $80          ; more wanted: "??"
+        sta PROMPT
+        jsr OUTDO
+        jsr INLINE
+        jsr SETIN
+        bra @item
+@data:  jsr FNDDATA
+@item:  jsr CHRGET
+        bit VALTYP
+        bmi @str
         jsr FIN
-        pla
-        sta INDEX+1
-        pla
-        sta INDEX
-        pla
-        sta (INDEX)
-        pla
-        sta TXTPTR+1
-        pla
-        sta TXTPTR
-        stz VALTYP
-        rts
-
-
-; After a string item: TXTPTR past its text and a closing quote.
-TXTEND: lda DSCTMP
-        clc
-        adc INDEX
-        sta TXTPTR
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
         jsr CHRGOT
+        beq :+
+        cmp #','
+        bne @bad
+:       pla
+        sta INTFLG
+        jsr LETNUM
+        bra @next
+@str:   ldx #','
+        stx CHARAC
+        ldx #':'
+        stx ENDCHR
         cmp #'"'
         bne :+
+        sta CHARAC              ; quoted: only the closing quote ends it
+        sta ENDCHR
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda TXTPTR
+        ldy TXTPTR+1
+        jsr STRLT2
+        jsr TXTEND
+        pla
+        jsr LETSTR
+@next:  lda TXTPTR
+        sta INPTR
+        lda TXTPTR+1
+        sta INPTR+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        bne @done
         jsr CHRGET
-:       rts
+        jmp RDVARS
+@done:  lda INPTR
+        ldy INPTR+1
+        bit INPFLG
+        bpl @extra
+        sta DATPTR
+        sty DATPTR+1
+        rts
+@extra: rts
+@bad:   bit INPFLG
+        bmi @rdbad
+        bit ERRFLG
+        bpl :+
+        ldx #E_INPUT
+        jmp ERROR
+:       ldx REMSTK              ; the whole INPUT again
+        txs
+        lda OLDTXT
+        sta TXTPTR
+        lda OLDTXT+1
+        sta TXTPTR+1
+        jmp NEWSTT
+@rdbad: lda DATLIN
+        sta CURLIN
+        lda DATLIN+1
+        sta CURLIN+1
+        jmp SNERR
+
+
+OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
+RELBIT: .byte 1, 2, 4
+RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
+OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
+
+
+POKE:   jsr GETNUM
+        txa
+        sta (LINNUM)
+        rts
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -895,148 +865,185 @@ STXTPT: clc
 ; ---------------------------------------------------------------------------
 ; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
-; One operand: a number, string, variable, function, (expression), or a
-; unary -, + or NOT applied to one.
-TERM:   stz VALTYP
-        jsr CHRGOT
-        bcs :+
-@num:   jmp FIN
-:       cmp #'.'
-        beq @num
-        jsr ISLETC
-        bcs @var
-        cmp #'"'
-        beq @str
-        cmp #'('
-        beq @paren
-        cmp #TK_MINUS
-        beq @neg
-        cmp #TK_NOT
-        beq @not
-        cmp #TK_FN
-        bne :+
-        jmp FNCALL
-:       cmp #TK_SGN
-        bcc @syn
-        cmp #TK_LEFT+3
-        bcc FUNC
-@syn:   jmp SNERR
-@neg:   jsr CHRGET
-        lda #$7D
-        jsr EXPR
-        jsr CHKNUM
-        jmp NEGOP
-@not:   jsr CHRGET
-        lda #$5A
-        jsr EXPR
-        jsr CHKNUM
-        ldy #0
-        lda FAC
-        bne :+
-        iny
-:       jmp SNGFLT
-@paren: jsr CHRGET
-        jsr FRMEVL
-        jmp CHKCLS
-@str:   lda TXTPTR
-        ldy TXTPTR+1
-        clc
-        adc #1
-        bcc :+
-        iny
-:       jsr STRLIT
-        jmp TXTEND
-@var:   jsr PTRGET
-        ldx VALTYP
-        bmi @svar
-        ldx INTFLG
-        bmi @ivar
-        jmp MOVFM
-@svar:  sta FACMO
-        sty FACLO
-        rts
-@ivar:  sta INDEX
-        sty INDEX+1
-        ldy #1
-        lda (INDEX),y
-        tay
-        lda (INDEX)
-        jmp GIVAYF
-
-; Functions $D2-$EA. The handler's address goes on the stack first, so the
-; argument's type check returns into it.
-FUNC:   cmp #TK_SCRN
-        bne :+
-        jsr CHRGET
-        jmp FN_SCRN
-:       cmp #TK_LEFT
-        bcc :+
-        jmp LRMID
-:
-        sbc #TK_SGN-1           ; C clear: index
-        asl a
-        tay
-        lda FNTAB+1,y
-        pha
-        lda FNTAB,y
-        pha
-        phy
-        jsr CHRGET
-        jsr PARCHK
-        pla
-        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
-        beq @s
-        cmp #($E5 - TK_SGN) * 2
-        beq @s
-        cmp #($E6 - TK_SGN) * 2
-        beq @s
-        jmp CHKNUM
-@s:     jmp CHKSTR
-
-FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USRVEC-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
-        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
-        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
-
-
-; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
-; at STREND.
-FINDARY:
-        lda ARYTAB
-        ldx ARYTAB+1
-@look:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        clc
-        beq @r
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @r                  ; C set by the compare
-@nx:    ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        pha
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
+; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
+; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
+PARSE:  lda TXTPTR
+        sec
+        sbc #<IN
         tax
-        pla
-        bra @look
+PARSE0: ldy #0
+        sty DATAFLG
+        sty CPRMASK             ; bit 7: inside quotes
+@next:  lda IN,x
+        beq @end
+        cmp #'"'
+        bne :+
+        lda #$80
+        eor CPRMASK
+        sta CPRMASK
+        lda #'"'
+        bra @copy
+:       bit CPRMASK
+        bmi @copy
+        bit DATAFLG
+        bpl @plain
+        cmp #':'
+        bne @copy
+        stz DATAFLG
+        bra @copy
+@plain: cmp #' '
+        bne :+
+        inx
+        bra @next
+:       cmp #'?'
+        bne :+
+        lda #TK_PRINT
+        inx
+        bra @store
+:       jsr MATCHKW
+        bcs @store
+        lda IN,x
+@copy:  sta IN,y
+        inx
+        iny
+        bra @next
+@store: sta IN,y
+        iny
+        cmp #TK_DATA
+        bne :+
+        sec
+        ror DATAFLG
+:       cmp #TK_REM
+        bne @next
+@rem:   lda IN,x                ; the rest as typed
+        sta IN,y
+        beq @end2
+        inx
+        iny
+        bne @rem
+@end:   sta IN,y
+@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
+        sta IN+2,y
+        iny                     ; Y = length with its terminator
+        rts
+
+
+
+; Try every keyword at IN + X (input spaces inside a keyword are skipped).
+; C set: A = token, X past it. C clear: no keyword starts here.
+MATCHKW:
+        stx CHARAC
+        sty COUNT
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+        lda #$80
+        sta ENDCHR
+@kw:    lda (INDEX)
+        beq @none
+        ldx CHARAC
+        ldy #0
+@ch:    lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra @ch
+:       eor (INDEX),y
+        asl a
+        bne @fail
+        lda (INDEX),y
+        bmi @full
+        inx
+        iny
+        bra @ch
+@full:  inx
+        lda ENDCHR
+        cmp #TK_AT              ; AT before N or O is ATN or A TO
+        bne @yes
+:       lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra :-
+:       cmp #'N'
+        beq @fail
+        cmp #'O'
+        beq @fail
+@yes:   ldy COUNT
+        lda ENDCHR
+        sec
+        rts
+@fail:  lda (INDEX),y
+        iny
+        asl a
+        bcc @fail
+        tya
+        clc
+        adc INDEX
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       inc ENDCHR
+        bra @kw
+@none:  ldx CHARAC
+        ldy COUNT
+        clc
+        rts
+
+
+DSCADD: clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc :+
+        inc DSCPTR+1
+:       rts
+
+; The descriptor at DSCPTR, then DSCPTR past it.
+VISIT3: jsr VISIT
+        lda #3
+        bra DSCADD
+; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
+VISIT:  lda (DSCPTR)
+        beq @r
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne @r
+        cpx FRESPC
+        bcs @r
+:       cmp HIGHDS+1
+        bcc @r
+        bne :+
+        cpx HIGHDS
+        bcc @r
+:       stx HIGHDS
+        sta HIGHDS+1
+        lda DSCPTR
+        sta HIGHTR
+        lda DSCPTR+1
+        sta HIGHTR+1
 @r:     rts
 
+; ---------------------------------------------------------------------------
+; Byte and address arguments.
 
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
+FLASH:  ldx #$7F
+        lda #$40
+        bne SETFLG
+NORMAL:
+NORMAL_impl:
+        ldx #$FF
+        .byte $2C               ; skips the LDX
+INVERSE:
+        ldx #$3F
+        lda #0
+SETFLG: stx INVFLG
+        sta FLASHBIT
         rts
 
         ORGAT $D7D2
@@ -1097,17 +1104,13 @@ TRACEPR:
         beq @r
         lda #'#' | $80
         ora FLASHBIT
-        jmp COUT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
 @r:     rts
 
 
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
 
         ORGAT $D846
 SYNERR: jmp SNERR
@@ -1248,6 +1251,266 @@ RUN:    pla
         jmp NEWSTT
 
 
+; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
+PTRNAM: jsr CHRGOT
+        jsr ISLETC
+        bcs :+
+        jmp SNERR
+:       sta VARNAM
+        ldx #0
+        stx VALTYP
+        stx INTFLG
+        stx VARNAM+1
+        jsr CHRGET
+        bcc @c2
+        jsr ISLETC
+        bcc @sfx
+@c2:    sta VARNAM+1
+:       jsr CHRGET              ; further letters and digits do not count
+        bcc :-
+        jsr ISLETC
+        bcs :-
+@sfx:   cmp #'$'
+        bne :+
+        lda #$FF
+        sta VALTYP
+        bra @two
+:       cmp #'%'
+        bne @nosfx
+        lda #$80
+        sta INTFLG
+        ora VARNAM
+        sta VARNAM
+@two:   lda VARNAM+1
+        ora #$80
+        sta VARNAM+1
+        jsr CHRGET
+@nosfx: bit SUBFLG
+        bvc :+
+        pha
+        lda VARNAM
+        ora #$80
+        sta VARNAM
+        pla
+:       rts
+
+
+; The zero-ended text at Y,A (low in A).
+STROUT: sta INDEX
+        sty INDEX+1
+        ldy #0
+@l:     lda (INDEX),y
+        beq @r
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+        ORGAT $D995
+DATA:   jsr DATAN
+        .assert * = $D998, error, "ADDON"
+ADDON:  tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc CHKRTS
+        inc TXTPTR+1
+CHKRTS: rts
+        .assert * = $D9A3, error, "DATAN"
+DATAN:  ldx #':'
+        .byte $2C
+REMN:   ldx #0
+        stx CHARAC
+        ldy #0
+        sty ENDCHR
+@swap:  lda ENDCHR
+        ldx CHARAC
+        sta CHARAC
+        stx ENDCHR
+@scan:  lda (TXTPTR),y
+        beq @ret
+        cmp ENDCHR
+        beq @ret
+        iny
+        cmp #'"'
+        bne @scan
+        beq @swap
+@ret:   rts
+
+; ---------------------------------------------------------------------------
+; Flow statements.
+
+
+; AND, OR: true is 1, false 0.
+LOGIC:  ldy #0
+        lda FTEMP
+        ldx CPRTYP
+        cpx #TK_PLUS+5          ; AND
+        bne @or
+        tax
+        beq TRUTH               ; 0 AND x
+        bra @right
+@or:    tax
+        beq @right              ; 0 OR x is as x
+        iny
+        bra TRUTH
+@right: lda FAC
+        beq TRUTH
+        iny
+TRUTH:  jsr SNGFLT              ; Y = 1 or 0
+        jmp ELOOP
+
+; A comparison: FCOMP gives the sign of right - left.
+RELNUM: lda #<FTEMP
+        ldy #>FTEMP
+        jsr FCOMP
+RELRES: tax
+        inx
+        lda RELMASK,x
+        and CPRTYP
+        beq :+
+        lda #1
+:       tay
+        bra TRUTH
+
+; The left operand is a string.
+LSTR:   jsr CHKSTR
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda CPRTYP
+        cmp #TK_PLUS
+        beq CONCAT
+        bcc :+
+        jmp TYPERR
+:       jsr FREFAC              ; right, the newer temporary, first
+        sta TMPLEN
+        lda INDEX
+        sta DEST
+        lda INDEX+1
+        sta DEST+1
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP
+        tax                     ; left length
+        ldy #0
+@cmp:   txa
+        beq @lend
+        cpy TMPLEN
+        beq @gt                 ; right ran out first: left is greater
+        lda (INDEX),y
+        cmp (DEST),y
+        bcc @lt
+        bne @gt
+        iny
+        dex
+        bra @cmp
+@lend:  cpy TMPLEN
+        beq @eq
+@lt:    lda #1                  ; right > left
+        bra RELRES
+@eq:    lda #0
+        bra RELRES
+@gt:    lda #$FF
+        bra RELRES
+
+CONCAT: ldy #0
+        lda (LASTOP),y
+        clc
+        adc (FACMO),y
+        bcc :+
+        ldx #E_LONG
+        jmp ERROR
+:       jsr STRSPA
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        jsr FREFAC              ; right
+        sta FTEMP
+        lda INDEX
+        sta FTEMP+1
+        lda INDEX+1
+        sta FTEMP+2
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP              ; left
+        jsr MOVSTR
+        lda FTEMP+1
+        sta INDEX
+        lda FTEMP+2
+        sta INDEX+1
+        lda FTEMP
+        jsr MOVSTR
+        jsr PUTNEW
+        jmp ELOOP
+
+
+FOR:    pla                     ; FOR leaves a frame, so it does not return
+        pla
+        lda #$80
+        sta SUBFLG
+        jsr LET
+        jsr FNDFOR              ; a loop on the same variable ends here
+        cmp #TK_FOR
+        bne :+
+        txa
+        clc
+        adc #18
+        tax
+        txs
+:       tsx
+        cpx #$50
+        bcs :+
+        jmp MEMERR
+:
+        lda #TK_TO
+        jsr SYNCHR
+        jsr FRMNUM
+        jsr PUSHFAC             ; limit
+        lda #1
+        jsr FLOAT
+        jsr CHRGOT
+        cmp #TK_STEP
+        bne :+
+        jsr CHRGET
+        jsr FRMNUM
+:       jsr PUSHFAC             ; step
+        jsr SIGN
+        pha
+        lda CURLIN+1
+        pha
+        lda CURLIN
+        pha
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        lda #TK_FOR
+        pha
+        jmp NEWSTT
+
+
+GET:    jsr ERRDIR
+        jsr RDKEY
+        and #$7F
+        sta IN
+        stz IN+1
+        lda #$40
+        sta INPFLG
+        jmp INPUT2
+
+        ORGAT $DAFB
+CRDO:   lda #$0D
+        jmp OUTDO
+
+
 ; Take the string FAC points at (it must be one); see FRETMP.
 FREFAC: jsr CHKSTR
         lda FACMO
@@ -1302,172 +1565,259 @@ POPTMP: sta INDEX
         rts
 
 
-GET:    jsr ERRDIR
-        jsr RDKEY
+COLD2:  jsr NORMAL
+        jsr SCRTCH
+        jmp RESTRT
+
+        ORGAT $DB5C
+; One character to COUT: bit 7 set, FLASH's bit added to printing ones, then
+; the SPEED= delay.
+OUTDO:  ora #$80
+        cmp #$A0
+        bcc :+
+        ora FLASHBIT
+:       jsr COUT
         and #$7F
-        sta IN
-        stz IN+1
-        lda #$40
-        sta INPFLG
-        jmp INPUT2
-
-        ORGAT $D995
-DATA:   jsr DATAN
-        .assert * = $D998, error, "ADDON"
-ADDON:  tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc CHKRTS
-        inc TXTPTR+1
-CHKRTS: rts
-        .assert * = $D9A3, error, "DATAN"
-DATAN:  ldx #':'
-        .byte $2C
-REMN:   ldx #0
-        stx CHARAC
-        ldy #0
-        sty ENDCHR
-@swap:  lda ENDCHR
-        ldx CHARAC
-        sta CHARAC
-        stx ENDCHR
-@scan:  lda (TXTPTR),y
-        beq @ret
-        cmp ENDCHR
-        beq @ret
-        iny
-        cmp #'"'
-        bne @scan
-        beq @swap
-@ret:   rts
-
-; ---------------------------------------------------------------------------
-; Flow statements.
+        pha
+        lda SPEEDZ
+        beq :+
+        jsr WAIT
+:       pla
+        rts
 
 
-; ---------------------------------------------------------------------------
-; INPUT, READ, GET.
-INPUT:  jsr ERRDIR
-        cmp #'"'
-        bne @q
-        jsr TERM                ; the prompt text
-        jsr STRPRT
-        lda #';'
-        jsr SYNCHR
-        lda #$80                ; GETLN then shows no prompt of its own
-        bra @in
-@q:     lda #'?' | $80
-@in:    sta PROMPT
-        jsr INLINE
-        stz INPFLG
-INPUT2: lda #','                ; the byte before the line: a separator
-        sta IN-1
-        lda #<(IN - 1)
-        sta INPTR
-        lda #>(IN - 1)
-        sta INPTR+1
-        jmp RDVARS
-
-READ:   lda #$98
-        sta INPFLG
-        lda DATPTR
-        sta INPTR
-        lda DATPTR+1
-        sta INPTR+1
-RDVARS: jsr PTRGET
+; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
+; step (5), limit (5).
+NEXT:   pla
+        pla
+        jsr CHRGOT
+NEXT1:  bne @var
+        stz FORPNT+1
+        bra @find
+@var:   jsr PTRGET
         sta FORPNT
         sty FORPNT+1
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda INTFLG
-        pha
-        lda INPTR
-        sta TXTPTR
-        lda INPTR+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        beq @item
-        bit INPFLG
-        bmi @data
-        lda #'?' | $80          ; more wanted: "??"
-        sta PROMPT
-        jsr OUTDO
-        jsr INLINE
-        jsr SETIN
-        bra @item
-@data:  jsr FNDDATA
-@item:  jsr CHRGET
-        bit VALTYP
-        bmi @str
-        jsr FIN
-        jsr CHRGOT
+@find:  jsr FNDFOR
+        cmp #TK_FOR
         beq :+
-        cmp #','
-        bne @bad
-:       pla
-        sta INTFLG
-        jsr LETNUM
-        bra @next
-@str:   ldx #','
-        stx CHARAC
-        ldx #':'
-        stx ENDCHR
-        cmp #'"'
-        bne :+
-        sta CHARAC              ; quoted: only the closing quote ends it
-        sta ENDCHR
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda TXTPTR
-        ldy TXTPTR+1
-        jsr STRLT2
-        jsr TXTEND
-        pla
-        jsr LETSTR
-@next:  lda TXTPTR
-        sta INPTR
-        lda TXTPTR+1
-        sta INPTR+1
-        pla
+        ldx #E_NEXT
+        jmp ERROR
+:       txs
+        stx LASTOP
+        lda $0102,x
+        ldy $0103,x
+        sta FORPNT
+        sty FORPNT+1
+        jsr MOVFM
+        lda LASTOP
+        clc
+        adc #$09
+        ldy #$01
+        jsr FADD
+        ldx FORPNT
+        ldy FORPNT+1
+        jsr MOVMF
+        lda LASTOP
+        clc
+        adc #$0E
+        ldy #$01
+        jsr FCOMP
+        ldx LASTOP
+        cmp $0108,x
+        beq @done
+        lda $0104,x
         sta TXTPTR
-        pla
+        lda $0105,x
         sta TXTPTR+1
+        lda $0106,x
+        sta CURLIN
+        lda $0107,x
+        sta CURLIN+1
+        jmp NEWSTT
+@done:  txa
+        clc
+        adc #18
+        tax
+        txs
         jsr CHRGOT
         cmp #','
-        bne @done
+        bne :+
         jsr CHRGET
-        jmp RDVARS
-@done:  lda INPTR
-        ldy INPTR+1
-        bit INPFLG
-        bpl @extra
-        sta DATPTR
-        sty DATPTR+1
+        bra NEXT1
+:       jmp NEWSTT
+
+
+PTRFND: ldx SUBFLG
+        stz SUBFLG
+        cmp #'('
+        bne @simple
+        cpx #0
+        bne @simple             ; not for FOR, DEF and FN names
+        jmp ARRAY
+@simple:
+        lda VARTAB
+        ldy VARTAB+1
+@look:  sta LOWTR
+        sty LOWTR+1
+        cpy ARYTAB+1
+        bne :+
+        cmp ARYTAB
+        beq @new
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @found
+@nx:    lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #7
+        bcc @look
+        iny
+        bra @look
+@new:  lda STREND              ; the arrays move up by an entry
+        sta HIGHTR
+        lda STREND+1
+        sta HIGHTR+1
+        lda STREND
+        clc
+        adc #7
+        sta HIGHDS
+        ldy STREND+1
+        bcc :+
+        iny
+:       sty HIGHDS+1
+        jsr BLTU
+        lda ARYTAB
+        clc
+        adc #7
+        sta ARYTAB
+        bcc :+
+        inc ARYTAB+1
+:       ldy #0
+        lda VARNAM
+        sta (LOWTR),y
+        iny
+        lda VARNAM+1
+        sta (LOWTR),y
+        lda #0
+:       iny
+        sta (LOWTR),y
+        cpy #6
+        bne :-
+@found: lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #2
+        bcc @ret
+        iny
+@ret:   sta VARPNT
+        sty VARPNT+1
         rts
-@extra: rts
-@bad:   bit INPFLG
-        bmi @rdbad
-        bit ERRFLG
-        bpl :+
-        ldx #E_INPUT
+
+
+; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
+; at STREND.
+FINDARY:
+        lda ARYTAB
+        ldx ARYTAB+1
+@look:  sta LOWTR
+        stx LOWTR+1
+        cpx STREND+1
+        bne :+
+        cmp STREND
+        clc
+        beq @r
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @r                  ; C set by the compare
+@nx:    ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
+        pha
+        iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        tax
+        pla
+        bra @look
+@r:     rts
+
+
+
+; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
+ON:     jsr GETBYT
+        pha                     ; the GOTO or GOSUB token
+        stx COUNT               ; 0 runs off the list's end
+@next:  jsr CHRGET              ; past the token or a comma
+        dec COUNT
+        beq @go
+        jsr LINGET
+        jsr CHRGOT
+        cmp #','
+        beq @next
+@out:   pla
+        jmp DATA
+@go:    pla
+        cmp #TK_GOSUB
+        bne :+
+        jmp GOSUB
+:       jsr CHRGOT
+        jmp GOTO
+
+
+; Re-chain the line links from TXTTAB.
+LNKPRG: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
+:       lda (INDEX),y
+        beq :+
+        iny
+        bne :-
+:       iny
+        tya
+        clc
+        adc INDEX
+        pha
+        lda INDEX+1
+        adc #0
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
+@done:  rts
+
+; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
+; bytes (VARTAB as DOS set it), then the prompt.
+
+CONT:   pla
+        pla
+        ldy OLDTXT+1
+        bne :+
+        ldx #E_CONT
         jmp ERROR
-:       ldx REMSTK              ; the whole INPUT again
-        txs
-        lda OLDTXT
+:       lda OLDTXT
         sta TXTPTR
-        lda OLDTXT+1
-        sta TXTPTR+1
-        jmp NEWSTT
-@rdbad: lda DATLIN
+        sty TXTPTR+1
+        lda OLDLIN
         sta CURLIN
-        lda DATLIN+1
+        lda OLDLIN+1
         sta CURLIN+1
-        jmp SNERR
+        jmp NEWSTT
 
 
 IF:     jsr FRMEVL
@@ -1489,199 +1839,6 @@ IF:     jsr FRMEVL
         jsr CHRGOT
         jmp EXECUTE
 @false: jmp REM
-
-
-PEEK:   jsr GETADR
-        ldy #0
-        lda (LINNUM),y
-        tay
-        jmp SNGFLT
-
-        ORGAT $DAFB
-CRDO:   lda #$0D
-        jmp OUTDO
-
-
-FOR:    pla                     ; FOR leaves a frame, so it does not return
-        pla
-        lda #$80
-        sta SUBFLG
-        jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
-        cmp #TK_FOR
-        bne :+
-        txa
-        clc
-        adc #18
-        tax
-        txs
-:       tsx
-        cpx #$50
-        bcs :+
-        jmp MEMERR
-:
-        lda #TK_TO
-        jsr SYNCHR
-        jsr FRMNUM
-        jsr PUSHFAC             ; limit
-        lda #1
-        jsr FLOAT
-        jsr CHRGOT
-        cmp #TK_STEP
-        bne :+
-        jsr CHRGET
-        jsr FRMNUM
-:       jsr PUSHFAC             ; step
-        jsr SIGN
-        pha
-        lda CURLIN+1
-        pha
-        lda CURLIN
-        pha
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
-        lda #TK_FOR
-        pha
-        jmp NEWSTT
-
-        ORGAT $DB5C
-; One character to COUT: bit 7 set, FLASH's bit added to printing ones, then
-; the SPEED= delay.
-OUTDO:  ora #$80
-        cmp #$A0
-        bcc :+
-        ora FLASHBIT
-:       jsr COUT
-        and #$7F
-        rts
-
-
-; RETURN, and POP: the same GOSUB frame dropped, without going back.
-POP:    sec
-        .byte $24               ; skips the CLC
-RETURN: clc
-        ror COUNT
-        lda #$FF                ; no FOR matches: skip them all
-        sta FORPNT+1
-        pla
-        pla
-        jsr FNDFOR
-        txs
-        cmp #TK_GOSUB
-        beq :+
-        ldx #E_RETURN
-        jmp ERROR
-:       bit COUNT
-        bpl :+
-        pla
-        pla
-        pla
-        pla
-        pla
-        jmp NEWSTT
-:       pla
-        pla
-        sta CURLIN
-        pla
-        sta CURLIN+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr DATA                ; past the rest of the GOSUB statement
-        jmp NEWSTT
-
-
-OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
-RELBIT: .byte 1, 2, 4
-RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
-OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
-
-
-; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
-; FOR frames. X = the S that puts the frame found at S+1, A = its token.
-FNDFOR: tsx
-        inx
-        inx
-@loop:  cpx #$F8
-        bcs @none
-        lda $0101,x
-        cmp #TK_FOR
-        bne @r
-        lda FORPNT+1
-        beq @r0
-        cmp $0103,x
-        bne @skip
-        lda FORPNT
-        cmp $0102,x
-        beq @r0
-@skip:  txa
-        clc
-        adc #18
-        tax
-        bra @loop
-@none:  lda #0
-        rts
-@r0:    lda #TK_FOR
-@r:     rts
-
-
-CONT:   pla
-        pla
-        ldy OLDTXT+1
-        bne :+
-        ldx #E_CONT
-        jmp ERROR
-:       lda OLDTXT
-        sta TXTPTR
-        sty TXTPTR+1
-        lda OLDLIN
-        sta CURLIN
-        lda OLDLIN+1
-        sta CURLIN+1
-        jmp NEWSTT
-
-
-PRNUM:  jsr SLOTNO
-        jmp OUTPORT
-INNUM:  jsr SLOTNO
-        jmp INPORT
-SLOTNO: jsr GETBYT
-        txa
-        cmp #8
-        bcc :+
-        jmp ILLQ
-:       rts
-
-
-; A new temporary from DSCTMP; FAC points at it.
-PUTNEW: ldx TEMPPT
-        cpx #TEMPEND
-        bne :+
-        ldx #E_COMPLEX
-        jmp ERROR
-:       lda DSCTMP
-        sta 0,x
-        lda DSCTMP+1
-        sta 1,x
-        lda DSCTMP+2
-        sta 2,x
-        stx FACMO
-        stz FACLO
-        stx LASTPT
-        inx
-        inx
-        inx
-        stx TEMPPT
-        lda #$FF
-        sta VALTYP
-        rts
 
 
 ; Dispatch: A = CHRGOT's character, flags as it left them.
@@ -1706,177 +1863,12 @@ EXECUTE:
 @r:     rts
 
 
-; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
-; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
-; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
-STRLIT: ldx #'"'
-        stx CHARAC
-        stx ENDCHR
-STRLT2: sta INDEX
-        sty INDEX+1
-        ldy #$FF
-:       iny
-        lda (INDEX),y
-        beq :+
-        cmp CHARAC
-        beq :+
-        cmp ENDCHR
-        bne :-
-:       sty DSCTMP
-@keep:  lda INDEX
-        sta DSCTMP+1
-        lda INDEX+1
-        sta DSCTMP+2
-        jmp PUTNEW
-
-
-; RESUME: back to the start of the statement that failed.
-RESUME:
-RESUME_impl:
-        lda ERRLIN
-        sta CURLIN
-        lda ERRLIN+1
-        sta CURLIN+1
-        lda ERRPOS
-        sta TXTPTR
-        lda ERRPOS+1
-        sta TXTPTR+1
-; CALL -3288 comes in here: the stack as the last error found it.
-STKRST_impl:
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
-
-
-ONERR:  lda #TK_GOTO
-        jsr SYNCHR
-        lda TXTPTR
-        sta TXTPSV
-        lda TXTPTR+1
-        sta TXTPSV+1
-        lda CURLIN
-        sta CURLSV
-        lda CURLIN+1
-        sta CURLSV+1
-        lda #$80
-        sta ERRFLG
-        jmp REM
-
-
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
-
-
-; Error: "?" text " ERROR", the bell, then the line when running.
-ERRMSG: jsr CRDO
-        lda #'?'
-        jsr OUTDO
-        jsr PRMSG
-        ldx #MSG_ERROR
-        jsr PRMSG
-        lda #$87
-        jsr OUTDO
-        jmp ERRIN
-
-; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
-
-; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
-INLINE: jsr GETLN
-        ldy #0
-@l:     lda IN,y
-        and #$7F
-        cmp #$0D
-        bne :+
-        lda #0
-:       sta IN,y
-        beq @r
-        iny
-        bne @l
-@r:     rts
-
-
-; GOTO: LINNUM from the text; forward from this line when it lies ahead.
-GOTO:   jsr LINGET
-        jsr FNDLIN
-        bcs :+
-        jmp UNDSTM
-:       lda LOWTR
-        sbc #1
-        sta TXTPTR
-        lda LOWTR+1
-        sbc #0
-        sta TXTPTR+1
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
         rts
-
-
-; Copy A bytes from INDEX to DEST; DEST moves past them.
-MOVSTR: tax
-        beq @r
-        ldy #0
-:       lda (INDEX),y
-        sta (DEST),y
-        iny
-        dex
-        bne :-
-        tya
-        clc
-        adc DEST
-        sta DEST
-        bcc @r
-        inc DEST+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
-; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
-; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
-
-
-VTAB:   jsr GETBYT
-        dex
-        cpx #24
-        bcs :+
-        txa
-        jmp TABV
-:       jmp ILLQ
-
-
-; A = the size of one element: 5 real, 3 string, 2 integer.
-ESIZE:  lda #5
-        ldx VALTYP
-        bpl :+
-        lda #3
-:       bit INTFLG
-        bpl :+
-        lda #2
-:       rts
-
-
-STR:    jsr FOUT
-        jmp STRLIT
+NOTRACE:
+        lsr TRCFLG
+        rts
 
         ORGAT $DD67
 FRMNUM: jsr FRMEVL
@@ -1985,518 +1977,6 @@ ELOOP:  jsr CHRGOT
 
 
 ; ---------------------------------------------------------------------------
-; PRINT.
-PRINT:  bne PRINT1
-        jmp CRDO
-PRINT1: beq @ret
-        cmp #TK_TAB
-        beq @tab
-        cmp #TK_SPC
-        beq @tab
-        cmp #','
-        beq @comma
-        cmp #';'
-        beq @semi
-        jsr FRMEVL
-        bit VALTYP
-        bmi @str
-        jsr FOUT
-        jsr STROUT
-        bra @item
-@str:   jsr STRPRT
-@item:  jsr CHRGOT
-        bne PRINT1
-        jmp CRDO
-@comma: lda CH
-        cmp #24
-        bcc :+
-        jsr CRDO
-        bra @semi
-:       lda #' '
-        jsr OUTDO
-        lda CH
-        and #$0F
-        bne :-
-@semi:  jsr CHRGET
-        bra PRINT1
-@tab:   pha
-        jsr CHRGET
-        jsr GETBYT
-        lda #')'
-        jsr SYNCHR
-        pla
-        cmp #TK_SPC
-        beq @spc
-        dex                     ; TAB(n): to column n-1, never back
-        txa
-        sec
-        sbc CH
-        bcc @sp2
-        beq @sp2
-        tax
-@spc:   inx
-@sp:    dex
-        beq @sp2
-        lda #' '
-        jsr OUTDO
-        bra @sp
-@sp2:   jsr CHRGOT
-        bra PRINT1
-@ret:   rts
-
-
-; TXTPTR just before the input line.
-SETIN:  lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
-        rts
-
-        ORGAT $DEB2
-PARCHK: jsr CHKOPN
-        jsr FRMEVL
-        .assert * = $DEB8, error, "CHKCLS"
-CHKCLS: lda #')'
-        .byte $2C
-CHKOPN: lda #'('
-        .byte $2C
-CHKCOM: lda #','
-        .assert * = $DEC0, error, "SYNCHR"
-SYNCHR: ldy #0
-        cmp (TXTPTR),y
-        bne :+
-        jmp CHRGET
-:       jmp SNERR
-
-
-; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
-; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
-PARSE:  lda TXTPTR
-        sec
-        sbc #<IN
-        tax
-PARSE0: ldy #0
-        sty DATAFLG
-        sty CPRMASK             ; bit 7: inside quotes
-@next:  lda IN,x
-        beq @end
-        cmp #'"'
-        bne :+
-        lda #$80
-        eor CPRMASK
-        sta CPRMASK
-        lda #'"'
-        bra @copy
-:       bit CPRMASK
-        bmi @copy
-        bit DATAFLG
-        bpl @plain
-        cmp #':'
-        bne @copy
-        stz DATAFLG
-        bra @copy
-@plain: cmp #' '
-        bne :+
-        inx
-        bra @next
-:       cmp #'?'
-        bne :+
-        lda #TK_PRINT
-        inx
-        bra @store
-:       jsr MATCHKW
-        bcs @store
-        lda IN,x
-@copy:  sta IN,y
-        inx
-        iny
-        bra @next
-@store: sta IN,y
-        iny
-        cmp #TK_DATA
-        bne :+
-        sec
-        ror DATAFLG
-:       cmp #TK_REM
-        bne @next
-@rem:   lda IN,x                ; the rest as typed
-        sta IN,y
-        beq @end2
-        inx
-        iny
-        bne @rem
-@end:   sta IN,y
-@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
-        sta IN+2,y
-        iny                     ; Y = length with its terminator
-        rts
-
-
-
-; Try every keyword at IN + X (input spaces inside a keyword are skipped).
-; C set: A = token, X past it. C clear: no keyword starts here.
-MATCHKW:
-        stx CHARAC
-        sty COUNT
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-        lda #$80
-        sta ENDCHR
-@kw:    lda (INDEX)
-        beq @none
-        ldx CHARAC
-        ldy #0
-@ch:    lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra @ch
-:       eor (INDEX),y
-        asl a
-        bne @fail
-        lda (INDEX),y
-        bmi @full
-        inx
-        iny
-        bra @ch
-@full:  inx
-        lda ENDCHR
-        cmp #TK_AT              ; AT before N or O is ATN or A TO
-        bne @yes
-:       lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra :-
-:       cmp #'N'
-        beq @fail
-        cmp #'O'
-        beq @fail
-@yes:   ldy COUNT
-        lda ENDCHR
-        sec
-        rts
-@fail:  lda (INDEX),y
-        iny
-        asl a
-        bcc @fail
-        tya
-        clc
-        adc INDEX
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       inc ENDCHR
-        bra @kw
-@none:  ldx CHARAC
-        ldy COUNT
-        clc
-        rts
-
-
-; Token A as " WORD ".
-PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
-        jsr OUTDO
-        ldy #0
-:       lda (INDEX),y
-        pha
-        jsr OUTDO
-        iny
-        pla
-        bpl :-
-        lda #' '
-        jmp OUTDO
-
-; ---------------------------------------------------------------------------
-; Signed Y (low), A (high) into FAC.
-
-POKE:   jsr GETNUM
-        txa
-        ldy #0
-        sta (LINNUM),y
-        rts
-
-        ORGAT $DFE3
-PTRGET: jsr PTRNAM
-        jmp PTRFND
-
-; ISLETC at $E07D; the cold start sits in between.
-
-DIM:    lda #$80
-        sta DIMFLG
-        jsr PTRGET
-        stz DIMFLG
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr CHRGET
-        bra DIM
-:       rts
-
-        ORGAT $E000
-BASIC:  jmp COLD
-BASIC2: jmp RESTRT
-
-COLD:   cld
-        ldx #$FF
-        txs
-        ldx #CHRGEND - CHRGIMG - 1
-:       lda CHRGIMG,x
-        sta CHRGET,x
-        dex
-        bpl :-
-        lda #$4C                ; JMP opcodes: warm entry, USR, operators
-        sta GOWARM
-        sta USRVEC
-        sta JMPADRS
-        lda #<RESTRT
-        sta GOWARM+1
-        lda #>RESTRT
-        sta GOWARM+2
-        lda #<ILLQ
-        sta USRVEC+1
-        lda #>ILLQ
-        sta USRVEC+2
-        ldx #0
-        stx TRCFLG
-        stx ERRFLG
-        stx LOCK
-        stx MEMSIZ              ; HIMEM on a page: BASIC.SYSTEM sets the high bytes
-        stx $0800
-        lda #$C0
-        sta MEMSIZ+1
-        lda #$01
-        sta TXTTAB
-        lda #$08
-        sta TXTTAB+1
-        jsr NORMAL
-        jsr SCRTCH
-        jmp RESTRT
-
-
-; Operands on the stack: FAC packed (rounded), and back into FTEMP.
-PUSHFAC:
-        ldx #<FTEMP
-        ldy #>FTEMP
-        jsr MOVMF
-        ply                     ; the return address stays on top
-        plx
-        lda FTEMP+4
-        pha
-        lda FTEMP+3
-        pha
-        lda FTEMP+2
-        pha
-        lda FTEMP+1
-        pha
-        lda FTEMP
-        pha
-        phx
-        phy
-        rts
-POPFT:  ply
-        plx
-        pla
-        sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
-        phx
-        phy
-        rts
-
-; ---------------------------------------------------------------------------
-; Strings: temporaries, space, the collector.
-
-        ORGAT $E07D
-; C set when A is a letter.
-ISLETC: cmp #'A'
-        bcc :+
-        sbc #'Z' + 1
-        sec
-        sbc #$A5
-:       rts
-
-
-; Store the crunched line (LINNUM, body at IN, Y bytes) in the program,
-; replacing a line of that number; an empty body only deletes.
-INSLIN: sty TMPLEN
-        jsr FNDLIN
-        bcc @ins
-        lda (LOWTR)             ; the next line follows the link
-        sta INDEX
-        ldy #1
-        lda (LOWTR),y
-        sta INDEX+1
-        lda LOWTR
-        sta DEST
-        lda LOWTR+1
-        sta DEST+1
-        jsr MOVEDN
-        lda DEST
-        ldy DEST+1
-        jsr SETEND
-@ins:   lda IN
-        beq @fix
-        lda VARTAB              ; open a gap of body + 4 at LOWTR
-        sta HIGHTR
-        ldy VARTAB+1
-        sty HIGHTR+1
-        clc
-        adc TMPLEN
-        bcc :+
-        iny
-        clc
-:       adc #4
-        bcc :+
-        iny
-:       sta HIGHDS
-        sty HIGHDS+1
-        jsr BLTU
-        lda STREND
-        ldy STREND+1
-        jsr SETEND
-        ldy #0
-        lda #1                  ; any link: LNKPRG sets it
-        sta (LOWTR),y
-        iny
-        sta (LOWTR),y
-        iny
-        lda LINNUM
-        sta (LOWTR),y
-        iny
-        lda LINNUM+1
-        sta (LOWTR),y
-        ldx #0
-:       iny
-        lda IN,x
-        sta (LOWTR),y
-        inx
-        cpx TMPLEN
-        bne :-
-@fix:   jsr LNKPRG
-        jmp CLEARC
-
-
-NORMAL:
-NORMAL_impl:
-        ldx #$FF
-        lda #0
-        bra SETFLG
-INVERSE:
-        ldx #$3F
-        lda #0
-        bra SETFLG
-FLASH:  ldx #$7F
-        lda #$40
-SETFLG: stx INVFLG
-        sta FLASHBIT
-        rts
-
-        ORGAT $E10C
-AYINT:  lda FAC
-        cmp #$90
-        bcc :+
-        jmp ILLQ
-:       jmp QINT
-
-
-PTRFND: ldx SUBFLG
-        stz SUBFLG
-        cmp #'('
-        bne @simple
-        cpx #0
-        bne @simple             ; not for FOR, DEF and FN names
-        jmp ARRAY
-@simple:
-        lda VARTAB
-        ldy VARTAB+1
-@look:  sta LOWTR
-        sty LOWTR+1
-        cpy ARYTAB+1
-        bne :+
-        cmp ARYTAB
-        beq @new
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @found
-@nx:    lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #7
-        bcc @look
-        iny
-        bra @look
-@new:  lda STREND              ; the arrays move up by an entry
-        sta HIGHTR
-        lda STREND+1
-        sta HIGHTR+1
-        lda STREND
-        clc
-        adc #7
-        sta HIGHDS
-        ldy STREND+1
-        bcc :+
-        iny
-:       sty HIGHDS+1
-        jsr BLTU
-        lda ARYTAB
-        clc
-        adc #7
-        sta ARYTAB
-        bcc :+
-        inc ARYTAB+1
-:       ldy #0
-        lda VARNAM
-        sta (LOWTR),y
-        iny
-        lda VARNAM+1
-        sta (LOWTR),y
-        lda #0
-:       iny
-        sta (LOWTR),y
-        cpy #6
-        bne :-
-@found: lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #2
-        bcc @ret
-        iny
-@ret:   sta VARPNT
-        sty VARPNT+1
-        rts
-
-
-; ---------------------------------------------------------------------------
 ; END, STOP, BREAK.
 STOP:   sec
         .byte $24               ; skips the CLC
@@ -2568,82 +2048,210 @@ HANDLERR_impl:
         jmp NEWSTT
 
 
-; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
-; 64000 and beyond are a SYNTAX ERROR.
-LINGET: ldx #0
-        stx LINNUM
-        stx LINNUM+1
-@l:     bcs @r
-        sbc #$2F                ; C clear: the digit's value
-        sta CHARAC
-        lda LINNUM+1
-        cmp #25
-        bcc :+
-        jmp SNERR
-:       lda LINNUM
-        ldy LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        clc
-        adc LINNUM
-        sta LINNUM
-        tya
-        adc LINNUM+1
-        sta LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        lda LINNUM
-        clc
-        adc CHARAC
-        sta LINNUM
-        bcc :+
-        inc LINNUM+1
-:       jsr CHRGET
-        bra @l
-@r:     rts
+; LOAD, SAVE, STORE, RECALL: no cassette, a SYNTAX ERROR. & is $03F5.
+TAPE    = SNERR
+AMPER   = $03F5
+REM:    jsr REMN
+        jmp ADDON
+
+        ORGAT $DEB2
+PARCHK: jsr CHKOPN
+        jsr FRMEVL
+        .assert * = $DEB8, error, "CHKCLS"
+CHKCLS: lda #')'
+        .byte $2C
+CHKOPN: lda #'('
+        .byte $2C
+CHKCOM: lda #','
+        .assert * = $DEC0, error, "SYNCHR"
+SYNCHR: ldy #0
+        cmp (TXTPTR),y
+        bne :+
+        jmp CHRGET
+:       jmp SNERR
 
 
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
+; One operand: a number, string, variable, function, (expression), or a
+; unary -, + or NOT applied to one.
+TERM:   stz VALTYP
+        jsr CHRGOT
+        bcs :+
+@num:   jmp FIN
+:       cmp #'.'
+        beq @num
+        jsr ISLETC
+        bcs @var
+        cmp #'"'
+        beq @str
+        cmp #'('
+        beq @paren
+        cmp #TK_MINUS
+        beq @neg
+        cmp #TK_NOT
+        beq @not
+        cmp #TK_FN
+        bne :+
+        jmp FNCALL
+:       cmp #TK_SGN
+        bcc @syn
+        cmp #TK_LEFT+3
+        bcc FUNC
+@syn:   jmp SNERR
+@neg:   jsr CHRGET
+        lda #$7D
+        jsr EXPR
+        jsr CHKNUM
+        jmp NEGOP
+@not:   jsr CHRGET
+        lda #$5A
+        jsr EXPR
+        jsr CHKNUM
+        ldy #0
+        lda FAC
+        bne :+
+        iny
+:       jmp SNGFLT
+@paren: jsr CHRGET
+        jsr FRMEVL
+        jmp CHKCLS
+@str:   lda TXTPTR
+        ldy TXTPTR+1
+        clc
+        adc #1
         bcc :+
-        inc DSCPTR+1
+        iny
+:       jsr STRLIT
+        jmp TXTEND
+@var:   jsr PTRGET
+        ldx VALTYP
+        bmi @svar
+        ldx INTFLG
+        bmi @ivar
+        jmp MOVFM
+@svar:  sta FACMO
+        sty FACLO
+        rts
+@ivar:  sta INDEX
+        sty INDEX+1
+        ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+; Functions $D2-$EA. The handler's address goes on the stack first, so the
+; argument's type check returns into it.
+FUNC:   cmp #TK_SCRN
+        bne :+
+        jsr CHRGET
+        jmp FN_SCRN
+:       cmp #TK_LEFT
+        bcc :+
+        jmp LRMID
+:
+        sbc #TK_SGN-1           ; C clear: index
+        asl a
+        tay
+        lda FNTAB+1,y
+        pha
+        lda FNTAB,y
+        pha
+        phy
+        jsr CHRGET
+        jsr PARCHK
+        pla
+        cmp #($E3 - TK_SGN) * 2 ; LEN, VAL, ASC take a string
+        beq @s
+        cmp #($E5 - TK_SGN) * 2
+        beq @s
+        cmp #($E6 - TK_SGN) * 2
+        beq @s
+        jmp CHKNUM
+@s:     jmp CHKSTR
+
+FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USRVEC-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
+        .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
+        .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
+
+
+GOSUB:  tsx
+        cpx #$40
+        bcs :+
+        jmp MEMERR
+:
+        pla
+        pla
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda CURLIN+1
+        pha
+        lda CURLIN
+        pha
+        lda #TK_GOSUB
+        pha
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+        ORGAT $DFE3
+PTRGET: jsr PTRNAM
+        jmp PTRFND
+
+; ISLETC at $E07D; the cold start sits in between.
+
+DIM:    lda #$80
+        sta DIMFLG
+        jsr PTRGET
+        stz DIMFLG
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra DIM
 :       rts
 
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
-        lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
+        ORGAT $E000
+BASIC:  jmp COLD
+BASIC2: jmp RESTRT
 
-; ---------------------------------------------------------------------------
-; Byte and address arguments.
+COLD:   cld
+        ldx #$FF
+        txs
+        ldx #CHRGEND - CHRGIMG - 1
+:       lda CHRGIMG,x
+        sta CHRGET,x
+        dex
+        bpl :-
+        lda #$4C                ; JMP opcodes: warm entry, USR, operators
+        sta GOWARM
+        sta USRVEC
+        sta JMPADRS
+        lda #<RESTRT
+        sta GOWARM+1
+        lda #>RESTRT
+        sta GOWARM+2
+        lda #<ILLQ
+        sta USRVEC+1
+        lda #>ILLQ
+        sta USRVEC+2
+        ldx #0
+        stx TRCFLG
+        stx SPEEDZ
+        stx ERRFLG
+        stx LOCK
+        stx MEMSIZ              ; HIMEM on a page: BASIC.SYSTEM sets the high bytes
+        stx $0800
+        lda #$C0
+        sta MEMSIZ+1
+        lda #$01
+        sta TXTTAB
+        lda #$08
+        sta TXTTAB+1
+        jmp COLD2
+
 
 ; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
 ; its token, DATLIN its line.
@@ -2670,32 +2278,399 @@ FNDDATA:
 :       rts
 
 
-; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
-ON:     jsr GETBYT
-        pha                     ; the GOTO or GOSUB token
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
+
+        ORGAT $E07D
+; C set when A is a letter.
+ISLETC: cmp #'A'
+        bcc :+
+        sbc #'Z' + 1
+        sec
+        sbc #$A5
+:       rts
+
+
+; Store the crunched line (LINNUM, body at IN, Y bytes) in the program,
+; replacing a line of that number; an empty body only deletes.
+INSLIN: sty TMPLEN
+        jsr FNDLIN
+        bcc @ins
+        lda (LOWTR)             ; the next line follows the link
+        sta INDEX
+        ldy #1
+        lda (LOWTR),y
+        sta INDEX+1
+        lda LOWTR
+        sta DEST
+        lda LOWTR+1
+        sta DEST+1
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+@ins:   lda IN
+        beq @fix
+        lda VARTAB              ; open a gap of body + 4 at LOWTR
+        sta HIGHTR
+        ldy VARTAB+1
+        sty HIGHTR+1
+        clc
+        adc TMPLEN
+        bcc :+
+        iny
+        clc
+:       adc #4
+        bcc :+
+        iny
+:       sta HIGHDS
+        sty HIGHDS+1
+        jsr BLTU
+        lda STREND
+        ldy STREND+1
+        jsr SETEND
+        ldy #0
+        lda #1                  ; any link: LNKPRG sets it
+        sta (LOWTR),y
+        iny
+        sta (LOWTR),y
+        iny
+        lda LINNUM
+        sta (LOWTR),y
+        iny
+        lda LINNUM+1
+        sta (LOWTR),y
+        ldx #0
+:       iny
+        lda IN,x
+        sta (LOWTR),y
+        inx
+        cpx TMPLEN
+        bne :-
+@fix:   jsr LNKPRG
+        jmp CLEARC
+
+
+VTAB:   jsr GETBYT
+        dex
+        cpx #24
+        bcs :+
         txa
-        beq @out
-        stx COUNT
-@next:  jsr CHRGET              ; past the token or a comma
-        dec COUNT
-        beq @go
-        jsr LINGET
+        jmp TABV
+:       jmp ILLQ
+
+
+STR:    jsr FOUT
+        jmp STRLIT
+
+        ORGAT $E10C
+AYINT:  lda FAC
+        cmp #$90
+        bcc :+
+        jmp ILLQ
+:       jmp QINT
+
+
+; ---------------------------------------------------------------------------
+; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+LIST:   jsr LINGET              ; a: 0 when absent
+        jsr @setb
         jsr CHRGOT
-        cmp #','
-        beq @next
-@out:   pla
-        jmp DATA
-@go:    pla
-        cmp #TK_GOSUB
+        beq @go
+        cmp #TK_MINUS
+        beq :+
+        jmp SNERR
+:       lda LINNUM
+        pha
+        lda LINNUM+1
+        pha
+        jsr CHRGET
+        jsr LINGET
+        jsr @setb
+        pla
+        sta LINNUM+1
+        pla
+        sta LINNUM
+        bra @go
+@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
+        ldx LINNUM+1
+        sta LASTOP
+        stx LASTOP+1
+        ora LINNUM+1
         bne :+
-        jmp GOSUB
-:       jsr CHRGOT
-        jmp GOTO
+        dec LASTOP
+        dec LASTOP+1
+:       rts
+@go:    jsr FNDLIN
+        lda LOWTR
+        sta INPTR
+        lda LOWTR+1
+        sta INPTR+1
+@line:  ldy #1
+        lda (INPTR),y
+        beq @done
+        ldy #3
+        lda LASTOP+1
+        cmp (INPTR),y
+        bcc @done
+        bne :+
+        dey
+        lda LASTOP
+        cmp (INPTR),y
+        bcc @done
+:       jsr ISCNTC
+        ldy #2
+        lda (INPTR),y
+        tax
+        iny
+        lda (INPTR),y
+        jsr LINPRT
+        lda #' '
+        jsr OUTDO
+        ldy #4
+@ch:    lda (INPTR),y
+        beq @eol
+        bmi @tok
+        jsr OUTDO
+@nx:    iny
+        bne @ch
+@tok:   sty COUNT
+        jsr PRTOKEN
+        ldy COUNT
+        bra @nx
+@eol:   jsr CRDO
+        ldy #1
+        lda (INPTR),y
+        tax
+        lda (INPTR)
+        sta INPTR
+        stx INPTR+1
+        bra @line
+@done:  rts
 
 
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
+; Operands on the stack: FAC packed (rounded), and back into FTEMP.
+PUSHFAC:
+        ldx #<FTEMP
+        ldy #>FTEMP
+        jsr MOVMF
+        ply                     ; the return address stays on top
+        plx
+        lda FTEMP+4
+        pha
+        lda FTEMP+3
+        pha
+        lda FTEMP+2
+        pha
+        lda FTEMP+1
+        pha
+        lda FTEMP
+        pha
+        phx
+        phy
+        rts
+POPFT:  ply
+        plx
+        pla
+        sta FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
+
+; ---------------------------------------------------------------------------
+; Strings: temporaries, space, the collector.
+
+
+; Copy A bytes from INDEX to DEST; DEST moves past them.
+MOVSTR: tax
+        beq @r
+        ldy #0
+:       lda (INDEX),y
+        sta (DEST),y
+        iny
+        dex
+        bne :-
+        tya
+        clc
+        adc DEST
+        sta DEST
+        bcc @r
+        inc DEST+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
+; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
+; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
+
+; After a string item: TXTPTR past its text and a closing quote.
+TXTEND: lda DSCTMP
+        clc
+        adc INDEX
+        sta TXTPTR
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #'"'
+        bne :+
+        jsr CHRGET
+:       rts
+
+
+ONERR:  lda #TK_GOTO
+        jsr SYNCHR
+        lda TXTPTR
+        sta TXTPSV
+        lda TXTPTR+1
+        sta TXTPSV+1
+        lda CURLIN
+        sta CURLSV
+        lda CURLIN+1
+        sta CURLSV+1
+        lda #$80
+        sta ERRFLG
+        jmp REM
+
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+
+; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
+INLINE: jsr GETLN
+        ldy #0
+@l:     lda IN,y
+        and #$7F
+        cmp #$0D
+        bne :+
+        lda #0
+:       sta IN,y
+        beq @r
+        iny
+        bne @l
+@r:     rts
+
+
+; GOTO: LINNUM from the text; forward from this line when it lies ahead.
+GOTO:   jsr LINGET
+        jsr FNDLIN
+        bcs :+
+        jmp UNDSTM
+:       lda LOWTR
+        sbc #1
+        sta TXTPTR
+        lda LOWTR+1
+        sbc #0
+        sta TXTPTR+1
+        rts
+
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDN:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
+
+CHR:    jsr CONINT
+        phx
+        lda #1
+        jsr STRSPA
+        pla
+        sta (FRESPC)
+        jmp PUTNEW
+
+
+; Error: "?" text " ERROR", the bell, then the line when running.
+ERRMSG: jsr CRDO
+        lda #'?'
+        jsr OUTDO
+        jsr PRMSG
+        ldx #MSG_ERROR
+        jsr PRMSG
+        jsr BELL
+        jmp ERRIN
+
+; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
+
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
+
+
+; PR# and IN#: the monitor takes the slot modulo 8.
+PRNUM:  jsr GETBYT
+        txa
+        jmp OUTPORT
+INNUM:  jsr GETBYT
+        txa
+        jmp INPORT
+
+
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
+        sta TXTPTR
+        lda #>(IN - 1)
+        sta TXTPTR+1
+        rts
+
+
+HTAB:   jsr GETBYT
+        txa
+        bne :+
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+
+SPEED:  jsr GETBYT
+        txa
+        eor #$FF
+        sta SPEEDZ
+        rts
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -2912,9 +2887,10 @@ ARRAY:  stz COUNT
         rts
 
 
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
+PEEK:   jsr GETADR
+        lda (LINNUM)
+        tay
+        jmp SNGFLT
 
         ORGAT $E484
 GARBAG: lda MEMSIZ
@@ -3112,138 +3088,168 @@ LRMID:  pha
         jmp PUTNEW
 
 
-; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
-LIST:   jsr LINGET              ; a: 0 when absent
-        jsr @setb
-        jsr CHRGOT
-        beq @go
-        cmp #TK_MINUS
-        beq :+
+; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
+; 64000 and beyond are a SYNTAX ERROR.
+LINGET: ldx #0
+        stx LINNUM
+        stx LINNUM+1
+@l:     bcs @r
+        sbc #$2F                ; C clear: the digit's value
+        sta CHARAC
+        lda LINNUM+1
+        cmp #25
+        bcc :+
         jmp SNERR
 :       lda LINNUM
-        pha
-        lda LINNUM+1
-        pha
-        jsr CHRGET
-        jsr LINGET
-        jsr @setb
-        pla
-        sta LINNUM+1
-        pla
+        ldy LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        clc
+        adc LINNUM
         sta LINNUM
-        bra @go
-@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
-        ldx LINNUM+1
-        sta LASTOP
-        stx LASTOP+1
-        ora LINNUM+1
-        bne :+
-        dec LASTOP
-        dec LASTOP+1
-:       rts
-@go:    jsr FNDLIN
-        lda LOWTR
-        sta INPTR
-        lda LOWTR+1
-        sta INPTR+1
-@line:  ldy #1
-        lda (INPTR),y
-        beq @done
-        ldy #3
-        lda LASTOP+1
-        cmp (INPTR),y
-        bcc @done
-        bne :+
-        dey
-        lda LASTOP
-        cmp (INPTR),y
-        bcc @done
-:       jsr ISCNTC
-        ldy #2
-        lda (INPTR),y
-        tax
-        iny
-        lda (INPTR),y
-        jsr LINPRT
-        lda #' '
-        jsr OUTDO
-        ldy #4
-@ch:    lda (INPTR),y
-        beq @eol
-        bmi @tok
-        jsr OUTDO
-@nx:    iny
-        bne @ch
-@tok:   sty COUNT
-        jsr PRTOKEN
-        ldy COUNT
-        bra @nx
-@eol:   jsr CRDO
-        ldy #1
-        lda (INPTR),y
-        tax
-        lda (INPTR)
-        sta INPTR
-        stx INPTR+1
-        bra @line
-@done:  rts
-
-
-; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
-PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
-:       sta VARNAM
-        ldx #0
-        stx VALTYP
-        stx INTFLG
-        stx VARNAM+1
-        jsr CHRGET
-        bcc @c2
-        jsr ISLETC
-        bcc @sfx
-@c2:    sta VARNAM+1
-:       jsr CHRGET              ; further letters and digits do not count
-        bcc :-
-        jsr ISLETC
-        bcs :-
-@sfx:   cmp #'$'
-        bne :+
-        lda #$FF
-        sta VALTYP
-        bra @two
-:       cmp #'%'
-        bne @nosfx
-        lda #$80
-        sta INTFLG
-        ora VARNAM
-        sta VARNAM
-@two:   lda VARNAM+1
-        ora #$80
-        sta VARNAM+1
-        jsr CHRGET
-@nosfx: bit SUBFLG
-        bvc :+
-        pha
-        lda VARNAM
-        ora #$80
-        sta VARNAM
-        pla
-:       rts
-
-
-; The zero-ended text at Y,A (low in A).
-STROUT: sta INDEX
-        sty INDEX+1
-        ldy #0
-@l:     lda (INDEX),y
-        beq @r
-        jsr OUTDO
-        iny
-        bne @l
+        tya
+        adc LINNUM+1
+        sta LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        lda LINNUM
+        clc
+        adc CHARAC
+        sta LINNUM
+        bcc :+
+        inc LINNUM+1
+:       jsr CHRGET
+        bra @l
 @r:     rts
+
+
+; VAL(s): FIN on the string's text, a 0 put after it for the while.
+VAL:    jsr FREFAC
+        ldx TXTPTR
+        phx
+        ldx TXTPTR+1
+        phx
+        clc
+        adc INDEX
+        sta TXTPTR              ; for now: the byte after the text
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        lda (TXTPTR)
+        pha
+        lda TXTPTR
+        pha
+        lda TXTPTR+1
+        pha
+        lda #0
+        sta (TXTPTR)
+        lda INDEX
+        sta TXTPTR
+        lda INDEX+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        jsr FIN
+        pla
+        sta INDEX+1
+        pla
+        sta INDEX
+        pla
+        sta (INDEX)
+        pla
+        sta TXTPTR+1
+        pla
+        sta TXTPTR
+        stz VALTYP
+        rts
+
+
+; RETURN, and POP: the same GOSUB frame dropped, without going back.
+POP:    sec
+        .byte $24               ; skips the CLC
+RETURN: clc
+        ror COUNT
+        lda #$FF                ; no FOR matches: skip them all
+        sta FORPNT+1
+        pla
+        pla
+        jsr FNDFOR
+        txs
+        cmp #TK_GOSUB
+        beq :+
+        ldx #E_RETURN
+        jmp ERROR
+:       bit COUNT
+        bpl :+
+        pla
+        pla
+        pla
+        pla
+        pla
+        jmp NEWSTT
+:       pla
+        pla
+        sta CURLIN
+        pla
+        sta CURLIN+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr DATA                ; past the rest of the GOSUB statement
+        jmp NEWSTT
+
+
+; Token A as " WORD ".
+PRTOKEN:
+        sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @pr
+:       lda (INDEX)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@pr:    lda #' '
+        jsr OUTDO
+        ldy #0
+:       lda (INDEX),y
+        pha
+        jsr OUTDO
+        iny
+        pla
+        bpl :-
+        lda #' '
+        jmp OUTDO
+
+; ---------------------------------------------------------------------------
+; Signed Y (low), A (high) into FAC.
+
+; RESUME: back to the start of the statement that failed.
+RESUME:
+RESUME_impl:
+        lda ERRLIN
+        sta CURLIN
+        lda ERRLIN+1
+        sta CURLIN+1
+        lda ERRPOS
+        sta TXTPTR
+        lda ERRPOS+1
+        sta TXTPTR+1
+; CALL -3288 comes in here: the stack as the last error found it.
+STKRST_impl:
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
 
 
         ORGAT $E6F5
@@ -3256,67 +3262,6 @@ CONINT: jsr AYINT
         jmp ILLQ
 :       ldx FACLO
         jmp CHRGOT
-
-
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
-        clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
-        tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
-
-; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
-; bytes (VARTAB as DOS set it), then the prompt.
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-        ORGAT $E746
-GETNUM: jsr FRMNUM
-        jsr GETADR
-        .assert * = $E74C, error, "COMBYTE"
-COMBYTE:
-        jsr CHKCOM
-        jmp GETBYT
-        .assert * = $E752, error, "GETADR"
-; FAC to 0..65535 in LINNUM (a negative number counts from 65536).
-GETADR: lda FAC
-        cmp #$91
-        bcc :+
-        jmp ILLQ
-:       jsr QINT
-        lda FACMO
-        ldy FACLO
-        sty LINNUM
-        sta LINNUM+1
-        rts
 
 
 ; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
@@ -3348,4 +3293,65 @@ UMUL:   lda #0
         plx
         rts
 @ovf:   jmp MEMERR
+
+
+LEN:    jsr FREFAC
+        tay
+        jmp SNGFLT
+
+        ORGAT $E746
+GETNUM: jsr FRMNUM
+        jsr GETADR
+        .assert * = $E74C, error, "COMBYTE"
+COMBYTE:
+        jsr CHKCOM
+        jmp GETBYT
+        .assert * = $E752, error, "GETADR"
+; FAC to 0..65535 in LINNUM (a negative number counts from 65536).
+GETADR: lda FAC
+        cmp #$91
+        bcc :+
+        jmp ILLQ
+:       jsr QINT
+        lda FACMO
+        ldy FACLO
+        sty LINNUM
+        sta LINNUM+1
+        rts
+
+
+; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
+; FOR frames. X = the S that puts the frame found at S+1, A = its token.
+FNDFOR: tsx
+        inx
+        inx
+@loop:  cpx #$F8
+        bcs @none
+        lda $0101,x
+        cmp #TK_FOR
+        bne @r
+        lda FORPNT+1
+        beq @r0
+        cmp $0103,x
+        bne @skip
+        lda FORPNT
+        cmp $0102,x
+        beq @r0
+@skip:  txa
+        clc
+        adc #18
+        tax
+        bra @loop
+@none:  lda #0
+        rts
+@r0:    lda #TK_FOR
+@r:     rts
+
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
 
