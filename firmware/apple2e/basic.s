@@ -249,13 +249,14 @@ KEYWORDS:
         .byte 0                 ; end of the table
 
 ; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL; and GETARYPT.
+; WAIT, DEL, SPEED=; and GETARYPT.
 DEF     = SNERR
 FNCALL  = SNERR
 HIMEM   = SNERR
 LOMEM   = SNERR
 WAITS   = SNERR
 DEL     = SNERR
+SPEED   = SNERR
 GETARYPT_impl = SNERR
 
 ; Tokens the interpreter names.
@@ -338,15 +339,13 @@ GETSPA: ldx #1                  ; one collection allowed
 :       jmp MEMERR
 
 
-; A = the size of one element: 5 real, 3 string, 2 integer.
-ESIZE:  lda #5
-        ldx VALTYP
-        bpl :+
-        lda #3
-:       bit INTFLG
-        bpl :+
-        lda #2
-:       rts
+VTAB:   jsr GETBYT
+        dex
+        cpx #24
+        bcs :+
+        txa
+        jmp TABV
+:       jmp ILLQ
 
         ORGAT $D260
 ERRTAB:
@@ -560,73 +559,70 @@ MAINLP: ldx #$F8
         jmp EXECST
 
 
-; ---------------------------------------------------------------------------
-; PRINT.
-PRINT:  bne PRINT1
-        jmp CRDO
-PRINT1: beq @ret
-        cmp #TK_TAB
-        beq @tab
-        cmp #TK_SPC
-        beq @tab
-        cmp #','
-        beq @comma
-        cmp #';'
-        beq @semi
-        jsr FRMEVL
-        bit VALTYP
-        bmi @str
-        jsr FOUT
-        jsr STROUT
-        bra @item
-@str:   jsr STRPRT
-@item:  jsr CHRGOT
-        bne PRINT1
-        jmp CRDO
-@comma: lda CH
-        cmp #24
-        bcc :+
-        jsr CRDO
-        bra @semi
-:       lda #' '
-        jsr OUTDO
-        lda CH
-        and #$0F
-        bne :-
-@semi:  jsr CHRGET
-        bra PRINT1
-@tab:   pha
-        jsr CHRGET
-        jsr GETBYT
-        lda #')'
-        jsr SYNCHR
+; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
+; step (5), limit (5).
+NEXT:   pla
         pla
-        cmp #TK_SPC
-        beq @spc
-        dex                     ; TAB(n): to column n-1, never back
-        txa
-        sec
-        sbc CH
-        bcc @sp2
-        beq @sp2
+        jsr CHRGOT
+NEXT1:  bne @var
+        stz FORPNT+1
+        bra @find
+@var:   jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+@find:  jsr FNDFOR
+        cmp #TK_FOR
+        beq :+
+        ldx #E_NEXT
+        jmp ERROR
+:       txs
+        stx LASTOP
+        lda $0102,x
+        ldy $0103,x
+        sta FORPNT
+        sty FORPNT+1
+        jsr MOVFM
+        lda LASTOP
+        clc
+        adc #$09
+        ldy #$01
+        jsr FADD
+        ldx FORPNT
+        ldy FORPNT+1
+        jsr MOVMF
+        lda LASTOP
+        clc
+        adc #$0E
+        ldy #$01
+        jsr FCOMP
+        ldx LASTOP
+        cmp $0108,x
+        beq @done
+        lda $0104,x
+        sta TXTPTR
+        lda $0105,x
+        sta TXTPTR+1
+        lda $0106,x
+        sta CURLIN
+        lda $0107,x
+        sta CURLIN+1
+        jmp NEWSTT
+@done:  txa
+        clc
+        adc #18
         tax
-@spc:   inx
-@sp:    dex
-        beq @sp2
-        lda #' '
-        jsr OUTDO
-        bra @sp
-@sp2:   jsr CHRGOT
-        bra PRINT1
-@ret:   rts
+        txs
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra NEXT1
+:       jmp NEWSTT
 
 
-; The program's end (VARTAB and PRGEND) := Y,A.
-SETEND: sta VARTAB
-        sta PRGEND
-        sty VARTAB+1
-        sty PRGEND+1
-        rts
+LEN:    jsr FREFAC
+        tay
+        jmp SNGFLT
 
         ORGAT $D4F2
 LOADED: jsr LNKPRG
@@ -638,232 +634,6 @@ LOADED: jsr LNKPRG
 
 ; Find line LINNUM from TXTTAB (FNDLNC: from the line at X,A). C set: LOWTR
 ; at its link; C clear: LOWTR at the first higher line or the end link.
-
-; ---------------------------------------------------------------------------
-; INPUT, READ, GET.
-INPUT:  jsr ERRDIR
-        cmp #'"'
-        bne @q
-        jsr TERM                ; the prompt text
-        jsr STRPRT
-        lda #';'
-        jsr SYNCHR
-        lda #$80                ; GETLN then shows no prompt of its own
-        bra @in
-@q:     lda #'?' | $80
-@in:    sta PROMPT
-        jsr INLINE
-        stz INPFLG
-INPUT2: lda #','                ; the byte before the line: a separator
-        sta IN-1
-        lda #<(IN - 1)
-        sta INPTR
-        lda #>(IN - 1)
-        sta INPTR+1
-        jmp RDVARS
-
-READ:   lda #$98
-        sta INPFLG
-        lda DATPTR
-        sta INPTR
-        lda DATPTR+1
-        sta INPTR+1
-RDVARS: jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda INTFLG
-        pha
-        lda INPTR
-        sta TXTPTR
-        lda INPTR+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        beq @item
-        bit INPFLG
-        bmi @data
-        lda #'?' | $80          ; more wanted: "??"
-        sta PROMPT
-        jsr OUTDO
-        jsr INLINE
-        jsr SETIN
-        bra @item
-@data:  jsr FNDDATA
-@item:  jsr CHRGET
-        bit VALTYP
-        bmi @str
-        jsr FIN
-        jsr CHRGOT
-        beq :+
-        cmp #','
-        bne @bad
-:       pla
-        sta INTFLG
-        jsr LETNUM
-        bra @next
-@str:   ldx #','
-        stx CHARAC
-        ldx #':'
-        stx ENDCHR
-        cmp #'"'
-        bne :+
-        sta CHARAC              ; quoted: only the closing quote ends it
-        sta ENDCHR
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda TXTPTR
-        ldy TXTPTR+1
-        jsr STRLT2
-        jsr TXTEND
-        pla
-        jsr LETSTR
-@next:  lda TXTPTR
-        sta INPTR
-        lda TXTPTR+1
-        sta INPTR+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        bne @done
-        jsr CHRGET
-        jmp RDVARS
-@done:  lda INPTR
-        ldy INPTR+1
-        bit INPFLG
-        bpl @extra
-        sta DATPTR
-        sty DATPTR+1
-        rts
-@extra: rts
-@bad:   bit INPFLG
-        bmi @rdbad
-        bit ERRFLG
-        bpl :+
-        ldx #E_INPUT
-        jmp ERROR
-:       ldx REMSTK              ; the whole INPUT again
-        txs
-        lda OLDTXT
-        sta TXTPTR
-        lda OLDTXT+1
-        sta TXTPTR+1
-        jmp NEWSTT
-@rdbad: lda DATLIN
-        sta CURLIN
-        lda DATLIN+1
-        sta CURLIN+1
-        jmp SNERR
-
-
-OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
-RELBIT: .byte 1, 2, 4
-RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
-OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
-
-
-POKE:   jsr GETNUM
-        txa
-        sta (LINNUM)
-        rts
-
-        ORGAT $D61A
-FNDLIN: lda TXTTAB
-        ldx TXTTAB+1
-FNDLNC: ldy #1
-        sta LOWTR
-        stx LOWTR+1
-        lda (LOWTR),y
-        beq @no
-        ldy #3
-        lda LINNUM+1
-        cmp (LOWTR),y
-        bcc @no
-        bne @next
-        dey
-        lda LINNUM
-        cmp (LOWTR),y
-        bcc @no
-        beq @yes
-@next:  ldy #1
-        lda (LOWTR),y
-        tax
-        lda (LOWTR)
-        bra FNDLNC
-@no:    clc
-@yes:   rts
-
-
-POS:    ldy CH
-        jmp SNGFLT
-
-        ORGAT $D64B
-SCRTCH: lda #0
-        tay
-        sta (TXTTAB),y
-        iny
-        sta (TXTTAB),y
-        lda TXTTAB
-        clc
-        adc #2
-        sta VARTAB
-        sta PRGEND
-        lda TXTTAB+1
-        adc #0
-        sta VARTAB+1
-        sta PRGEND+1
-        FALLTO $D665
-SETPTRS:
-        jsr STXTPT
-        lda #0
-        sta PROMPT              ; not "]": a program runs
-        .assert * = $D66C, error, "CLEARC" 
-CLEARC: lda VARTAB
-        ldy VARTAB+1
-        sta ARYTAB
-        sty ARYTAB+1
-        sta STREND
-        sty STREND+1
-        lda MEMSIZ
-        ldy MEMSIZ+1
-        sta FRETOP
-        sty FRETOP+1
-        jsr RESTOR
-        .assert * = $D683, error, "STKINI"
-; Empty the stack and the temporaries, keeping the caller's return.
-STKINI: ldx #TEMPST
-        stx TEMPPT
-        pla
-        tay
-        pla
-        ldx #$F8
-        txs
-        pha
-        tya
-        pha
-        lda #0
-        sta OLDTXT+1
-        sta SUBFLG
-        rts
-        .assert * = $D697, error, "STXTPT"
-STXTPT: clc
-        lda TXTTAB
-        adc #$FF
-        sta TXTPTR
-        lda TXTTAB+1
-        adc #$FF
-        sta TXTPTR+1
-        rts
-
-; ---------------------------------------------------------------------------
-; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
 ; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
@@ -992,355 +762,135 @@ MATCHKW:
         rts
 
 
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
-        bcc :+
-        inc DSCPTR+1
-:       rts
-
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
-        lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Byte and address arguments.
-
-FLASH:  ldx #$7F
-        lda #$40
-        bne SETFLG
-NORMAL:
-NORMAL_impl:
-        ldx #$FF
-        .byte $2C               ; skips the LDX
-INVERSE:
-        ldx #$3F
+; VAL(s): FIN on the string's text, a 0 put after it for the while.
+VAL:    jsr FREFAC
+        ldx TXTPTR
+        phx
+        ldx TXTPTR+1
+        phx
+        clc
+        adc INDEX
+        sta TXTPTR              ; for now: the byte after the text
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        lda (TXTPTR)
+        pha
+        lda TXTPTR
+        pha
+        lda TXTPTR+1
+        pha
         lda #0
-SETFLG: stx INVFLG
-        sta FLASHBIT
+        sta (TXTPTR)
+        lda INDEX
+        sta TXTPTR
+        lda INDEX+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        jsr FIN
+        pla
+        sta INDEX+1
+        pla
+        sta INDEX
+        pla
+        sta (INDEX)
+        pla
+        sta TXTPTR+1
+        pla
+        sta TXTPTR
+        stz VALTYP
         rts
 
-        ORGAT $D7D2
-NEWSTT: tsx
-        stx REMSTK
-        jsr ISCNTC
-        lda TXTPTR
-        ldy TXTPTR+1
-        ldx CURLIN+1
-        inx
-        beq :+
-        sta OLDTXT              ; where CONT and RESUME come back to
-        sty OLDTXT+1
-:       lda (TXTPTR)
-        beq NEXTLN
-        cmp #':'
-        beq EXECST
-        bne NSSYN
-NEXTLN: ldy #2                  ; the next line's link, high byte
-        lda (TXTPTR),y
-        beq ENDPRG
-        iny
-        lda (TXTPTR),y
-        sta CURLIN
-        iny
-        lda (TXTPTR),y
-        sta CURLIN+1
-        tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc EXECST
-        inc TXTPTR+1
-        FALLTO $D80C
-EXECST: bit TRCFLG
-        bpl GO
-        .assert * = $D810, error, "trace call"
-        jsr TRACEPR             ; returns to $D812 + 1
-GO:     jsr CHRGET
-        bra GO2
-; A fresh line unless the cursor is at its start.
-CRIF:   lda CH
-        beq :+
-        jmp CRDO
-:       rts
-        FALLTO $D820
-GO2:    jsr EXECUTE
-        jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
-@r:     rts
+        ORGAT $D61A
+FNDLIN: lda TXTTAB
+        ldx TXTTAB+1
+FNDLNC: ldy #1
+        sta LOWTR
+        stx LOWTR+1
+        lda (LOWTR),y
+        beq @no
+        ldy #3
+        lda LINNUM+1
+        cmp (LOWTR),y
+        bcc @no
+        bne @next
+        dey
+        lda LINNUM
+        cmp (LOWTR),y
+        bcc @no
+        beq @yes
+@next:  ldy #1
+        lda (LOWTR),y
+        tax
+        lda (LOWTR)
+        bra FNDLNC
+@no:    clc
+@yes:   rts
 
 
-PDL:    jsr CONINT
-        jsr PREAD
+POS:    ldy CH
         jmp SNGFLT
 
-        ORGAT $D846
-SYNERR: jmp SNERR
-
-        .assert * = $D849, error, "RESTOR"
-RESTOR: clc
+        ORGAT $D64B
+SCRTCH: lda #0
+        tay
+        sta (TXTTAB),y
+        iny
+        sta (TXTTAB),y
+        lda TXTTAB
+        clc
+        adc #2
+        sta VARTAB
+        sta PRGEND
+        lda TXTTAB+1
+        adc #0
+        sta VARTAB+1
+        sta PRGEND+1
+        FALLTO $D665
+SETPTRS:
+        jsr STXTPT
+        lda #0
+        sta PROMPT              ; not "]": a program runs
+        .assert * = $D66C, error, "CLEARC" 
+CLEARC: lda VARTAB
+        ldy VARTAB+1
+        sta ARYTAB
+        sty ARYTAB+1
+        sta STREND
+        sty STREND+1
+        lda MEMSIZ
+        ldy MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        jsr RESTOR
+        .assert * = $D683, error, "STKINI"
+; Empty the stack and the temporaries, keeping the caller's return.
+STKINI: ldx #TEMPST
+        stx TEMPPT
+        pla
+        tay
+        pla
+        ldx #$F8
+        txs
+        pha
+        tya
+        pha
+        lda #0
+        sta OLDTXT+1
+        sta SUBFLG
+        rts
+        .assert * = $D697, error, "STXTPT"
+STXTPT: clc
         lda TXTTAB
         adc #$FF
-        sta DATPTR
+        sta TXTPTR
         lda TXTTAB+1
         adc #$FF
-        sta DATPTR+1
+        sta TXTPTR+1
         rts
-
-        ORGAT $D858
-ISCNTC: lda KBD
-        cmp #$83
-        beq :+
-        rts
-:       jmp CTRLC
-
-; DOS and BASIC.SYSTEM after an error they reported: ONERR takes it with
-; X as ERRNUM, otherwise back to the prompt without a message.
-        ORGAT $D865
-DOSERR: bit ERRFLG
-        bpl :+
-        ldy CURLIN+1
-        iny
-        beq :+
-        jmp HANDLERR
-:       jmp RESTRT
-
 
 ; ---------------------------------------------------------------------------
-; Assignment.
-LET:    jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda #TK_EQUAL
-        jsr SYNCHR
-        lda INTFLG
-        pha
-        lda VALTYP
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
-        jsr FRMEVL
-        pla
-        sta FORPNT
-        pla
-        sta FORPNT+1
-        pla
-        asl a
-        jsr CHKVAL
-        pla
-        sta INTFLG
-        bcs LETSTR
-; FAC into the number at FORPNT (an integer when INTFLG says so).
-LETNUM: bit INTFLG
-        bmi :+
-        ldx FORPNT
-        ldy FORPNT+1
-        jmp MOVMF
-:       jsr AYINT
-        ldy #0
-        lda FACMO
-        sta (FORPNT),y
-        iny
-        lda FACLO
-        sta (FORPNT),y
-        rts
-
-; The string FAC points at into the descriptor at FORPNT: a temporary is
-; taken over, a variable's string is copied.
-LETSTR: lda FACLO
-        bne @copy
-        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
-        lda (FACMO),y
-        cmp #3
-        bcc @copy
-        jsr @put
-        lda FACMO
-        ldy FACLO
-        jmp POPTMP
-@copy:  lda (FACMO)
-        beq @put
-        jsr STRSPA
-        lda FACMO
-        ldy FACLO
-        jsr FRETMP
-        pha
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        pla
-        jsr MOVSTR
-        ldy #2
-:       lda DSCTMP,y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-@put:   ldy #2
-:       lda (FACMO),y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-
-
-; The string FAC points at, through OUTDO.
-STRPRT: jsr FREFAC
-        tax
-        ldy #0
-        inx
-@l:     dex
-        beq @r
-        lda (INDEX),y
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
-        ORGAT $D912
-RUN:    pla
-        pla
-        stz ERRFLG
-        jsr CHRGOT
-        bne :+
-        jsr SETPTRS
-        jmp NEWSTT
-:       jsr CLEARC
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
-PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
-:       sta VARNAM
-        ldx #0
-        stx VALTYP
-        stx INTFLG
-        stx VARNAM+1
-        jsr CHRGET
-        bcc @c2
-        jsr ISLETC
-        bcc @sfx
-@c2:    sta VARNAM+1
-:       jsr CHRGET              ; further letters and digits do not count
-        bcc :-
-        jsr ISLETC
-        bcs :-
-@sfx:   cmp #'$'
-        bne :+
-        lda #$FF
-        sta VALTYP
-        bra @two
-:       cmp #'%'
-        bne @nosfx
-        lda #$80
-        sta INTFLG
-        ora VARNAM
-        sta VARNAM
-@two:   lda VARNAM+1
-        ora #$80
-        sta VARNAM+1
-        jsr CHRGET
-@nosfx: bit SUBFLG
-        bvc :+
-        pha
-        lda VARNAM
-        ora #$80
-        sta VARNAM
-        pla
-:       rts
-
-
-; The zero-ended text at Y,A (low in A).
-STROUT: sta INDEX
-        sty INDEX+1
-        ldy #0
-@l:     lda (INDEX),y
-        beq @r
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
-
-        ORGAT $D995
-DATA:   jsr DATAN
-        .assert * = $D998, error, "ADDON"
-ADDON:  tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc CHKRTS
-        inc TXTPTR+1
-CHKRTS: rts
-        .assert * = $D9A3, error, "DATAN"
-DATAN:  ldx #':'
-        .byte $2C
-REMN:   ldx #0
-        stx CHARAC
-        ldy #0
-        sty ENDCHR
-@swap:  lda ENDCHR
-        ldx CHARAC
-        sta CHARAC
-        stx ENDCHR
-@scan:  lda (TXTPTR),y
-        beq @ret
-        cmp ENDCHR
-        beq @ret
-        iny
-        cmp #'"'
-        bne @scan
-        beq @swap
-@ret:   rts
-
-; ---------------------------------------------------------------------------
-; Flow statements.
-
+; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
 ; AND, OR: true is 1, false 0.
 LOGIC:  ldy #0
@@ -1448,6 +998,269 @@ CONCAT: ldy #0
         jmp ELOOP
 
 
+DSCADD: clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc :+
+        inc DSCPTR+1
+:       rts
+
+; The descriptor at DSCPTR, then DSCPTR past it.
+VISIT3: jsr VISIT
+        lda #3
+        bra DSCADD
+; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
+VISIT:  lda (DSCPTR)
+        beq @r
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne @r
+        cpx FRESPC
+        bcs @r
+:       cmp HIGHDS+1
+        bcc @r
+        bne :+
+        cpx HIGHDS
+        bcc @r
+:       stx HIGHDS
+        sta HIGHDS+1
+        lda DSCPTR
+        sta HIGHTR
+        lda DSCPTR+1
+        sta HIGHTR+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Byte and address arguments.
+
+; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
+; its token, DATLIN its line.
+FNDDATA:
+@l:     lda (TXTPTR)
+        bne @stmt
+        ldy #2
+        lda (TXTPTR),y
+        bne :+
+        ldx #E_DATA
+        jmp ERROR
+:       iny
+        lda (TXTPTR),y
+        sta DATLIN
+        iny
+        lda (TXTPTR),y
+        sta DATLIN+1
+        jsr ADDON
+@stmt:  jsr CHRGET
+        cmp #TK_DATA
+        beq :+
+        jsr DATA
+        bra @l
+:       rts
+
+        ORGAT $D7D2
+NEWSTT: tsx
+        stx REMSTK
+        jsr ISCNTC
+        lda TXTPTR
+        ldy TXTPTR+1
+        ldx CURLIN+1
+        inx
+        beq :+
+        sta OLDTXT              ; where CONT and RESUME come back to
+        sty OLDTXT+1
+:       lda (TXTPTR)
+        beq NEXTLN
+        cmp #':'
+        beq EXECST
+        bne NSSYN
+NEXTLN: ldy #2                  ; the next line's link, high byte
+        lda (TXTPTR),y
+        beq ENDPRG
+        iny
+        lda (TXTPTR),y
+        sta CURLIN
+        iny
+        lda (TXTPTR),y
+        sta CURLIN+1
+        tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc EXECST
+        inc TXTPTR+1
+        FALLTO $D80C
+EXECST: bit TRCFLG
+        bpl GO
+        .assert * = $D810, error, "trace call"
+        jsr TRACEPR             ; returns to $D812 + 1
+GO:     jsr CHRGET
+        bra GO2
+; A fresh line unless the cursor is at its start.
+CRIF:   lda CH
+        beq :+
+        jmp CRDO
+:       rts
+        FALLTO $D820
+GO2:    jsr EXECUTE
+        jmp NEWSTT
+
+ENDPRG: jmp END
+NSSYN:  jmp SNERR
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
+@r:     rts
+
+
+HTAB:   jsr GETBYT
+        txa
+        bne :+
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+        ORGAT $D846
+SYNERR: jmp SNERR
+
+        .assert * = $D849, error, "RESTOR"
+RESTOR: clc
+        lda TXTTAB
+        adc #$FF
+        sta DATPTR
+        lda TXTTAB+1
+        adc #$FF
+        sta DATPTR+1
+        rts
+
+        ORGAT $D858
+ISCNTC: lda KBD
+        cmp #$83
+        beq :+
+        rts
+:       jmp CTRLC
+
+; DOS and BASIC.SYSTEM after an error they reported: ONERR takes it with
+; X as ERRNUM, otherwise back to the prompt without a message.
+        ORGAT $D865
+DOSERR: bit ERRFLG
+        bpl :+
+        ldy CURLIN+1
+        iny
+        beq :+
+        jmp HANDLERR
+:       jmp RESTRT
+
+
+; ---------------------------------------------------------------------------
+; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+LIST:   jsr LINGET              ; a: 0 when absent
+        jsr @setb
+        jsr CHRGOT
+        beq @go
+        cmp #TK_MINUS
+        beq :+
+        jmp SNERR
+:       lda LINNUM
+        pha
+        lda LINNUM+1
+        pha
+        jsr CHRGET
+        jsr LINGET
+        jsr @setb
+        pla
+        sta LINNUM+1
+        pla
+        sta LINNUM
+        bra @go
+@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
+        ldx LINNUM+1
+        sta LASTOP
+        stx LASTOP+1
+        ora LINNUM+1
+        bne :+
+        dec LASTOP
+        dec LASTOP+1
+:       rts
+@go:    jsr FNDLIN
+        lda LOWTR
+        sta INPTR
+        lda LOWTR+1
+        sta INPTR+1
+@line:  ldy #1
+        lda (INPTR),y
+        beq @done
+        ldy #3
+        lda LASTOP+1
+        cmp (INPTR),y
+        bcc @done
+        bne :+
+        dey
+        lda LASTOP
+        cmp (INPTR),y
+        bcc @done
+:       jsr ISCNTC
+        ldy #2
+        lda (INPTR),y
+        tax
+        iny
+        lda (INPTR),y
+        jsr LINPRT
+        lda #' '
+        jsr OUTDO
+        ldy #4
+@ch:    lda (INPTR),y
+        beq @eol
+        bmi @tok
+        jsr OUTDO
+@nx:    iny
+        bne @ch
+@tok:   sty COUNT
+        jsr PRTOKEN
+        ldy COUNT
+        bra @nx
+@eol:   jsr CRDO
+        ldy #1
+        lda (INPTR),y
+        tax
+        lda (INPTR)
+        sta INPTR
+        stx INPTR+1
+        bra @line
+@done:  rts
+
+
+POKE:   jsr GETNUM
+        txa
+        sta (LINNUM)
+        rts
+
+        ORGAT $D912
+RUN:    pla
+        pla
+        stz ERRFLG
+        jsr CHRGOT
+        bne :+
+        jsr SETPTRS
+        jmp NEWSTT
+:       jsr CLEARC
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
 FOR:    pla                     ; FOR leaves a frame, so it does not return
         pla
         lda #$80
@@ -1497,14 +1310,206 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         jmp NEWSTT
 
 
-GET:    jsr ERRDIR
-        jsr RDKEY
-        and #$7F
-        sta IN
-        stz IN+1
-        lda #$40
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
+
+        ORGAT $D995
+DATA:   jsr DATAN
+        .assert * = $D998, error, "ADDON"
+ADDON:  tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc CHKRTS
+        inc TXTPTR+1
+CHKRTS: rts
+        .assert * = $D9A3, error, "DATAN"
+DATAN:  ldx #':'
+        .byte $2C
+REMN:   ldx #0
+        stx CHARAC
+        ldy #0
+        sty ENDCHR
+@swap:  lda ENDCHR
+        ldx CHARAC
+        sta CHARAC
+        stx ENDCHR
+@scan:  lda (TXTPTR),y
+        beq @ret
+        cmp ENDCHR
+        beq @ret
+        iny
+        cmp #'"'
+        bne @scan
+        beq @swap
+@ret:   rts
+
+; ---------------------------------------------------------------------------
+; Flow statements.
+
+
+; ---------------------------------------------------------------------------
+; INPUT, READ, GET.
+INPUT:  jsr ERRDIR
+        cmp #'"'
+        bne @q
+        jsr TERM                ; the prompt text
+        jsr STRPRT
+        lda #';'
+        jsr SYNCHR
+        lda #$80                ; GETLN then shows no prompt of its own
+        bra @in
+@q:     lda #'?' | $80
+@in:    sta PROMPT
+        jsr INLINE
+        stz INPFLG
+INPUT2: lda #','                ; the byte before the line: a separator
+        sta IN-1
+        lda #<(IN - 1)
+        sta INPTR
+        lda #>(IN - 1)
+        sta INPTR+1
+        jmp RDVARS
+
+READ:   lda #$98
         sta INPFLG
-        jmp INPUT2
+        lda DATPTR
+        sta INPTR
+        lda DATPTR+1
+        sta INPTR+1
+RDVARS: jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda INTFLG
+        pha
+        lda INPTR
+        sta TXTPTR
+        lda INPTR+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        beq @item
+        bit INPFLG
+        bmi @data
+        lda #'?' | $80          ; more wanted: "??"
+        sta PROMPT
+        jsr OUTDO
+        jsr INLINE
+        jsr SETIN
+        bra @item
+@data:  jsr FNDDATA
+@item:  jsr CHRGET
+        bit VALTYP
+        bmi @str
+        jsr FIN
+        jsr CHRGOT
+        beq :+
+        cmp #','
+        bne @bad
+:       pla
+        sta INTFLG
+        jsr LETNUM
+        bra @next
+@str:   ldx #','
+        stx CHARAC
+        ldx #':'
+        stx ENDCHR
+        cmp #'"'
+        bne :+
+        sta CHARAC              ; quoted: only the closing quote ends it
+        sta ENDCHR
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda TXTPTR
+        ldy TXTPTR+1
+        jsr STRLT2
+        jsr TXTEND
+        pla
+        jsr LETSTR
+@next:  lda TXTPTR
+        sta INPTR
+        lda TXTPTR+1
+        sta INPTR+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        bne @done
+        jsr CHRGET
+        jmp RDVARS
+@done:  lda INPTR
+        ldy INPTR+1
+        bit INPFLG
+        bpl @extra
+        sta DATPTR
+        sty DATPTR+1
+        rts
+@extra: rts
+@bad:   bit INPFLG
+        bmi @rdbad
+        bit ERRFLG
+        bpl :+
+        ldx #E_INPUT
+        jmp ERROR
+:       ldx REMSTK              ; the whole INPUT again
+        txs
+        lda OLDTXT
+        sta TXTPTR
+        lda OLDTXT+1
+        sta TXTPTR+1
+        jmp NEWSTT
+@rdbad: lda DATLIN
+        sta CURLIN
+        lda DATLIN+1
+        sta CURLIN+1
+        jmp SNERR
+
+
+; RETURN, and POP: the same GOSUB frame dropped, without going back.
+POP:    sec
+        .byte $24               ; skips the CLC
+RETURN: clc
+        ror COUNT
+        lda #$FF                ; no FOR matches: skip them all
+        sta FORPNT+1
+        pla
+        pla
+        jsr FNDFOR
+        txs
+        cmp #TK_GOSUB
+        beq :+
+        ldx #E_RETURN
+        jmp ERROR
+:       bit COUNT
+        bpl :+
+        pla
+        pla
+        pla
+        pla
+        pla
+        jmp NEWSTT
+:       pla
+        pla
+        sta CURLIN
+        pla
+        sta CURLIN+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr DATA                ; past the rest of the GOSUB statement
+        jmp NEWSTT
 
         ORGAT $DAFB
 CRDO:   lda #$0D
@@ -1565,191 +1570,40 @@ POPTMP: sta INDEX
         rts
 
 
-COLD2:  jsr NORMAL
-        jsr SCRTCH
-        jmp RESTRT
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
 
         ORGAT $DB5C
-; One character to COUT: bit 7 set, FLASH's bit added to printing ones, then
-; the SPEED= delay.
+; One character to COUT: bit 7 set, FLASH's bit added to printing ones.
 OUTDO:  ora #$80
         cmp #$A0
         bcc :+
         ora FLASHBIT
 :       jsr COUT
         and #$7F
-        pha
-        lda SPEEDZ
-        beq :+
-        jsr WAIT
-:       pla
         rts
 
 
-; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
-; step (5), limit (5).
-NEXT:   pla
-        pla
-        jsr CHRGOT
-NEXT1:  bne @var
-        stz FORPNT+1
-        bra @find
-@var:   jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-@find:  jsr FNDFOR
-        cmp #TK_FOR
-        beq :+
-        ldx #E_NEXT
-        jmp ERROR
-:       txs
-        stx LASTOP
-        lda $0102,x
-        ldy $0103,x
-        sta FORPNT
-        sty FORPNT+1
-        jsr MOVFM
-        lda LASTOP
-        clc
-        adc #$09
-        ldy #$01
-        jsr FADD
-        ldx FORPNT
-        ldy FORPNT+1
-        jsr MOVMF
-        lda LASTOP
-        clc
-        adc #$0E
-        ldy #$01
-        jsr FCOMP
-        ldx LASTOP
-        cmp $0108,x
-        beq @done
-        lda $0104,x
-        sta TXTPTR
-        lda $0105,x
-        sta TXTPTR+1
-        lda $0106,x
-        sta CURLIN
-        lda $0107,x
-        sta CURLIN+1
-        jmp NEWSTT
-@done:  txa
-        clc
-        adc #18
-        tax
-        txs
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr CHRGET
-        bra NEXT1
-:       jmp NEWSTT
+OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
+RELBIT: .byte 1, 2, 4
+RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
+OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
 
 
-PTRFND: ldx SUBFLG
-        stz SUBFLG
-        cmp #'('
-        bne @simple
-        cpx #0
-        bne @simple             ; not for FOR, DEF and FN names
-        jmp ARRAY
-@simple:
-        lda VARTAB
-        ldy VARTAB+1
-@look:  sta LOWTR
-        sty LOWTR+1
-        cpy ARYTAB+1
-        bne :+
-        cmp ARYTAB
-        beq @new
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @found
-@nx:    lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #7
-        bcc @look
-        iny
-        bra @look
-@new:  lda STREND              ; the arrays move up by an entry
-        sta HIGHTR
-        lda STREND+1
-        sta HIGHTR+1
-        lda STREND
-        clc
-        adc #7
-        sta HIGHDS
-        ldy STREND+1
-        bcc :+
-        iny
-:       sty HIGHDS+1
-        jsr BLTU
-        lda ARYTAB
-        clc
-        adc #7
-        sta ARYTAB
-        bcc :+
-        inc ARYTAB+1
-:       ldy #0
-        lda VARNAM
-        sta (LOWTR),y
-        iny
-        lda VARNAM+1
-        sta (LOWTR),y
-        lda #0
-:       iny
-        sta (LOWTR),y
-        cpy #6
-        bne :-
-@found: lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #2
-        bcc @ret
-        iny
-@ret:   sta VARPNT
-        sty VARPNT+1
-        rts
-
-
-; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
-; at STREND.
-FINDARY:
-        lda ARYTAB
-        ldx ARYTAB+1
-@look:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        clc
-        beq @r
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @r                  ; C set by the compare
-@nx:    ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        pha
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
-        tax
-        pla
-        bra @look
-@r:     rts
-
+ONERR:  lda #TK_GOTO
+        jsr SYNCHR
+        lda TXTPTR
+        sta TXTPSV
+        lda TXTPTR+1
+        sta TXTPSV+1
+        lda CURLIN
+        sta CURLSV
+        lda CURLIN+1
+        sta CURLSV+1
+        lda #$80
+        sta ERRFLG
+        jmp REM
 
 
 ; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
@@ -1773,72 +1627,19 @@ ON:     jsr GETBYT
         jmp GOTO
 
 
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
-        clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
-        tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
-
-; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
-; bytes (VARTAB as DOS set it), then the prompt.
-
-CONT:   pla
-        pla
-        ldy OLDTXT+1
+; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
+INLINE: jsr GETLN
+        ldy #0
+@l:     lda IN,y
+        and #$7F
+        cmp #$0D
         bne :+
-        ldx #E_CONT
-        jmp ERROR
-:       lda OLDTXT
-        sta TXTPTR
-        sty TXTPTR+1
-        lda OLDLIN
-        sta CURLIN
-        lda OLDLIN+1
-        sta CURLIN+1
-        jmp NEWSTT
-
-
-IF:     jsr FRMEVL
-        lda FAC
-        tax
-        jsr CHRGOT
-        cmp #TK_GOTO
-        beq @goto
-        lda #TK_THEN
-        jsr SYNCHR
-        txa
-        beq @false
-        jsr CHRGOT
-        bcs :+
-        jmp GOTO
-:       jmp EXECUTE
-@goto:  txa
-        beq @false
-        jsr CHRGOT
-        jmp EXECUTE
-@false: jmp REM
+        lda #0
+:       sta IN,y
+        beq @r
+        iny
+        bne @l
+@r:     rts
 
 
 ; Dispatch: A = CHRGOT's character, flags as it left them.
@@ -1861,6 +1662,236 @@ EXECUTE:
         jmp LET
 @syn:   jmp SNERR
 @r:     rts
+
+
+; After a string item: TXTPTR past its text and a closing quote.
+TXTEND: lda DSCTMP
+        clc
+        adc INDEX
+        sta TXTPTR
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #'"'
+        bne :+
+        jsr CHRGET
+:       rts
+
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+
+; A fresh copy of the string FAC points at (A = its length, not 0) in
+; string space: DSCTMP describes it; a temporary is given back.
+COPYSTR:
+        jsr STRSPA
+        lda FACMO
+        ldy FACLO
+        jsr FRETMP
+        pha
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        pla
+        jmp MOVSTR
+
+
+; The string FAC points at, through OUTDO.
+STRPRT: jsr FREFAC
+        tax
+        ldy #0
+        inx
+@l:     dex
+        beq @r
+        lda (INDEX),y
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDN:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
+
+; GOTO: LINNUM from the text; forward from this line when it lies ahead.
+GOTO:   jsr LINGET
+        jsr FNDLIN
+        bcs :+
+        jmp UNDSTM
+:       lda LOWTR
+        sbc #1
+        sta TXTPTR
+        lda LOWTR+1
+        sbc #0
+        sta TXTPTR+1
+        rts
+
+
+; Copy A bytes from INDEX to DEST; DEST moves past them.
+MOVSTR: tax
+        beq @r
+        ldy #0
+:       lda (INDEX),y
+        sta (DEST),y
+        iny
+        dex
+        bne :-
+        tya
+        clc
+        adc DEST
+        sta DEST
+        bcc @r
+        inc DEST+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
+; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
+; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
+
+CONT:   pla
+        pla
+        ldy OLDTXT+1
+        bne :+
+        ldx #E_CONT
+        jmp ERROR
+:       lda OLDTXT
+        sta TXTPTR
+        sty TXTPTR+1
+        lda OLDLIN
+        sta CURLIN
+        lda OLDLIN+1
+        sta CURLIN+1
+        jmp NEWSTT
+
+
+FLASH:  ldx #$7F
+        lda #$40
+        bne SETFLG
+NORMAL:
+NORMAL_impl:
+        ldx #$FF
+        .byte $2C               ; skips the LDX
+INVERSE:
+        ldx #$3F
+        lda #0
+SETFLG: stx INVFLG
+        sta FLASHBIT
+        rts
+
+
+; Error: "?" text " ERROR", the bell, then the line when running.
+ERRMSG: jsr CRDO
+        lda #'?'
+        jsr OUTDO
+        jsr PRMSG
+        ldx #MSG_ERROR
+        jsr PRMSG
+        jsr BELL
+        jmp ERRIN
+
+; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
+
+DIM:    lda #$80
+        sta DIMFLG
+        jsr PTRGET
+        stz DIMFLG
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra DIM
+:       rts
+
+
+; The zero-ended text at Y,A (low in A).
+STROUT: sta INDEX
+        sty INDEX+1
+        ldy #0
+@l:     lda (INDEX),y
+        beq @r
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+
+CHR:    jsr CONINT
+        phx
+        lda #1
+        jsr STRSPA
+        pla
+        sta (FRESPC)
+        jmp PUTNEW
+
+
+; A = the size of one element: 5 real, 3 string, 2 integer.
+ESIZE:  lda #5
+        ldx VALTYP
+        bpl :+
+        lda #3
+:       bit INTFLG
+        bpl :+
+        lda #2
+:       rts
+
+
+; PR# and IN#: the monitor takes the slot modulo 8.
+PRNUM:  jsr GETBYT
+        txa
+        jmp OUTPORT
+INNUM:  jsr GETBYT
+        txa
+        jmp INPORT
+
+
+; The program's end (VARTAB and PRGEND) := Y,A.
+SETEND: sta VARTAB
+        sta PRGEND
+        sty VARTAB+1
+        sty PRGEND+1
+        rts
+
+
+PEEK:   jsr GETADR
+        lda (LINNUM)
+        tay
+        jmp SNGFLT
 
 
 TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
@@ -1977,82 +2008,72 @@ ELOOP:  jsr CHRGOT
 
 
 ; ---------------------------------------------------------------------------
-; END, STOP, BREAK.
-STOP:   sec
-        .byte $24               ; skips the CLC
-END:    clc
-ENDSTP: php
-        ldx CURLIN+1
-        inx
-        beq :+
-        lda TXTPTR              ; CONT goes on from here
-        sta OLDTXT
-        lda TXTPTR+1
-        sta OLDTXT+1
-        lda CURLIN
-        sta OLDLIN
-        lda CURLIN+1
-        sta OLDLIN+1
-:       plp
-        bcs :+
-        jmp RESTRT
-:       jsr CRDO
-        ldx #MSG_BREAK
-        jsr PRMSG
-ERRIN:  ldx CURLIN+1
-        inx
-        beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-:       jmp RESTRT
+; PRINT.
+PRINT:  bne PRINT1
+        jmp CRDO
+PRINT1: beq @ret
+        cmp #TK_TAB
+        beq @tab
+        cmp #TK_SPC
+        beq @tab
+        cmp #','
+        beq @comma
+        cmp #';'
+        beq @semi
+        jsr FRMEVL
+        bit VALTYP
+        bmi @str
+        jsr FOUT
+        jsr STROUT
+        bra @item
+@str:   jsr STRPRT
+@item:  jsr CHRGOT
+        bne PRINT1
+        jmp CRDO
+@comma: lda CH
+        cmp #24
+        bcc :+
+        jsr CRDO
+        bra @semi
+:       lda #' '
+        jsr OUTDO
+        lda CH
+        and #$0F
+        bne :-
+@semi:  jsr CHRGET
+        bra PRINT1
+@tab:   pha
+        jsr CHRGET
+        jsr GETBYT
+        lda #')'
+        jsr SYNCHR
+        pla
+        cmp #TK_SPC
+        beq @spc
+        dex                     ; TAB(n): to column n-1, never back
+        txa
+        sec
+        sbc CH
+        bcc @sp2
+        beq @sp2
+        tax
+@spc:   inx
+@sp:    dex
+        beq @sp2
+        lda #' '
+        jsr OUTDO
+        bra @sp
+@sp2:   jsr CHRGOT
+        bra PRINT1
+@ret:   rts
 
-CTRLC:  bit KBDSTRB
-        ldx #E_CTRLC
-        bit ERRFLG
-        bpl STOP
-        ldy CURLIN+1
-        iny
-        beq STOP
 
-; ONERR: note where and why, then GOTO the ONERR line with the stack as it
-; was at the statement's start.
-HANDLERR:
-HANDLERR_impl:
-        stx ERRNUM
-        lda CURLIN
-        sta ERRLIN
-        lda CURLIN+1
-        sta ERRLIN+1
-        lda OLDTXT
-        sta ERRPOS
-        lda OLDTXT+1
-        sta ERRPOS+1
-        ldx REMSTK
-        stx ERRSTK
-        txs
-        lda #TEMPST
-        sta TEMPPT
-        lda TXTPSV
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
         sta TXTPTR
-        lda TXTPSV+1
+        lda #>(IN - 1)
         sta TXTPTR+1
-        lda CURLSV
-        sta CURLIN
-        lda CURLSV+1
-        sta CURLIN+1
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; LOAD, SAVE, STORE, RECALL: no cassette, a SYNTAX ERROR. & is $03F5.
-TAPE    = SNERR
-AMPER   = $03F5
-REM:    jsr REMN
-        jmp ADDON
+        rts
 
         ORGAT $DEB2
 PARCHK: jsr CHKOPN
@@ -2202,16 +2223,23 @@ PTRGET: jsr PTRNAM
 
 ; ISLETC at $E07D; the cold start sits in between.
 
-DIM:    lda #$80
-        sta DIMFLG
-        jsr PTRGET
-        stz DIMFLG
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr CHRGET
-        bra DIM
-:       rts
+; RESUME: back to the start of the statement that failed.
+RESUME:
+RESUME_impl:
+        lda ERRLIN
+        sta CURLIN
+        lda ERRLIN+1
+        sta CURLIN+1
+        lda ERRPOS
+        sta TXTPTR
+        lda ERRPOS+1
+        sta TXTPTR+1
+; CALL -3288 comes in here: the stack as the last error found it.
+STKRST_impl:
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
+
 
         ORGAT $E000
 BASIC:  jmp COLD
@@ -2239,7 +2267,6 @@ COLD:   cld
         sta USRVEC+2
         ldx #0
         stx TRCFLG
-        stx SPEEDZ
         stx ERRFLG
         stx LOCK
         stx MEMSIZ              ; HIMEM on a page: BASIC.SYSTEM sets the high bytes
@@ -2253,35 +2280,38 @@ COLD:   cld
         jmp COLD2
 
 
-; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
-; its token, DATLIN its line.
-FNDDATA:
-@l:     lda (TXTPTR)
-        bne @stmt
-        ldy #2
-        lda (TXTPTR),y
+; Token A as " WORD ".
+PRTOKEN:
+        sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @pr
+:       lda (INDEX)
+        inc INDEX
         bne :+
-        ldx #E_DATA
-        jmp ERROR
-:       iny
-        lda (TXTPTR),y
-        sta DATLIN
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@pr:    lda #' '
+        jsr OUTDO
+        ldy #0
+:       lda (INDEX),y
+        pha
+        jsr OUTDO
         iny
-        lda (TXTPTR),y
-        sta DATLIN+1
-        jsr ADDON
-@stmt:  jsr CHRGET
-        cmp #TK_DATA
-        beq :+
-        jsr DATA
-        bra @l
-:       rts
+        pla
+        bpl :-
+        lda #' '
+        jmp OUTDO
 
-
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
-
+; ---------------------------------------------------------------------------
+; Signed Y (low), A (high) into FAC.
         ORGAT $E07D
 ; C set when A is a letter.
 ISLETC: cmp #'A'
@@ -2352,17 +2382,14 @@ INSLIN: sty TMPLEN
         jmp CLEARC
 
 
-VTAB:   jsr GETBYT
-        dex
-        cpx #24
-        bcs :+
-        txa
-        jmp TABV
-:       jmp ILLQ
-
-
-STR:    jsr FOUT
-        jmp STRLIT
+GET:    jsr ERRDIR
+        jsr RDKEY
+        and #$7F
+        sta IN
+        stz IN+1
+        lda #$40
+        sta INPFLG
+        jmp INPUT2
 
         ORGAT $E10C
 AYINT:  lda FAC
@@ -2373,81 +2400,119 @@ AYINT:  lda FAC
 
 
 ; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
-LIST:   jsr LINGET              ; a: 0 when absent
-        jsr @setb
-        jsr CHRGOT
-        beq @go
-        cmp #TK_MINUS
+; END, STOP, BREAK.
+STOP:   sec
+        .byte $24               ; skips the CLC
+END:    clc
+ENDSTP: php
+        ldx CURLIN+1
+        inx
         beq :+
-        jmp SNERR
-:       lda LINNUM
-        pha
-        lda LINNUM+1
-        pha
-        jsr CHRGET
-        jsr LINGET
-        jsr @setb
-        pla
-        sta LINNUM+1
-        pla
-        sta LINNUM
-        bra @go
-@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
-        ldx LINNUM+1
-        sta LASTOP
-        stx LASTOP+1
-        ora LINNUM+1
-        bne :+
-        dec LASTOP
-        dec LASTOP+1
-:       rts
-@go:    jsr FNDLIN
-        lda LOWTR
-        sta INPTR
-        lda LOWTR+1
-        sta INPTR+1
-@line:  ldy #1
-        lda (INPTR),y
-        beq @done
-        ldy #3
-        lda LASTOP+1
-        cmp (INPTR),y
-        bcc @done
-        bne :+
-        dey
-        lda LASTOP
-        cmp (INPTR),y
-        bcc @done
-:       jsr ISCNTC
-        ldy #2
-        lda (INPTR),y
-        tax
-        iny
-        lda (INPTR),y
+        lda TXTPTR              ; CONT goes on from here
+        sta OLDTXT
+        lda TXTPTR+1
+        sta OLDTXT+1
+        lda CURLIN
+        sta OLDLIN
+        lda CURLIN+1
+        sta OLDLIN+1
+:       plp
+        bcs :+
+        jmp RESTRT
+:       jsr CRDO
+        ldx #MSG_BREAK
+        jsr PRMSG
+ERRIN:  ldx CURLIN+1
+        inx
+        beq :+
+        ldx #MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
         jsr LINPRT
-        lda #' '
-        jsr OUTDO
-        ldy #4
-@ch:    lda (INPTR),y
-        beq @eol
-        bmi @tok
-        jsr OUTDO
-@nx:    iny
-        bne @ch
-@tok:   sty COUNT
-        jsr PRTOKEN
-        ldy COUNT
-        bra @nx
-@eol:   jsr CRDO
-        ldy #1
-        lda (INPTR),y
-        tax
-        lda (INPTR)
-        sta INPTR
-        stx INPTR+1
-        bra @line
-@done:  rts
+:       jmp RESTRT
+
+CTRLC:  bit KBDSTRB
+        ldx #E_CTRLC
+        bit ERRFLG
+        bpl STOP
+        ldy CURLIN+1
+        iny
+        beq STOP
+
+; ONERR: note where and why, then GOTO the ONERR line with the stack as it
+; was at the statement's start.
+HANDLERR:
+HANDLERR_impl:
+        stx ERRNUM
+        lda CURLIN
+        sta ERRLIN
+        lda CURLIN+1
+        sta ERRLIN+1
+        lda OLDTXT
+        sta ERRPOS
+        lda OLDTXT+1
+        sta ERRPOS+1
+        ldx REMSTK
+        stx ERRSTK
+        txs
+        lda #TEMPST
+        sta TEMPPT
+        lda TXTPSV
+        sta TXTPTR
+        lda TXTPSV+1
+        sta TXTPTR+1
+        lda CURLSV
+        sta CURLIN
+        lda CURLSV+1
+        sta CURLIN+1
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
+PTRNAM: jsr CHRGOT
+        jsr ISLETC
+        bcs :+
+        jmp SNERR
+:       sta VARNAM
+        ldx #0
+        stx VALTYP
+        stx INTFLG
+        stx VARNAM+1
+        jsr CHRGET
+        bcc @c2
+        jsr ISLETC
+        bcc @sfx
+@c2:    sta VARNAM+1
+:       jsr CHRGET              ; further letters and digits do not count
+        bcc :-
+        jsr ISLETC
+        bcs :-
+@sfx:   cmp #'$'
+        bne :+
+        lda #$FF
+        sta VALTYP
+        bra @two
+:       cmp #'%'
+        bne @nosfx
+        lda #$80
+        sta INTFLG
+        ora VARNAM
+        sta VARNAM
+@two:   lda VARNAM+1
+        ora #$80
+        sta VARNAM+1
+        jsr CHRGET
+@nosfx: bit SUBFLG
+        bvc :+
+        pha
+        lda VARNAM
+        ora #$80
+        sta VARNAM
+        pla
+:       rts
 
 
 ; Operands on the stack: FAC packed (rounded), and back into FTEMP.
@@ -2490,187 +2555,144 @@ POPFT:  ply
 ; Strings: temporaries, space, the collector.
 
 
-; Copy A bytes from INDEX to DEST; DEST moves past them.
-MOVSTR: tax
-        beq @r
-        ldy #0
+; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
+UMUL:   lda #0
+        sta LASTOP
+        sta LASTOP+1
+        phx
+        ldx #16
+@l:     asl LASTOP
+        rol LASTOP+1
+        bcs @ovf
+        asl DEST
+        rol DEST+1
+        bcc @n
+        clc
+        lda LASTOP
+        adc INDEX
+        sta LASTOP
+        lda LASTOP+1
+        adc INDEX+1
+        sta LASTOP+1
+        bcs @ovf
+@n:     dex
+        bne @l
+        lda LASTOP
+        sta INDEX
+        lda LASTOP+1
+        sta INDEX+1
+        plx
+        rts
+@ovf:   jmp MEMERR
+
+
+; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
+; 64000 and beyond are a SYNTAX ERROR.
+LINGET: ldx #0
+        stx LINNUM
+        stx LINNUM+1
+@l:     bcs @r
+        sbc #$2F                ; C clear: the digit's value
+        sta CHARAC
+        lda LINNUM+1
+        cmp #25
+        bcc :+
+        jmp SNERR
+:       lda LINNUM
+        ldy LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        clc
+        adc LINNUM
+        sta LINNUM
+        tya
+        adc LINNUM+1
+        sta LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        lda LINNUM
+        clc
+        adc CHARAC
+        sta LINNUM
+        bcc :+
+        inc LINNUM+1
+:       jsr CHRGET
+        bra @l
+@r:     rts
+
+
+; Re-chain the line links from TXTTAB.
+LNKPRG: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
 :       lda (INDEX),y
-        sta (DEST),y
+        beq :+
         iny
-        dex
         bne :-
+:       iny
         tya
         clc
-        adc DEST
-        sta DEST
-        bcc @r
-        inc DEST+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
-; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
-; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
-
-; After a string item: TXTPTR past its text and a closing quote.
-TXTEND: lda DSCTMP
-        clc
         adc INDEX
-        sta TXTPTR
+        pha
         lda INDEX+1
         adc #0
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #'"'
-        bne :+
-        jsr CHRGET
-:       rts
-
-
-ONERR:  lda #TK_GOTO
-        jsr SYNCHR
-        lda TXTPTR
-        sta TXTPSV
-        lda TXTPTR+1
-        sta TXTPSV+1
-        lda CURLIN
-        sta CURLSV
-        lda CURLIN+1
-        sta CURLSV+1
-        lda #$80
-        sta ERRFLG
-        jmp REM
-
-
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
-
-
-; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
-INLINE: jsr GETLN
-        ldy #0
-@l:     lda IN,y
-        and #$7F
-        cmp #$0D
-        bne :+
-        lda #0
-:       sta IN,y
-        beq @r
-        iny
-        bne @l
-@r:     rts
-
-
-; GOTO: LINNUM from the text; forward from this line when it lies ahead.
-GOTO:   jsr LINGET
-        jsr FNDLIN
-        bcs :+
-        jmp UNDSTM
-:       lda LOWTR
-        sbc #1
-        sta TXTPTR
-        lda LOWTR+1
-        sbc #0
-        sta TXTPTR+1
-        rts
-
-
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
 @done:  rts
 
+; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
+; bytes (VARTAB as DOS set it), then the prompt.
 
-CHR:    jsr CONINT
-        phx
-        lda #1
-        jsr STRSPA
-        pla
-        sta (FRESPC)
-        jmp PUTNEW
-
-
-; Error: "?" text " ERROR", the bell, then the line when running.
-ERRMSG: jsr CRDO
-        lda #'?'
-        jsr OUTDO
-        jsr PRMSG
-        ldx #MSG_ERROR
-        jsr PRMSG
-        jsr BELL
-        jmp ERRIN
-
-; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-
-; PR# and IN#: the monitor takes the slot modulo 8.
-PRNUM:  jsr GETBYT
-        txa
-        jmp OUTPORT
-INNUM:  jsr GETBYT
-        txa
-        jmp INPORT
-
-
-; TXTPTR just before the input line.
-SETIN:  lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
-        rts
-
-
-HTAB:   jsr GETBYT
-        txa
+; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
+; at STREND.
+FINDARY:
+        lda ARYTAB
+        ldx ARYTAB+1
+@look:  sta LOWTR
+        stx LOWTR+1
+        cpx STREND+1
         bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
+        cmp STREND
+        clc
+        beq @r
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @r                  ; C set by the compare
+@nx:    ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
+        pha
+        iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        tax
+        pla
+        bra @look
+@r:     rts
 
 
-SPEED:  jsr GETBYT
-        txa
-        eor #$FF
-        sta SPEEDZ
-        rts
+
+; LOAD, SAVE, STORE, RECALL: no cassette, a SYNTAX ERROR. & is $03F5.
+TAPE    = SNERR
+AMPER   = $03F5
+REM:    jsr REMN
+        jmp ADDON
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -2887,10 +2909,9 @@ ARRAY:  stz COUNT
         rts
 
 
-PEEK:   jsr GETADR
-        lda (LINNUM)
-        tay
-        jmp SNGFLT
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
 
         ORGAT $E484
 GARBAG: lda MEMSIZ
@@ -3088,169 +3109,150 @@ LRMID:  pha
         jmp PUTNEW
 
 
-; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
-; 64000 and beyond are a SYNTAX ERROR.
-LINGET: ldx #0
-        stx LINNUM
-        stx LINNUM+1
-@l:     bcs @r
-        sbc #$2F                ; C clear: the digit's value
-        sta CHARAC
-        lda LINNUM+1
-        cmp #25
-        bcc :+
-        jmp SNERR
-:       lda LINNUM
-        ldy LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        clc
-        adc LINNUM
-        sta LINNUM
-        tya
-        adc LINNUM+1
-        sta LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        lda LINNUM
-        clc
-        adc CHARAC
-        sta LINNUM
-        bcc :+
-        inc LINNUM+1
-:       jsr CHRGET
-        bra @l
-@r:     rts
+; ---------------------------------------------------------------------------
+; Assignment.
+LET:    jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda #TK_EQUAL
+        jsr SYNCHR
+        lda INTFLG
+        pha
+        lda VALTYP
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        jsr FRMEVL
+        pla
+        sta FORPNT
+        pla
+        sta FORPNT+1
+        pla
+        asl a
+        jsr CHKVAL
+        pla
+        sta INTFLG
+        bcs LETSTR
+; FAC into the number at FORPNT (an integer when INTFLG says so).
+LETNUM: bit INTFLG
+        bmi :+
+        ldx FORPNT
+        ldy FORPNT+1
+        jmp MOVMF
+:       jsr AYINT
+        ldy #0
+        lda FACMO
+        sta (FORPNT),y
+        iny
+        lda FACLO
+        sta (FORPNT),y
+        rts
 
-
-; VAL(s): FIN on the string's text, a 0 put after it for the while.
-VAL:    jsr FREFAC
-        ldx TXTPTR
-        phx
-        ldx TXTPTR+1
-        phx
-        clc
-        adc INDEX
-        sta TXTPTR              ; for now: the byte after the text
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        lda (TXTPTR)
-        pha
-        lda TXTPTR
-        pha
-        lda TXTPTR+1
-        pha
-        lda #0
-        sta (TXTPTR)
-        lda INDEX
-        sta TXTPTR
-        lda INDEX+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        jsr FIN
-        pla
-        sta INDEX+1
-        pla
-        sta INDEX
-        pla
-        sta (INDEX)
-        pla
-        sta TXTPTR+1
-        pla
-        sta TXTPTR
-        stz VALTYP
+; The string FAC points at into the descriptor at FORPNT: a temporary is
+; taken over, a variable's string is copied.
+LETSTR: lda FACLO
+        bne @copy
+        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
+        lda (FACMO),y
+        cmp #3
+        bcc @copy
+        jsr @put
+        lda FACMO
+        ldy FACLO
+        jmp POPTMP
+@copy:  lda (FACMO)
+        beq @put
+        jsr COPYSTR
+        ldy #2
+:       lda DSCTMP,y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+@put:   ldy #2
+:       lda (FACMO),y
+        sta (FORPNT),y
+        dey
+        bpl :-
         rts
 
 
-; RETURN, and POP: the same GOSUB frame dropped, without going back.
-POP:    sec
-        .byte $24               ; skips the CLC
-RETURN: clc
-        ror COUNT
-        lda #$FF                ; no FOR matches: skip them all
-        sta FORPNT+1
-        pla
-        pla
-        jsr FNDFOR
-        txs
-        cmp #TK_GOSUB
-        beq :+
-        ldx #E_RETURN
-        jmp ERROR
-:       bit COUNT
-        bpl :+
-        pla
-        pla
-        pla
-        pla
-        pla
-        jmp NEWSTT
-:       pla
-        pla
-        sta CURLIN
-        pla
-        sta CURLIN+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr DATA                ; past the rest of the GOSUB statement
-        jmp NEWSTT
-
-
-; Token A as " WORD ".
-PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
+PTRFND: ldx SUBFLG
+        stz SUBFLG
+        cmp #'('
+        bne @simple
+        cpx #0
+        bne @simple             ; not for FOR, DEF and FN names
+        jmp ARRAY
+@simple:
+        lda VARTAB
+        ldy VARTAB+1
+@look:  sta LOWTR
+        sty LOWTR+1
+        cpy ARYTAB+1
         bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
-        jsr OUTDO
-        ldy #0
-:       lda (INDEX),y
-        pha
-        jsr OUTDO
+        cmp ARYTAB
+        beq @new
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @found
+@nx:    lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #7
+        bcc @look
         iny
-        pla
-        bpl :-
-        lda #' '
-        jmp OUTDO
+        bra @look
+@new:  lda STREND              ; the arrays move up by an entry
+        sta HIGHTR
+        lda STREND+1
+        sta HIGHTR+1
+        lda STREND
+        clc
+        adc #7
+        sta HIGHDS
+        ldy STREND+1
+        bcc :+
+        iny
+:       sty HIGHDS+1
+        jsr BLTU
+        lda ARYTAB
+        clc
+        adc #7
+        sta ARYTAB
+        bcc :+
+        inc ARYTAB+1
+:       ldy #0
+        lda VARNAM
+        sta (LOWTR),y
+        iny
+        lda VARNAM+1
+        sta (LOWTR),y
+        lda #0
+:       iny
+        sta (LOWTR),y
+        cpy #6
+        bne :-
+@found: lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #2
+        bcc @ret
+        iny
+@ret:   sta VARPNT
+        sty VARPNT+1
+        rts
 
-; ---------------------------------------------------------------------------
-; Signed Y (low), A (high) into FAC.
 
-; RESUME: back to the start of the statement that failed.
-RESUME:
-RESUME_impl:
-        lda ERRLIN
-        sta CURLIN
-        lda ERRLIN+1
-        sta CURLIN+1
-        lda ERRPOS
-        sta TXTPTR
-        lda ERRPOS+1
-        sta TXTPTR+1
-; CALL -3288 comes in here: the stack as the last error found it.
-STKRST_impl:
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
+COLD2:  jsr NORMAL
+        jsr SCRTCH
+        jmp RESTRT
 
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
@@ -3264,40 +3266,35 @@ CONINT: jsr AYINT
         jmp CHRGOT
 
 
-; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
-UMUL:   lda #0
-        sta LASTOP
-        sta LASTOP+1
-        phx
-        ldx #16
-@l:     asl LASTOP
-        rol LASTOP+1
-        bcs @ovf
-        asl DEST
-        rol DEST+1
-        bcc @n
-        clc
-        lda LASTOP
-        adc INDEX
-        sta LASTOP
-        lda LASTOP+1
-        adc INDEX+1
-        sta LASTOP+1
-        bcs @ovf
-@n:     dex
-        bne @l
-        lda LASTOP
-        sta INDEX
-        lda LASTOP+1
-        sta INDEX+1
-        plx
-        rts
-@ovf:   jmp MEMERR
+IF:     jsr FRMEVL
+        lda FAC
+        tax
+        jsr CHRGOT
+        cmp #TK_GOTO
+        beq @goto
+        lda #TK_THEN
+        jsr SYNCHR
+        txa
+        beq @false
+        jsr CHRGOT
+        bcs :+
+        jmp GOTO
+:       jmp EXECUTE
+@goto:  txa
+        beq @false
+        jsr CHRGOT
+        jmp EXECUTE
+@false: jmp REM
 
 
-LEN:    jsr FREFAC
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
         tay
-        jmp SNGFLT
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
 
         ORGAT $E746
 GETNUM: jsr FRMNUM
@@ -3348,10 +3345,9 @@ FNDFOR: tsx
 @r:     rts
 
 
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
+STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
+        jsr STRLIT
+        lda DSCTMP
+        jsr COPYSTR
+        jmp PUTNEW
 

@@ -182,7 +182,7 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"PRINT SPC(3);\"X\";TAB(8);\"Y\"", {"   X   Y"}},
       {"PRINT PEEK(103)+PEEK(104)*256", {"2049"}},
       {"POKE 768,77:PRINT PEEK(768);PEEK(-16384)<128", {"771"}},
-      {"SPEED=250:PRINT \"SLOW\":SPEED=255", {"SLOW"}},
+      {"PRINT STR$(12)+STR$(-3)+STR$(.5)", {"12-3.5"}},
       {"PRINT 1;:HTAB 10:PRINT 2;POS(0)", {"1        210"}},
       {"PRINT 1:PRINT 2", {"1", "2"}},
       {"PRINT", {""}},
