@@ -357,9 +357,14 @@ unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
     ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
-    // A WOZ disk streams its own timed bits.
-    unsigned char woz_out;
-    if (a2_woz_io(reg, ch, &woz_out)) return woz_out;
+    // A WOZ disk streams its own timed bits; the motor and drive switches
+    // go to its unit whatever the drive holds. The latch of a sector image
+    // pays one compare.
+    if (A2_DISK_PRODOS_ORDER[a2_disk_drive2] == A2_DISK_LAYOUT_WOZ ||
+        reg - A2_DISK_REG_MOTOR_OFF <= A2_DISK_REG_DRIVE2 - A2_DISK_REG_MOTOR_OFF) {
+        unsigned char woz_out;
+        if (a2_woz_io(reg, ch, &woz_out)) return woz_out;
+    }
     if (reg <= A2_DISK_REG_PHASE_LAST) {
         a2_disk_motor(static_cast<unsigned char>(reg));
         return 0;
