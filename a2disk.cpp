@@ -17,13 +17,26 @@
 // that delivers the next nibble. A LDA $C08C,X / BPL loop thus takes every
 // nibble in order, within two reads.
 //
-// Left out: timing (the stream advances by reads, not by cycles), the motor
-// and its spin-down, the bit-level shift register, write protection (the
-// sense reports the flag, writes go through).
+// A whole track the machine writes in one pass (a formatter's), or a slot
+// written without a data field where a sector's lies, turns the track of a
+// DOS- or ProDOS-order image into 6656 nibbles held beside it; the stream
+// and later writes use them. When the head leaves the track, and before a
+// save, such a track that reads as 16 sectors of its track and volume is
+// stored by the sector numbers of the address fields written; one that does
+// not stays nibbles, and the disk then saves as .nib or .woz only.
 //
-// Images come as DOS-order, ProDOS-order or nibble files, or inside a 2MG
-// container (a2image) whose header and chunks are written back around the
-// disk on a save; a2_disk_save_as writes a copy in another kind.
+// A WOZ disk (a2woz) streams its own bits in time: the data registers of a
+// drive holding one are answered there, and the motor and drive switches
+// always reach it.
+//
+// Left out, for sector and nibble images: timing (the stream advances by
+// reads, not by cycles), the motor and its spin-down, the bit-level shift
+// register, write protection (the sense reports the flag, writes go
+// through).
+//
+// Images come as DOS-order, ProDOS-order or nibble files, as WOZ files, or
+// inside a 2MG container (a2image) whose header and chunks are written back
+// around the disk on a save; a2_disk_save_as writes a copy in another kind.
 //
 // Driven by the I/O unit, which passes every access to $C0E0-$C0EF to
 // a2_disk_memacc, and by the front end, which loads images.
