@@ -17,13 +17,26 @@
 // that delivers the next nibble. A LDA $C08C,X / BPL loop thus takes every
 // nibble in order, within two reads.
 //
-// Left out: timing (the stream advances by reads, not by cycles), the motor
-// and its spin-down, the bit-level shift register, write protection (the
-// sense reports the flag, writes go through).
+// A whole track the machine writes in one pass (a formatter's), or a slot
+// written without a data field where a sector's lies, turns the track of a
+// DOS- or ProDOS-order image into 6656 nibbles held beside it; the stream
+// and later writes use them. When the head leaves the track, and before a
+// save, such a track that reads as 16 sectors of its track and volume is
+// stored by the sector numbers of the address fields written; one that does
+// not stays nibbles, and the disk then saves as .nib or .woz only.
 //
-// Images come as DOS-order, ProDOS-order or nibble files, or inside a 2MG
-// container (a2image) whose header and chunks are written back around the
-// disk on a save; a2_disk_save_as writes a copy in another kind.
+// A WOZ disk (a2woz) streams its own bits in time: the data registers of a
+// drive holding one are answered there, and the motor and drive switches
+// always reach it.
+//
+// Left out, for sector and nibble images: timing (the stream advances by
+// reads, not by cycles), the motor and its spin-down, the bit-level shift
+// register, write protection (the sense reports the flag, writes go
+// through).
+//
+// Images come as DOS-order, ProDOS-order or nibble files, as WOZ files, or
+// inside a 2MG container (a2image) whose header and chunks are written back
+// around the disk on a save; a2_disk_save_as writes a copy in another kind.
 //
 // Driven by the I/O unit, which passes every access to $C0E0-$C0EF to
 // a2_disk_memacc, and by the front end, which loads images.
@@ -247,13 +260,14 @@ static void __flush_sector(int d) {
 static bool __settle_track(int d, int tr) {
     unsigned char *t = tr >= 0 && tr < A2_DISK_TRACKS ? nib_tracks[d][tr].get() : nullptr;
     if (t == nullptr) return true;
-    // Round the track in the order the slots pass under the head.
-    unsigned char stream[A2_DISK_TRACK_NIBBLES];
+    // Round the track in the order the slots pass under the head. Both
+    // buffers are static: 10 KB is too much for the iPod's stack.
+    static unsigned char stream[A2_DISK_TRACK_NIBBLES];
     for (int k = 0; k < A2_DISK_SECTORS; k++)
         std::memcpy(stream + k * A2_DISK_SLOT_NIBBLES,
                     t + a2_disk_sector_map[A2_DISK_SECTORS - 1 - k] * A2_DISK_SLOT_NIBBLES,
                     A2_DISK_SLOT_NIBBLES);
-    unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
+    static unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
     int volume = -1;
     const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
     if (found != 0xFFFF || volume != a2_disk_volume[d]) return false;
@@ -356,9 +370,14 @@ unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
     if ((addr & A2_DISK_IO_MASK) != A2_DISK_IO_BASE) return 0;
     ++a2_disk_accesses[a2_disk_drive2];
     const unsigned reg = addr & 0xF;
-    // A WOZ disk streams its own timed bits.
-    unsigned char woz_out;
-    if (a2_woz_io(reg, ch, &woz_out)) return woz_out;
+    // A WOZ disk streams its own timed bits; the motor and drive switches
+    // go to its unit whatever the drive holds. The latch of a sector image
+    // pays one compare.
+    if (A2_DISK_PRODOS_ORDER[a2_disk_drive2] == A2_DISK_LAYOUT_WOZ ||
+        reg - A2_DISK_REG_MOTOR_OFF <= A2_DISK_REG_DRIVE2 - A2_DISK_REG_MOTOR_OFF) {
+        unsigned char woz_out;
+        if (a2_woz_io(reg, ch, &woz_out)) return woz_out;
+    }
     if (reg <= A2_DISK_REG_PHASE_LAST) {
         a2_disk_motor(static_cast<unsigned char>(reg));
         return 0;
@@ -640,8 +659,9 @@ bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
                             A2_DISK_SECTOR_BYTES);
         return true;
     }
-    // Nibbles: every track must decode into its 16 sectors.
-    unsigned char sec[16][256];
+    // Nibbles: every track must decode into its 16 sectors. The 4 KB of
+    // sectors are static: too much for the iPod's stack.
+    static unsigned char sec[16][256];
     for (int t = 0; t < A2_DISK_TRACKS; t++) {
         if (layout == A2_DISK_LAYOUT_WOZ) {
             const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, t);

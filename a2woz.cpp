@@ -103,6 +103,11 @@ bool motor_on;
 int32_t motor_off_at;
 bool motor_stopping;
 
+// Cycles from then to now on the wrapping counter.
+int32_t since(int32_t now, int32_t then) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
 Track *track_at(Disk &w, int quarter) {
     if (quarter < 0 || quarter >= QUARTER_TRACKS) return nullptr;
     const unsigned t = w.tmap[quarter];
@@ -197,13 +202,13 @@ void catch_up(int d, Disk &w) {
     const int32_t now = A2_CLOCK;
     int32_t end = now;
     if (!motor_on) {
-        if (!motor_stopping || static_cast<int32_t>(motor_off_at - w.last) <= 0) {
+        if (!motor_stopping || since(motor_off_at, w.last) <= 0) {
             w.last = now;
             return;
         }
-        if (static_cast<int32_t>(motor_off_at - now) < 0) end = motor_off_at;
+        if (since(motor_off_at, now) < 0) end = motor_off_at;
     }
-    const int32_t delta = static_cast<int32_t>(end - w.last);
+    const int32_t delta = since(end, w.last);
     w.last = now;
     if (delta <= 0) return;
     const uint64_t eighths = static_cast<uint64_t>(delta) * 8 + w.frac;
@@ -492,7 +497,7 @@ bool a2_woz_io(unsigned reg, unsigned char ch, unsigned char *out) {
         if (motor_on) {
             motor_on = false;
             motor_stopping = true;
-            motor_off_at = A2_CLOCK + A2_WOZ_SPINDOWN_CYCLES;
+            motor_off_at = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) + A2_WOZ_SPINDOWN_CYCLES);
         }
     } else if (reg == REG_DRIVE1 || reg == REG_DRIVE2) {
         // The drive now selected starts turning from here.

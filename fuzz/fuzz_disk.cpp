@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "a2image.h"
 #include "a2file.h"
 #include "a2vars.h"
 #include "fuzz_util.h"
@@ -44,6 +45,8 @@ void note_layouts() {
 unsigned char acc(unsigned reg, unsigned char ch = 0) {
     const int d = a2_disk_drive2;
     const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
+    // A track the machine wrote may stream what was written, any byte.
+    if (writing) ever_nib[d] = true;
     const bool disk = A2_DISK_PATH[d][0] != '\0' && A2_DISK[d] != nullptr;
     // The read after a delivering read shows the latch again, bit 7 clear.
     const bool held = disk && !writing && a2_disk_latch_held;
@@ -140,6 +143,12 @@ struct Run {
         const long had = static_cast<long>(a2_image_size(A2_FILE_FLOPPY1 + d));
         a2_write_disk(d);
         if (!due) return;
+        // A sector image with a track the machine wrote in a form of its
+        // own is not saved as sectors, and says why.
+        if (A2_DISK_DIRTY[d] && A2_DISK_PRODOS_ORDER[d] != A2_DISK_LAYOUT_NIB) {
+            A2_FUZZ_CHECK(*a2_image_error() != '\0');
+            return;
+        }
         const long layout = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
         const long want = had > layout ? had : layout;
         A2_FUZZ_CHECK(A2_DISK_DIRTY[d] == 0);

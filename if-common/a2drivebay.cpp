@@ -20,6 +20,7 @@ std::string __why(int unit, const A2DriveResult &r, const char *path) {
 
 // The reason of the last failed save, for the message.
 A2FileStatus g_last_save;
+std::string g_last_save_image;
 
 }  // namespace
 
@@ -40,13 +41,19 @@ std::string a2_bay_refusal(int unit, const std::string &shown, const A2FileStatu
 }
 
 bool a2_bay_save(int unit) {
+    a2_image_set_error("");
     const A2DriveResult r = a2_drive_save(unit);
     g_last_save = r.file;
+    g_last_save_image = a2_image_error();
     return r.ok();
 }
 
 std::string a2_bay_save_failure(int unit) {
-    return "could not save " + a2_file_shown(a2_drive_path(unit)) + ": " + a2_file_reason(g_last_save);
+    // A disk its file's kind cannot hold (a track not of 16 sectors in a
+    // .dsk) says so itself.
+    const std::string why = g_last_save.ok() && !g_last_save_image.empty() ? g_last_save_image
+                                                                           : a2_file_reason(g_last_save);
+    return "could not save " + a2_file_shown(a2_drive_path(unit)) + ": " + why;
 }
 
 bool a2_bay_eject(int unit, bool read_only) {

@@ -24,7 +24,8 @@ constexpr A2Option COMMON[] = {
 const char MEDIA_USAGE[] =
     "Disks (applied in order, as on the iPod):\n"
     "  -d1 FILE, -d2 FILE     floppy image into drive 1 or 2 (order from the name:\n"
-    "                         .po ProDOS, .nib nibbles, otherwise DOS)\n"
+    "                         .woz, .2mg/.2img, .po ProDOS, .nib nibbles, otherwise\n"
+    "                         DOS; the content's magic first)\n"
     "  -d1po -d2po            the drive's image is in ProDOS order\n"
     "  -d1do -d2do            the drive's image is in DOS order\n"
     "  -d1n  -d2n             the drive's image is a nibble image\n"

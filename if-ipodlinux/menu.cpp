@@ -21,8 +21,10 @@
 
 #include "65c02.h"
 #include "a2colors.h"
+#include "a2image.h"
 #include "a2mmu.h"
 #include "a2drives.h"
+#include "a2image.h"
 #include "font.h"
 #include "ifvars.h"
 #include "media.h"
@@ -52,11 +54,14 @@ enum image_kind { NO_IMAGE, FLOPPY_IMAGE, HARD_IMAGE };
 image_kind __kind(const char *name) {
   const char *dot = std::strrchr(name, '.');
   if (!dot) return NO_IMAGE;
-  if (strcasecmp(dot, ".hdv") == 0) return HARD_IMAGE;
-  static constexpr const char *floppies[] = {".dsk", ".do", ".po", ".nib"};
-  for (const char *k : floppies)
-    if (strcasecmp(dot, k) == 0) return FLOPPY_IMAGE;
-  return NO_IMAGE;
+  static constexpr const char *names[] = {".dsk", ".do", ".po", ".nib", ".hdv", ".woz", ".2mg", ".2img"};
+  bool known = false;
+  for (const char *k : names) known = known || strcasecmp(dot, k) == 0;
+  if (!known) return NO_IMAGE;
+  // The core's one detection: the content where the file can be read.
+  A2ImageKind k = a2_image_kind(name);
+  if (k.kind == A2_IMAGE_NONE) k = a2_image_kind_of(nullptr, 0, 0, name);
+  return k.hard ? HARD_IMAGE : FLOPPY_IMAGE;
 }
 
 // One cell: the normal glyph of a printable character, or its complement.

@@ -40,6 +40,7 @@
 #include "a2mmu.h"
 #include "a2render.h"
 #include "a2vars.h"
+#include "a2woz.h"
 #include "a2e_app.h"
 #include "a2drivebay.h"
 #include "a2e_keys.h"
@@ -659,6 +660,8 @@ void App::update_title() {
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
     if (unit >= A2_SAVE_HARD1 && !a2_drive_loaded(unit)) continue;
     t += std::string("  ") + labels[unit] + ": " + (a2_drive_loaded(unit) ? base_name(a2_drive_path(unit)) : "-");
+    // A WOZ image's META title, where it has one.
+    if (unit < A2_SAVE_HARD1 && *a2_woz_title(unit)) t += std::string(" (") + a2_woz_title(unit) + ")";
   }
   char speed[48];
   std::snprintf(speed, sizeof speed, "  %.2f MHz", meter_.mhz());

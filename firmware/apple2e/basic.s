@@ -249,14 +249,13 @@ KEYWORDS:
         .byte 0                 ; end of the table
 
 ; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL, POP, SPEED=; and GETARYPT.
+; WAIT, DEL, SPEED=; and GETARYPT.
 DEF     = SNERR
 FNCALL  = SNERR
 HIMEM   = SNERR
 LOMEM   = SNERR
 WAITS   = SNERR
 DEL     = SNERR
-POP     = SNERR
 SPEED   = SNERR
 GETARYPT_impl = SNERR
 
@@ -300,55 +299,53 @@ STMTAB:
 ; ---------------------------------------------------------------------------
 ; Error texts; an error's number (ERRNUM, X at ERROR) is its offset here.
 
-; VAL(s): FIN on the string's text, a 0 put after it for the while.
-VAL:    jsr FREFAC
-        ldx TXTPTR
-        phx
-        ldx TXTPTR+1
-        phx
-        clc
-        adc INDEX
-        sta TXTPTR              ; for now: the byte after the text
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        lda (TXTPTR)
-        pha
-        lda TXTPTR
-        pha
-        lda TXTPTR+1
-        pha
-        lda #0
-        sta (TXTPTR)
-        lda INDEX
-        sta TXTPTR
-        lda INDEX+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        jsr FIN
-        pla
-        sta INDEX+1
-        pla
-        sta INDEX
-        pla
-        sta (INDEX)
-        pla
-        sta TXTPTR+1
-        pla
-        sta TXTPTR
-        stz VALTYP
+; A bytes of string space: DSCTMP = length and address, FRESPC too.
+STRSPA: sta DSCTMP
+        jsr GETSPA
+        lda FRESPC
+        sta DSCTMP+1
+        lda FRESPC+1
+        sta DSCTMP+2
         rts
 
+GETSPA: ldx #1                  ; one collection allowed
+@try:   pha
+        eor #$FF
+        sec
+        adc FRETOP
+        tay
+        lda FRETOP+1
+        sbc #0
+        bcc @full
+        cmp STREND+1
+        bcc @full
+        bne @ok
+        cpy STREND
+        bcc @full
+@ok:    sta FRETOP+1
+        sta FRESPC+1
+        sty FRETOP
+        sty FRESPC
+        pla
+        rts
+@full:  pla
+        dex
+        bmi :+
+        pha
+        jsr GARBAG
+        pla
+        ldx #0
+        bra @try
+:       jmp MEMERR
 
-; A = the size of one element: 5 real, 3 string, 2 integer.
-ESIZE:  lda #5
-        ldx VALTYP
-        bpl :+
-        lda #3
-:       bit INTFLG
-        bpl :+
-        lda #2
-:       rts
+
+VTAB:   jsr GETBYT
+        dex
+        cpx #24
+        bcs :+
+        txa
+        jmp TABV
+:       jmp ILLQ
 
         ORGAT $D260
 ERRTAB:
@@ -459,27 +456,28 @@ BLTU2:  lda HIGHTR
 @done:  rts
 
 
-RETURN: lda #$FF                ; no FOR matches: skip them all
-        sta FORPNT+1
-        pla
-        pla
-        jsr FNDFOR
-        txs
-        cmp #TK_GOSUB
+; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
+; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
+; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
+STRLIT: ldx #'"'
+        stx CHARAC
+        stx ENDCHR
+STRLT2: sta INDEX
+        sty INDEX+1
+        ldy #$FF
+:       iny
+        lda (INDEX),y
         beq :+
-        ldx #E_RETURN
-        jmp ERROR
-:       pla
-        pla
-        sta CURLIN
-        pla
-        sta CURLIN+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr DATA                ; past the rest of the GOSUB statement
-        jmp NEWSTT
+        cmp CHARAC
+        beq :+
+        cmp ENDCHR
+        bne :-
+:       sty DSCTMP
+@keep:  lda INDEX
+        sta DSCTMP+1
+        lda INDEX+1
+        sta DSCTMP+2
+        jmp PUTNEW
 
         ORGAT $D3E3
 REASON: cpy FRETOP+1
@@ -535,9 +533,6 @@ BADSUB: ldx #E_SUBSCR
 ; The direct-mode loop: "]" through GETLN, then a numbered line is stored
 ; and anything else runs from the input buffer.
 
-
-USR:    jmp USRVEC
-
         ORGAT $D43C
 RESTRT: jsr CRIF                ; DOS's warm entry: a fresh line first
         ; BASIC.SYSTEM's entry
@@ -564,70 +559,68 @@ MAINLP: ldx #$F8
         jmp EXECST
 
 
-; ---------------------------------------------------------------------------
-; PRINT.
-PRINT:  bne PRINT1
-        jmp CRDO
-PRINT1: beq @ret
-        cmp #TK_TAB
-        beq @tab
-        cmp #TK_SPC
-        beq @tab
-        cmp #','
-        beq @comma
-        cmp #';'
-        beq @semi
-        jsr FRMEVL
-        bit VALTYP
-        bmi @str
-        jsr FOUT
-        jsr STROUT
-        bra @item
-@str:   jsr STRPRT
-@item:  jsr CHRGOT
-        bne PRINT1
-        jmp CRDO
-@comma: lda CH
-        cmp #24
-        bcc :+
-        jsr CRDO
-        bra @semi
-:       lda #' '
-        jsr OUTDO
-        lda CH
-        and #$0F
-        bne :-
-@semi:  jsr CHRGET
-        bra PRINT1
-@tab:   pha
-        jsr CHRGET
-        jsr GETBYT
-        lda #')'
-        jsr SYNCHR
+; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
+; step (5), limit (5).
+NEXT:   pla
         pla
-        cmp #TK_SPC
-        beq @spc
-        dex                     ; TAB(n): to column n-1, never back
-        txa
-        sec
-        sbc CH
-        bcc @sp2
-        beq @sp2
+        jsr CHRGOT
+NEXT1:  bne @var
+        stz FORPNT+1
+        bra @find
+@var:   jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+@find:  jsr FNDFOR
+        cmp #TK_FOR
+        beq :+
+        ldx #E_NEXT
+        jmp ERROR
+:       txs
+        stx LASTOP
+        lda $0102,x
+        ldy $0103,x
+        sta FORPNT
+        sty FORPNT+1
+        jsr MOVFM
+        lda LASTOP
+        clc
+        adc #$09
+        ldy #$01
+        jsr FADD
+        ldx FORPNT
+        ldy FORPNT+1
+        jsr MOVMF
+        lda LASTOP
+        clc
+        adc #$0E
+        ldy #$01
+        jsr FCOMP
+        ldx LASTOP
+        cmp $0108,x
+        beq @done
+        lda $0104,x
+        sta TXTPTR
+        lda $0105,x
+        sta TXTPTR+1
+        lda $0106,x
+        sta CURLIN
+        lda $0107,x
+        sta CURLIN+1
+        jmp NEWSTT
+@done:  txa
+        clc
+        adc #18
         tax
-@spc:   inx
-@sp:    dex
-        beq @sp2
-        lda #' '
-        jsr OUTDO
-        bra @sp
-@sp2:   jsr CHRGOT
-        bra PRINT1
-@ret:   rts
+        txs
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra NEXT1
+:       jmp NEWSTT
 
 
-PEEK:   jsr GETADR
-        ldy #0
-        lda (LINNUM),y
+LEN:    jsr FREFAC
         tay
         jmp SNGFLT
 
@@ -641,1078 +634,6 @@ LOADED: jsr LNKPRG
 
 ; Find line LINNUM from TXTTAB (FNDLNC: from the line at X,A). C set: LOWTR
 ; at its link; C clear: LOWTR at the first higher line or the end link.
-
-; AND, OR: true is 1, false 0.
-LOGIC:  ldy #0
-        lda FTEMP
-        ldx CPRTYP
-        cpx #TK_PLUS+5          ; AND
-        bne @or
-        tax
-        beq TRUTH               ; 0 AND x
-        bra @right
-@or:    tax
-        beq @right              ; 0 OR x is as x
-        iny
-        bra TRUTH
-@right: lda FAC
-        beq TRUTH
-        iny
-TRUTH:  jsr SNGFLT              ; Y = 1 or 0
-        jmp ELOOP
-
-; A comparison: FCOMP gives the sign of right - left.
-RELNUM: lda #<FTEMP
-        ldy #>FTEMP
-        jsr FCOMP
-RELRES: tax
-        inx
-        lda RELMASK,x
-        and CPRTYP
-        beq :+
-        lda #1
-:       tay
-        bra TRUTH
-
-; The left operand is a string.
-LSTR:   jsr CHKSTR
-        pla
-        sta LASTOP
-        pla
-        sta LASTOP+1
-        lda CPRTYP
-        cmp #TK_PLUS
-        beq CONCAT
-        bcc :+
-        jmp TYPERR
-:       jsr FREFAC              ; right, the newer temporary, first
-        sta TMPLEN
-        lda INDEX
-        sta DEST
-        lda INDEX+1
-        sta DEST+1
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        tax                     ; left length
-        ldy #0
-@cmp:   txa
-        beq @lend
-        cpy TMPLEN
-        beq @gt                 ; right ran out first: left is greater
-        lda (INDEX),y
-        cmp (DEST),y
-        bcc @lt
-        bne @gt
-        iny
-        dex
-        bra @cmp
-@lend:  cpy TMPLEN
-        beq @eq
-@lt:    lda #1                  ; right > left
-        bra RELRES
-@eq:    lda #0
-        bra RELRES
-@gt:    lda #$FF
-        bra RELRES
-
-CONCAT: ldy #0
-        lda (LASTOP),y
-        clc
-        adc (FACMO),y
-        bcc :+
-        ldx #E_LONG
-        jmp ERROR
-:       jsr STRSPA
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        jsr FREFAC              ; right
-        sta FTEMP
-        lda INDEX
-        sta FTEMP+1
-        lda INDEX+1
-        sta FTEMP+2
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP              ; left
-        jsr MOVSTR
-        lda FTEMP+1
-        sta INDEX
-        lda FTEMP+2
-        sta INDEX+1
-        lda FTEMP
-        jsr MOVSTR
-        jsr PUTNEW
-        jmp ELOOP
-
-
-; Take the string FAC points at (it must be one); see FRETMP.
-FREFAC: jsr CHKSTR
-        lda FACMO
-        ldy FACLO
-; The descriptor at Y,A: A = length (Z set for none), INDEX = its text. A
-; temporary is given back, and its space too when it is the lowest string.
-FRETMP: jsr POPTMP
-        bcc @read
-        ldy #1                  ; popped: is its text at FRETOP?
-        lda (INDEX),y
-        cmp FRETOP
-        bne @read
-        iny
-        lda (INDEX),y
-        cmp FRETOP+1
-        bne @read
-        lda (INDEX)
-        clc
-        adc FRETOP
-        sta FRETOP
-        bcc @read
-        inc FRETOP+1
-@read:  ldy #1
-        lda (INDEX),y
-        tax
-        iny
-        lda (INDEX),y
-        pha
-        lda (INDEX)
-        stx INDEX
-        ply
-        sty INDEX+1
-        tay
-        rts
-; Give back the descriptor at Y,A if it is the newest temporary (C set).
-; INDEX = the descriptor.
-POPTMP: sta INDEX
-        sty INDEX+1
-        cpy #0
-        bne @no
-        lda TEMPPT
-        sec
-        sbc #3
-        cmp INDEX
-        bne @no
-        sta TEMPPT
-        sbc #3
-        sta LASTPT
-        sec
-        rts
-@no:    clc
-        rts
-
-
-STR:    jsr FOUT
-        jmp STRLIT
-
-        ORGAT $D61A
-FNDLIN: lda TXTTAB
-        ldx TXTTAB+1
-FNDLNC: ldy #1
-        sta LOWTR
-        stx LOWTR+1
-        lda (LOWTR),y
-        beq @no
-        ldy #3
-        lda LINNUM+1
-        cmp (LOWTR),y
-        bcc @no
-        bne @next
-        dey
-        lda LINNUM
-        cmp (LOWTR),y
-        bcc @no
-        beq @yes
-@next:  ldy #1
-        lda (LOWTR),y
-        tax
-        lda (LOWTR)
-        bra FNDLNC
-@no:    clc
-@yes:   rts
-
-
-POS:    ldy CH
-        jmp SNGFLT
-
-        ORGAT $D64B
-SCRTCH: lda #0
-        tay
-        sta (TXTTAB),y
-        iny
-        sta (TXTTAB),y
-        lda TXTTAB
-        clc
-        adc #2
-        sta VARTAB
-        sta PRGEND
-        lda TXTTAB+1
-        adc #0
-        sta VARTAB+1
-        sta PRGEND+1
-        FALLTO $D665
-SETPTRS:
-        jsr STXTPT
-        lda #0
-        sta PROMPT              ; not "]": a program runs
-        .assert * = $D66C, error, "CLEARC" 
-CLEARC: lda VARTAB
-        ldy VARTAB+1
-        sta ARYTAB
-        sty ARYTAB+1
-        sta STREND
-        sty STREND+1
-        lda MEMSIZ
-        ldy MEMSIZ+1
-        sta FRETOP
-        sty FRETOP+1
-        jsr RESTOR
-        .assert * = $D683, error, "STKINI"
-; Empty the stack and the temporaries, keeping the caller's return.
-STKINI: ldx #TEMPST
-        stx TEMPPT
-        pla
-        tay
-        pla
-        ldx #$F8
-        txs
-        pha
-        tya
-        pha
-        lda #0
-        sta OLDTXT+1
-        sta SUBFLG
-        rts
-        .assert * = $D697, error, "STXTPT"
-STXTPT: clc
-        lda TXTTAB
-        adc #$FF
-        sta TXTPTR
-        lda TXTTAB+1
-        adc #$FF
-        sta TXTPTR+1
-        rts
-
-; ---------------------------------------------------------------------------
-; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
-
-; ---------------------------------------------------------------------------
-; Assignment.
-LET:    jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda #TK_EQUAL
-        jsr SYNCHR
-        lda INTFLG
-        pha
-        lda VALTYP
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
-        jsr FRMEVL
-        pla
-        sta FORPNT
-        pla
-        sta FORPNT+1
-        pla
-        asl a
-        jsr CHKVAL
-        pla
-        sta INTFLG
-        bcs LETSTR
-; FAC into the number at FORPNT (an integer when INTFLG says so).
-LETNUM: bit INTFLG
-        bmi :+
-        ldx FORPNT
-        ldy FORPNT+1
-        jmp MOVMF
-:       jsr AYINT
-        ldy #0
-        lda FACMO
-        sta (FORPNT),y
-        iny
-        lda FACLO
-        sta (FORPNT),y
-        rts
-
-; The string FAC points at into the descriptor at FORPNT: a temporary is
-; taken over, a variable's string is copied.
-LETSTR: lda FACLO
-        bne @copy
-        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
-        lda (FACMO),y
-        cmp #3
-        bcc @copy
-        jsr @put
-        lda FACMO
-        ldy FACLO
-        jmp POPTMP
-@copy:  lda (FACMO)
-        beq @put
-        jsr STRSPA
-        lda FACMO
-        ldy FACLO
-        jsr FRETMP
-        pha
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        pla
-        jsr MOVSTR
-        ldy #2
-:       lda DSCTMP,y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-@put:   ldy #2
-:       lda (FACMO),y
-        sta (FORPNT),y
-        dey
-        bpl :-
-        rts
-
-
-; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
-LRMID:  pha
-        jsr CHRGET
-        jsr CHKOPN
-        jsr FRMEVL
-        jsr CHKSTR
-        pla
-        tax
-        lda FACLO
-        pha
-        lda FACMO
-        pha
-        phx
-        jsr COMBYTE
-        phx
-        ldx #255
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr COMBYTE
-:       jsr CHKCLS
-        stx TMPLEN              ; m
-        pla
-        sta COUNT               ; n
-        pla
-        sta CPRTYP              ; the function
-        pla
-        sta LASTOP
-        pla
-        sta LASTOP+1
-        lda COUNT
-        bne :+
-        jmp ILLQ
-:       lda (LASTOP)            ; L
-        sta FTEMP
-        ldy COUNT
-        ldx CPRTYP
-        cpx #TK_LEFT+2
-        bne @lr
-        dey                     ; MID$ starts at n-1
-        tya
-        bra @st
-@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
-        lda #0
-        cpx #TK_LEFT
-        beq @st
-        lda FTEMP               ; RIGHT$ starts at L-n, or 0
-        sec
-        sbc COUNT
-        bcs @st
-        lda #0
-@st:    sta FTEMP+2
-        lda FTEMP               ; at most m, at most what is left
-        sec
-        sbc FTEMP+2
-        bcs :+
-        lda #0
-:       cmp TMPLEN
-        bcc :+
-        lda TMPLEN
-:       sta FTEMP+1
-@go:    lda FTEMP+1
-        jsr STRSPA
-        lda LASTOP
-        ldy LASTOP+1
-        jsr FRETMP
-        lda FRESPC
-        sta DEST
-        lda FRESPC+1
-        sta DEST+1
-        lda INDEX
-        clc
-        adc FTEMP+2
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       lda FTEMP+1
-        jsr MOVSTR
-        jmp PUTNEW
-
-
-; TXTPTR just before the input line.
-SETIN:  lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
-        rts
-
-        ORGAT $D7D2
-NEWSTT: tsx
-        stx REMSTK
-        jsr ISCNTC
-        lda TXTPTR
-        ldy TXTPTR+1
-        ldx CURLIN+1
-        inx
-        beq :+
-        sta OLDTXT              ; where CONT and RESUME come back to
-        sty OLDTXT+1
-:       lda (TXTPTR)
-        beq NEXTLN
-        cmp #':'
-        beq EXECST
-        bne NSSYN
-NEXTLN: ldy #2                  ; the next line's link, high byte
-        lda (TXTPTR),y
-        beq ENDPRG
-        iny
-        lda (TXTPTR),y
-        sta CURLIN
-        iny
-        lda (TXTPTR),y
-        sta CURLIN+1
-        tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc EXECST
-        inc TXTPTR+1
-        FALLTO $D80C
-EXECST: bit TRCFLG
-        bpl GO
-        .assert * = $D810, error, "trace call"
-        jsr TRACEPR             ; returns to $D812 + 1
-GO:     jsr CHRGET
-        bra GO2
-; A fresh line unless the cursor is at its start.
-CRIF:   lda CH
-        beq :+
-        jmp CRDO
-:       rts
-        FALLTO $D820
-GO2:    jsr EXECUTE
-        jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jmp COUT
-@r:     rts
-
-
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
-
-        ORGAT $D846
-SYNERR: jmp SNERR
-
-        .assert * = $D849, error, "RESTOR"
-RESTOR: clc
-        lda TXTTAB
-        adc #$FF
-        sta DATPTR
-        lda TXTTAB+1
-        adc #$FF
-        sta DATPTR+1
-        rts
-
-        ORGAT $D858
-ISCNTC: lda KBD
-        cmp #$83
-        beq :+
-        rts
-:       jmp CTRLC
-
-; DOS and BASIC.SYSTEM after an error they reported: ONERR takes it with
-; X as ERRNUM, otherwise back to the prompt without a message.
-        ORGAT $D865
-DOSERR: bit ERRFLG
-        bpl :+
-        ldy CURLIN+1
-        iny
-        beq :+
-        jmp HANDLERR
-:       jmp RESTRT
-
-
-; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
-LIST:   jsr LINGET              ; a: 0 when absent
-        jsr @setb
-        jsr CHRGOT
-        beq @go
-        cmp #TK_MINUS
-        beq :+
-        jmp SNERR
-:       lda LINNUM
-        pha
-        lda LINNUM+1
-        pha
-        jsr CHRGET
-        jsr LINGET
-        jsr @setb
-        pla
-        sta LINNUM+1
-        pla
-        sta LINNUM
-        bra @go
-@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
-        ldx LINNUM+1
-        sta LASTOP
-        stx LASTOP+1
-        ora LINNUM+1
-        bne :+
-        dec LASTOP
-        dec LASTOP+1
-:       rts
-@go:    jsr FNDLIN
-        lda LOWTR
-        sta INPTR
-        lda LOWTR+1
-        sta INPTR+1
-@line:  ldy #1
-        lda (INPTR),y
-        beq @done
-        ldy #3
-        lda LASTOP+1
-        cmp (INPTR),y
-        bcc @done
-        bne :+
-        dey
-        lda LASTOP
-        cmp (INPTR),y
-        bcc @done
-:       jsr ISCNTC
-        ldy #2
-        lda (INPTR),y
-        tax
-        iny
-        lda (INPTR),y
-        jsr LINPRT
-        lda #' '
-        jsr OUTDO
-        ldy #4
-@ch:    lda (INPTR),y
-        beq @eol
-        bmi @tok
-        jsr OUTDO
-@nx:    iny
-        bne @ch
-@tok:   sty COUNT
-        jsr PRTOKEN
-        ldy COUNT
-        bra @nx
-@eol:   jsr CRDO
-        ldy #1
-        lda (INPTR),y
-        tax
-        lda (INPTR)
-        sta INPTR
-        stx INPTR+1
-        bra @line
-@done:  rts
-
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
-        rts
-
-        ORGAT $D912
-RUN:    pla
-        pla
-        stz ERRFLG
-        jsr CHRGOT
-        bne :+
-        jsr SETPTRS
-        jmp NEWSTT
-:       jsr CLEARC
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
-; 64000 and beyond are a SYNTAX ERROR.
-LINGET: ldx #0
-        stx LINNUM
-        stx LINNUM+1
-@l:     bcs @r
-        sbc #$2F                ; C clear: the digit's value
-        sta CHARAC
-        lda LINNUM+1
-        cmp #25
-        bcc :+
-        jmp SNERR
-:       lda LINNUM
-        ldy LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        clc
-        adc LINNUM
-        sta LINNUM
-        tya
-        adc LINNUM+1
-        sta LINNUM+1
-        asl LINNUM
-        rol LINNUM+1
-        lda LINNUM
-        clc
-        adc CHARAC
-        sta LINNUM
-        bcc :+
-        inc LINNUM+1
-:       jsr CHRGET
-        bra @l
-@r:     rts
-
-
-OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
-RELBIT: .byte 1, 2, 4
-RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
-OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
-
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
-
-        ORGAT $D995
-DATA:   jsr DATAN
-        .assert * = $D998, error, "ADDON"
-ADDON:  tya
-        clc
-        adc TXTPTR
-        sta TXTPTR
-        bcc CHKRTS
-        inc TXTPTR+1
-CHKRTS: rts
-        .assert * = $D9A3, error, "DATAN"
-DATAN:  ldx #':'
-        .byte $2C
-REMN:   ldx #0
-        stx CHARAC
-        ldy #0
-        sty ENDCHR
-@swap:  lda ENDCHR
-        ldx CHARAC
-        sta CHARAC
-        stx ENDCHR
-@scan:  lda (TXTPTR),y
-        beq @ret
-        cmp ENDCHR
-        beq @ret
-        iny
-        cmp #'"'
-        bne @scan
-        beq @swap
-@ret:   rts
-
-; ---------------------------------------------------------------------------
-; Flow statements.
-
-
-; ---------------------------------------------------------------------------
-; END, STOP, BREAK.
-STOP:   sec
-        .byte $24               ; skips the CLC
-END:    clc
-ENDSTP: php
-        ldx CURLIN+1
-        inx
-        beq :+
-        lda TXTPTR              ; CONT goes on from here
-        sta OLDTXT
-        lda TXTPTR+1
-        sta OLDTXT+1
-        lda CURLIN
-        sta OLDLIN
-        lda CURLIN+1
-        sta OLDLIN+1
-:       plp
-        bcs :+
-        jmp RESTRT
-:       jsr CRDO
-        ldx #MSG_BREAK
-        jsr PRMSG
-ERRIN:  ldx CURLIN+1
-        inx
-        beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-:       jmp RESTRT
-
-CTRLC:  bit KBDSTRB
-        ldx #E_CTRLC
-        bit ERRFLG
-        bpl STOP
-        ldy CURLIN+1
-        iny
-        beq STOP
-
-; ONERR: note where and why, then GOTO the ONERR line with the stack as it
-; was at the statement's start.
-HANDLERR:
-HANDLERR_impl:
-        stx ERRNUM
-        lda CURLIN
-        sta ERRLIN
-        lda CURLIN+1
-        sta ERRLIN+1
-        lda OLDTXT
-        sta ERRPOS
-        lda OLDTXT+1
-        sta ERRPOS+1
-        ldx REMSTK
-        stx ERRSTK
-        txs
-        lda #TEMPST
-        sta TEMPPT
-        lda TXTPSV
-        sta TXTPTR
-        lda TXTPSV+1
-        sta TXTPTR+1
-        lda CURLSV
-        sta CURLIN
-        lda CURLSV+1
-        sta CURLIN+1
-        jsr CHRGOT
-        jsr GOTO
-        jmp NEWSTT
-
-
-; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
-PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
-:       sta VARNAM
-        ldx #0
-        stx VALTYP
-        stx INTFLG
-        stx VARNAM+1
-        jsr CHRGET
-        bcc @c2
-        jsr ISLETC
-        bcc @sfx
-@c2:    sta VARNAM+1
-:       jsr CHRGET              ; further letters and digits do not count
-        bcc :-
-        jsr ISLETC
-        bcs :-
-@sfx:   cmp #'$'
-        bne :+
-        lda #$FF
-        sta VALTYP
-        bra @two
-:       cmp #'%'
-        bne @nosfx
-        lda #$80
-        sta INTFLG
-        ora VARNAM
-        sta VARNAM
-@two:   lda VARNAM+1
-        ora #$80
-        sta VARNAM+1
-        jsr CHRGET
-@nosfx: bit SUBFLG
-        bvc :+
-        pha
-        lda VARNAM
-        ora #$80
-        sta VARNAM
-        pla
-:       rts
-
-
-; A bytes of string space: DSCTMP = length and address, FRESPC too.
-STRSPA: sta DSCTMP
-        jsr GETSPA
-        lda FRESPC
-        sta DSCTMP+1
-        lda FRESPC+1
-        sta DSCTMP+2
-        rts
-
-GETSPA: ldx #1                  ; one collection allowed
-@try:   pha
-        eor #$FF
-        sec
-        adc FRETOP
-        tay
-        lda FRETOP+1
-        sbc #0
-        bcc @full
-        cmp STREND+1
-        bcc @full
-        bne @ok
-        cpy STREND
-        bcc @full
-@ok:    sta FRETOP+1
-        sta FRESPC+1
-        sty FRETOP
-        sty FRESPC
-        pla
-        rts
-@full:  pla
-        dex
-        bmi :+
-        pha
-        jsr GARBAG
-        pla
-        ldx #0
-        bra @try
-:       jmp MEMERR
-
-
-; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
-INLINE: jsr GETLN
-        ldy #0
-@l:     lda IN,y
-        and #$7F
-        cmp #$0D
-        bne :+
-        lda #0
-:       sta IN,y
-        beq @r
-        iny
-        bne @l
-@r:     rts
-
-
-LEN:    jsr FREFAC
-        tay
-        jmp SNGFLT
-
-        ORGAT $DAFB
-CRDO:   lda #$0D
-        jmp OUTDO
-
-
-FOR:    pla                     ; FOR leaves a frame, so it does not return
-        pla
-        lda #$80
-        sta SUBFLG
-        jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
-        cmp #TK_FOR
-        bne :+
-        txa
-        clc
-        adc #18
-        tax
-        txs
-:       tsx
-        cpx #$50
-        bcs :+
-        jmp MEMERR
-:
-        lda #TK_TO
-        jsr SYNCHR
-        jsr FRMNUM
-        jsr PUSHFAC             ; limit
-        lda #1
-        jsr FLOAT
-        jsr CHRGOT
-        cmp #TK_STEP
-        bne :+
-        jsr CHRGET
-        jsr FRMNUM
-:       jsr PUSHFAC             ; step
-        jsr SIGN
-        pha
-        lda CURLIN+1
-        pha
-        lda CURLIN
-        pha
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda FORPNT+1
-        pha
-        lda FORPNT
-        pha
-        lda #TK_FOR
-        pha
-        jmp NEWSTT
-
-        ORGAT $DB5C
-; One character to COUT: bit 7 set, FLASH's bit added to printing ones, then
-; the SPEED= delay.
-OUTDO:  ora #$80
-        cmp #$A0
-        bcc :+
-        ora FLASHBIT
-:       jsr COUT
-        and #$7F
-        rts
-
-
-; ---------------------------------------------------------------------------
-; INPUT, READ, GET.
-INPUT:  jsr ERRDIR
-        cmp #'"'
-        bne @q
-        jsr TERM                ; the prompt text
-        jsr STRPRT
-        lda #';'
-        jsr SYNCHR
-        lda #$80                ; GETLN then shows no prompt of its own
-        bra @in
-@q:     lda #'?' | $80
-@in:    sta PROMPT
-        jsr INLINE
-        stz INPFLG
-INPUT2: lda #','                ; the byte before the line: a separator
-        sta IN-1
-        lda #<(IN - 1)
-        sta INPTR
-        lda #>(IN - 1)
-        sta INPTR+1
-        jmp RDVARS
-
-READ:   lda #$98
-        sta INPFLG
-        lda DATPTR
-        sta INPTR
-        lda DATPTR+1
-        sta INPTR+1
-RDVARS: jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-        lda TXTPTR+1
-        pha
-        lda TXTPTR
-        pha
-        lda INTFLG
-        pha
-        lda INPTR
-        sta TXTPTR
-        lda INPTR+1
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        beq @item
-        bit INPFLG
-        bmi @data
-        lda #'?' | $80          ; more wanted: "??"
-        sta PROMPT
-        jsr OUTDO
-        jsr INLINE
-        jsr SETIN
-        bra @item
-@data:  jsr FNDDATA
-@item:  jsr CHRGET
-        bit VALTYP
-        bmi @str
-        jsr FIN
-        jsr CHRGOT
-        beq :+
-        cmp #','
-        bne @bad
-:       pla
-        sta INTFLG
-        jsr LETNUM
-        bra @next
-@str:   ldx #','
-        stx CHARAC
-        ldx #':'
-        stx ENDCHR
-        cmp #'"'
-        bne :+
-        sta CHARAC              ; quoted: only the closing quote ends it
-        sta ENDCHR
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda TXTPTR
-        ldy TXTPTR+1
-        jsr STRLT2
-        jsr TXTEND
-        pla
-        jsr LETSTR
-@next:  lda TXTPTR
-        sta INPTR
-        lda TXTPTR+1
-        sta INPTR+1
-        pla
-        sta TXTPTR
-        pla
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #','
-        bne @done
-        jsr CHRGET
-        jmp RDVARS
-@done:  lda INPTR
-        ldy INPTR+1
-        bit INPFLG
-        bpl @extra
-        sta DATPTR
-        sty DATPTR+1
-        rts
-@extra: rts
-@bad:   bit INPFLG
-        bmi @rdbad
-        bit ERRFLG
-        bpl :+
-        ldx #E_INPUT
-        jmp ERROR
-:       ldx REMSTK              ; the whole INPUT again
-        txs
-        lda OLDTXT
-        sta TXTPTR
-        lda OLDTXT+1
-        sta TXTPTR+1
-        jmp NEWSTT
-@rdbad: lda DATLIN
-        sta CURLIN
-        lda DATLIN+1
-        sta CURLIN+1
-        jmp SNERR
-
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
 ; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
@@ -1841,6 +762,886 @@ MATCHKW:
         rts
 
 
+; VAL(s): FIN on the string's text, a 0 put after it for the while.
+VAL:    jsr FREFAC
+        ldx TXTPTR
+        phx
+        ldx TXTPTR+1
+        phx
+        clc
+        adc INDEX
+        sta TXTPTR              ; for now: the byte after the text
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        lda (TXTPTR)
+        pha
+        lda TXTPTR
+        pha
+        lda TXTPTR+1
+        pha
+        lda #0
+        sta (TXTPTR)
+        lda INDEX
+        sta TXTPTR
+        lda INDEX+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        jsr FIN
+        pla
+        sta INDEX+1
+        pla
+        sta INDEX
+        pla
+        sta (INDEX)
+        pla
+        sta TXTPTR+1
+        pla
+        sta TXTPTR
+        stz VALTYP
+        rts
+
+        ORGAT $D61A
+FNDLIN: lda TXTTAB
+        ldx TXTTAB+1
+FNDLNC: ldy #1
+        sta LOWTR
+        stx LOWTR+1
+        lda (LOWTR),y
+        beq @no
+        ldy #3
+        lda LINNUM+1
+        cmp (LOWTR),y
+        bcc @no
+        bne @next
+        dey
+        lda LINNUM
+        cmp (LOWTR),y
+        bcc @no
+        beq @yes
+@next:  ldy #1
+        lda (LOWTR),y
+        tax
+        lda (LOWTR)
+        bra FNDLNC
+@no:    clc
+@yes:   rts
+
+
+POS:    ldy CH
+        jmp SNGFLT
+
+        ORGAT $D64B
+SCRTCH: lda #0
+        tay
+        sta (TXTTAB),y
+        iny
+        sta (TXTTAB),y
+        lda TXTTAB
+        clc
+        adc #2
+        sta VARTAB
+        sta PRGEND
+        lda TXTTAB+1
+        adc #0
+        sta VARTAB+1
+        sta PRGEND+1
+        FALLTO $D665
+SETPTRS:
+        jsr STXTPT
+        lda #0
+        sta PROMPT              ; not "]": a program runs
+        .assert * = $D66C, error, "CLEARC" 
+CLEARC: lda VARTAB
+        ldy VARTAB+1
+        sta ARYTAB
+        sty ARYTAB+1
+        sta STREND
+        sty STREND+1
+        lda MEMSIZ
+        ldy MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        jsr RESTOR
+        .assert * = $D683, error, "STKINI"
+; Empty the stack and the temporaries, keeping the caller's return.
+STKINI: ldx #TEMPST
+        stx TEMPPT
+        pla
+        tay
+        pla
+        ldx #$F8
+        txs
+        pha
+        tya
+        pha
+        lda #0
+        sta OLDTXT+1
+        sta SUBFLG
+        rts
+        .assert * = $D697, error, "STXTPT"
+STXTPT: clc
+        lda TXTTAB
+        adc #$FF
+        sta TXTPTR
+        lda TXTTAB+1
+        adc #$FF
+        sta TXTPTR+1
+        rts
+
+; ---------------------------------------------------------------------------
+; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
+
+; AND, OR: true is 1, false 0.
+LOGIC:  ldy #0
+        lda FTEMP
+        ldx CPRTYP
+        cpx #TK_PLUS+5          ; AND
+        bne @or
+        tax
+        beq TRUTH               ; 0 AND x
+        bra @right
+@or:    tax
+        beq @right              ; 0 OR x is as x
+        iny
+        bra TRUTH
+@right: lda FAC
+        beq TRUTH
+        iny
+TRUTH:  jsr SNGFLT              ; Y = 1 or 0
+        jmp ELOOP
+
+; A comparison: FCOMP gives the sign of right - left.
+RELNUM: lda #<FTEMP
+        ldy #>FTEMP
+        jsr FCOMP
+RELRES: tax
+        inx
+        lda RELMASK,x
+        and CPRTYP
+        beq :+
+        lda #1
+:       tay
+        bra TRUTH
+
+; The left operand is a string.
+LSTR:   jsr CHKSTR
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda CPRTYP
+        cmp #TK_PLUS
+        beq CONCAT
+        bcc :+
+        jmp TYPERR
+:       jsr FREFAC              ; right, the newer temporary, first
+        sta TMPLEN
+        lda INDEX
+        sta DEST
+        lda INDEX+1
+        sta DEST+1
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP
+        tax                     ; left length
+        ldy #0
+@cmp:   txa
+        beq @lend
+        cpy TMPLEN
+        beq @gt                 ; right ran out first: left is greater
+        lda (INDEX),y
+        cmp (DEST),y
+        bcc @lt
+        bne @gt
+        iny
+        dex
+        bra @cmp
+@lend:  cpy TMPLEN
+        beq @eq
+@lt:    lda #1                  ; right > left
+        bra RELRES
+@eq:    lda #0
+        bra RELRES
+@gt:    lda #$FF
+        bra RELRES
+
+CONCAT: ldy #0
+        lda (LASTOP),y
+        clc
+        adc (FACMO),y
+        bcc :+
+        ldx #E_LONG
+        jmp ERROR
+:       jsr STRSPA
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        jsr FREFAC              ; right
+        sta FTEMP
+        lda INDEX
+        sta FTEMP+1
+        lda INDEX+1
+        sta FTEMP+2
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP              ; left
+        jsr MOVSTR
+        lda FTEMP+1
+        sta INDEX
+        lda FTEMP+2
+        sta INDEX+1
+        lda FTEMP
+        jsr MOVSTR
+        jsr PUTNEW
+        jmp ELOOP
+
+
+DSCADD: clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc :+
+        inc DSCPTR+1
+:       rts
+
+; The descriptor at DSCPTR, then DSCPTR past it.
+VISIT3: jsr VISIT
+        lda #3
+        bra DSCADD
+; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
+VISIT:  lda (DSCPTR)
+        beq @r
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne @r
+        cpx FRESPC
+        bcs @r
+:       cmp HIGHDS+1
+        bcc @r
+        bne :+
+        cpx HIGHDS
+        bcc @r
+:       stx HIGHDS
+        sta HIGHDS+1
+        lda DSCPTR
+        sta HIGHTR
+        lda DSCPTR+1
+        sta HIGHTR+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Byte and address arguments.
+
+; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
+; its token, DATLIN its line.
+FNDDATA:
+@l:     lda (TXTPTR)
+        bne @stmt
+        ldy #2
+        lda (TXTPTR),y
+        bne :+
+        ldx #E_DATA
+        jmp ERROR
+:       iny
+        lda (TXTPTR),y
+        sta DATLIN
+        iny
+        lda (TXTPTR),y
+        sta DATLIN+1
+        jsr ADDON
+@stmt:  jsr CHRGET
+        cmp #TK_DATA
+        beq :+
+        jsr DATA
+        bra @l
+:       rts
+
+        ORGAT $D7D2
+NEWSTT: tsx
+        stx REMSTK
+        jsr ISCNTC
+        lda TXTPTR
+        ldy TXTPTR+1
+        ldx CURLIN+1
+        inx
+        beq :+
+        sta OLDTXT              ; where CONT and RESUME come back to
+        sty OLDTXT+1
+:       lda (TXTPTR)
+        beq NEXTLN
+        cmp #':'
+        beq EXECST
+        bne NSSYN
+NEXTLN: ldy #2                  ; the next line's link, high byte
+        lda (TXTPTR),y
+        beq ENDPRG
+        iny
+        lda (TXTPTR),y
+        sta CURLIN
+        iny
+        lda (TXTPTR),y
+        sta CURLIN+1
+        tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc EXECST
+        inc TXTPTR+1
+        FALLTO $D80C
+EXECST: bit TRCFLG
+        bpl GO
+        .assert * = $D810, error, "trace call"
+        jsr TRACEPR             ; returns to $D812 + 1
+GO:     jsr CHRGET
+        bra GO2
+; A fresh line unless the cursor is at its start.
+CRIF:   lda CH
+        beq :+
+        jmp CRDO
+:       rts
+        FALLTO $D820
+GO2:    jsr EXECUTE
+        jmp NEWSTT
+
+ENDPRG: jmp END
+NSSYN:  jmp SNERR
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
+@r:     rts
+
+
+HTAB:   jsr GETBYT
+        txa
+        bne :+
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+        ORGAT $D846
+SYNERR: jmp SNERR
+
+        .assert * = $D849, error, "RESTOR"
+RESTOR: clc
+        lda TXTTAB
+        adc #$FF
+        sta DATPTR
+        lda TXTTAB+1
+        adc #$FF
+        sta DATPTR+1
+        rts
+
+        ORGAT $D858
+ISCNTC: lda KBD
+        cmp #$83
+        beq :+
+        rts
+:       jmp CTRLC
+
+; DOS and BASIC.SYSTEM after an error they reported: ONERR takes it with
+; X as ERRNUM, otherwise back to the prompt without a message.
+        ORGAT $D865
+DOSERR: bit ERRFLG
+        bpl :+
+        ldy CURLIN+1
+        iny
+        beq :+
+        jmp HANDLERR
+:       jmp RESTRT
+
+
+; ---------------------------------------------------------------------------
+; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+LIST:   jsr LINGET              ; a: 0 when absent
+        jsr @setb
+        jsr CHRGOT
+        beq @go
+        cmp #TK_MINUS
+        beq :+
+        jmp SNERR
+:       lda LINNUM
+        pha
+        lda LINNUM+1
+        pha
+        jsr CHRGET
+        jsr LINGET
+        jsr @setb
+        pla
+        sta LINNUM+1
+        pla
+        sta LINNUM
+        bra @go
+@setb:  lda LINNUM              ; b: LINNUM, 0 meaning the end
+        ldx LINNUM+1
+        sta LASTOP
+        stx LASTOP+1
+        ora LINNUM+1
+        bne :+
+        dec LASTOP
+        dec LASTOP+1
+:       rts
+@go:    jsr FNDLIN
+        lda LOWTR
+        sta INPTR
+        lda LOWTR+1
+        sta INPTR+1
+@line:  ldy #1
+        lda (INPTR),y
+        beq @done
+        ldy #3
+        lda LASTOP+1
+        cmp (INPTR),y
+        bcc @done
+        bne :+
+        dey
+        lda LASTOP
+        cmp (INPTR),y
+        bcc @done
+:       jsr ISCNTC
+        ldy #2
+        lda (INPTR),y
+        tax
+        iny
+        lda (INPTR),y
+        jsr LINPRT
+        lda #' '
+        jsr OUTDO
+        ldy #4
+@ch:    lda (INPTR),y
+        beq @eol
+        bmi @tok
+        jsr OUTDO
+@nx:    iny
+        bne @ch
+@tok:   sty COUNT
+        jsr PRTOKEN
+        ldy COUNT
+        bra @nx
+@eol:   jsr CRDO
+        ldy #1
+        lda (INPTR),y
+        tax
+        lda (INPTR)
+        sta INPTR
+        stx INPTR+1
+        bra @line
+@done:  rts
+
+
+POKE:   jsr GETNUM
+        txa
+        sta (LINNUM)
+        rts
+
+        ORGAT $D912
+RUN:    pla
+        pla
+        stz ERRFLG
+        jsr CHRGOT
+        bne :+
+        jsr SETPTRS
+        jmp NEWSTT
+:       jsr CLEARC
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+FOR:    pla                     ; FOR leaves a frame, so it does not return
+        pla
+        lda #$80
+        sta SUBFLG
+        jsr LET
+        jsr FNDFOR              ; a loop on the same variable ends here
+        cmp #TK_FOR
+        bne :+
+        txa
+        clc
+        adc #18
+        tax
+        txs
+:       tsx
+        cpx #$50
+        bcs :+
+        jmp MEMERR
+:
+        lda #TK_TO
+        jsr SYNCHR
+        jsr FRMNUM
+        jsr PUSHFAC             ; limit
+        lda #1
+        jsr FLOAT
+        jsr CHRGOT
+        cmp #TK_STEP
+        bne :+
+        jsr CHRGET
+        jsr FRMNUM
+:       jsr PUSHFAC             ; step
+        jsr SIGN
+        pha
+        lda CURLIN+1
+        pha
+        lda CURLIN
+        pha
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        lda #TK_FOR
+        pha
+        jmp NEWSTT
+
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
+
+        ORGAT $D995
+DATA:   jsr DATAN
+        .assert * = $D998, error, "ADDON"
+ADDON:  tya
+        clc
+        adc TXTPTR
+        sta TXTPTR
+        bcc CHKRTS
+        inc TXTPTR+1
+CHKRTS: rts
+        .assert * = $D9A3, error, "DATAN"
+DATAN:  ldx #':'
+        .byte $2C
+REMN:   ldx #0
+        stx CHARAC
+        ldy #0
+        sty ENDCHR
+@swap:  lda ENDCHR
+        ldx CHARAC
+        sta CHARAC
+        stx ENDCHR
+@scan:  lda (TXTPTR),y
+        beq @ret
+        cmp ENDCHR
+        beq @ret
+        iny
+        cmp #'"'
+        bne @scan
+        beq @swap
+@ret:   rts
+
+; ---------------------------------------------------------------------------
+; Flow statements.
+
+
+; ---------------------------------------------------------------------------
+; INPUT, READ, GET.
+INPUT:  jsr ERRDIR
+        cmp #'"'
+        bne @q
+        jsr TERM                ; the prompt text
+        jsr STRPRT
+        lda #';'
+        jsr SYNCHR
+        lda #$80                ; GETLN then shows no prompt of its own
+        bra @in
+@q:     lda #'?' | $80
+@in:    sta PROMPT
+        jsr INLINE
+        stz INPFLG
+INPUT2: lda #','                ; the byte before the line: a separator
+        sta IN-1
+        lda #<(IN - 1)
+        sta INPTR
+        lda #>(IN - 1)
+        sta INPTR+1
+        jmp RDVARS
+
+READ:   lda #$98
+        sta INPFLG
+        lda DATPTR
+        sta INPTR
+        lda DATPTR+1
+        sta INPTR+1
+RDVARS: jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        lda INTFLG
+        pha
+        lda INPTR
+        sta TXTPTR
+        lda INPTR+1
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        beq @item
+        bit INPFLG
+        bmi @data
+        lda #'?' | $80          ; more wanted: "??"
+        sta PROMPT
+        jsr OUTDO
+        jsr INLINE
+        jsr SETIN
+        bra @item
+@data:  jsr FNDDATA
+@item:  jsr CHRGET
+        bit VALTYP
+        bmi @str
+        jsr FIN
+        jsr CHRGOT
+        beq :+
+        cmp #','
+        bne @bad
+:       pla
+        sta INTFLG
+        jsr LETNUM
+        bra @next
+@str:   ldx #','
+        stx CHARAC
+        ldx #':'
+        stx ENDCHR
+        cmp #'"'
+        bne :+
+        sta CHARAC              ; quoted: only the closing quote ends it
+        sta ENDCHR
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda TXTPTR
+        ldy TXTPTR+1
+        jsr STRLT2
+        jsr TXTEND
+        pla
+        jsr LETSTR
+@next:  lda TXTPTR
+        sta INPTR
+        lda TXTPTR+1
+        sta INPTR+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #','
+        bne @done
+        jsr CHRGET
+        jmp RDVARS
+@done:  lda INPTR
+        ldy INPTR+1
+        bit INPFLG
+        bpl @extra
+        sta DATPTR
+        sty DATPTR+1
+        rts
+@extra: rts
+@bad:   bit INPFLG
+        bmi @rdbad
+        bit ERRFLG
+        bpl :+
+        ldx #E_INPUT
+        jmp ERROR
+:       ldx REMSTK              ; the whole INPUT again
+        txs
+        lda OLDTXT
+        sta TXTPTR
+        lda OLDTXT+1
+        sta TXTPTR+1
+        jmp NEWSTT
+@rdbad: lda DATLIN
+        sta CURLIN
+        lda DATLIN+1
+        sta CURLIN+1
+        jmp SNERR
+
+
+; RETURN, and POP: the same GOSUB frame dropped, without going back.
+POP:    sec
+        .byte $24               ; skips the CLC
+RETURN: clc
+        ror COUNT
+        lda #$FF                ; no FOR matches: skip them all
+        sta FORPNT+1
+        pla
+        pla
+        jsr FNDFOR
+        txs
+        cmp #TK_GOSUB
+        beq :+
+        ldx #E_RETURN
+        jmp ERROR
+:       bit COUNT
+        bpl :+
+        pla
+        pla
+        pla
+        pla
+        pla
+        jmp NEWSTT
+:       pla
+        pla
+        sta CURLIN
+        pla
+        sta CURLIN+1
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        jsr DATA                ; past the rest of the GOSUB statement
+        jmp NEWSTT
+
+        ORGAT $DAFB
+CRDO:   lda #$0D
+        jmp OUTDO
+
+
+; Take the string FAC points at (it must be one); see FRETMP.
+FREFAC: jsr CHKSTR
+        lda FACMO
+        ldy FACLO
+; The descriptor at Y,A: A = length (Z set for none), INDEX = its text. A
+; temporary is given back, and its space too when it is the lowest string.
+FRETMP: jsr POPTMP
+        bcc @read
+        ldy #1                  ; popped: is its text at FRETOP?
+        lda (INDEX),y
+        cmp FRETOP
+        bne @read
+        iny
+        lda (INDEX),y
+        cmp FRETOP+1
+        bne @read
+        lda (INDEX)
+        clc
+        adc FRETOP
+        sta FRETOP
+        bcc @read
+        inc FRETOP+1
+@read:  ldy #1
+        lda (INDEX),y
+        tax
+        iny
+        lda (INDEX),y
+        pha
+        lda (INDEX)
+        stx INDEX
+        ply
+        sty INDEX+1
+        tay
+        rts
+; Give back the descriptor at Y,A if it is the newest temporary (C set).
+; INDEX = the descriptor.
+POPTMP: sta INDEX
+        sty INDEX+1
+        cpy #0
+        bne @no
+        lda TEMPPT
+        sec
+        sbc #3
+        cmp INDEX
+        bne @no
+        sta TEMPPT
+        sbc #3
+        sta LASTPT
+        sec
+        rts
+@no:    clc
+        rts
+
+
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
+
+        ORGAT $DB5C
+; One character to COUT: bit 7 set, FLASH's bit added to printing ones.
+OUTDO:  ora #$80
+        cmp #$A0
+        bcc :+
+        ora FLASHBIT
+:       jsr COUT
+        and #$7F
+        rts
+
+
+OPPREC: .byte $79, $79, $7B, $7B, $7F, $50, $46, $64, $64, $64
+RELBIT: .byte 1, 2, 4
+RELMASK: .byte 1, 2, 4          ; left > right, equal, left < right
+OPJMP:  .word FADDT, FSUBT, FMULTT, FDIVT, FPWRT
+
+
+ONERR:  lda #TK_GOTO
+        jsr SYNCHR
+        lda TXTPTR
+        sta TXTPSV
+        lda TXTPTR+1
+        sta TXTPSV+1
+        lda CURLIN
+        sta CURLSV
+        lda CURLIN+1
+        sta CURLSV+1
+        lda #$80
+        sta ERRFLG
+        jmp REM
+
+
+; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
+ON:     jsr GETBYT
+        pha                     ; the GOTO or GOSUB token
+        stx COUNT               ; 0 runs off the list's end
+@next:  jsr CHRGET              ; past the token or a comma
+        dec COUNT
+        beq @go
+        jsr LINGET
+        jsr CHRGOT
+        cmp #','
+        beq @next
+@out:   pla
+        jmp DATA
+@go:    pla
+        cmp #TK_GOSUB
+        bne :+
+        jmp GOSUB
+:       jsr CHRGOT
+        jmp GOTO
+
+
+; GETLN with the line stripped to 7 bits and ended by 0 instead of CR.
+INLINE: jsr GETLN
+        ldy #0
+@l:     lda IN,y
+        and #$7F
+        cmp #$0D
+        bne :+
+        lda #0
+:       sta IN,y
+        beq @r
+        iny
+        bne @l
+@r:     rts
+
+
 ; Dispatch: A = CHRGOT's character, flags as it left them.
 EXECUTE:
         beq @r
@@ -1861,6 +1662,244 @@ EXECUTE:
         jmp LET
 @syn:   jmp SNERR
 @r:     rts
+
+
+; After a string item: TXTPTR past its text and a closing quote.
+TXTEND: lda DSCTMP
+        clc
+        adc INDEX
+        sta TXTPTR
+        lda INDEX+1
+        adc #0
+        sta TXTPTR+1
+        jsr CHRGOT
+        cmp #'"'
+        bne :+
+        jsr CHRGET
+:       rts
+
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+
+; A fresh copy of the string FAC points at (A = its length, not 0) in
+; string space: DSCTMP describes it; a temporary is given back.
+COPYSTR:
+        jsr STRSPA
+        lda FACMO
+        ldy FACLO
+        jsr FRETMP
+        pha
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        pla
+        jmp MOVSTR
+
+
+; The string FAC points at, through OUTDO.
+STRPRT: jsr FREFAC
+        tax
+        ldy #0
+        inx
+@l:     dex
+        beq @r
+        lda (INDEX),y
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDN:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
+
+; GOTO: LINNUM from the text; forward from this line when it lies ahead.
+GOTO:   jsr LINGET
+        jsr FNDLIN
+        bcs :+
+        jmp UNDSTM
+:       lda LOWTR
+        sbc #1
+        sta TXTPTR
+        lda LOWTR+1
+        sbc #0
+        sta TXTPTR+1
+        rts
+
+
+; Copy A bytes from INDEX to DEST; DEST moves past them.
+MOVSTR: tax
+        beq @r
+        ldy #0
+:       lda (INDEX),y
+        sta (DEST),y
+        iny
+        dex
+        bne :-
+        tya
+        clc
+        adc DEST
+        sta DEST
+        bcc @r
+        inc DEST+1
+@r:     rts
+
+; ---------------------------------------------------------------------------
+; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
+; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
+; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
+
+CONT:   pla
+        pla
+        ldy OLDTXT+1
+        bne :+
+        ldx #E_CONT
+        jmp ERROR
+:       lda OLDTXT
+        sta TXTPTR
+        sty TXTPTR+1
+        lda OLDLIN
+        sta CURLIN
+        lda OLDLIN+1
+        sta CURLIN+1
+        jmp NEWSTT
+
+
+FLASH:  ldx #$7F
+        lda #$40
+        bne SETFLG
+NORMAL:
+NORMAL_impl:
+        ldx #$FF
+        .byte $2C               ; skips the LDX
+INVERSE:
+        ldx #$3F
+        lda #0
+SETFLG: stx INVFLG
+        sta FLASHBIT
+        rts
+
+
+; Error: "?" text " ERROR", the bell, then the line when running.
+ERRMSG: jsr CRDO
+        lda #'?'
+        jsr OUTDO
+        jsr PRMSG
+        ldx #MSG_ERROR
+        jsr PRMSG
+        jsr BELL
+        jmp ERRIN
+
+; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
+
+DIM:    lda #$80
+        sta DIMFLG
+        jsr PTRGET
+        stz DIMFLG
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr CHRGET
+        bra DIM
+:       rts
+
+
+; The zero-ended text at Y,A (low in A).
+STROUT: sta INDEX
+        sty INDEX+1
+        ldy #0
+@l:     lda (INDEX),y
+        beq @r
+        jsr OUTDO
+        iny
+        bne @l
+@r:     rts
+
+
+
+CHR:    jsr CONINT
+        phx
+        lda #1
+        jsr STRSPA
+        pla
+        sta (FRESPC)
+        jmp PUTNEW
+
+
+; A = the size of one element: 5 real, 3 string, 2 integer.
+ESIZE:  lda #5
+        ldx VALTYP
+        bpl :+
+        lda #3
+:       bit INTFLG
+        bpl :+
+        lda #2
+:       rts
+
+
+; PR# and IN#: the monitor takes the slot modulo 8.
+PRNUM:  jsr GETBYT
+        txa
+        jmp OUTPORT
+INNUM:  jsr GETBYT
+        txa
+        jmp INPORT
+
+
+; The program's end (VARTAB and PRGEND) := Y,A.
+SETEND: sta VARTAB
+        sta PRGEND
+        sty VARTAB+1
+        sty PRGEND+1
+        rts
+
+
+PEEK:   jsr GETADR
+        lda (LINNUM)
+        tay
+        jmp SNGFLT
+
+
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
+        rts
+NOTRACE:
+        lsr TRCFLG
+        rts
 
         ORGAT $DD67
 FRMNUM: jsr FRMEVL
@@ -1968,65 +2007,73 @@ ELOOP:  jsr CHRGOT
         jmp ELOOP
 
 
-; NEXT [v[,w...]]: frame at S+1: token, var, TXTPTR, CURLIN, step's sign,
-; step (5), limit (5).
-NEXT:   pla
-        pla
-        jsr CHRGOT
-NEXT1:  bne @var
-        stz FORPNT+1
-        bra @find
-@var:   jsr PTRGET
-        sta FORPNT
-        sty FORPNT+1
-@find:  jsr FNDFOR
-        cmp #TK_FOR
-        beq :+
-        ldx #E_NEXT
-        jmp ERROR
-:       txs
-        stx LASTOP
-        lda $0102,x
-        ldy $0103,x
-        sta FORPNT
-        sty FORPNT+1
-        jsr MOVFM
-        lda LASTOP
-        clc
-        adc #$09
-        ldy #$01
-        jsr FADD
-        ldx FORPNT
-        ldy FORPNT+1
-        jsr MOVMF
-        lda LASTOP
-        clc
-        adc #$0E
-        ldy #$01
-        jsr FCOMP
-        ldx LASTOP
-        cmp $0108,x
-        beq @done
-        lda $0104,x
-        sta TXTPTR
-        lda $0105,x
-        sta TXTPTR+1
-        lda $0106,x
-        sta CURLIN
-        lda $0107,x
-        sta CURLIN+1
-        jmp NEWSTT
-@done:  txa
-        clc
-        adc #18
-        tax
-        txs
-        jsr CHRGOT
+; ---------------------------------------------------------------------------
+; PRINT.
+PRINT:  bne PRINT1
+        jmp CRDO
+PRINT1: beq @ret
+        cmp #TK_TAB
+        beq @tab
+        cmp #TK_SPC
+        beq @tab
         cmp #','
-        bne :+
+        beq @comma
+        cmp #';'
+        beq @semi
+        jsr FRMEVL
+        bit VALTYP
+        bmi @str
+        jsr FOUT
+        jsr STROUT
+        bra @item
+@str:   jsr STRPRT
+@item:  jsr CHRGOT
+        bne PRINT1
+        jmp CRDO
+@comma: lda CH
+        cmp #24
+        bcc :+
+        jsr CRDO
+        bra @semi
+:       lda #' '
+        jsr OUTDO
+        lda CH
+        and #$0F
+        bne :-
+@semi:  jsr CHRGET
+        bra PRINT1
+@tab:   pha
         jsr CHRGET
-        bra NEXT1
-:       jmp NEWSTT
+        jsr GETBYT
+        lda #')'
+        jsr SYNCHR
+        pla
+        cmp #TK_SPC
+        beq @spc
+        dex                     ; TAB(n): to column n-1, never back
+        txa
+        sec
+        sbc CH
+        bcc @sp2
+        beq @sp2
+        tax
+@spc:   inx
+@sp:    dex
+        beq @sp2
+        lda #' '
+        jsr OUTDO
+        bra @sp
+@sp2:   jsr CHRGOT
+        bra PRINT1
+@ret:   rts
+
+
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
+        sta TXTPTR
+        lda #>(IN - 1)
+        sta TXTPTR+1
+        rts
 
         ORGAT $DEB2
 PARCHK: jsr CHKOPN
@@ -2143,7 +2190,7 @@ FUNC:   cmp #TK_SCRN
         jmp CHKNUM
 @s:     jmp CHKSTR
 
-FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USR-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
+FNTAB:  .word FN_SGN-1, FN_INT-1, FN_ABS-1, USRVEC-1, FRE-1, FN_SCRN-1, PDL-1, POS-1
         .word FN_SQR-1, FN_RND-1, FN_LOG-1, FN_EXP-1, FN_COS-1, FN_SIN-1, FN_TAN-1, FN_ATN-1
         .word PEEK-1, LEN-1, STR-1, VAL-1, ASC-1, CHR-1
 
@@ -2176,20 +2223,23 @@ PTRGET: jsr PTRNAM
 
 ; ISLETC at $E07D; the cold start sits in between.
 
-NORMAL:
-NORMAL_impl:
-        ldx #$FF
-        lda #0
-        bra SETFLG
-INVERSE:
-        ldx #$3F
-        lda #0
-        bra SETFLG
-FLASH:  ldx #$7F
-        lda #$40
-SETFLG: stx INVFLG
-        sta FLASHBIT
-        rts
+; RESUME: back to the start of the statement that failed.
+RESUME:
+RESUME_impl:
+        lda ERRLIN
+        sta CURLIN
+        lda ERRLIN+1
+        sta CURLIN+1
+        lda ERRPOS
+        sta TXTPTR
+        lda ERRPOS+1
+        sta TXTPTR+1
+; CALL -3288 comes in here: the stack as the last error found it.
+STKRST_impl:
+        ldx ERRSTK
+        txs
+        jmp NEWSTT
+
 
         ORGAT $E000
 BASIC:  jmp COLD
@@ -2227,42 +2277,41 @@ COLD:   cld
         sta TXTTAB
         lda #$08
         sta TXTTAB+1
-        jsr NORMAL
-        jsr SCRTCH
-        jmp RESTRT
+        jmp COLD2
 
 
-; From TXTPTR (a ":" or a line's 0) to the next DATA statement: TXTPTR at
-; its token, DATLIN its line.
-FNDDATA:
-@l:     lda (TXTPTR)
-        bne @stmt
-        ldy #2
-        lda (TXTPTR),y
+; Token A as " WORD ".
+PRTOKEN:
+        sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @pr
+:       lda (INDEX)
+        inc INDEX
         bne :+
-        ldx #E_DATA
-        jmp ERROR
-:       iny
-        lda (TXTPTR),y
-        sta DATLIN
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@pr:    lda #' '
+        jsr OUTDO
+        ldy #0
+:       lda (INDEX),y
+        pha
+        jsr OUTDO
         iny
-        lda (TXTPTR),y
-        sta DATLIN+1
-        jsr ADDON
-@stmt:  jsr CHRGET
-        cmp #TK_DATA
-        beq :+
-        jsr DATA
-        bra @l
-:       rts
+        pla
+        bpl :-
+        lda #' '
+        jmp OUTDO
 
-
-; CALL -3288: the stack as the last error found it.
-STKRST_impl:
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
+; ---------------------------------------------------------------------------
+; Signed Y (low), A (high) into FAC.
         ORGAT $E07D
 ; C set when A is a letter.
 ISLETC: cmp #'A'
@@ -2350,116 +2399,161 @@ AYINT:  lda FAC
 :       jmp QINT
 
 
-PTRFND: ldx SUBFLG
-        stz SUBFLG
-        cmp #'('
-        bne @simple
-        cpx #0
-        bne @simple             ; not for FOR, DEF and FN names
-        jmp ARRAY
-@simple:
-        lda VARTAB
-        ldy VARTAB+1
-@look:  sta LOWTR
-        sty LOWTR+1
-        cpy ARYTAB+1
+; ---------------------------------------------------------------------------
+; END, STOP, BREAK.
+STOP:   sec
+        .byte $24               ; skips the CLC
+END:    clc
+ENDSTP: php
+        ldx CURLIN+1
+        inx
+        beq :+
+        lda TXTPTR              ; CONT goes on from here
+        sta OLDTXT
+        lda TXTPTR+1
+        sta OLDTXT+1
+        lda CURLIN
+        sta OLDLIN
+        lda CURLIN+1
+        sta OLDLIN+1
+:       plp
+        bcs :+
+        jmp RESTRT
+:       jsr CRDO
+        ldx #MSG_BREAK
+        jsr PRMSG
+ERRIN:  ldx CURLIN+1
+        inx
+        beq :+
+        ldx #MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+:       jmp RESTRT
+
+CTRLC:  bit KBDSTRB
+        ldx #E_CTRLC
+        bit ERRFLG
+        bpl STOP
+        ldy CURLIN+1
+        iny
+        beq STOP
+
+; ONERR: note where and why, then GOTO the ONERR line with the stack as it
+; was at the statement's start.
+HANDLERR:
+HANDLERR_impl:
+        stx ERRNUM
+        lda CURLIN
+        sta ERRLIN
+        lda CURLIN+1
+        sta ERRLIN+1
+        lda OLDTXT
+        sta ERRPOS
+        lda OLDTXT+1
+        sta ERRPOS+1
+        ldx REMSTK
+        stx ERRSTK
+        txs
+        lda #TEMPST
+        sta TEMPPT
+        lda TXTPSV
+        sta TXTPTR
+        lda TXTPSV+1
+        sta TXTPTR+1
+        lda CURLSV
+        sta CURLIN
+        lda CURLSV+1
+        sta CURLIN+1
+        jsr CHRGOT
+        jsr GOTO
+        jmp NEWSTT
+
+
+; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
+PTRNAM: jsr CHRGOT
+        jsr ISLETC
+        bcs :+
+        jmp SNERR
+:       sta VARNAM
+        ldx #0
+        stx VALTYP
+        stx INTFLG
+        stx VARNAM+1
+        jsr CHRGET
+        bcc @c2
+        jsr ISLETC
+        bcc @sfx
+@c2:    sta VARNAM+1
+:       jsr CHRGET              ; further letters and digits do not count
+        bcc :-
+        jsr ISLETC
+        bcs :-
+@sfx:   cmp #'$'
         bne :+
-        cmp ARYTAB
-        beq @new
-:       lda (LOWTR)
-        cmp VARNAM
-        bne @nx
-        ldy #1
-        lda (LOWTR),y
-        cmp VARNAM+1
-        beq @found
-@nx:    lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #7
-        bcc @look
-        iny
-        bra @look
-@new:  lda STREND              ; the arrays move up by an entry
-        sta HIGHTR
-        lda STREND+1
-        sta HIGHTR+1
-        lda STREND
-        clc
-        adc #7
-        sta HIGHDS
-        ldy STREND+1
-        bcc :+
-        iny
-:       sty HIGHDS+1
-        jsr BLTU
-        lda ARYTAB
-        clc
-        adc #7
-        sta ARYTAB
-        bcc :+
-        inc ARYTAB+1
-:       ldy #0
+        lda #$FF
+        sta VALTYP
+        bra @two
+:       cmp #'%'
+        bne @nosfx
+        lda #$80
+        sta INTFLG
+        ora VARNAM
+        sta VARNAM
+@two:   lda VARNAM+1
+        ora #$80
+        sta VARNAM+1
+        jsr CHRGET
+@nosfx: bit SUBFLG
+        bvc :+
+        pha
         lda VARNAM
-        sta (LOWTR),y
-        iny
-        lda VARNAM+1
-        sta (LOWTR),y
-        lda #0
-:       iny
-        sta (LOWTR),y
-        cpy #6
-        bne :-
-@found: lda LOWTR
-        ldy LOWTR+1
-        clc
-        adc #2
-        bcc @ret
-        iny
-@ret:   sta VARPNT
-        sty VARPNT+1
-        rts
-
-
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
-        bcc :+
-        inc DSCPTR+1
+        ora #$80
+        sta VARNAM
+        pla
 :       rts
 
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
-        lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
+
+; Operands on the stack: FAC packed (rounded), and back into FTEMP.
+PUSHFAC:
+        ldx #<FTEMP
+        ldy #>FTEMP
+        jsr MOVMF
+        ply                     ; the return address stays on top
+        plx
+        lda FTEMP+4
+        pha
+        lda FTEMP+3
+        pha
+        lda FTEMP+2
+        pha
+        lda FTEMP+1
+        pha
+        lda FTEMP
+        pha
+        phx
+        phy
+        rts
+POPFT:  ply
+        plx
+        pla
+        sta FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
 
 ; ---------------------------------------------------------------------------
-; Byte and address arguments.
+; Strings: temporaries, space, the collector.
+
 
 ; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
 UMUL:   lda #0
@@ -2492,56 +2586,73 @@ UMUL:   lda #0
 @ovf:   jmp MEMERR
 
 
-; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
-; FOR frames. X = the S that puts the frame found at S+1, A = its token.
-FNDFOR: tsx
-        inx
-        inx
-@loop:  cpx #$F8
-        bcs @none
-        lda $0101,x
-        cmp #TK_FOR
-        bne @r
-        lda FORPNT+1
-        beq @r0
-        cmp $0103,x
-        bne @skip
-        lda FORPNT
-        cmp $0102,x
-        beq @r0
-@skip:  txa
+; A line number at TXTPTR (CHRGOT's carry clear for a digit) into LINNUM;
+; 64000 and beyond are a SYNTAX ERROR.
+LINGET: ldx #0
+        stx LINNUM
+        stx LINNUM+1
+@l:     bcs @r
+        sbc #$2F                ; C clear: the digit's value
+        sta CHARAC
+        lda LINNUM+1
+        cmp #25
+        bcc :+
+        jmp SNERR
+:       lda LINNUM
+        ldy LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
         clc
-        adc #18
-        tax
-        bra @loop
-@none:  lda #0
-        rts
-@r0:    lda #TK_FOR
+        adc LINNUM
+        sta LINNUM
+        tya
+        adc LINNUM+1
+        sta LINNUM+1
+        asl LINNUM
+        rol LINNUM+1
+        lda LINNUM
+        clc
+        adc CHARAC
+        sta LINNUM
+        bcc :+
+        inc LINNUM+1
+:       jsr CHRGET
+        bra @l
 @r:     rts
 
 
-; ON n GOTO/GOSUB l1, l2, ...: the n-th line, or on past the statement.
-ON:     jsr GETBYT
-        pha                     ; the GOTO or GOSUB token
-        txa
-        beq @out
-        stx COUNT
-@next:  jsr CHRGET              ; past the token or a comma
-        dec COUNT
-        beq @go
-        jsr LINGET
-        jsr CHRGOT
-        cmp #','
-        beq @next
-@out:   pla
-        jmp DATA
-@go:    pla
-        cmp #TK_GOSUB
-        bne :+
-        jmp GOSUB
-:       jsr CHRGOT
-        jmp GOTO
+; Re-chain the line links from TXTTAB.
+LNKPRG: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
+:       lda (INDEX),y
+        beq :+
+        iny
+        bne :-
+:       iny
+        tya
+        clc
+        adc INDEX
+        pha
+        lda INDEX+1
+        adc #0
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
+@done:  rts
 
+; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
+; bytes (VARTAB as DOS set it), then the prompt.
 
 ; The array VARNAM from ARYTAB: C set and LOWTR at it, or C clear and LOWTR
 ; at STREND.
@@ -2577,59 +2688,11 @@ FINDARY:
 
 
 
-ONERR:  lda #TK_GOTO
-        jsr SYNCHR
-        lda TXTPTR
-        sta TXTPSV
-        lda TXTPTR+1
-        sta TXTPSV+1
-        lda CURLIN
-        sta CURLSV
-        lda CURLIN+1
-        sta CURLSV+1
-        lda #$80
-        sta ERRFLG
-        jmp REM
-
-
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
-
-
-PRNUM:  jsr SLOTNO
-        jmp OUTPORT
-INNUM:  jsr SLOTNO
-        jmp INPORT
-SLOTNO: jsr GETBYT
-        txa
-        cmp #8
-        bcc :+
-        jmp ILLQ
-:       rts
-
-
-CHR:    jsr CONINT
-        phx
-        lda #1
-        jsr STRSPA
-        pla
-        sta (FRESPC)
-        jmp PUTNEW
+; LOAD, SAVE, STORE, RECALL: no cassette, a SYNTAX ERROR. & is $03F5.
+TAPE    = SNERR
+AMPER   = $03F5
+REM:    jsr REMN
+        jmp ADDON
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -2846,11 +2909,9 @@ ARRAY:  stz COUNT
         rts
 
 
-POKE:   jsr GETNUM
-        txa
-        ldy #0
-        sta (LINNUM),y
-        rts
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
 
         ORGAT $E484
 GARBAG: lda MEMSIZ
@@ -2967,68 +3028,242 @@ GARBAG: lda MEMSIZ
 
 
 
-; Operands on the stack: FAC packed (rounded), and back into FTEMP.
-PUSHFAC:
-        ldx #<FTEMP
-        ldy #>FTEMP
-        jsr MOVMF
-        ply                     ; the return address stays on top
-        plx
-        lda FTEMP+4
+; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
+LRMID:  pha
+        jsr CHRGET
+        jsr CHKOPN
+        jsr FRMEVL
+        jsr CHKSTR
+        pla
+        tax
+        lda FACLO
         pha
-        lda FTEMP+3
-        pha
-        lda FTEMP+2
-        pha
-        lda FTEMP+1
-        pha
-        lda FTEMP
+        lda FACMO
         pha
         phx
-        phy
-        rts
-POPFT:  ply
-        plx
+        jsr COMBYTE
+        phx
+        ldx #255
+        jsr CHRGOT
+        cmp #','
+        bne :+
+        jsr COMBYTE
+:       jsr CHKCLS
+        stx TMPLEN              ; m
         pla
+        sta COUNT               ; n
+        pla
+        sta CPRTYP              ; the function
+        pla
+        sta LASTOP
+        pla
+        sta LASTOP+1
+        lda COUNT
+        bne :+
+        jmp ILLQ
+:       lda (LASTOP)            ; L
         sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
-        phx
-        phy
-        rts
+        ldy COUNT
+        ldx CPRTYP
+        cpx #TK_LEFT+2
+        bne @lr
+        dey                     ; MID$ starts at n-1
+        tya
+        bra @st
+@lr:    sty TMPLEN              ; LEFT$, RIGHT$ take n
+        lda #0
+        cpx #TK_LEFT
+        beq @st
+        lda FTEMP               ; RIGHT$ starts at L-n, or 0
+        sec
+        sbc COUNT
+        bcs @st
+        lda #0
+@st:    sta FTEMP+2
+        lda FTEMP               ; at most m, at most what is left
+        sec
+        sbc FTEMP+2
+        bcs :+
+        lda #0
+:       cmp TMPLEN
+        bcc :+
+        lda TMPLEN
+:       sta FTEMP+1
+@go:    lda FTEMP+1
+        jsr STRSPA
+        lda LASTOP
+        ldy LASTOP+1
+        jsr FRETMP
+        lda FRESPC
+        sta DEST
+        lda FRESPC+1
+        sta DEST+1
+        lda INDEX
+        clc
+        adc FTEMP+2
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       lda FTEMP+1
+        jsr MOVSTR
+        jmp PUTNEW
+
 
 ; ---------------------------------------------------------------------------
-; Strings: temporaries, space, the collector.
+; Assignment.
+LET:    jsr PTRGET
+        sta FORPNT
+        sty FORPNT+1
+        lda #TK_EQUAL
+        jsr SYNCHR
+        lda INTFLG
+        pha
+        lda VALTYP
+        pha
+        lda FORPNT+1
+        pha
+        lda FORPNT
+        pha
+        jsr FRMEVL
+        pla
+        sta FORPNT
+        pla
+        sta FORPNT+1
+        pla
+        asl a
+        jsr CHKVAL
+        pla
+        sta INTFLG
+        bcs LETSTR
+; FAC into the number at FORPNT (an integer when INTFLG says so).
+LETNUM: bit INTFLG
+        bmi :+
+        ldx FORPNT
+        ldy FORPNT+1
+        jmp MOVMF
+:       jsr AYINT
+        ldy #0
+        lda FACMO
+        sta (FORPNT),y
+        iny
+        lda FACLO
+        sta (FORPNT),y
+        rts
+
+; The string FAC points at into the descriptor at FORPNT: a temporary is
+; taken over, a variable's string is copied.
+LETSTR: lda FACLO
+        bne @copy
+        ldy #2                  ; text in pages 0-2 (input, FOUT) is copied
+        lda (FACMO),y
+        cmp #3
+        bcc @copy
+        jsr @put
+        lda FACMO
+        ldy FACLO
+        jmp POPTMP
+@copy:  lda (FACMO)
+        beq @put
+        jsr COPYSTR
+        ldy #2
+:       lda DSCTMP,y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
+@put:   ldy #2
+:       lda (FACMO),y
+        sta (FORPNT),y
+        dey
+        bpl :-
+        rts
 
 
-; The text at Y,A (low in A) up to a quote or 0 (STRLT2: up to CHARAC,
-; ENDCHR or 0) as a temporary; text in pages 0-2 is copied, text elsewhere
-; (the program) is pointed at. INDEX stays at the text, DSCTMP = length.
-STRLIT: ldx #'"'
-        stx CHARAC
-        stx ENDCHR
-STRLT2: sta INDEX
-        sty INDEX+1
-        ldy #$FF
+PTRFND: ldx SUBFLG
+        stz SUBFLG
+        cmp #'('
+        bne @simple
+        cpx #0
+        bne @simple             ; not for FOR, DEF and FN names
+        jmp ARRAY
+@simple:
+        lda VARTAB
+        ldy VARTAB+1
+@look:  sta LOWTR
+        sty LOWTR+1
+        cpy ARYTAB+1
+        bne :+
+        cmp ARYTAB
+        beq @new
+:       lda (LOWTR)
+        cmp VARNAM
+        bne @nx
+        ldy #1
+        lda (LOWTR),y
+        cmp VARNAM+1
+        beq @found
+@nx:    lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #7
+        bcc @look
+        iny
+        bra @look
+@new:  lda STREND              ; the arrays move up by an entry
+        sta HIGHTR
+        lda STREND+1
+        sta HIGHTR+1
+        lda STREND
+        clc
+        adc #7
+        sta HIGHDS
+        ldy STREND+1
+        bcc :+
+        iny
+:       sty HIGHDS+1
+        jsr BLTU
+        lda ARYTAB
+        clc
+        adc #7
+        sta ARYTAB
+        bcc :+
+        inc ARYTAB+1
+:       ldy #0
+        lda VARNAM
+        sta (LOWTR),y
+        iny
+        lda VARNAM+1
+        sta (LOWTR),y
+        lda #0
 :       iny
-        lda (INDEX),y
-        beq :+
-        cmp CHARAC
-        beq :+
-        cmp ENDCHR
+        sta (LOWTR),y
+        cpy #6
         bne :-
-:       sty DSCTMP
-@keep:  lda INDEX
-        sta DSCTMP+1
-        lda INDEX+1
-        sta DSCTMP+2
-        jmp PUTNEW
+@found: lda LOWTR
+        ldy LOWTR+1
+        clc
+        adc #2
+        bcc @ret
+        iny
+@ret:   sta VARPNT
+        sty VARPNT+1
+        rts
+
+
+COLD2:  jsr NORMAL
+        jsr SCRTCH
+        jmp RESTRT
+
+        ORGAT $E6F5
+GTBYTC: jsr CHRGET
+GETBYT: jsr FRMNUM
+        .assert * = $E6FB, error, "CONINT"
+CONINT: jsr AYINT
+        ldx FACMO
+        beq :+
+        jmp ILLQ
+:       ldx FACLO
+        jmp CHRGOT
 
 
 IF:     jsr FRMEVL
@@ -3052,169 +3287,6 @@ IF:     jsr FRMEVL
 @false: jmp REM
 
 
-CONT:   pla
-        pla
-        ldy OLDTXT+1
-        bne :+
-        ldx #E_CONT
-        jmp ERROR
-:       lda OLDTXT
-        sta TXTPTR
-        sty TXTPTR+1
-        lda OLDLIN
-        sta CURLIN
-        lda OLDLIN+1
-        sta CURLIN+1
-        jmp NEWSTT
-
-
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
-        bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
-
-
-; GOTO: LINNUM from the text; forward from this line when it lies ahead.
-GOTO:   jsr LINGET
-        jsr FNDLIN
-        bcs :+
-        jmp UNDSTM
-:       lda LOWTR
-        sbc #1
-        sta TXTPTR
-        lda LOWTR+1
-        sbc #0
-        sta TXTPTR+1
-        rts
-
-
-; After a string item: TXTPTR past its text and a closing quote.
-TXTEND: lda DSCTMP
-        clc
-        adc INDEX
-        sta TXTPTR
-        lda INDEX+1
-        adc #0
-        sta TXTPTR+1
-        jsr CHRGOT
-        cmp #'"'
-        bne :+
-        jsr CHRGET
-:       rts
-
-
-; RESUME: back to the start of the statement that failed.
-RESUME:
-RESUME_impl:
-        lda ERRLIN
-        sta CURLIN
-        lda ERRLIN+1
-        sta CURLIN+1
-        lda ERRPOS
-        sta TXTPTR
-        lda ERRPOS+1
-        sta TXTPTR+1
-        ldx ERRSTK
-        txs
-        jmp NEWSTT
-
-
-; Copy A bytes from INDEX to DEST; DEST moves past them.
-MOVSTR: tax
-        beq @r
-        ldy #0
-:       lda (INDEX),y
-        sta (DEST),y
-        iny
-        dex
-        bne :-
-        tya
-        clc
-        adc DEST
-        sta DEST
-        bcc @r
-        inc DEST+1
-@r:     rts
-
-; ---------------------------------------------------------------------------
-; Variables. PTRGET: the variable named at TXTPTR, found or made (made as
-; zero only to read it when SUBFLG has $20); VARPNT = Y,A = its value.
-; SUBFLG $80: no array (FOR, DEF's argument); $40: an FN name.
-
-; Error: "?" text " ERROR", the bell, then the line when running.
-ERRMSG: jsr CRDO
-        lda #'?'
-        jsr OUTDO
-        jsr PRMSG
-        ldx #MSG_ERROR
-        jsr PRMSG
-        lda #$87
-        jsr OUTDO
-        jmp ERRIN
-
-; Y,A (low in A) must stay below FRETOP; collect the strings once if not.
-
-DIM:    lda #$80
-        sta DIMFLG
-        jsr PTRGET
-        stz DIMFLG
-        jsr CHRGOT
-        cmp #','
-        bne :+
-        jsr CHRGET
-        bra DIM
-:       rts
-
-
-; The string FAC points at, through OUTDO.
-STRPRT: jsr FREFAC
-        tax
-        ldy #0
-        inx
-@l:     dex
-        beq @r
-        lda (INDEX),y
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
-
-; The zero-ended text at Y,A (low in A).
-STROUT: sta INDEX
-        sty INDEX+1
-        ldy #0
-@l:     lda (INDEX),y
-        beq @r
-        jsr OUTDO
-        iny
-        bne @l
-@r:     rts
-
-
-
-VTAB:   jsr GETBYT
-        dex
-        cpx #24
-        bcs :+
-        txa
-        jmp TABV
-:       jmp ILLQ
-
-
 FRE:    jsr GARBAG
         lda FRETOP
         sec
@@ -3223,68 +3295,6 @@ FRE:    jsr GARBAG
         lda FRETOP+1
         sbc STREND+1
         jmp GIVAYF
-
-
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
-
-
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
-
-        ORGAT $E6F5
-GTBYTC: jsr CHRGET
-GETBYT: jsr FRMNUM
-        .assert * = $E6FB, error, "CONINT"
-CONINT: jsr AYINT
-        ldx FACMO
-        beq :+
-        jmp ILLQ
-:       ldx FACLO
-        jmp CHRGOT
-
-
-; Token A as " WORD ".
-PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
-        jsr OUTDO
-        ldy #0
-:       lda (INDEX),y
-        pha
-        jsr OUTDO
-        iny
-        pla
-        bpl :-
-        lda #' '
-        jmp OUTDO
-
-; ---------------------------------------------------------------------------
-; Signed Y (low), A (high) into FAC.
-
-; The program's end (VARTAB and PRGEND) := Y,A.
-SETEND: sta VARTAB
-        sta PRGEND
-        sty VARTAB+1
-        sty PRGEND+1
-        rts
 
         ORGAT $E746
 GETNUM: jsr FRMNUM
@@ -3307,39 +3317,37 @@ GETADR: lda FAC
         rts
 
 
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
+; Find the FOR frame of FORPNT (any FOR when FORPNT+1 is 0), skipping other
+; FOR frames. X = the S that puts the frame found at S+1, A = its token.
+FNDFOR: tsx
+        inx
+        inx
+@loop:  cpx #$F8
+        bcs @none
+        lda $0101,x
+        cmp #TK_FOR
+        bne @r
+        lda FORPNT+1
+        beq @r0
+        cmp $0103,x
+        bne @skip
+        lda FORPNT
+        cmp $0102,x
+        beq @r0
+@skip:  txa
         clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
+        adc #18
         tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
+        bra @loop
+@none:  lda #0
+        rts
+@r0:    lda #TK_FOR
+@r:     rts
 
-; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
-; bytes (VARTAB as DOS set it), then the prompt.
 
-TAPE:   jmp SNERR               ; no cassette
-AMPER:  jmp $03F5
-REM:    jsr REMN
-        jmp ADDON
+STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
+        jsr STRLIT
+        lda DSCTMP
+        jsr COPYSTR
+        jmp PUTNEW
 

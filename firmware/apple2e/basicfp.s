@@ -17,11 +17,14 @@
 ; unpack the number at (Y,A) (A low) into ARG. Errors go to the
 ; interpreter's ERROR with the message offset in X.
 ;
-; Zero page used as scratch by every routine here (nothing in them lives
-; across calls, except the hi-res cells and the random seed): INDEX $5E-$5F,
-; RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2 $98-$9C, FAC $9D-$A2,
-; $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; hi-res also $1A-$1D and $26-$27.
-; FOUT builds its text at $0100.
+; Zero page used as scratch (nothing in it lives from one call to the
+; next): INDEX $5E-$5F, RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2
+; $98-$9C, FAC $9D-$A2, $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; the
+; graphics also $1A-$1C and GBASL/H $26-$27. Kept between calls: the random
+; state $CA-$CD, and the hi-res cells where programs look for them: the last
+; point $E0-$E2, HCOLOR's byte $E4, its byte column $E5, the page $E6 ($20
+; or $40), SCALE $E7, the shape table's address $E8-$E9, DRAW's collision
+; count $EA, ROT $F9. FOUT builds its text at $0100.
 
         .setcpu "65C02"
 
@@ -158,6 +161,9 @@ MIXSET  = $C053
 LOWSCR  = $C054
 HISCR   = $C055
 HIRES   = $C057
+SETSLOTCXROM = $C006
+SETINTCXROM  = $C007
+RDCXROM = $C015
 
 ; Place the next byte at addr, filling the gap; fail if code has run past it.
 .macro  FPAT addr
@@ -1841,20 +1847,8 @@ ST_HGR2:
         lda HISCR
 hgr1:   lda HIRES
         lda TXTCLR
-; Clear the page at HPAG to black.
-HCLR:   lda HPAG
-        sta INDEX+1
-        stz INDEX
-        ldx #$20
-        lda #0
-        tay
-hcl1:   sta (INDEX),y
-        iny
-        bne hcl1
-        inc INDEX+1
-        dex
-        bne hcl1
-        rts
+        ldx #HX_CLR
+        bra HCALL
 
 ST_HCOLOR:
         jsr GETBYT
@@ -1891,13 +1885,13 @@ ST_HPLOT:
         jsr GETXY
         jsr MOVETO
         stz HMODE
-        jsr HDOT
+        jsr XHDOT
 hp1:    jsr CHRGOT
         cmp #TOK_TO
         bne hp9
 hp2:    jsr CHRGET
         jsr GETXY
-        jsr HLINETO
+        jsr XHLINE
         bra hp1
 hp9:    rts
 
@@ -1908,6 +1902,101 @@ MOVETO: lda NEWXL
         sta HPOSXH
         lda NEWY
         sta HPOSY
+        rts
+
+; The dot plotting, line drawing, page clearing and shape drawing run in
+; the internal ROM: they touch only the zero page, the hi-res page and the
+; shape table, and raise no error, so INTCXROM is never left on. HCALL
+; turns it on around the routine X names and back as the caller had it.
+XHDOT:  ldx #HX_DOT
+        bra HCALL
+XHLINE: ldx #HX_LINE
+HCALL:  bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr hcall2
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
+hcall2: jmp (HXTAB,x)
+
+; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB).
+ST_XDRAW:
+        lda #$C0
+        .byte $2C               ; BIT abs: skips the next LDA
+ST_DRAW:
+        lda #$40
+        pha
+        jsr GETBYT
+        phx
+        jsr CHRGOT
+        cmp #TOK_AT
+        bne dr1
+        jsr CHRGET
+        jsr GETXY
+        jsr MOVETO
+dr1:    plx
+        pla
+        sta HMODE
+        txa
+        beq IQERR3
+        lda (SHAPETB)           ; number of shapes in the table
+        stx STICKY
+        cmp STICKY
+        bcc IQERR3
+        txa
+        ldx #HX_DRAW
+        bra HCALL
+IQERR3: jmp IQERR
+
+; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
+; interpreter's other cassette statements give.
+ST_SHLOAD:
+        ldx #ERR_SYNTAX
+        jmp ERROR
+
+
+; FAC := 10 FAC + the digit in A.
+FDIGIT: and #$0F
+        pha
+        jsr MUL10
+        jsr MOV1F
+        pla
+        jsr FLOAT
+        lda #<TEMP1
+        ldy #>TEMP1
+        jmp FADD
+
+; The end of the area is the interpreter's (BASIC3); GETARYPT stays at
+; its address.
+        .segment "BASIC2E"
+        .org $F7D9
+        jmp GETARYPT_impl
+
+; ---- internal ROM ($CB80-): the graphics leaf code --------------------------
+
+        .segment "BASICX"
+        .org $CB80
+HX_DOT  = 0
+HX_LINE = 2
+HX_CLR  = 4
+HX_DRAW = 6
+HXTAB:  .word HDOT, HLINETO, HCLR, DRAWSH
+
+; Clear the page at HPAG to black.
+HCLR:   lda HPAG
+        sta INDEX+1
+        stz INDEX
+        ldx #$20
+        lda #0
+        tay
+hcl1:   sta (INDEX),y
+        iny
+        bne hcl1
+        inc INDEX+1
+        dex
+        bne hcl1
         rts
 
 ; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
@@ -2187,31 +2276,8 @@ shv6:   plx
 OCTX:   .byte 0, 1, 1, 1, 0, $FF, $FF, $FF
 OCTY:   .byte $FF, $FF, 0, 1, 1, 1, 0, $FF
 
-; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB).
-ST_XDRAW:
-        lda #$C0
-        .byte $2C               ; BIT abs: skips the next LDA
-ST_DRAW:
-        lda #$40
-        pha
-        jsr GETBYT
-        phx
-        jsr CHRGOT
-        cmp #TOK_AT
-        bne dr1
-        jsr CHRGET
-        jsr GETXY
-        jsr MOVETO
-dr1:    plx
-        pla
-        sta HMODE
-        txa
-        beq IQERR3
-        lda (SHAPETB)           ; number of shapes in the table
-        stx STICKY
-        cmp STICKY
-        bcc IQERR3
-        txa                     ; (SHAPEL),Y -> the offset of shape n
+; Shape A of the table at (SHAPETB), its number checked.
+DRAWSH: ; (SHAPEL),Y -> the offset of shape n
         asl a
         tay
         lda SHAPETB+1
@@ -2265,26 +2331,3 @@ dr4:    inc SHAPEL
         inc SHAPEH
         bra dr3
 dr9:    rts
-IQERR3: jmp IQERR
-
-; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
-; interpreter's other cassette statements give.
-ST_SHLOAD:
-        ldx #ERR_SYNTAX
-        jmp ERROR
-
-
-; FAC := 10 FAC + the digit in A.
-FDIGIT: and #$0F
-        pha
-        jsr MUL10
-        jsr MOV1F
-        pla
-        jsr FLOAT
-        lda #<TEMP1
-        ldy #>TEMP1
-        jmp FADD
-
-        FPAT $F7D9
-        jmp GETARYPT_impl
-

@@ -181,6 +181,9 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"PRINT \"A\",\"B\"", {"A               B"}},
       {"PRINT SPC(3);\"X\";TAB(8);\"Y\"", {"   X   Y"}},
       {"PRINT PEEK(103)+PEEK(104)*256", {"2049"}},
+      {"POKE 768,77:PRINT PEEK(768);PEEK(-16384)<128", {"771"}},
+      {"PRINT STR$(12)+STR$(-3)+STR$(.5)", {"12-3.5"}},
+      {"PRINT 1;:HTAB 10:PRINT 2;POS(0)", {"1        210"}},
       {"PRINT 1:PRINT 2", {"1", "2"}},
       {"PRINT", {""}},
       {"PRINT FOO", {"0"}},
@@ -237,6 +240,7 @@ TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
       {{"10 ON 2 GOTO 20,30:PRINT \"X\"", "20 PRINT \"A\":END", "30 PRINT \"B\":ON 1 GOSUB 50:ON 3 GOSUB 50",
         "40 ON 0 GOTO 20:PRINT \"C\":END", "50 PRINT \"S\";:RETURN"},
        {"B", "SC"}},
+      {{"10 GOSUB 20:PRINT \"X\"", "20 POP:PRINT \"P\":RETURN"}, {"P", "", "?RETURN WITHOUT GOSUB ERROR IN 20"}},
       {{"10 FOR I=1 TO 3:CLEAR:NEXT"}, {"", "?NEXT WITHOUT FOR ERROR IN 10"}},  // the prompt cell is not "]" while running
       {{"10 A$=\"X\":FOR I=1 TO 5:A$=A$+A$:NEXT:PRINT LEN(A$);FRE(0)<0"}, {"321"}},  // above 32K, FRE is negative
   };
@@ -301,6 +305,44 @@ TEST_F(Program, TraceSetsItsFlagAndMarksEachStatement) {
   ASSERT_TRUE(line("NOTRACE"));
   EXPECT_EQ(peek(0xF2) & 0x80, 0);
   EXPECT_EQ(A2_ROM[0xD810 - 0xC000], 0x20) << "JSR";
+}
+
+// BASIC.SYSTEM's per-statement hook: with TRCFLG on, its CSW hook sees the
+// "#" printed by the JSR whose return is $D812, steps TXTPTR onto the
+// statement, resets S from REMSTK and runs the statement through $D820.
+TEST_F(Program, StatementHookAtD812RunsEachStatementThroughD820) {
+  const uint8_t hook[] = {
+      0xC9, 0xA3,              // CMP #'#'
+      0xD0, 0x28,              // BNE out
+      0xBA,                    // TSX
+      0xBD, 0x03, 0x01,        // LDA $0103,X
+      0xC9, 0x12,              // CMP #$12
+      0xD0, 0x20,              // BNE out
+      0xBD, 0x04, 0x01,        // LDA $0104,X
+      0xC9, 0xD8,              // CMP #$D8
+      0xD0, 0x19,              // BNE out
+      0xEE, 0xC0, 0x03,        // INC $03C0: statements seen
+      0xE6, 0xB8, 0xD0, 0x02,  // INC TXTPTR
+      0xE6, 0xB9,              //
+      0xA9, 0xFF, 0x85, 0x33,  // LDA #$FF / STA $33
+      0xA6, 0xF8, 0x9A,        // LDX REMSTK / TXS
+      0xA0, 0x00,              // LDY #0
+      0xB1, 0xB8,              // LDA (TXTPTR),Y
+      0xC9, 0x3A,              // CMP #':'
+      0x4C, 0x20, 0xD8,        // JMP $D820
+      0x4C, 0xF0, 0xFD};       // out: JMP COUT1
+  static_assert(sizeof hook == 47, "the branches reach the last JMP");
+  for (size_t i = 0; i < sizeof hook; ++i) poke(uint16_t(0x0300 + i), hook[i]);
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 FOR I=1 TO 3:GOSUB 30:NEXT:PRINT \"D\";S"));
+  ASSERT_TRUE(line("20 END"));
+  ASSERT_TRUE(line("30 S=S+I:RETURN"));
+  poke(0x03C0, 0);
+  poke(0xF2, 0xA5);       // TRACE on, as BASIC.SYSTEM keeps it
+  pokew(CSW, 0x0300);
+  EXPECT_EQ(run("RUN"), std::vector<std::string>({"D6"})) << a2test::dump();
+  // FOR once; GOSUB, line 30's two and NEXT three times each; PRINT; END.
+  EXPECT_EQ(peek(0x03C0), 1 + 3 * 4 + 1 + 1) << "statements that went through the hook";
 }
 
 // What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it

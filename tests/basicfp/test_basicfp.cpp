@@ -1202,6 +1202,14 @@ TEST_F(Basic, PrintShowsApplesoftNumbers) {
   for (const auto &c : cases) EXPECT_EQ(print(std::string("PRINT ") + c.expr), c.text) << c.expr;
 }
 
+TEST_F(Basic, AProgramPrintsATableOfRoots) {
+  EXPECT_TRUE(type("NEW\r10 HOME\r20 FOR I = 1 TO 10\r30 PRINT SQR(I)\r40 NEXT I\rRUN\r"));
+  const char *roots[] = {"1",          "1.41421356", "1.73205081", "2",          "2.23606798",
+                         "2.44948974", "2.64575131", "2.82842712", "3",          "3.16227766"};
+  const std::vector<std::string> rows = a2test::screen();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(rows[size_t(i)], roots[i]) << a2test::dump();
+}
+
 TEST_F(Basic, NumericErrorsHaveTheirMessages) {
   EXPECT_EQ(error_of("PRINT SQR(-1)"), "?ILLEGAL QUANTITY ERROR");
   EXPECT_EQ(error_of("PRINT 1/0"), "?DIVISION BY ZERO ERROR");

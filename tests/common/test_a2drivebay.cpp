@@ -237,3 +237,29 @@ TEST(DropTarget, BySizeNameAndShift) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track the machine wrote in a form of its own cannot go into a .dsk: the
+// save is refused, the file left as it was, and the message offers the
+// kinds that hold it.
+TEST_F(Disks, TrackOfItsOwnRefusedAsSectorsWithAReason) {
+  const std::string path = make_image("own.dsk", A2_DISK_DSK_SIZE, 0x22);
+  std::string err;
+  ASSERT_TRUE(a2_bay_insert(0, path.c_str(), false, err)) << err;
+  a2_disk_memacc(0xC0EA, 0);
+  a2_disk_memacc(0xC0EF, 0xFF);  // write mode
+  for (int i = 0; i < 7000; i++) {
+    a2_disk_memacc(0xC0ED, static_cast<unsigned char>(0x96 + (i % 3)));
+    a2_disk_memacc(0xC0EC, 0);
+  }
+  a2_disk_memacc(0xC0EE, 0);
+  EXPECT_FALSE(a2_bay_save(0));
+  const std::string why = a2_bay_save_failure(0);
+  EXPECT_NE(why.find(".nib"), std::string::npos) << why;
+  EXPECT_NE(why.find(".woz"), std::string::npos) << why;
+  EXPECT_EQ(read_file(path), std::vector<unsigned char>(A2_DISK_DSK_SIZE, 0x22));
+  EXPECT_EQ(A2_DISK_DIRTY[0], 1);
+}
+
+}  // namespace

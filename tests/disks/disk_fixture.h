@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "a2image.h"
+#include "tools/a2convert.h"
 #include "a2test.h"
 #include "tests/disk_power_on.h"
 
@@ -19,10 +21,13 @@ using a2test::Bytes;
 
 inline std::string built(const char *name) { return std::string(A2_BIN_DIR) + "/" + name; }
 
-// Runs the built converter; true when it succeeds.
+// Converts with the converter's own code (tools/a2convert), as a2conv does;
+// true when it succeeds.
 inline bool convert(const std::string &in, const std::string &out) {
-    const std::string cmd = "'" + built("a2conv") + "' '" + in + "' '" + out + "' 2>/dev/null";
-    return std::system(cmd.c_str()) == 0;
+    std::string err;
+    const bool ok = a2_convert(in.c_str(), out.c_str(), err);
+    if (!ok) std::fprintf(stderr, "convert: %s\n", err.c_str());
+    return ok;
 }
 
 inline uint32_t le32(const Bytes &b, size_t at) {

@@ -210,6 +210,7 @@ TEST_F(Woz, WrittenSectorReadsBackAndSaves) {
     EXPECT_EQ(Bytes(back, back + 343), Bytes(nib, nib + 343));
     a2_write_disk(0);
     EXPECT_EQ(A2_DISK_DIRTY[0], 0);
+    a2_eject_disk(0);  // the file goes to the converter
     const Bytes saved = read_file(file("demo.woz"));
     EXPECT_EQ(le32(saved, 8), a2_woz_crc32(saved.data() + 12, saved.size() - 12));
     ASSERT_TRUE(convert(file("demo.woz"), file("after.dsk")));

@@ -1,0 +1,112 @@
+// test_format.cpp - formatting and sector writes by the machine's own code:
+// a 6502 formatter that does what DOS 3.3's and ProDOS's do (sync bytes,
+// 16 address fields, zeroed data fields, a verify pass) and a sector writer
+// and reader with their own 6-and-2 code and the machine's write timing,
+// run on DOS-order, ProDOS-order and WOZ disks; and a format of its own,
+// which a sector image keeps as nibbles.
+#include <cstring>
+
+#include "a2disk.h"
+#include "disk_fixture.h"
+
+using namespace disks;
+using a2test::read_file;
+using a2test::write_file;
+
+namespace {
+
+constexpr uint16_t TRAP = 0x5FF0;  // JSR entry / JMP * : the routine's return
+constexpr uint16_t WSECT = 0x6000, FORMAT = 0x6003, RSECT = 0x6006;
+constexpr uint16_t TRK = 0xF0, SECNO = 0xF1, VOL = 0xF6, RESULT = 0xF7, MARK = 0xFA;
+constexpr uint16_t DEST = 0x6900, DATA = 0x6A00;
+
+class Format : public ImageMachine {
+  protected:
+    void SetUp() override {
+        ImageMachine::SetUp();
+        const Bytes code = read_file(A2_FMT_BIN);
+        ASSERT_FALSE(code.empty()) << A2_FMT_BIN;
+        std::memcpy(A2_MAIN + 0x6000, code.data(), code.size());
+    }
+    // Runs the routine at entry with the given track, sector and mark; the
+    // routine's RESULT.
+    int call(uint16_t entry, int trk, int sec, unsigned char mark = 0xD5) {
+        A2_MAIN[TRK] = static_cast<unsigned char>(trk);
+        A2_MAIN[SECNO] = static_cast<unsigned char>(sec);
+        A2_MAIN[VOL] = 254;
+        A2_MAIN[MARK] = mark;
+        const unsigned char trap[] = {0x20, static_cast<unsigned char>(entry),
+                                      static_cast<unsigned char>(entry >> 8), 0x4C, 0xF3, 0x5F};
+        std::memcpy(A2_MAIN + TRAP, trap, sizeof trap);
+        C02_PC = TRAP;
+        const bool back = a2test::run_until([] { return C02_PC == TRAP + 3; }, 40000000);
+        EXPECT_TRUE(back) << "routine $" << std::hex << entry << " did not return, PC $" << C02_PC;
+        return A2_MAIN[RESULT];
+    }
+};
+
+// Format track 0, write physical sector 5, read it and another back, then
+// the disk as a DOS-order image: track 0 zeroed but for sector 5, the other
+// tracks as they were.
+TEST_F(Format, FormatWriteReadOnEveryKind) {
+    const Bytes rnd = a2test::random_bytes(A2_DISK_DSK_SIZE, 2024);
+    ASSERT_TRUE(write_file(file("r.dsk"), rnd));
+    const Bytes pattern = a2test::random_bytes(256, 5);
+    int slot_of[16];
+    for (int s = 0; s < 16; s++) slot_of[a2_disk_sector_map[s]] = s;
+    Bytes want = rnd;
+    std::fill(want.begin(), want.begin() + 16 * 256, 0);
+    std::copy(pattern.begin(), pattern.end(), want.begin() + slot_of[5] * 256);
+    for (const char *kind : {"dsk", "po", "woz"}) {
+        SCOPED_TRACE(kind);
+        a2_disk_power_on_state();
+        ASSERT_TRUE(a2test::power_up(dir));
+        SetUp();
+        const std::string img = file(std::string("f.") + kind);
+        if (std::string(kind) == "dsk") ASSERT_TRUE(write_file(img, rnd));
+        else ASSERT_TRUE(convert(file("r.dsk"), img));
+        a2_load_disk(0, -1, img.c_str());
+        ASSERT_NE(A2_DISK[0], nullptr) << a2_image_error();
+        EXPECT_EQ(call(FORMAT, 0, 0), 16) << "the verify pass finds every address field";
+        std::memcpy(A2_MAIN + DATA, pattern.data(), 256);
+        EXPECT_EQ(call(WSECT, 0, 5), 0);
+        std::memset(A2_MAIN + DEST, 0xEE, 256);
+        EXPECT_EQ(call(RSECT, 0, 5), 0);
+        EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), pattern);
+        EXPECT_EQ(call(RSECT, 0, 9), 0);
+        EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), Bytes(256, 0));
+        a2_write_disk(0);
+        EXPECT_EQ(A2_DISK_DIRTY[0], 0) << a2_image_error();
+        a2_eject_disk(0);  // the file goes to the converter
+        ASSERT_TRUE(convert(img, file("back.dsk")));
+        EXPECT_EQ(read_file(file("back.dsk")), want);
+    }
+}
+
+// A format of its own (address fields that start $D4): the machine reads
+// and writes it, the sector image holds it as nibbles and will not save it
+// as sectors, and it goes into a nibble image whole.
+TEST_F(Format, OwnFormatStaysNibbles) {
+    ASSERT_TRUE(write_file(file("o.dsk"), Bytes(A2_DISK_DSK_SIZE, 0x11)));
+    a2_load_disk(0, -1, file("o.dsk").c_str());
+    EXPECT_EQ(call(FORMAT, 0, 0, 0xD4), 16);
+    const Bytes pattern = a2test::random_bytes(256, 6);
+    std::memcpy(A2_MAIN + DATA, pattern.data(), 256);
+    EXPECT_EQ(call(WSECT, 0, 12, 0xD4), 0);
+    EXPECT_EQ(call(RSECT, 0, 12, 0xD4), 0);
+    EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), pattern);
+    EXPECT_NE(call(RSECT, 0, 12, 0xD5), 0) << "no standard address field";
+    a2_write_disk(0);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 1);
+    EXPECT_NE(std::string(a2_image_error()).find(".nib"), std::string::npos) << a2_image_error();
+    EXPECT_EQ(read_file(file("o.dsk")), Bytes(A2_DISK_DSK_SIZE, 0x11)) << "the file untouched";
+    EXPECT_FALSE(a2_disk_save_as(0, file("o2.dsk").c_str()));
+    ASSERT_TRUE(a2_disk_save_as(0, file("o.nib").c_str())) << a2_image_error();
+    // The nibble image reads back through the machine.
+    a2_load_disk(0, -1, file("o.nib").c_str());
+    std::memset(A2_MAIN + DEST, 0, 256);
+    EXPECT_EQ(call(RSECT, 0, 12, 0xD4), 0);
+    EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), pattern);
+}
+
+}  // namespace
