@@ -1,9 +1,10 @@
 ; DISK2.ROM - boot PROM of the Disk II controller, 256 bytes at $Cn00.
 ;
 ; Boot: build the 6-and-2 read-translate table in page 3, select drive 1
-; in read mode, walk the head out to track 0 on the stepper phases, then
-; read track 0 sector 0 into $0800 and jump to $0801. The motor switches
-; are left alone: this controller streams without them.
+; in read mode and turn its motor on, walk the head out to track 0 on the
+; stepper phases, then read track 0 sector 0 into $0800 and jump to $0801.
+; The motor stays on for the boot code (a timed disk turns only while it
+; does); nothing here turns it off, not even the give-up below.
 ;
 ; $Cn5C is the read entry that boot code on disks calls back into: it reads
 ; the sector numbered $3D of track $41 into the page at $26-$27, bumps $27
@@ -23,8 +24,10 @@
 ;
 ; The sector reader proper, $Cn63-$CnEA, is relocatable: ProDOS's boot
 ; block copies it and runs it as its own reader (see there). The rest
-; reaches the controller through X = slot x 16 but jumps absolutely:
-; assembled for $C600, the image belongs in slot 6. It fills all 256 bytes.
+; reaches the controller through X = slot x 16 but for the recalibration,
+; which touches the phase switches of its own slot, and jumps absolutely:
+; assembled for $C600, the image belongs in slot 6. It fills all 256 bytes
+; but $CnFE.
 ;
 ; Zero page: $26-$27 buffer, $2B slot x 16, $3C scratch, $3D sector,
 ; $40 track of the last address field, $41 track wanted, $4E-$4F patience count (the monitor's random seed).
@@ -44,9 +47,11 @@ BOOT    = $0801
 AUXBUF  = $0300
 XLATE   = $0356         ; table entry for disk byte b at $02D6 + b
 NEXTSLOT = $FABA        ; system ROM: continue the boot scan
+SLOTX16 = (>start & $0F) << 4   ; the slot this image is made for, x 16
 
 ; Controller registers, indexed by slot x 16.
 PHASE0  = $C080         ; + 2 x phase, +1 for on
+MOTORON = $C089
 DRIVE1  = $C08A
 Q6L     = $C08C         ; read the data latch
 Q7L     = $C08E         ; read mode
@@ -78,24 +83,25 @@ mktab:  stx     TMP
 notnib: inx
         bpl     mktab
 
-        ldx     #(>start & $0F) << 4    ; the slot this image is made for
+        ldx     #SLOTX16
         stx     SLOT16
         lda     Q7L,x
         lda     DRIVE1,x
+        lda     MOTORON,x       ; before the head moves: the drive's enable
+                                ; powers its stepper, and the disk turns
 
         ; Recalibrate: the phase switches touched in descending order,
         ; each on then off, walk the head out one half track per phase;
-        ; the stop holds it at track 0. 256 touches walk 128 half tracks,
-        ; enough from anywhere up to track 62.
-        ldy     #0
-seek:   tya
+        ; the stop holds it at track 0. X counts 256 touches down from
+        ; slot x 16 and back to it, walking 128 half tracks, enough from
+        ; anywhere up to track 62; Y is the phase switch.
+seek:   txa
         and     #7
-        ora     SLOT16
-        tax
-        lda     PHASE0,x
-        dey
+        tay
+        lda     PHASE0+SLOTX16,y
+        dex
+        cpx     SLOT16
         bne     seek
-        dex                     ; the last touch was phase 0 on
 
         stz     BUF
         stz     SECTOR

@@ -1,5 +1,7 @@
-// The Disk II boot PROM on the whole machine: a small disk boots in DOS
-// order, ProDOS order and as a nibble image; the $C65C loop loads exactly
+// The Disk II boot PROM on the whole machine: it turns the motor on before
+// the head moves; a small disk boots in DOS order, ProDOS order, as a
+// nibble image and as a WOZ image (timed bits, turning only with the
+// motor); the $C65C loop loads exactly
 // the sectors that byte 0 of the boot sector names, and a boot program's
 // own call back into $C65C reads the physical sector it asks for; a drive
 // with nothing readable gives the boot scan back, so the monitor starts.
@@ -15,6 +17,7 @@ constexpr uint16_t DONE = 0x0823;   // the boot program's final loop
 constexpr uint16_t FIRST_X = 0x06;  // where it keeps X of each entry
 constexpr uint16_t SECOND_X = 0x07;
 constexpr uint32_t BOOT_LIMIT = 5000000;
+constexpr int ORDER_WOZ = 3;  // a WOZ file, loaded by its name
 
 // Boot program at $0801. First entry (after the PROM's loop, $27 = $0D):
 // keep X, then ask $Cn5C for physical sector 9 into $2000 as DOS's first
@@ -256,6 +259,23 @@ Bytes dos_sector(const Bytes &dsk, int t, int p) {
 
 Bytes page(uint16_t at) { return Bytes(A2_MAIN + at, A2_MAIN + at + SECTOR); }
 
+// The controller switch ($C0E0-$C0EF, low nibble) the instruction at PC is
+// about to touch, or -1: the loads the PROM reaches the card with, absolute
+// or indexed by X or Y.
+int switch_at_pc() {
+  const uint8_t op = a2_mmu_peek(C02_PC);
+  int index;
+  switch (op) {
+    case 0xAD: case 0xAC: case 0xAE: case 0x2C: index = 0; break;  // LDA LDY LDX BIT abs
+    case 0xBD: case 0xBC: index = C02_X; break;                    // LDA LDY abs,X
+    case 0xB9: case 0xBE: index = C02_Y; break;                    // LDA LDX abs,Y
+    default: return -1;
+  }
+  const int ea = (a2_mmu_peek(static_cast<uint16_t>(C02_PC + 1)) |
+                  a2_mmu_peek(static_cast<uint16_t>(C02_PC + 2)) << 8) + index;
+  return (ea & 0xFFF0) == 0xC0E0 ? ea & 0xF : -1;
+}
+
 class Disk2Rom : public CardMachine {
  protected:
   // The nibble image of a DOS-order disk, built by the controller's own
@@ -280,6 +300,15 @@ class Disk2Rom : public CardMachine {
     return nib;
   }
 
+  // The WOZ image the controller saves of a DOS-order disk.
+  Bytes woz_image(const Bytes &dsk) {
+    a2_load_disk(1, ORDER_DOS, write_file("convert.dsk", dsk).c_str());
+    const std::string path = dir.file("convert.woz");
+    EXPECT_TRUE(a2_disk_save_as(1, path.c_str()));
+    a2_eject_disk(1);
+    return a2test::read_file(path);
+  }
+
   // Loads the image into drive 1 and expects the monitor to come up.
   void expect_monitor_with(const char *name, const Bytes &image, int order) {
     a2_load_disk(0, order, write_file(name, image).c_str());
@@ -302,9 +331,12 @@ class Disk2Boot : public Disk2Rom, public ::testing::WithParamInterface<Layout> 
 TEST_P(Disk2Boot, SmallDiskBoots) {
   const Layout &c = GetParam();
   const Bytes dsk = boot_disk();
-  const Bytes image = c.order == ORDER_DOS ? dsk : c.order == ORDER_PRODOS ? prodos_order(dsk)
-                                                                         : nibble_image(dsk);
-  a2_load_disk(0, c.order, write_file(c.name, image).c_str());
+  const Bytes image = c.order == ORDER_DOS      ? dsk
+                      : c.order == ORDER_PRODOS ? prodos_order(dsk)
+                      : c.order == ORDER_NIB    ? nibble_image(dsk)
+                                                : woz_image(dsk);
+  a2_load_disk(0, c.order == ORDER_WOZ ? -1 : c.order, write_file(c.name, image).c_str());
+  ASSERT_EQ(A2_DISK_PRODOS_ORDER[0] == A2_DISK_LAYOUT_WOZ, c.order == ORDER_WOZ);
   ASSERT_TRUE(run_to(DONE, BOOT_LIMIT));
   std::printf("%s: boot from reset to the boot program's end: %u cycles\n", c.name, cycles);
   RecordProperty("boot_cycles", std::to_string(cycles));
@@ -327,12 +359,44 @@ TEST_P(Disk2Boot, SmallDiskBoots) {
 INSTANTIATE_TEST_SUITE_P(Layouts, Disk2Boot,
                          ::testing::Values(Layout{"boot.dsk", ORDER_DOS},
                                            Layout{"boot.po", ORDER_PRODOS},
-                                           Layout{"boot.nib", ORDER_NIB}),
+                                           Layout{"boot.nib", ORDER_NIB},
+                                           Layout{"boot.woz", ORDER_WOZ}),
                          [](const ::testing::TestParamInfo<Layout> &i) {
                            return std::string(i.param.order == ORDER_DOS      ? "DosOrder"
                                               : i.param.order == ORDER_PRODOS ? "ProdosOrder"
-                                                                              : "Nibble");
+                                              : i.param.order == ORDER_NIB    ? "Nibble"
+                                                                              : "Woz");
                          });
+
+TEST_F(Disk2Rom, TurnsTheMotorOnBeforeTheHeadMovesOrANibbleIsRead) {
+  // The drive's enable powers its stepper and turns the disk: the PROM
+  // must set it before its first phase touch and its first latch read, and
+  // leave it on (no $C0E8) through the boot. Read mode and drive 1 too.
+  a2_load_disk(0, ORDER_DOS, write_file("boot.dsk", boot_disk()).c_str());
+  std::vector<int> touched;
+  const bool in_prom_until_boot = a2test::run_until(
+      [&touched] {
+        if (C02_PC == 0x0801) return true;
+        const int sw = switch_at_pc();
+        if (sw >= 0 && (C02_PC >> 8) == 0xC6) touched.push_back(sw);
+        return false;
+      },
+      BOOT_LIMIT);
+  ASSERT_TRUE(in_prom_until_boot);
+  auto first = [&touched](auto pred) {
+    return std::find_if(touched.begin(), touched.end(), pred) - touched.begin();
+  };
+  const auto motor_on = first([](int sw) { return sw == 0x9; });
+  const auto phase = first([](int sw) { return sw <= 0x7; });
+  const auto latch = first([](int sw) { return sw == 0xC; });
+  ASSERT_LT(motor_on, static_cast<std::ptrdiff_t>(touched.size())) << "the motor never turned on";
+  EXPECT_LT(motor_on, phase);
+  EXPECT_LT(motor_on, latch);
+  EXPECT_LT(first([](int sw) { return sw == 0xA; }), phase) << "drive 1";
+  EXPECT_LT(first([](int sw) { return sw == 0xE; }), latch) << "read mode";
+  EXPECT_EQ(std::count(touched.begin(), touched.end(), 0x8), 0) << "the motor turned off";
+  EXPECT_EQ(std::count(touched.begin(), touched.end(), 0xB), 0) << "drive 2";
+}
 
 TEST_F(Disk2Rom, BootSectorAloneWhenByteZeroIsOne) {
   Bytes dsk = boot_disk();

@@ -123,12 +123,12 @@ TEST_F(Woz, ConverterRoundTrips) {
 }
 
 // The demo disk boots from its WOZ image through the project's PROM, the
-// bits timed, once the motor turns.
+// bits timed: the PROM turns the motor on itself, as a boot PROM must (the
+// stream stands still until it does).
 TEST_F(Woz, DemoBootsThroughThePromFromWoz) {
     fixture(built("demo.dsk").c_str(), "demo.woz");
     a2_load_disk(0, -1, file("demo.woz").c_str());
     ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
-    acc(MOTOR_ON);
     ASSERT_TRUE(boots_to_title());
     EXPECT_EQ(a2test::text_row(3).substr(0, 18), "BOOTED FROM SLOT 6");
 }
