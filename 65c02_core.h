@@ -19,11 +19,13 @@
 //
 // Speed: the common instructions are inlined into the switch; the rare,
 // heavy ones (BRK, RTI, TSB/TRB, RMB/SMB, BBR/BBS, read-modify-write on
-// absolute addresses, JMP indirect) are functions of their own, so that the
-// instruction loop saves one register per call, not three. No instruction
-// carries more than one value in a register across a bus call: operand
-// addresses are taken afresh from PC, and the pointer bus parks a word's
-// low byte in a static. Registers stay in the C02_ globals throughout.
+// absolute addresses, JMP indirect) are functions of their own on the
+// buses over the globals, so that the instruction loop saves one register
+// per call, not three. No instruction carries more than one value in a
+// register across a bus call: operand addresses are taken afresh from PC,
+// and the pointer bus parks a word's low byte in a static. The registers
+// are the bus policy's: the C02_ globals for every bus here, a machine's
+// own copy for its batch (which runs the rare ones in place too).
 //
 // P is a full byte: PLP and RTI load all eight bits, and only BRK, the entry
 // sequences and WAI set B. As on the chip, the byte PHP and BRK push has bits
@@ -47,8 +49,27 @@
 #define C02_OUT_OF_LINE inline
 #endif
 
-// A bus policy gives the executor rd (a bus read), wr (a bus write) and tick
-// (add cycles to the caller's counter).
+// A bus policy gives the executor rd (a bus read), wr (a bus write), tick
+// (add cycles to the caller's counter) and regs (the registers it works on).
+// The policies here work on the C02_ globals, through c02_globals; a
+// machine's batch may hand it registers of its own (c02_regs) that stay in
+// host registers for the length of the batch. apart: the rare, heavy
+// instructions run out of line (see rare below).
+
+struct c02_regs {
+    uint16_t pc;
+    uint8_t a, x, y, s, p;
+};
+
+// The globals, by reference: the same member names as c02_regs.
+struct c02_regs_ref {
+    uint16_t &pc;
+    uint8_t &a, &x, &y, &s, &p;
+};
+inline constexpr c02_regs_ref c02_globals{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P};
+
+// The register a store instruction writes.
+enum class c02_reg { a, x, y };
 
 // The wrapping 32-bit counter: added to through uint32_t only.
 C02_ALWAYS_INLINE void c02_tick(int32_t *timing, uint32_t cycles) {
@@ -59,6 +80,8 @@ C02_ALWAYS_INLINE void c02_tick(int32_t *timing, uint32_t cycles) {
 // sequences and c02_operand_address.
 struct c02_bus_ptrs {
     static constexpr bool parks = false;
+    static constexpr bool apart = true;
+    C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     c02_peek_fn peek;
     c02_poke_fn poke;
     C02_ALWAYS_INLINE uint8_t rd(uint16_t addr) const { return peek(addr); }
@@ -73,6 +96,8 @@ struct c02_bus_ptrs {
 // bus call, the instruction saves and restores one register, not three.
 struct c02_bus_fn {
     static constexpr bool parks = true;
+    static constexpr bool apart = true;
+    C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     static inline uint8_t held = 0;
     static inline c02_peek_fn peek = nullptr;
     static inline c02_poke_fn poke = nullptr;
@@ -86,6 +111,8 @@ struct c02_bus_fn {
 template <c02_peek_fn Peek, c02_poke_fn Poke>
 struct c02_bus_static {
     static constexpr bool parks = false;
+    static constexpr bool apart = true;
+    C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     int32_t *timing;
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
@@ -97,6 +124,8 @@ struct c02_bus_static {
 template <c02_peek_fn Peek, c02_poke_fn Poke, int32_t *Timing>
 struct c02_bus_fixed {
     static constexpr bool parks = false;
+    static constexpr bool apart = true;
+    C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
     C02_ALWAYS_INLINE static void tick(uint32_t cycles) { c02_tick(Timing, cycles); }
@@ -118,13 +147,13 @@ struct nz_table {
 inline constexpr nz_table nz_flags{};
 
 // N from bit 7, Z from a zero byte; every other flag is kept.
-C02_ALWAYS_INLINE uint8_t nz(uint8_t r) {
-    C02_P = static_cast<uint8_t>((C02_P & ~(C02_FLAG_N | C02_FLAG_Z)) | nz_flags.v[r]);
-    return r;
+C02_ALWAYS_INLINE uint8_t nz(uint8_t &p, uint8_t v) {
+    p = static_cast<uint8_t>((p & ~(C02_FLAG_N | C02_FLAG_Z)) | nz_flags.v[v]);
+    return v;
 }
 
-C02_ALWAYS_INLINE void set_flag(uint8_t mask, bool on) {
-    C02_P = static_cast<uint8_t>(on ? (C02_P | mask) : (C02_P & ~mask));
+C02_ALWAYS_INLINE void set_flag(uint8_t &p, uint8_t mask, bool on) {
+    p = static_cast<uint8_t>(on ? (p | mask) : (p & ~mask));
 }
 
 // ---- Arithmetic ---------------------------------------------------------
@@ -160,74 +189,80 @@ C02_ALWAYS_INLINE int32_t as_signed(uint32_t v) {
 
 // In decimal mode C is the decimal carry and V is set whenever the whole
 // decimal sum, carry included, exceeds $7F.
-C02_ALWAYS_INLINE void alu_adc(uint8_t a) {
-    const uint32_t c = C02_P & C02_FLAG_C;
+template <class R>
+C02_ALWAYS_INLINE void alu_adc(R &r, uint8_t a) {
+    const uint32_t c = r.p & C02_FLAG_C;
     int32_t m, sm;
-    if (C02_P & C02_FLAG_D) {
-        m = as_signed(bcd_add(bcd_add(C02_A, a), c));
+    if (r.p & C02_FLAG_D) {
+        m = as_signed(bcd_add(bcd_add(r.a, a), c));
         sm = m;
     } else {
-        m = static_cast<int32_t>(C02_A + a + c);
-        sm = sext(C02_A) + sext(a) + static_cast<int32_t>(c);
+        m = static_cast<int32_t>(r.a + a + c);
+        sm = sext(r.a) + sext(a) + static_cast<int32_t>(c);
     }
-    C02_A = nz(static_cast<uint8_t>(m));
-    set_flag(C02_FLAG_C, m < 0 || m > 255);
-    set_flag(C02_FLAG_V, sm < -128 || sm > 127);
+    r.a = nz(r.p, static_cast<uint8_t>(m));
+    set_flag(r.p, C02_FLAG_C, m < 0 || m > 255);
+    set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
 }
 
 // V is always the binary overflow, in decimal mode too.
-C02_ALWAYS_INLINE void alu_sbc(uint8_t a) {
-    const uint32_t borrow = 1u - (C02_P & C02_FLAG_C);
-    const int32_t sm = sext(C02_A) - sext(a) - static_cast<int32_t>(borrow);
+template <class R>
+C02_ALWAYS_INLINE void alu_sbc(R &r, uint8_t a) {
+    const uint32_t borrow = 1u - (r.p & C02_FLAG_C);
+    const int32_t sm = sext(r.a) - sext(a) - static_cast<int32_t>(borrow);
     int32_t m;
-    if (C02_P & C02_FLAG_D)
-        m = as_signed(bcd_sub(bcd_sub(C02_A, a), borrow));
+    if (r.p & C02_FLAG_D)
+        m = as_signed(bcd_sub(bcd_sub(r.a, a), borrow));
     else
-        m = static_cast<int32_t>(C02_A) - a - static_cast<int32_t>(borrow);
-    C02_A = nz(static_cast<uint8_t>(static_cast<uint32_t>(m)));
-    set_flag(C02_FLAG_C, !(m < 0 || m > 255));
-    set_flag(C02_FLAG_V, sm < -128 || sm > 127);
+        m = static_cast<int32_t>(r.a) - a - static_cast<int32_t>(borrow);
+    r.a = nz(r.p, static_cast<uint8_t>(static_cast<uint32_t>(m)));
+    set_flag(r.p, C02_FLAG_C, !(m < 0 || m > 255));
+    set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
 }
 
-C02_ALWAYS_INLINE void alu_cmp(uint8_t r, uint8_t m) {
-    set_flag(C02_FLAG_C, r >= m);
-    nz(static_cast<uint8_t>(r - m));
+C02_ALWAYS_INLINE void alu_cmp(uint8_t &p, uint8_t reg, uint8_t m) {
+    set_flag(p, C02_FLAG_C, reg >= m);
+    nz(p, static_cast<uint8_t>(reg - m));
 }
 
 // BIT copies bits 7 and 6 of the operand into N and V; BIT # (affect_v 0)
 // changes Z only, as on the 65C02: its operand is a constant, not memory.
-C02_ALWAYS_INLINE void alu_bit(uint8_t a, int affect_v) {
-    uint8_t p = static_cast<uint8_t>(C02_P & ~C02_FLAG_Z);
-    if (!(C02_A & a)) p |= C02_FLAG_Z;
+template <class R>
+C02_ALWAYS_INLINE void alu_bit(R &r, uint8_t a, int affect_v) {
+    uint8_t p = static_cast<uint8_t>(r.p & ~C02_FLAG_Z);
+    if (!(r.a & a)) p |= C02_FLAG_Z;
     if (affect_v) p = static_cast<uint8_t>((p & ~(C02_FLAG_N | C02_FLAG_V)) | (a & (C02_FLAG_N | C02_FLAG_V)));
-    C02_P = p;
+    r.p = p;
 }
 
-C02_ALWAYS_INLINE void alu_ora(uint8_t m) { C02_A = nz(C02_A | m); }
-C02_ALWAYS_INLINE void alu_and(uint8_t m) { C02_A = nz(C02_A & m); }
-C02_ALWAYS_INLINE void alu_eor(uint8_t m) { C02_A = nz(C02_A ^ m); }
+template <class R>
+C02_ALWAYS_INLINE void alu_ora(R &r, uint8_t m) { r.a = nz(r.p, r.a | m); }
+template <class R>
+C02_ALWAYS_INLINE void alu_and(R &r, uint8_t m) { r.a = nz(r.p, r.a & m); }
+template <class R>
+C02_ALWAYS_INLINE void alu_eor(R &r, uint8_t m) { r.a = nz(r.p, r.a ^ m); }
 
 // Shifts and rotates change C only; the caller sets N and Z.
-C02_ALWAYS_INLINE uint8_t alu_asl(uint8_t a) {
-    set_flag(C02_FLAG_C, a & 0x80);
+C02_ALWAYS_INLINE uint8_t alu_asl(uint8_t &p, uint8_t a) {
+    set_flag(p, C02_FLAG_C, a & 0x80);
     return static_cast<uint8_t>(a << 1);
 }
-C02_ALWAYS_INLINE uint8_t alu_lsr(uint8_t a) {
-    set_flag(C02_FLAG_C, a & 0x01);
+C02_ALWAYS_INLINE uint8_t alu_lsr(uint8_t &p, uint8_t a) {
+    set_flag(p, C02_FLAG_C, a & 0x01);
     return static_cast<uint8_t>(a >> 1);
 }
-C02_ALWAYS_INLINE uint8_t alu_rol(uint8_t a) {
-    const uint8_t c = C02_P & C02_FLAG_C;
-    set_flag(C02_FLAG_C, a & 0x80);
+C02_ALWAYS_INLINE uint8_t alu_rol(uint8_t &p, uint8_t a) {
+    const uint8_t c = p & C02_FLAG_C;
+    set_flag(p, C02_FLAG_C, a & 0x80);
     return static_cast<uint8_t>((a << 1) | c);
 }
-C02_ALWAYS_INLINE uint8_t alu_ror(uint8_t a) {
-    const uint8_t c = C02_P & C02_FLAG_C;
-    set_flag(C02_FLAG_C, a & 0x01);
+C02_ALWAYS_INLINE uint8_t alu_ror(uint8_t &p, uint8_t a) {
+    const uint8_t c = p & C02_FLAG_C;
+    set_flag(p, C02_FLAG_C, a & 0x01);
     return static_cast<uint8_t>((a >> 1) | (c << 7));
 }
-C02_ALWAYS_INLINE uint8_t alu_inc(uint8_t a) { return static_cast<uint8_t>(a + 1); }
-C02_ALWAYS_INLINE uint8_t alu_dec(uint8_t a) { return static_cast<uint8_t>(a - 1); }
+C02_ALWAYS_INLINE uint8_t alu_inc(uint8_t &, uint8_t a) { return static_cast<uint8_t>(a + 1); }
+C02_ALWAYS_INLINE uint8_t alu_dec(uint8_t &, uint8_t a) { return static_cast<uint8_t>(a - 1); }
 
 // ---- Addresses ------------------------------------------------------------
 
@@ -250,34 +285,35 @@ C02_ALWAYS_INLINE uint16_t word(const Bus &bus, uint16_t addr) {
 // exactly the reads of that mode: operand bytes, then pointer bytes.
 template <int Mode, class Bus>
 C02_ALWAYS_INLINE uint16_t ea(const Bus &bus, uint16_t addr) {
+    auto &r = bus.regs();
     if constexpr (Mode == C02_AM_IMM) {
         return addr;
     } else if constexpr (Mode == C02_AM_ABS) {
         return word(bus, addr);
     } else if constexpr (Mode == C02_AM_ABX) {
-        return static_cast<uint16_t>(word(bus, addr) + C02_X);
+        return static_cast<uint16_t>(word(bus, addr) + r.x);
     } else if constexpr (Mode == C02_AM_ABY) {
-        return static_cast<uint16_t>(word(bus, addr) + C02_Y);
+        return static_cast<uint16_t>(word(bus, addr) + r.y);
     } else if constexpr (Mode == C02_AM_IND) {
         return word(bus, word(bus, addr));
     } else if constexpr (Mode == C02_AM_IAX) {
-        return word(bus, static_cast<uint16_t>(word(bus, addr) + C02_X));
+        return word(bus, static_cast<uint16_t>(word(bus, addr) + r.x));
     } else if constexpr (Mode == C02_AM_ZP) {
         return bus.rd(addr);
     } else if constexpr (Mode == C02_AM_ZPX) {
-        return static_cast<uint8_t>(bus.rd(addr) + C02_X);
+        return static_cast<uint8_t>(bus.rd(addr) + r.x);
     } else if constexpr (Mode == C02_AM_ZPY) {
-        return static_cast<uint8_t>(bus.rd(addr) + C02_Y);
+        return static_cast<uint8_t>(bus.rd(addr) + r.y);
     } else if constexpr (Mode == C02_AM_IZP) {
         return word(bus, bus.rd(addr));
     } else if constexpr (Mode == C02_AM_IZX) {
-        return word(bus, static_cast<uint8_t>(bus.rd(addr) + C02_X));
+        return word(bus, static_cast<uint8_t>(bus.rd(addr) + r.x));
     } else if constexpr (Mode == C02_AM_IZY) {
-        return static_cast<uint16_t>(word(bus, bus.rd(addr)) + C02_Y);
+        return static_cast<uint16_t>(word(bus, bus.rd(addr)) + r.y);
     } else if constexpr (Mode == C02_AM_REL) {
         // Counted from PC as it stands: past the instruction during execution.
         const uint8_t off = bus.rd(addr);
-        return static_cast<uint16_t>(C02_PC + sext(off));
+        return static_cast<uint16_t>(r.pc + sext(off));
     } else {
         return 0;
     }
@@ -287,14 +323,16 @@ C02_ALWAYS_INLINE uint16_t ea(const Bus &bus, uint16_t addr) {
 
 template <class Bus>
 C02_ALWAYS_INLINE void push(const Bus &bus, uint8_t v) {
-    bus.wr(static_cast<uint16_t>(C02_STACK_PAGE | C02_S), v);
-    C02_S = static_cast<uint8_t>(C02_S - 1);
+    auto &r = bus.regs();
+    bus.wr(static_cast<uint16_t>(C02_STACK_PAGE | r.s), v);
+    r.s = static_cast<uint8_t>(r.s - 1);
 }
 
 template <class Bus>
 C02_ALWAYS_INLINE uint8_t pull(const Bus &bus) {
-    C02_S = static_cast<uint8_t>(C02_S + 1);
-    return bus.rd(static_cast<uint16_t>(C02_STACK_PAGE | C02_S));
+    auto &r = bus.regs();
+    r.s = static_cast<uint8_t>(r.s + 1);
+    return bus.rd(static_cast<uint16_t>(C02_STACK_PAGE | r.s));
 }
 
 // How each entry sequence saves P.
@@ -307,36 +345,58 @@ enum class c02_entry { brk, irq, nmi, reset };
 // case.
 template <c02_entry Kind, class Bus>
 C02_ALWAYS_INLINE void enter(const Bus &bus, uint16_t vector) {
-    push(bus, static_cast<uint8_t>(C02_PC >> 8));
-    push(bus, static_cast<uint8_t>(C02_PC));
-    if (Kind == c02_entry::brk) C02_P |= C02_FLAG_B;
-    if (Kind == c02_entry::irq) C02_P &= static_cast<uint8_t>(~C02_FLAG_B);
-    uint8_t saved = C02_P;
+    auto &r = bus.regs();
+    push(bus, static_cast<uint8_t>(r.pc >> 8));
+    push(bus, static_cast<uint8_t>(r.pc));
+    if (Kind == c02_entry::brk) r.p |= C02_FLAG_B;
+    if (Kind == c02_entry::irq) r.p &= static_cast<uint8_t>(~C02_FLAG_B);
+    uint8_t saved = r.p;
     if (Kind == c02_entry::brk) saved |= C02_FLAG_U;
     if (Kind == c02_entry::nmi) saved &= static_cast<uint8_t>(~C02_FLAG_B);
     push(bus, saved);
-    C02_P = static_cast<uint8_t>((C02_P | C02_FLAG_B | C02_FLAG_I) & ~C02_FLAG_D);
-    C02_PC = word(bus, vector);
+    r.p = static_cast<uint8_t>((r.p | C02_FLAG_B | C02_FLAG_I) & ~C02_FLAG_D);
+    r.pc = word(bus, vector);
+}
+
+// The rare, heavy instructions (BRK, RTI, TSB/TRB, RMB/SMB, BBR/BBS,
+// read-modify-write on absolute addresses, JMP indirect) run out of line on
+// a bus that asks for it, so that the instruction loop as a whole saves
+// fewer registers per call; a bus whose registers live in the loop's own
+// variables runs them in place, where the registers stay.
+template <class Bus, void (*F)(const Bus &)>
+C02_OUT_OF_LINE void out_of_line(const Bus &bus) {
+    F(bus);
+}
+
+template <class Bus, void (*F)(const Bus &)>
+C02_ALWAYS_INLINE void rare(const Bus &bus) {
+    if constexpr (Bus::apart)
+        out_of_line<Bus, F>(bus);
+    else
+        F(bus);
 }
 
 // BRK saves the address after its signature byte.
 template <class Bus>
-C02_OUT_OF_LINE void brk(const Bus &bus) {
-    C02_PC = static_cast<uint16_t>(C02_PC + 2);
+C02_ALWAYS_INLINE void brk(const Bus &bus) {
+    auto &r = bus.regs();
+    r.pc = static_cast<uint16_t>(r.pc + 2);
     enter<c02_entry::brk>(bus, C02_VECTOR_IRQ);
 }
 
 // P as PHP pushes it. Bits 4 and 5 of a pushed P read 1, as on the chip,
 // whatever the register holds: software tells BRK from IRQ by bit 4 of the
 // pushed byte, and PHP/PLA flag checks expect both bits set.
-C02_ALWAYS_INLINE uint8_t pushed_p() { return C02_P | C02_FLAG_B | C02_FLAG_U; }
+template <class R>
+C02_ALWAYS_INLINE uint8_t pushed_p(const R &r) { return r.p | C02_FLAG_B | C02_FLAG_U; }
 
 // ---- Instruction steps ------------------------------------------------------
 
 // PC past the instruction, then its cycles: before any operand access.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void begin(const Bus &bus) {
-    C02_PC = static_cast<uint16_t>(C02_PC + c02_instruction_length(Op));
+    auto &r = bus.regs();
+    r.pc = static_cast<uint16_t>(r.pc + c02_instruction_length(Op));
     bus.tick(c02_cycles[Op]);
 }
 
@@ -344,21 +404,22 @@ C02_ALWAYS_INLINE void begin(const Bus &bus) {
 // Taken afresh from PC at each read: nothing on the bus moves PC within an
 // instruction, and with no address carried across the bus calls the
 // function-pointer bus needs fewer saved registers per instruction.
-template <uint8_t Op, int N>
-C02_ALWAYS_INLINE uint16_t operand_at() {
-    return static_cast<uint16_t>(C02_PC - c02_instruction_length(Op) + N);
+template <uint8_t Op, int N, class R>
+C02_ALWAYS_INLINE uint16_t operand_at(const R &r) {
+    return static_cast<uint16_t>(r.pc - c02_instruction_length(Op) + N);
 }
 
 // The two operand bytes as a little-endian word.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
-    const uint8_t lo = bus.rd(operand_at<Op, 1>());
+    auto &r = bus.regs();
+    const uint8_t lo = bus.rd(operand_at<Op, 1>(r));
     if constexpr (Bus::parks) {
         Bus::held = lo;
-        const uint8_t hi = bus.rd(operand_at<Op, 2>());
+        const uint8_t hi = bus.rd(operand_at<Op, 2>(r));
         return static_cast<uint16_t>(Bus::held | (hi << 8));
     } else {
-        const uint8_t hi = bus.rd(operand_at<Op, 2>());
+        const uint8_t hi = bus.rd(operand_at<Op, 2>(r));
         return static_cast<uint16_t>(lo | (hi << 8));
     }
 }
@@ -366,32 +427,33 @@ C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
 // begin, then the operand fetch of the opcode's mode: the same reads as ea.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
+    auto &r = bus.regs();
     constexpr int Mode = c02_disasm_amlut[Op];
     begin<Op>(bus);
     if constexpr (Mode == C02_AM_IMM) {
-        return operand_at<Op, 1>();
+        return operand_at<Op, 1>(r);
     } else if constexpr (Mode == C02_AM_ABS) {
         return operand_word<Op>(bus);
     } else if constexpr (Mode == C02_AM_ABX) {
-        return static_cast<uint16_t>(operand_word<Op>(bus) + C02_X);
+        return static_cast<uint16_t>(operand_word<Op>(bus) + r.x);
     } else if constexpr (Mode == C02_AM_ABY) {
-        return static_cast<uint16_t>(operand_word<Op>(bus) + C02_Y);
+        return static_cast<uint16_t>(operand_word<Op>(bus) + r.y);
     } else if constexpr (Mode == C02_AM_IND) {
         return word(bus, operand_word<Op>(bus));
     } else if constexpr (Mode == C02_AM_IAX) {
-        return word(bus, static_cast<uint16_t>(operand_word<Op>(bus) + C02_X));
+        return word(bus, static_cast<uint16_t>(operand_word<Op>(bus) + r.x));
     } else if constexpr (Mode == C02_AM_ZP) {
-        return bus.rd(operand_at<Op, 1>());
+        return bus.rd(operand_at<Op, 1>(r));
     } else if constexpr (Mode == C02_AM_ZPX) {
-        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>()) + C02_X);
+        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x);
     } else if constexpr (Mode == C02_AM_ZPY) {
-        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>()) + C02_Y);
+        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.y);
     } else if constexpr (Mode == C02_AM_IZP) {
-        return word(bus, bus.rd(operand_at<Op, 1>()));
+        return word(bus, bus.rd(operand_at<Op, 1>(r)));
     } else if constexpr (Mode == C02_AM_IZX) {
-        return word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>()) + C02_X));
+        return word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x));
     } else if constexpr (Mode == C02_AM_IZY) {
-        return static_cast<uint16_t>(word(bus, bus.rd(operand_at<Op, 1>())) + C02_Y);
+        return static_cast<uint16_t>(word(bus, bus.rd(operand_at<Op, 1>(r))) + r.y);
     } else {
         static_assert(Mode >= C02_AM_IMM && Mode <= C02_AM_IZY, "no effective address");
         return 0;
@@ -405,10 +467,13 @@ C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
 }
 
 // Stores register Reg, read once the address is known.
-template <uint8_t Op, const uint8_t &Reg, class Bus>
+template <uint8_t Op, c02_reg Reg, class Bus>
 C02_ALWAYS_INLINE void store(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
-    bus.wr(addr, Reg);
+    auto &r = bus.regs();
+    if constexpr (Reg == c02_reg::a) bus.wr(addr, r.a);
+    else if constexpr (Reg == c02_reg::x) bus.wr(addr, r.x);
+    else bus.wr(addr, r.y);
 }
 
 template <uint8_t Op, class Bus>
@@ -422,32 +487,28 @@ C02_ALWAYS_INLINE void stz(const Bus &bus) {
 // language-card writing as two reads of $C083 do. The flags are set before
 // the second read (the bus never sees P); the pointer bus parks the result
 // over it.
-template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
+template <uint8_t Op, uint8_t (*F)(uint8_t &, uint8_t), class Bus>
 C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
+    auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    uint8_t r = nz(F(bus.rd(addr)));
+    uint8_t v = nz(r.p, F(r.p, bus.rd(addr)));
     if constexpr (Bus::parks) {
-        Bus::held = r;
+        Bus::held = v;
         bus.rd(addr);
-        r = Bus::held;
+        v = Bus::held;
     } else {
         bus.rd(addr);
     }
-    bus.wr(addr, r);
-}
-
-template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
-C02_OUT_OF_LINE void rmw_apart(const Bus &bus) {
-    rmw_here<Op, F>(bus);
+    bus.wr(addr, v);
 }
 
 // The absolute forms, rarer and heavier, run out of line so that the
 // instruction loop as a whole needs fewer saved registers.
-template <uint8_t Op, uint8_t (*F)(uint8_t), class Bus>
+template <uint8_t Op, uint8_t (*F)(uint8_t &, uint8_t), class Bus>
 C02_ALWAYS_INLINE void rmw(const Bus &bus) {
     constexpr int mode = c02_disasm_amlut[Op];
     if constexpr (mode == C02_AM_ABS || mode == C02_AM_ABX)
-        rmw_apart<Op, F>(bus);
+        rare<Bus, rmw_here<Op, F, Bus>>(bus);
     else
         rmw_here<Op, F>(bus);
 }
@@ -455,19 +516,21 @@ C02_ALWAYS_INLINE void rmw(const Bus &bus) {
 // TSB and TRB read their byte twice: Z from the first read, the write from
 // the second.
 template <uint8_t Op, class Bus>
-C02_OUT_OF_LINE void tsb(const Bus &bus) {
+C02_ALWAYS_INLINE void tsb(const Bus &bus) {
+    auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    set_flag(C02_FLAG_Z, !(C02_A & bus.rd(addr)));
+    set_flag(r.p, C02_FLAG_Z, !(r.a & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
-    bus.wr(addr, second | C02_A);
+    bus.wr(addr, second | r.a);
 }
 
 template <uint8_t Op, class Bus>
-C02_OUT_OF_LINE void trb(const Bus &bus) {
+C02_ALWAYS_INLINE void trb(const Bus &bus) {
+    auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    set_flag(C02_FLAG_Z, !(C02_A & bus.rd(addr)));
+    set_flag(r.p, C02_FLAG_Z, !(r.a & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
-    bus.wr(addr, static_cast<uint8_t>(second & ~C02_A));
+    bus.wr(addr, static_cast<uint8_t>(second & ~r.a));
 }
 
 // The taken branch: a conditional branch pays 1 cycle before the offset
@@ -475,10 +538,11 @@ C02_OUT_OF_LINE void trb(const Bus &bus) {
 // false where the caller has already added that 1 with the opcode's cycles.
 template <bool Charge, class Bus>
 C02_ALWAYS_INLINE void take(const Bus &bus) {
+    auto &r = bus.regs();
     if (Charge) bus.tick(1);
-    const uint16_t target = ea<C02_AM_REL>(bus, static_cast<uint16_t>(C02_PC - 1));
-    if ((target ^ C02_PC) & 0xFF00) bus.tick(1);
-    C02_PC = target;
+    const uint16_t target = ea<C02_AM_REL>(bus, static_cast<uint16_t>(r.pc - 1));
+    if ((target ^ r.pc) & 0xFF00) bus.tick(1);
+    r.pc = target;
 }
 
 // Branch on (P & Mask) being set (Set) or clear; Mask 0 is BRA. An untaken
@@ -486,8 +550,9 @@ C02_ALWAYS_INLINE void take(const Bus &bus) {
 // so a taken branch adds its opcode's cycles and the extra one together.
 template <uint8_t Op, uint8_t Mask, bool Set, class Bus>
 C02_ALWAYS_INLINE void branch(const Bus &bus) {
-    C02_PC = static_cast<uint16_t>(C02_PC + c02_instruction_length(Op));
-    if (((C02_P & Mask) != 0) != Set) {
+    auto &r = bus.regs();
+    r.pc = static_cast<uint16_t>(r.pc + c02_instruction_length(Op));
+    if (((r.p & Mask) != 0) != Set) {
         bus.tick(c02_cycles[Op]);
         return;
     }
@@ -502,10 +567,11 @@ C02_ALWAYS_INLINE uint8_t bit_of(uint8_t opcode) { return static_cast<uint8_t>(1
 // BBRn / BBSn zp,rel: zero-page byte, the byte it names, the opcode again,
 // and the offset only if the branch is taken.
 template <uint8_t Op, class Bus>
-C02_OUT_OF_LINE void bbx(const Bus &bus) {
+C02_ALWAYS_INLINE void bbx(const Bus &bus) {
+    auto &r = bus.regs();
     begin<Op>(bus);
-    const uint8_t v = bus.rd(ea<C02_AM_ZP>(bus, static_cast<uint16_t>(C02_PC - 2)));
-    const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(C02_PC - 3)));
+    const uint8_t v = bus.rd(ea<C02_AM_ZP>(bus, static_cast<uint16_t>(r.pc - 2)));
+    const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(r.pc - 3)));
     constexpr bool on_set = (Op & 0x80) != 0;
     if (((v & bit) != 0) != on_set) return;
     take<true>(bus);
@@ -514,11 +580,12 @@ C02_OUT_OF_LINE void bbx(const Bus &bus) {
 // RMBn / SMBn zp: zero-page byte, the byte it names, the opcode again, then
 // the one write.
 template <uint8_t Op, class Bus>
-C02_OUT_OF_LINE void mbx(const Bus &bus) {
+C02_ALWAYS_INLINE void mbx(const Bus &bus) {
+    auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
     uint8_t v = bus.rd(addr);
     if constexpr (Bus::parks) Bus::held = v;
-    const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(C02_PC - 2)));
+    const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(r.pc - 2)));
     if constexpr (Bus::parks) v = Bus::held;
     bus.wr(addr, static_cast<uint8_t>((Op & 0x80) ? (v | bit) : (v & ~bit)));
 }
@@ -526,34 +593,38 @@ C02_OUT_OF_LINE void mbx(const Bus &bus) {
 // JMP (abs) and JMP (abs,X): four reads, out of line like the other rare
 // heavy forms.
 template <uint8_t Op, class Bus>
-C02_OUT_OF_LINE void jmp_indirect(const Bus &bus) {
-    C02_PC = ea_of<Op>(bus);
+C02_ALWAYS_INLINE void jmp_indirect(const Bus &bus) {
+    auto &r = bus.regs();
+    r.pc = ea_of<Op>(bus);
 }
 
 // JSR pushes the address of its own last byte, high byte first.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void jsr(const Bus &bus) {
+    auto &r = bus.regs();
     const uint16_t target = ea_of<Op>(bus);
-    push(bus, static_cast<uint8_t>(static_cast<uint16_t>(C02_PC - 1) >> 8));
-    push(bus, static_cast<uint8_t>(C02_PC - 1));
-    C02_PC = target;
+    push(bus, static_cast<uint8_t>(static_cast<uint16_t>(r.pc - 1) >> 8));
+    push(bus, static_cast<uint8_t>(r.pc - 1));
+    r.pc = target;
 }
 
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void rts(const Bus &bus) {
+    auto &r = bus.regs();
     begin<Op>(bus);
     const uint8_t lo = pull(bus);
     const uint8_t hi = pull(bus);
-    C02_PC = static_cast<uint16_t>((lo | (hi << 8)) + 1);
+    r.pc = static_cast<uint16_t>((lo | (hi << 8)) + 1);
 }
 
 template <uint8_t Op, class Bus>
-C02_OUT_OF_LINE void rti(const Bus &bus) {
+C02_ALWAYS_INLINE void rti(const Bus &bus) {
+    auto &r = bus.regs();
     begin<Op>(bus);
-    C02_P = pull(bus);
+    r.p = pull(bus);
     const uint8_t lo = pull(bus);
     const uint8_t hi = pull(bus);
-    C02_PC = static_cast<uint16_t>(lo | (hi << 8));
+    r.pc = static_cast<uint16_t>(lo | (hi << 8));
 }
 
 }  // namespace c02_detail
@@ -561,140 +632,141 @@ C02_OUT_OF_LINE void rti(const Bus &bus) {
 // One instruction at PC on the bus Bus.
 template <class Bus>
 C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
+    auto &r = bus.regs();
     using namespace c02_detail;
-    switch (bus.rd(C02_PC)) {
+    switch (bus.rd(r.pc)) {
     // $00 BRK
-    case 0x00: brk(bus); return;
+    case 0x00: rare<Bus, brk<Bus>>(bus); return;
     // $01 ORA (zp,X)
-    case 0x01: alu_ora(m_of<0x01>(bus)); return;
+    case 0x01: alu_ora(r, m_of<0x01>(bus)); return;
     // $02 (undefined)
     case 0x02: begin<0x02>(bus); return;
     // $03 (undefined)
     case 0x03: begin<0x03>(bus); return;
     // $04 TSB zp
-    case 0x04: tsb<0x04>(bus); return;
+    case 0x04: rare<Bus, tsb<0x04, Bus>>(bus); return;
     // $05 ORA zp
-    case 0x05: alu_ora(m_of<0x05>(bus)); return;
+    case 0x05: alu_ora(r, m_of<0x05>(bus)); return;
     // $06 ASL zp
     case 0x06: rmw<0x06, alu_asl>(bus); return;
     // $07 RMB0 zp
-    case 0x07: mbx<0x07>(bus); return;
+    case 0x07: rare<Bus, mbx<0x07, Bus>>(bus); return;
     // $08 PHP
-    case 0x08: begin<0x08>(bus); push(bus, pushed_p()); return;
+    case 0x08: begin<0x08>(bus); push(bus, pushed_p(r)); return;
     // $09 ORA #
-    case 0x09: alu_ora(m_of<0x09>(bus)); return;
+    case 0x09: alu_ora(r, m_of<0x09>(bus)); return;
     // $0A ASL A
-    case 0x0A: begin<0x0A>(bus); C02_A = nz(alu_asl(C02_A)); return;
+    case 0x0A: begin<0x0A>(bus); r.a = nz(r.p, alu_asl(r.p, r.a)); return;
     // $0B (undefined)
     case 0x0B: begin<0x0B>(bus); return;
     // $0C TSB abs
-    case 0x0C: tsb<0x0C>(bus); return;
+    case 0x0C: rare<Bus, tsb<0x0C, Bus>>(bus); return;
     // $0D ORA abs
-    case 0x0D: alu_ora(m_of<0x0D>(bus)); return;
+    case 0x0D: alu_ora(r, m_of<0x0D>(bus)); return;
     // $0E ASL abs
     case 0x0E: rmw<0x0E, alu_asl>(bus); return;
     // $0F BBR0 zp,rel
-    case 0x0F: bbx<0x0F>(bus); return;
+    case 0x0F: rare<Bus, bbx<0x0F, Bus>>(bus); return;
     // $10 BPL
     case 0x10: branch<0x10, C02_FLAG_N, false>(bus); return;
     // $11 ORA (zp),Y
-    case 0x11: alu_ora(m_of<0x11>(bus)); return;
+    case 0x11: alu_ora(r, m_of<0x11>(bus)); return;
     // $12 ORA (zp)
-    case 0x12: alu_ora(m_of<0x12>(bus)); return;
+    case 0x12: alu_ora(r, m_of<0x12>(bus)); return;
     // $13 (undefined)
     case 0x13: begin<0x13>(bus); return;
     // $14 TRB zp
-    case 0x14: trb<0x14>(bus); return;
+    case 0x14: rare<Bus, trb<0x14, Bus>>(bus); return;
     // $15 ORA zp,X
-    case 0x15: alu_ora(m_of<0x15>(bus)); return;
+    case 0x15: alu_ora(r, m_of<0x15>(bus)); return;
     // $16 ASL zp,X
     case 0x16: rmw<0x16, alu_asl>(bus); return;
     // $17 RMB1 zp
-    case 0x17: mbx<0x17>(bus); return;
+    case 0x17: rare<Bus, mbx<0x17, Bus>>(bus); return;
     // $18 CLC
-    case 0x18: begin<0x18>(bus); C02_P &= uint8_t(~C02_FLAG_C); return;
+    case 0x18: begin<0x18>(bus); r.p &= uint8_t(~C02_FLAG_C); return;
     // $19 ORA abs,Y
-    case 0x19: alu_ora(m_of<0x19>(bus)); return;
+    case 0x19: alu_ora(r, m_of<0x19>(bus)); return;
     // $1A INC A
-    case 0x1A: begin<0x1A>(bus); C02_A = nz(alu_inc(C02_A)); return;
+    case 0x1A: begin<0x1A>(bus); r.a = nz(r.p, alu_inc(r.p, r.a)); return;
     // $1B (undefined)
     case 0x1B: begin<0x1B>(bus); return;
     // $1C TRB abs
-    case 0x1C: trb<0x1C>(bus); return;
+    case 0x1C: rare<Bus, trb<0x1C, Bus>>(bus); return;
     // $1D ORA abs,X
-    case 0x1D: alu_ora(m_of<0x1D>(bus)); return;
+    case 0x1D: alu_ora(r, m_of<0x1D>(bus)); return;
     // $1E ASL abs,X
     case 0x1E: rmw<0x1E, alu_asl>(bus); return;
     // $1F BBR1 zp,rel
-    case 0x1F: bbx<0x1F>(bus); return;
+    case 0x1F: rare<Bus, bbx<0x1F, Bus>>(bus); return;
     // $20 JSR abs
     case 0x20: jsr<0x20>(bus); return;
     // $21 AND (zp,X)
-    case 0x21: alu_and(m_of<0x21>(bus)); return;
+    case 0x21: alu_and(r, m_of<0x21>(bus)); return;
     // $22 (undefined)
     case 0x22: begin<0x22>(bus); return;
     // $23 (undefined)
     case 0x23: begin<0x23>(bus); return;
     // $24 BIT zp
-    case 0x24: alu_bit(m_of<0x24>(bus), 1); return;
+    case 0x24: alu_bit(r, m_of<0x24>(bus), 1); return;
     // $25 AND zp
-    case 0x25: alu_and(m_of<0x25>(bus)); return;
+    case 0x25: alu_and(r, m_of<0x25>(bus)); return;
     // $26 ROL zp
     case 0x26: rmw<0x26, alu_rol>(bus); return;
     // $27 RMB2 zp
-    case 0x27: mbx<0x27>(bus); return;
+    case 0x27: rare<Bus, mbx<0x27, Bus>>(bus); return;
     // $28 PLP
-    case 0x28: begin<0x28>(bus); C02_P = pull(bus); return;
+    case 0x28: begin<0x28>(bus); r.p = pull(bus); return;
     // $29 AND #
-    case 0x29: alu_and(m_of<0x29>(bus)); return;
+    case 0x29: alu_and(r, m_of<0x29>(bus)); return;
     // $2A ROL A
-    case 0x2A: begin<0x2A>(bus); C02_A = nz(alu_rol(C02_A)); return;
+    case 0x2A: begin<0x2A>(bus); r.a = nz(r.p, alu_rol(r.p, r.a)); return;
     // $2B (undefined)
     case 0x2B: begin<0x2B>(bus); return;
     // $2C BIT abs
-    case 0x2C: alu_bit(m_of<0x2C>(bus), 1); return;
+    case 0x2C: alu_bit(r, m_of<0x2C>(bus), 1); return;
     // $2D AND abs
-    case 0x2D: alu_and(m_of<0x2D>(bus)); return;
+    case 0x2D: alu_and(r, m_of<0x2D>(bus)); return;
     // $2E ROL abs
     case 0x2E: rmw<0x2E, alu_rol>(bus); return;
     // $2F BBR2 zp,rel
-    case 0x2F: bbx<0x2F>(bus); return;
+    case 0x2F: rare<Bus, bbx<0x2F, Bus>>(bus); return;
     // $30 BMI
     case 0x30: branch<0x30, C02_FLAG_N, true>(bus); return;
     // $31 AND (zp),Y
-    case 0x31: alu_and(m_of<0x31>(bus)); return;
+    case 0x31: alu_and(r, m_of<0x31>(bus)); return;
     // $32 AND (zp)
-    case 0x32: alu_and(m_of<0x32>(bus)); return;
+    case 0x32: alu_and(r, m_of<0x32>(bus)); return;
     // $33 (undefined)
     case 0x33: begin<0x33>(bus); return;
     // $34 BIT zp,X
-    case 0x34: alu_bit(m_of<0x34>(bus), 1); return;
+    case 0x34: alu_bit(r, m_of<0x34>(bus), 1); return;
     // $35 AND zp,X
-    case 0x35: alu_and(m_of<0x35>(bus)); return;
+    case 0x35: alu_and(r, m_of<0x35>(bus)); return;
     // $36 ROL zp,X
     case 0x36: rmw<0x36, alu_rol>(bus); return;
     // $37 RMB3 zp
-    case 0x37: mbx<0x37>(bus); return;
+    case 0x37: rare<Bus, mbx<0x37, Bus>>(bus); return;
     // $38 SEC
-    case 0x38: begin<0x38>(bus); C02_P |= C02_FLAG_C; return;
+    case 0x38: begin<0x38>(bus); r.p |= C02_FLAG_C; return;
     // $39 AND abs,Y
-    case 0x39: alu_and(m_of<0x39>(bus)); return;
+    case 0x39: alu_and(r, m_of<0x39>(bus)); return;
     // $3A DEC A
-    case 0x3A: begin<0x3A>(bus); C02_A = nz(alu_dec(C02_A)); return;
+    case 0x3A: begin<0x3A>(bus); r.a = nz(r.p, alu_dec(r.p, r.a)); return;
     // $3B (undefined)
     case 0x3B: begin<0x3B>(bus); return;
     // $3C BIT abs,X
-    case 0x3C: alu_bit(m_of<0x3C>(bus), 1); return;
+    case 0x3C: alu_bit(r, m_of<0x3C>(bus), 1); return;
     // $3D AND abs,X
-    case 0x3D: alu_and(m_of<0x3D>(bus)); return;
+    case 0x3D: alu_and(r, m_of<0x3D>(bus)); return;
     // $3E ROL abs,X
     case 0x3E: rmw<0x3E, alu_rol>(bus); return;
     // $3F BBR3 zp,rel
-    case 0x3F: bbx<0x3F>(bus); return;
+    case 0x3F: rare<Bus, bbx<0x3F, Bus>>(bus); return;
     // $40 RTI
-    case 0x40: rti<0x40>(bus); return;
+    case 0x40: rare<Bus, rti<0x40, Bus>>(bus); return;
     // $41 EOR (zp,X)
-    case 0x41: alu_eor(m_of<0x41>(bus)); return;
+    case 0x41: alu_eor(r, m_of<0x41>(bus)); return;
     // $42 (undefined)
     case 0x42: begin<0x42>(bus); return;
     // $43 (undefined)
@@ -702,63 +774,63 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $44 (undefined)
     case 0x44: begin<0x44>(bus); return;
     // $45 EOR zp
-    case 0x45: alu_eor(m_of<0x45>(bus)); return;
+    case 0x45: alu_eor(r, m_of<0x45>(bus)); return;
     // $46 LSR zp
     case 0x46: rmw<0x46, alu_lsr>(bus); return;
     // $47 RMB4 zp
-    case 0x47: mbx<0x47>(bus); return;
+    case 0x47: rare<Bus, mbx<0x47, Bus>>(bus); return;
     // $48 PHA
-    case 0x48: begin<0x48>(bus); push(bus, C02_A); return;
+    case 0x48: begin<0x48>(bus); push(bus, r.a); return;
     // $49 EOR #
-    case 0x49: alu_eor(m_of<0x49>(bus)); return;
+    case 0x49: alu_eor(r, m_of<0x49>(bus)); return;
     // $4A LSR A
-    case 0x4A: begin<0x4A>(bus); C02_A = nz(alu_lsr(C02_A)); return;
+    case 0x4A: begin<0x4A>(bus); r.a = nz(r.p, alu_lsr(r.p, r.a)); return;
     // $4B (undefined)
     case 0x4B: begin<0x4B>(bus); return;
     // $4C JMP abs
-    case 0x4C: C02_PC = ea_of<0x4C>(bus); return;
+    case 0x4C: r.pc = ea_of<0x4C>(bus); return;
     // $4D EOR abs
-    case 0x4D: alu_eor(m_of<0x4D>(bus)); return;
+    case 0x4D: alu_eor(r, m_of<0x4D>(bus)); return;
     // $4E LSR abs
     case 0x4E: rmw<0x4E, alu_lsr>(bus); return;
     // $4F BBR4 zp,rel
-    case 0x4F: bbx<0x4F>(bus); return;
+    case 0x4F: rare<Bus, bbx<0x4F, Bus>>(bus); return;
     // $50 BVC
     case 0x50: branch<0x50, C02_FLAG_V, false>(bus); return;
     // $51 EOR (zp),Y
-    case 0x51: alu_eor(m_of<0x51>(bus)); return;
+    case 0x51: alu_eor(r, m_of<0x51>(bus)); return;
     // $52 EOR (zp)
-    case 0x52: alu_eor(m_of<0x52>(bus)); return;
+    case 0x52: alu_eor(r, m_of<0x52>(bus)); return;
     // $53 (undefined)
     case 0x53: begin<0x53>(bus); return;
     // $54 (undefined)
     case 0x54: begin<0x54>(bus); return;
     // $55 EOR zp,X
-    case 0x55: alu_eor(m_of<0x55>(bus)); return;
+    case 0x55: alu_eor(r, m_of<0x55>(bus)); return;
     // $56 LSR zp,X
     case 0x56: rmw<0x56, alu_lsr>(bus); return;
     // $57 RMB5 zp
-    case 0x57: mbx<0x57>(bus); return;
+    case 0x57: rare<Bus, mbx<0x57, Bus>>(bus); return;
     // $58 CLI
-    case 0x58: begin<0x58>(bus); C02_P &= uint8_t(~C02_FLAG_I); return;
+    case 0x58: begin<0x58>(bus); r.p &= uint8_t(~C02_FLAG_I); return;
     // $59 EOR abs,Y
-    case 0x59: alu_eor(m_of<0x59>(bus)); return;
+    case 0x59: alu_eor(r, m_of<0x59>(bus)); return;
     // $5A PHY
-    case 0x5A: begin<0x5A>(bus); push(bus, C02_Y); return;
+    case 0x5A: begin<0x5A>(bus); push(bus, r.y); return;
     // $5B (undefined)
     case 0x5B: begin<0x5B>(bus); return;
     // $5C (undefined)
     case 0x5C: begin<0x5C>(bus); return;
     // $5D EOR abs,X
-    case 0x5D: alu_eor(m_of<0x5D>(bus)); return;
+    case 0x5D: alu_eor(r, m_of<0x5D>(bus)); return;
     // $5E LSR abs,X
     case 0x5E: rmw<0x5E, alu_lsr>(bus); return;
     // $5F BBR5 zp,rel
-    case 0x5F: bbx<0x5F>(bus); return;
+    case 0x5F: rare<Bus, bbx<0x5F, Bus>>(bus); return;
     // $60 RTS
     case 0x60: rts<0x60>(bus); return;
     // $61 ADC (zp,X)
-    case 0x61: alu_adc(m_of<0x61>(bus)); return;
+    case 0x61: alu_adc(r, m_of<0x61>(bus)); return;
     // $62 (undefined)
     case 0x62: begin<0x62>(bus); return;
     // $63 (undefined)
@@ -766,315 +838,315 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $64 STZ zp
     case 0x64: stz<0x64>(bus); return;
     // $65 ADC zp
-    case 0x65: alu_adc(m_of<0x65>(bus)); return;
+    case 0x65: alu_adc(r, m_of<0x65>(bus)); return;
     // $66 ROR zp
     case 0x66: rmw<0x66, alu_ror>(bus); return;
     // $67 RMB6 zp
-    case 0x67: mbx<0x67>(bus); return;
+    case 0x67: rare<Bus, mbx<0x67, Bus>>(bus); return;
     // $68 PLA
-    case 0x68: begin<0x68>(bus); C02_A = nz(pull(bus)); return;
+    case 0x68: begin<0x68>(bus); r.a = nz(r.p, pull(bus)); return;
     // $69 ADC #
-    case 0x69: alu_adc(m_of<0x69>(bus)); return;
+    case 0x69: alu_adc(r, m_of<0x69>(bus)); return;
     // $6A ROR A
-    case 0x6A: begin<0x6A>(bus); C02_A = nz(alu_ror(C02_A)); return;
+    case 0x6A: begin<0x6A>(bus); r.a = nz(r.p, alu_ror(r.p, r.a)); return;
     // $6B (undefined)
     case 0x6B: begin<0x6B>(bus); return;
     // $6C JMP (abs)
-    case 0x6C: jmp_indirect<0x6C>(bus); return;
+    case 0x6C: rare<Bus, jmp_indirect<0x6C, Bus>>(bus); return;
     // $6D ADC abs
-    case 0x6D: alu_adc(m_of<0x6D>(bus)); return;
+    case 0x6D: alu_adc(r, m_of<0x6D>(bus)); return;
     // $6E ROR abs
     case 0x6E: rmw<0x6E, alu_ror>(bus); return;
     // $6F BBR6 zp,rel
-    case 0x6F: bbx<0x6F>(bus); return;
+    case 0x6F: rare<Bus, bbx<0x6F, Bus>>(bus); return;
     // $70 BVS
     case 0x70: branch<0x70, C02_FLAG_V, true>(bus); return;
     // $71 ADC (zp),Y
-    case 0x71: alu_adc(m_of<0x71>(bus)); return;
+    case 0x71: alu_adc(r, m_of<0x71>(bus)); return;
     // $72 ADC (zp)
-    case 0x72: alu_adc(m_of<0x72>(bus)); return;
+    case 0x72: alu_adc(r, m_of<0x72>(bus)); return;
     // $73 (undefined)
     case 0x73: begin<0x73>(bus); return;
     // $74 STZ zp,X
     case 0x74: stz<0x74>(bus); return;
     // $75 ADC zp,X
-    case 0x75: alu_adc(m_of<0x75>(bus)); return;
+    case 0x75: alu_adc(r, m_of<0x75>(bus)); return;
     // $76 ROR zp,X
     case 0x76: rmw<0x76, alu_ror>(bus); return;
     // $77 RMB7 zp
-    case 0x77: mbx<0x77>(bus); return;
+    case 0x77: rare<Bus, mbx<0x77, Bus>>(bus); return;
     // $78 SEI
-    case 0x78: begin<0x78>(bus); C02_P |= C02_FLAG_I; return;
+    case 0x78: begin<0x78>(bus); r.p |= C02_FLAG_I; return;
     // $79 ADC abs,Y
-    case 0x79: alu_adc(m_of<0x79>(bus)); return;
+    case 0x79: alu_adc(r, m_of<0x79>(bus)); return;
     // $7A PLY
-    case 0x7A: begin<0x7A>(bus); C02_Y = nz(pull(bus)); return;
+    case 0x7A: begin<0x7A>(bus); r.y = nz(r.p, pull(bus)); return;
     // $7B (undefined)
     case 0x7B: begin<0x7B>(bus); return;
     // $7C JMP (abs,X)
-    case 0x7C: jmp_indirect<0x7C>(bus); return;
+    case 0x7C: rare<Bus, jmp_indirect<0x7C, Bus>>(bus); return;
     // $7D ADC abs,X
-    case 0x7D: alu_adc(m_of<0x7D>(bus)); return;
+    case 0x7D: alu_adc(r, m_of<0x7D>(bus)); return;
     // $7E ROR abs,X
     case 0x7E: rmw<0x7E, alu_ror>(bus); return;
     // $7F BBR7 zp,rel
-    case 0x7F: bbx<0x7F>(bus); return;
+    case 0x7F: rare<Bus, bbx<0x7F, Bus>>(bus); return;
     // $80 BRA
     case 0x80: branch<0x80, 0, false>(bus); return;
     // $81 STA (zp,X)
-    case 0x81: store<0x81, C02_A>(bus); return;
+    case 0x81: store<0x81, c02_reg::a>(bus); return;
     // $82 (undefined)
     case 0x82: begin<0x82>(bus); return;
     // $83 (undefined)
     case 0x83: begin<0x83>(bus); return;
     // $84 STY zp
-    case 0x84: store<0x84, C02_Y>(bus); return;
+    case 0x84: store<0x84, c02_reg::y>(bus); return;
     // $85 STA zp
-    case 0x85: store<0x85, C02_A>(bus); return;
+    case 0x85: store<0x85, c02_reg::a>(bus); return;
     // $86 STX zp
-    case 0x86: store<0x86, C02_X>(bus); return;
+    case 0x86: store<0x86, c02_reg::x>(bus); return;
     // $87 SMB0 zp
-    case 0x87: mbx<0x87>(bus); return;
+    case 0x87: rare<Bus, mbx<0x87, Bus>>(bus); return;
     // $88 DEY
-    case 0x88: begin<0x88>(bus); C02_Y = nz(uint8_t(C02_Y - 1)); return;
+    case 0x88: begin<0x88>(bus); r.y = nz(r.p, uint8_t(r.y - 1)); return;
     // $89 BIT #
-    case 0x89: alu_bit(m_of<0x89>(bus), 0); return;
+    case 0x89: alu_bit(r, m_of<0x89>(bus), 0); return;
     // $8A TXA
-    case 0x8A: begin<0x8A>(bus); C02_A = nz(C02_X); return;
+    case 0x8A: begin<0x8A>(bus); r.a = nz(r.p, r.x); return;
     // $8B (undefined)
     case 0x8B: begin<0x8B>(bus); return;
     // $8C STY abs
-    case 0x8C: store<0x8C, C02_Y>(bus); return;
+    case 0x8C: store<0x8C, c02_reg::y>(bus); return;
     // $8D STA abs
-    case 0x8D: store<0x8D, C02_A>(bus); return;
+    case 0x8D: store<0x8D, c02_reg::a>(bus); return;
     // $8E STX abs
-    case 0x8E: store<0x8E, C02_X>(bus); return;
+    case 0x8E: store<0x8E, c02_reg::x>(bus); return;
     // $8F BBS0 zp,rel
-    case 0x8F: bbx<0x8F>(bus); return;
+    case 0x8F: rare<Bus, bbx<0x8F, Bus>>(bus); return;
     // $90 BCC
     case 0x90: branch<0x90, C02_FLAG_C, false>(bus); return;
     // $91 STA (zp),Y
-    case 0x91: store<0x91, C02_A>(bus); return;
+    case 0x91: store<0x91, c02_reg::a>(bus); return;
     // $92 STA (zp)
-    case 0x92: store<0x92, C02_A>(bus); return;
+    case 0x92: store<0x92, c02_reg::a>(bus); return;
     // $93 (undefined)
     case 0x93: begin<0x93>(bus); return;
     // $94 STY zp,X
-    case 0x94: store<0x94, C02_Y>(bus); return;
+    case 0x94: store<0x94, c02_reg::y>(bus); return;
     // $95 STA zp,X
-    case 0x95: store<0x95, C02_A>(bus); return;
+    case 0x95: store<0x95, c02_reg::a>(bus); return;
     // $96 STX zp,Y
-    case 0x96: store<0x96, C02_X>(bus); return;
+    case 0x96: store<0x96, c02_reg::x>(bus); return;
     // $97 SMB1 zp
-    case 0x97: mbx<0x97>(bus); return;
+    case 0x97: rare<Bus, mbx<0x97, Bus>>(bus); return;
     // $98 TYA
-    case 0x98: begin<0x98>(bus); C02_A = nz(C02_Y); return;
+    case 0x98: begin<0x98>(bus); r.a = nz(r.p, r.y); return;
     // $99 STA abs,Y
-    case 0x99: store<0x99, C02_A>(bus); return;
+    case 0x99: store<0x99, c02_reg::a>(bus); return;
     // $9A TXS
-    case 0x9A: begin<0x9A>(bus); C02_S = C02_X; return;
+    case 0x9A: begin<0x9A>(bus); r.s = r.x; return;
     // $9B (undefined)
     case 0x9B: begin<0x9B>(bus); return;
     // $9C STZ abs
     case 0x9C: stz<0x9C>(bus); return;
     // $9D STA abs,X
-    case 0x9D: store<0x9D, C02_A>(bus); return;
+    case 0x9D: store<0x9D, c02_reg::a>(bus); return;
     // $9E STZ abs,X
     case 0x9E: stz<0x9E>(bus); return;
     // $9F BBS1 zp,rel
-    case 0x9F: bbx<0x9F>(bus); return;
+    case 0x9F: rare<Bus, bbx<0x9F, Bus>>(bus); return;
     // $A0 LDY #
-    case 0xA0: C02_Y = nz(m_of<0xA0>(bus)); return;
+    case 0xA0: r.y = nz(r.p, m_of<0xA0>(bus)); return;
     // $A1 LDA (zp,X)
-    case 0xA1: C02_A = nz(m_of<0xA1>(bus)); return;
+    case 0xA1: r.a = nz(r.p, m_of<0xA1>(bus)); return;
     // $A2 LDX #
-    case 0xA2: C02_X = nz(m_of<0xA2>(bus)); return;
+    case 0xA2: r.x = nz(r.p, m_of<0xA2>(bus)); return;
     // $A3 (undefined)
     case 0xA3: begin<0xA3>(bus); return;
     // $A4 LDY zp
-    case 0xA4: C02_Y = nz(m_of<0xA4>(bus)); return;
+    case 0xA4: r.y = nz(r.p, m_of<0xA4>(bus)); return;
     // $A5 LDA zp
-    case 0xA5: C02_A = nz(m_of<0xA5>(bus)); return;
+    case 0xA5: r.a = nz(r.p, m_of<0xA5>(bus)); return;
     // $A6 LDX zp
-    case 0xA6: C02_X = nz(m_of<0xA6>(bus)); return;
+    case 0xA6: r.x = nz(r.p, m_of<0xA6>(bus)); return;
     // $A7 SMB2 zp
-    case 0xA7: mbx<0xA7>(bus); return;
+    case 0xA7: rare<Bus, mbx<0xA7, Bus>>(bus); return;
     // $A8 TAY
-    case 0xA8: begin<0xA8>(bus); C02_Y = nz(C02_A); return;
+    case 0xA8: begin<0xA8>(bus); r.y = nz(r.p, r.a); return;
     // $A9 LDA #
-    case 0xA9: C02_A = nz(m_of<0xA9>(bus)); return;
+    case 0xA9: r.a = nz(r.p, m_of<0xA9>(bus)); return;
     // $AA TAX
-    case 0xAA: begin<0xAA>(bus); C02_X = nz(C02_A); return;
+    case 0xAA: begin<0xAA>(bus); r.x = nz(r.p, r.a); return;
     // $AB (undefined)
     case 0xAB: begin<0xAB>(bus); return;
     // $AC LDY abs
-    case 0xAC: C02_Y = nz(m_of<0xAC>(bus)); return;
+    case 0xAC: r.y = nz(r.p, m_of<0xAC>(bus)); return;
     // $AD LDA abs
-    case 0xAD: C02_A = nz(m_of<0xAD>(bus)); return;
+    case 0xAD: r.a = nz(r.p, m_of<0xAD>(bus)); return;
     // $AE LDX abs
-    case 0xAE: C02_X = nz(m_of<0xAE>(bus)); return;
+    case 0xAE: r.x = nz(r.p, m_of<0xAE>(bus)); return;
     // $AF BBS2 zp,rel
-    case 0xAF: bbx<0xAF>(bus); return;
+    case 0xAF: rare<Bus, bbx<0xAF, Bus>>(bus); return;
     // $B0 BCS
     case 0xB0: branch<0xB0, C02_FLAG_C, true>(bus); return;
     // $B1 LDA (zp),Y
-    case 0xB1: C02_A = nz(m_of<0xB1>(bus)); return;
+    case 0xB1: r.a = nz(r.p, m_of<0xB1>(bus)); return;
     // $B2 LDA (zp)
-    case 0xB2: C02_A = nz(m_of<0xB2>(bus)); return;
+    case 0xB2: r.a = nz(r.p, m_of<0xB2>(bus)); return;
     // $B3 (undefined)
     case 0xB3: begin<0xB3>(bus); return;
     // $B4 LDY zp,X
-    case 0xB4: C02_Y = nz(m_of<0xB4>(bus)); return;
+    case 0xB4: r.y = nz(r.p, m_of<0xB4>(bus)); return;
     // $B5 LDA zp,X
-    case 0xB5: C02_A = nz(m_of<0xB5>(bus)); return;
+    case 0xB5: r.a = nz(r.p, m_of<0xB5>(bus)); return;
     // $B6 LDX zp,Y
-    case 0xB6: C02_X = nz(m_of<0xB6>(bus)); return;
+    case 0xB6: r.x = nz(r.p, m_of<0xB6>(bus)); return;
     // $B7 SMB3 zp
-    case 0xB7: mbx<0xB7>(bus); return;
+    case 0xB7: rare<Bus, mbx<0xB7, Bus>>(bus); return;
     // $B8 CLV
-    case 0xB8: begin<0xB8>(bus); C02_P &= uint8_t(~C02_FLAG_V); return;
+    case 0xB8: begin<0xB8>(bus); r.p &= uint8_t(~C02_FLAG_V); return;
     // $B9 LDA abs,Y
-    case 0xB9: C02_A = nz(m_of<0xB9>(bus)); return;
+    case 0xB9: r.a = nz(r.p, m_of<0xB9>(bus)); return;
     // $BA TSX
-    case 0xBA: begin<0xBA>(bus); C02_X = nz(C02_S); return;
+    case 0xBA: begin<0xBA>(bus); r.x = nz(r.p, r.s); return;
     // $BB (undefined)
     case 0xBB: begin<0xBB>(bus); return;
     // $BC LDY abs,X
-    case 0xBC: C02_Y = nz(m_of<0xBC>(bus)); return;
+    case 0xBC: r.y = nz(r.p, m_of<0xBC>(bus)); return;
     // $BD LDA abs,X
-    case 0xBD: C02_A = nz(m_of<0xBD>(bus)); return;
+    case 0xBD: r.a = nz(r.p, m_of<0xBD>(bus)); return;
     // $BE LDX abs,Y
-    case 0xBE: C02_X = nz(m_of<0xBE>(bus)); return;
+    case 0xBE: r.x = nz(r.p, m_of<0xBE>(bus)); return;
     // $BF BBS3 zp,rel
-    case 0xBF: bbx<0xBF>(bus); return;
+    case 0xBF: rare<Bus, bbx<0xBF, Bus>>(bus); return;
     // $C0 CPY #
-    case 0xC0: alu_cmp(C02_Y, m_of<0xC0>(bus)); return;
+    case 0xC0: alu_cmp(r.p, r.y, m_of<0xC0>(bus)); return;
     // $C1 CMP (zp,X)
-    case 0xC1: alu_cmp(C02_A, m_of<0xC1>(bus)); return;
+    case 0xC1: alu_cmp(r.p, r.a, m_of<0xC1>(bus)); return;
     // $C2 (undefined)
     case 0xC2: begin<0xC2>(bus); return;
     // $C3 (undefined)
     case 0xC3: begin<0xC3>(bus); return;
     // $C4 CPY zp
-    case 0xC4: alu_cmp(C02_Y, m_of<0xC4>(bus)); return;
+    case 0xC4: alu_cmp(r.p, r.y, m_of<0xC4>(bus)); return;
     // $C5 CMP zp
-    case 0xC5: alu_cmp(C02_A, m_of<0xC5>(bus)); return;
+    case 0xC5: alu_cmp(r.p, r.a, m_of<0xC5>(bus)); return;
     // $C6 DEC zp
     case 0xC6: rmw<0xC6, alu_dec>(bus); return;
     // $C7 SMB4 zp
-    case 0xC7: mbx<0xC7>(bus); return;
+    case 0xC7: rare<Bus, mbx<0xC7, Bus>>(bus); return;
     // $C8 INY
-    case 0xC8: begin<0xC8>(bus); C02_Y = nz(uint8_t(C02_Y + 1)); return;
+    case 0xC8: begin<0xC8>(bus); r.y = nz(r.p, uint8_t(r.y + 1)); return;
     // $C9 CMP #
-    case 0xC9: alu_cmp(C02_A, m_of<0xC9>(bus)); return;
+    case 0xC9: alu_cmp(r.p, r.a, m_of<0xC9>(bus)); return;
     // $CA DEX
-    case 0xCA: begin<0xCA>(bus); C02_X = nz(uint8_t(C02_X - 1)); return;
+    case 0xCA: begin<0xCA>(bus); r.x = nz(r.p, uint8_t(r.x - 1)); return;
     // $CB WAI
-    case 0xCB: bus.tick(c02_cycles[0xCB]); C02_P |= C02_FLAG_B; return;
+    case 0xCB: bus.tick(c02_cycles[0xCB]); r.p |= C02_FLAG_B; return;
     // $CC CPY abs
-    case 0xCC: alu_cmp(C02_Y, m_of<0xCC>(bus)); return;
+    case 0xCC: alu_cmp(r.p, r.y, m_of<0xCC>(bus)); return;
     // $CD CMP abs
-    case 0xCD: alu_cmp(C02_A, m_of<0xCD>(bus)); return;
+    case 0xCD: alu_cmp(r.p, r.a, m_of<0xCD>(bus)); return;
     // $CE DEC abs
     case 0xCE: rmw<0xCE, alu_dec>(bus); return;
     // $CF BBS4 zp,rel
-    case 0xCF: bbx<0xCF>(bus); return;
+    case 0xCF: rare<Bus, bbx<0xCF, Bus>>(bus); return;
     // $D0 BNE
     case 0xD0: branch<0xD0, C02_FLAG_Z, false>(bus); return;
     // $D1 CMP (zp),Y
-    case 0xD1: alu_cmp(C02_A, m_of<0xD1>(bus)); return;
+    case 0xD1: alu_cmp(r.p, r.a, m_of<0xD1>(bus)); return;
     // $D2 CMP (zp)
-    case 0xD2: alu_cmp(C02_A, m_of<0xD2>(bus)); return;
+    case 0xD2: alu_cmp(r.p, r.a, m_of<0xD2>(bus)); return;
     // $D3 (undefined)
     case 0xD3: begin<0xD3>(bus); return;
     // $D4 (undefined)
     case 0xD4: begin<0xD4>(bus); return;
     // $D5 CMP zp,X
-    case 0xD5: alu_cmp(C02_A, m_of<0xD5>(bus)); return;
+    case 0xD5: alu_cmp(r.p, r.a, m_of<0xD5>(bus)); return;
     // $D6 DEC zp,X
     case 0xD6: rmw<0xD6, alu_dec>(bus); return;
     // $D7 SMB5 zp
-    case 0xD7: mbx<0xD7>(bus); return;
+    case 0xD7: rare<Bus, mbx<0xD7, Bus>>(bus); return;
     // $D8 CLD
-    case 0xD8: begin<0xD8>(bus); C02_P &= uint8_t(~C02_FLAG_D); return;
+    case 0xD8: begin<0xD8>(bus); r.p &= uint8_t(~C02_FLAG_D); return;
     // $D9 CMP abs,Y
-    case 0xD9: alu_cmp(C02_A, m_of<0xD9>(bus)); return;
+    case 0xD9: alu_cmp(r.p, r.a, m_of<0xD9>(bus)); return;
     // $DA PHX
-    case 0xDA: begin<0xDA>(bus); push(bus, C02_X); return;
+    case 0xDA: begin<0xDA>(bus); push(bus, r.x); return;
     // $DB STP
     case 0xDB: bus.tick(c02_cycles[0xDB]); return;
     // $DC (undefined)
     case 0xDC: begin<0xDC>(bus); return;
     // $DD CMP abs,X
-    case 0xDD: alu_cmp(C02_A, m_of<0xDD>(bus)); return;
+    case 0xDD: alu_cmp(r.p, r.a, m_of<0xDD>(bus)); return;
     // $DE DEC abs,X
     case 0xDE: rmw<0xDE, alu_dec>(bus); return;
     // $DF BBS5 zp,rel
-    case 0xDF: bbx<0xDF>(bus); return;
+    case 0xDF: rare<Bus, bbx<0xDF, Bus>>(bus); return;
     // $E0 CPX #
-    case 0xE0: alu_cmp(C02_X, m_of<0xE0>(bus)); return;
+    case 0xE0: alu_cmp(r.p, r.x, m_of<0xE0>(bus)); return;
     // $E1 SBC (zp,X)
-    case 0xE1: alu_sbc(m_of<0xE1>(bus)); return;
+    case 0xE1: alu_sbc(r, m_of<0xE1>(bus)); return;
     // $E2 (undefined)
     case 0xE2: begin<0xE2>(bus); return;
     // $E3 (undefined)
     case 0xE3: begin<0xE3>(bus); return;
     // $E4 CPX zp
-    case 0xE4: alu_cmp(C02_X, m_of<0xE4>(bus)); return;
+    case 0xE4: alu_cmp(r.p, r.x, m_of<0xE4>(bus)); return;
     // $E5 SBC zp
-    case 0xE5: alu_sbc(m_of<0xE5>(bus)); return;
+    case 0xE5: alu_sbc(r, m_of<0xE5>(bus)); return;
     // $E6 INC zp
     case 0xE6: rmw<0xE6, alu_inc>(bus); return;
     // $E7 SMB6 zp
-    case 0xE7: mbx<0xE7>(bus); return;
+    case 0xE7: rare<Bus, mbx<0xE7, Bus>>(bus); return;
     // $E8 INX
-    case 0xE8: begin<0xE8>(bus); C02_X = nz(uint8_t(C02_X + 1)); return;
+    case 0xE8: begin<0xE8>(bus); r.x = nz(r.p, uint8_t(r.x + 1)); return;
     // $E9 SBC #
-    case 0xE9: alu_sbc(m_of<0xE9>(bus)); return;
+    case 0xE9: alu_sbc(r, m_of<0xE9>(bus)); return;
     // $EA NOP
     case 0xEA: begin<0xEA>(bus); return;
     // $EB (undefined)
     case 0xEB: begin<0xEB>(bus); return;
     // $EC CPX abs
-    case 0xEC: alu_cmp(C02_X, m_of<0xEC>(bus)); return;
+    case 0xEC: alu_cmp(r.p, r.x, m_of<0xEC>(bus)); return;
     // $ED SBC abs
-    case 0xED: alu_sbc(m_of<0xED>(bus)); return;
+    case 0xED: alu_sbc(r, m_of<0xED>(bus)); return;
     // $EE INC abs
     case 0xEE: rmw<0xEE, alu_inc>(bus); return;
     // $EF BBS6 zp,rel
-    case 0xEF: bbx<0xEF>(bus); return;
+    case 0xEF: rare<Bus, bbx<0xEF, Bus>>(bus); return;
     // $F0 BEQ
     case 0xF0: branch<0xF0, C02_FLAG_Z, true>(bus); return;
     // $F1 SBC (zp),Y
-    case 0xF1: alu_sbc(m_of<0xF1>(bus)); return;
+    case 0xF1: alu_sbc(r, m_of<0xF1>(bus)); return;
     // $F2 SBC (zp)
-    case 0xF2: alu_sbc(m_of<0xF2>(bus)); return;
+    case 0xF2: alu_sbc(r, m_of<0xF2>(bus)); return;
     // $F3 (undefined)
     case 0xF3: begin<0xF3>(bus); return;
     // $F4 (undefined)
     case 0xF4: begin<0xF4>(bus); return;
     // $F5 SBC zp,X
-    case 0xF5: alu_sbc(m_of<0xF5>(bus)); return;
+    case 0xF5: alu_sbc(r, m_of<0xF5>(bus)); return;
     // $F6 INC zp,X
     case 0xF6: rmw<0xF6, alu_inc>(bus); return;
     // $F7 SMB7 zp
-    case 0xF7: mbx<0xF7>(bus); return;
+    case 0xF7: rare<Bus, mbx<0xF7, Bus>>(bus); return;
     // $F8 SED
-    case 0xF8: begin<0xF8>(bus); C02_P |= C02_FLAG_D; return;
+    case 0xF8: begin<0xF8>(bus); r.p |= C02_FLAG_D; return;
     // $F9 SBC abs,Y
-    case 0xF9: alu_sbc(m_of<0xF9>(bus)); return;
+    case 0xF9: alu_sbc(r, m_of<0xF9>(bus)); return;
     // $FA PLX
-    case 0xFA: begin<0xFA>(bus); C02_X = nz(pull(bus)); return;
+    case 0xFA: begin<0xFA>(bus); r.x = nz(r.p, pull(bus)); return;
     // $FB (undefined)
     case 0xFB: begin<0xFB>(bus); return;
     // $FC (undefined)
     case 0xFC: begin<0xFC>(bus); return;
     // $FD SBC abs,X
-    case 0xFD: alu_sbc(m_of<0xFD>(bus)); return;
+    case 0xFD: alu_sbc(r, m_of<0xFD>(bus)); return;
     // $FE INC abs,X
     case 0xFE: rmw<0xFE, alu_inc>(bus); return;
     // $FF BBS7 zp,rel
-    case 0xFF: bbx<0xFF>(bus); return;
+    case 0xFF: rare<Bus, bbx<0xFF, Bus>>(bus); return;
     }
 }
 

@@ -512,39 +512,114 @@ constexpr io_read_table IO_READ{};
     if (map_stale) __map_refresh();
 }
 
-// The batch's bus: one table load and one test for memory.
-[[gnu::always_inline]] inline unsigned char __map_read(unsigned short a) {
-    const unsigned char *p = rd_map[a >> PAGE_SHIFT];
-    if (__builtin_expect(p != nullptr, 1)) return p[a & PAGE_OFFSET];
-    return __map_slow_read(a);
+// The batch's processor state, held in the batch's own variables so that
+// the registers and the counter stay in host registers between accesses.
+// The globals get them back at the batch's end; A2_CLOCK also before every
+// access that leaves the page tables (the I/O page, the disk, the vertical
+// blank and the paddles read it), and the registers before the two accesses
+// that may call a hook, which may look at them: a read of the keyboard
+// latch while a key waits, and the speaker. Nothing in those accesses
+// writes the registers.
+struct batch_state {
+    c02_regs r;
+    uint32_t clock;
+    uint32_t stop;  // the stretch ends once clock reaches it
+};
+
+[[gnu::always_inline]] inline void __publish_regs(const batch_state &b) {
+    C02_PC = b.r.pc;
+    C02_A = b.r.a;
+    C02_X = b.r.x;
+    C02_Y = b.r.y;
+    C02_S = b.r.s;
+    C02_P = b.r.p;
 }
 
-[[gnu::always_inline]] inline void __map_write(unsigned short a, unsigned char ch) {
-    unsigned char *p = wr_map[a >> PAGE_SHIFT];
-    if (__builtin_expect(p != nullptr, 1)) {
-        p[a & PAGE_OFFSET] = ch;
-        return;
-    }
-    __map_slow_write(a, ch);
+constexpr unsigned short KBD_ADDR = 0xC000;
+constexpr unsigned short SPKR_ADDR = 0xC030;
+
+[[gnu::always_inline]] inline void __before_slow_read(const batch_state &b, unsigned short a) {
+    A2_CLOCK = static_cast<int32_t>(b.clock);
+    if (a == KBD_ADDR || a == SPKR_ADDR) __publish_regs(b);
 }
+
+[[gnu::always_inline]] inline void __before_slow_write(const batch_state &b, unsigned short a) {
+    A2_CLOCK = static_cast<int32_t>(b.clock);
+    if (a == SPKR_ADDR) __publish_regs(b);
+}
+
+// A paddle trigger ends the stretch in the instruction that made it: the
+// timers are then polled before every instruction, as a2_cycle does.
+[[gnu::always_inline]] inline void __after_slow(batch_state &b) {
+    if (a2_iou_timers_on) b.stop = b.clock;
+}
+
+// The batch's bus: one table load and one test for memory.
+struct batch_bus {
+    static constexpr bool parks = false;
+    static constexpr bool apart = false;
+    batch_state *b;
+    [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
+    [[gnu::always_inline]] void tick(uint32_t cycles) const { b->clock += cycles; }
+    [[gnu::always_inline]] unsigned char rd(unsigned short a) const {
+        const unsigned char *p = rd_map[a >> PAGE_SHIFT];
+        if (__builtin_expect(p != nullptr, 1)) return p[a & PAGE_OFFSET];
+        // The keyboard latch with no key waiting, as programs poll it: no
+        // hook to call and no switch to move, so it is read in place.
+        if (a == KBD_ADDR && !(A2_KEYBOARD & A2_KEY_STROBE)) {
+            __record(a);
+            return A2_KEYBOARD;
+        }
+        __before_slow_read(*b, a);
+        const unsigned char v = __map_slow_read(a);
+        __after_slow(*b);
+        return v;
+    }
+    [[gnu::always_inline]] void wr(unsigned short a, unsigned char ch) const {
+        unsigned char *p = wr_map[a >> PAGE_SHIFT];
+        if (__builtin_expect(p != nullptr, 1)) {
+            p[a & PAGE_OFFSET] = ch;
+            return;
+        }
+        __before_slow_write(*b, a);
+        __map_slow_write(a, ch);
+        __after_slow(*b);
+    }
+};
+
+// Wrapping counter order: a is before b.
+[[gnu::always_inline]] inline bool __before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 
 }  // namespace
 
-// The machine's batch: the paddle poll and one instruction with the bus
-// compiled in, as a2_cycle, until the counter has moved on by `cycles` or
-// `count` instructions have run. The two tests are all the loop adds.
+// The machine's batch: instructions with the bus compiled in, as a2_cycle
+// runs them, until the counter has moved on by `cycles` or `count`
+// instructions have run. While no paddle timer runs, the loop tests only
+// the budget; while one runs, the timers are polled before every
+// instruction.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     // The switches and timers may have been set from outside.
     map_stale = false;
     __map_check();
     a2_iou_sync_timers();
-    const uint32_t end = static_cast<uint32_t>(A2_CLOCK) + cycles;
+    batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P}, static_cast<uint32_t>(A2_CLOCK), 0};
+    const uint32_t end = b.clock + cycles;
+    const batch_bus bus{&b};
     uint32_t n = 0;
-    while (n != count && static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - end) < 0) {
-        a2_iou_poll_batch();
-        c02_step(c02_bus_fixed<__map_read, __map_write, &A2_CLOCK>{});
-        ++n;
+    while (n != count && __before(b.clock, end)) {
+        b.stop = end;
+        if (a2_iou_timers_on) {
+            A2_CLOCK = static_cast<int32_t>(b.clock);
+            __iou_poll_timers();
+            if (a2_iou_timers_on) b.stop = b.clock;  // one instruction, then the poll again
+        }
+        do {
+            c02_step(bus);
+            ++n;
+        } while (n != count && __before(b.clock, b.stop));
     }
+    __publish_regs(b);
+    A2_CLOCK = static_cast<int32_t>(b.clock);
     return n;
 }
 

@@ -118,6 +118,51 @@ TEST(RunLoop, SpeakerAndKeyboardHooksFireOnTheirAccesses) {
     EXPECT_EQ(a2_iou_key_read_hook, nullptr);
 }
 
+// The hooks run in the middle of an instruction: the registers and the
+// counter they see are those of stepping, though a batch keeps them to
+// itself between accesses. Covers the keyboard read with a key waiting, a
+// speaker read and a speaker write, with registers moving between them.
+TEST(RunLoop, HooksSeeTheRegistersAndCounterAsSteppingDoes) {
+    static const unsigned char PROGRAM[] = {
+        0xE8,              // INX
+        0xAD, 0x30, 0xC0,  // LDA $C030
+        0xC8,              // INY
+        0x98,              // TYA
+        0xAD, 0x00, 0xC0,  // LDA $C000
+        0x48,              // PHA
+        0x38,              // SEC
+        0x8D, 0x30, 0xC0,  // STA $C030
+        0x18,              // CLC
+        0x4C, 0x00, 0x00,  // JMP $0000
+    };
+    struct Seen {
+        std::vector<State> at;
+    };
+    auto run = [](bool stepped) {
+        start();
+        std::memcpy(A2_MAIN, PROGRAM, sizeof PROGRAM);
+        a2_key_down('A');  // the program never clears the latch
+        Seen seen;
+        A2RunHooks h;
+        h.ctx = &seen;
+        h.key_read = [](void *x) { static_cast<Seen *>(x)->at.push_back(state()); };
+        h.speaker = [](void *x) { static_cast<Seen *>(x)->at.push_back(state()); };
+        if (stepped) h.step = [](void *) { return false; };  // one a2_cycle at a time
+        a2_run(5000, 0, h);
+        seen.at.push_back(state());
+        return seen.at;
+    };
+    const std::vector<State> stepped = run(true);
+    const std::vector<State> batched = run(false);
+    ASSERT_GT(stepped.size(), 300u);
+    ASSERT_EQ(batched.size(), stepped.size());
+    for (size_t i = 0; i < stepped.size(); i++) {
+        EXPECT_TRUE(batched[i] == stepped[i]) << "hook call " << i << ": PC " << batched[i].pc << " against "
+                                              << stepped[i].pc << ", clock " << batched[i].clock << " against "
+                                              << stepped[i].clock;
+    }
+}
+
 TEST(RunLoop, FramesAtEachFrameBoundaryAndStopBetweenBatches) {
     start();
     Counts c;
