@@ -1438,21 +1438,15 @@ RDVARS: jsr PTRGET
         bne @done
         jsr CHRGET
         jmp RDVARS
-@done:  lda INPTR
-        ldy INPTR+1
-        bit INPFLG
-        bpl @extra
-        sta DATPTR
-        sty DATPTR+1
-        rts
-@extra: rts
+@done:  jmp RDDONE
 @bad:   bit INPFLG
         bmi @rdbad
         bit ERRFLG
         bpl :+
         ldx #E_INPUT
         jmp ERROR
-:       ldx REMSTK              ; the whole INPUT again
+:       jsr REENTR
+        ldx REMSTK              ; the whole INPUT again
         txs
         lda OLDTXT
         sta TXTPTR
@@ -3578,3 +3572,46 @@ FNCALL: jsr CHRGET
 GETARYPT_impl:
         jsr PTRNAM
         jmp FINDARY
+
+; INPUT: a number it cannot read asks for the whole statement again. The
+; first statement after RUN left no OLDTXT: it is the start of line CURLIN.
+REENTR: lda #<MSGREE
+        ldy #>MSGREE
+        jsr STROUT
+        lda OLDTXT+1
+        bne @r
+        lda CURLIN
+        sta LINNUM
+        lda CURLIN+1
+        sta LINNUM+1
+        jsr FNDLIN
+        lda LOWTR
+        bne :+
+        dec LOWTR+1
+:       dec LOWTR
+        lda LOWTR
+        sta OLDTXT
+        lda LOWTR+1
+        sta OLDTXT+1
+@r:     rts
+; The end of READ, INPUT, GET: READ keeps its place in the DATA; INPUT (not
+; GET) with text left after its last variable says so.
+RDDONE: lda INPTR
+        ldy INPTR+1
+        bit INPFLG
+        bpl XTRIGN
+        sta DATPTR
+        sty DATPTR+1
+        rts
+XTRIGN: sta INDEX
+        sty INDEX+1
+        bit INPFLG
+        bvs :+
+        lda (INDEX)
+        beq :+
+        lda #<MSGXTR
+        ldy #>MSGXTR
+        jmp STROUT
+:       rts
+MSGREE: .byte "?REENTER", $0D, 0
+MSGXTR: .byte "?EXTRA IGNORED", $0D, 0

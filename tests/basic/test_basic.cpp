@@ -336,6 +336,27 @@ TEST_F(Program, InputAndGetReadTheKeyboard) {
   EXPECT_EQ(output_after("?5"), std::vector<std::string>({"42HI5Z"})) << a2test::dump();
 }
 
+// INPUT asks again after ?REENTER when a number does not read, and says
+// ?EXTRA IGNORED for text past its last variable; GET and READ say nothing.
+TEST_F(Program, InputSaysReenterAndExtraIgnored) {
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 INPUT A:INPUT B$:GET C$:READ E:PRINT A;B$;C$;E"));
+  ASSERT_TRUE(line("20 DATA 7,8"));
+  ASSERT_TRUE(line("RUN"));
+  ASSERT_TRUE(line("X"));
+  EXPECT_EQ(last_row(), "?") << a2test::dump();
+  ASSERT_TRUE(line("3,4"));
+  ASSERT_TRUE(line("S:T"));
+  ASSERT_TRUE(type("Z"));
+  const std::vector<std::string> rows = screen();
+  const auto run_row = std::find(rows.begin(), rows.end(), "]RUN");
+  ASSERT_NE(run_row, rows.end()) << a2test::dump();
+  const std::vector<std::string> want = {"?X", "?REENTER", "?3,4", "?EXTRA IGNORED", "?S:T",
+                                         "?EXTRA IGNORED", "3SZ7", "]"};
+  ASSERT_GT(rows.end() - run_row, long(want.size()));
+  EXPECT_EQ(std::vector<std::string>(run_row + 1, run_row + 1 + long(want.size())), want) << a2test::dump();
+}
+
 // TRACE turns BASIC.SYSTEM's $4A into $A5; with a program running, "#" goes
 // out through a JSR at $D810 before each statement.
 TEST_F(Program, TraceSetsItsFlagAndMarksEachStatement) {
