@@ -81,6 +81,7 @@ C02_ALWAYS_INLINE void c02_tick(int32_t *timing, uint32_t cycles) {
 struct c02_bus_ptrs {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     c02_peek_fn peek;
     c02_poke_fn poke;
@@ -97,6 +98,7 @@ struct c02_bus_ptrs {
 struct c02_bus_fn {
     static constexpr bool parks = true;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     static inline uint8_t held = 0;
     static inline c02_peek_fn peek = nullptr;
@@ -112,6 +114,7 @@ template <c02_peek_fn Peek, c02_poke_fn Poke>
 struct c02_bus_static {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     int32_t *timing;
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
@@ -125,6 +128,7 @@ template <c02_peek_fn Peek, c02_poke_fn Poke, int32_t *Timing>
 struct c02_bus_fixed {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
@@ -267,9 +271,11 @@ C02_ALWAYS_INLINE uint8_t alu_dec(uint8_t &, uint8_t a) { return static_cast<uin
 // ---- Addresses ------------------------------------------------------------
 
 // A little-endian word, low byte first; the high byte comes from the next
-// address counted in 16 bits, also in the zero page ($FF -> $0100).
+// address counted in 16 bits, also in the zero page ($FF -> $0100). A bus
+// with words reads both in one call, with the same two reads.
 template <class Bus>
 C02_ALWAYS_INLINE uint16_t word(const Bus &bus, uint16_t addr) {
+    if constexpr (Bus::words) return bus.rd_word(addr);
     const uint8_t lo = bus.rd(addr);
     if constexpr (Bus::parks) {
         Bus::held = lo;
@@ -413,6 +419,7 @@ C02_ALWAYS_INLINE uint16_t operand_at(const R &r) {
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
     auto &r = bus.regs();
+    if constexpr (Bus::words) return bus.rd_word(operand_at<Op, 1>(r));
     const uint8_t lo = bus.rd(operand_at<Op, 1>(r));
     if constexpr (Bus::parks) {
         Bus::held = lo;

@@ -573,6 +573,7 @@ constexpr unsigned short SPKR_ADDR = 0xC030;
 struct batch_bus {
     static constexpr bool parks = false;
     static constexpr bool apart = false;
+    static constexpr bool words = true;
     batch_state *b;
     [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
     // Every instruction but BRK takes a cycle or more, so that a stretch
@@ -596,6 +597,18 @@ struct batch_bus {
         const unsigned char v = __map_slow_read(a);
         __after_slow(*b);
         return v;
+    }
+    // Both bytes from one page entry when they share a memory page; else
+    // the two reads, low byte first.
+    [[gnu::always_inline]] unsigned short rd_word(unsigned short a) const {
+        const unsigned addr = a;
+        const uintptr_t base = rd_map[addr >> PAGE_SHIFT];
+        if (__builtin_expect(base != 0 && (addr & PAGE_OFFSET) != PAGE_OFFSET, 1)) {
+            const unsigned char *m = reinterpret_cast<const unsigned char *>(base + addr);
+            return static_cast<unsigned short>(m[0] | (m[1] << 8));
+        }
+        const unsigned char lo = rd(a);
+        return static_cast<unsigned short>(lo | (rd(static_cast<unsigned short>(a + 1)) << 8));
     }
     [[gnu::always_inline]] void wr(unsigned short a, unsigned char ch) const {
         const unsigned addr = a;

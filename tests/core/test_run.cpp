@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,39 @@ TEST(RunLoop, InstructionBudgetsHoldThroughBrk) {
             EXPECT_TRUE(batched.second == stepped.second) << prog.name << ", budget " << budget;
         }
     }
+}
+
+// Words whose two bytes lie in different pages: a zero-page pointer at $FF
+// (high byte from $0100) and a pointer at $BFFF whose high byte is the
+// keyboard latch at $C000. The batch reads them as stepping does.
+TEST(RunLoop, WordsAcrossPagesReadAsSteppingDoes) {
+    static const unsigned char PROGRAM[] = {
+        0xB2, 0xFF,        // LDA ($FF)
+        0x8D, 0x00, 0x03,  // STA $0300
+        0xEE, 0x34, 0x12,  // INC $1234
+        0x6C, 0xFF, 0xBF,  // JMP ($BFFF): $00 from $BFFF, the latch from $C000
+    };
+    auto run = [](bool stepped) {
+        start();
+        std::memcpy(A2_MAIN, PROGRAM, sizeof PROGRAM);
+        A2_MAIN[0x00FF] = 0x34;
+        A2_MAIN[0x0100] = 0x12;
+        A2_MAIN[0xBFFF] = 0x00;
+        A2_KEYBOARD = 0x00;  // no key: JMP ($BFFF) goes to $0000
+        A2RunHooks h;
+        if (stepped) h.step = [](void *) { return false; };
+        const A2RunResult r = a2_run(3000, 0, h);
+        return std::make_tuple(r.instructions, state(), A2_MAIN[0x0300], A2_MAIN[0x1234], A2_LASTRW);
+    };
+    const auto stepped = run(true);
+    const auto batched = run(false);
+    EXPECT_EQ(std::get<0>(batched), std::get<0>(stepped));
+    EXPECT_TRUE(std::get<1>(batched) == std::get<1>(stepped));
+    EXPECT_EQ(std::get<2>(batched), std::get<2>(stepped));
+    EXPECT_EQ(std::get<3>(batched), std::get<3>(stepped));
+    EXPECT_EQ(std::get<4>(batched), 0xC000) << "the latch read is recorded";
+    EXPECT_EQ(std::get<4>(stepped), 0xC000);
+    EXPECT_EQ(std::get<1>(stepped).pc, 0x0000);
 }
 
 TEST(RunLoop, SpeakerAndKeyboardHooksFireOnTheirAccesses) {
