@@ -3480,7 +3480,10 @@ DEF:    jsr ERRDIR
         sta SUBFLG
         jsr PTRGET
         jsr CHKNUM
-        jsr CHKCLS
+        bit INTFLG              ; a real variable only
+        bpl :+
+        jmp SNERR
+:       jsr CHKCLS
         lda #TK_EQUAL
         jsr SYNCHR
         pla
