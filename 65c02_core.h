@@ -636,7 +636,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     using namespace c02_detail;
     switch (bus.rd(r.pc)) {
     // $00 BRK
-    case 0x00: rare<Bus, brk<Bus>>(bus); return;
+    case 0x00: bus.tick(c02_cycles[0x00]); rare<Bus, brk<Bus>>(bus); return;
     // $01 ORA (zp,X)
     case 0x01: alu_ora(r, m_of<0x01>(bus)); return;
     // $02 (undefined)

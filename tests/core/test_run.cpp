@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "65c02.h"
@@ -99,6 +100,39 @@ TEST(RunLoop, BudgetsOfCyclesAndInstructions) {
         const A2RunResult r = a2_run(c.cycles, c.instructions, A2RunHooks{});
         EXPECT_EQ(r.cycles, c.want_cycles) << c.cycles << " " << c.instructions;
         EXPECT_EQ(r.instructions, c.want_insns) << c.cycles << " " << c.instructions;
+    }
+}
+
+// BRK takes no cycles: an instruction budget still holds exactly when the
+// program runs BRKs, alone or between instructions that take cycles, and
+// the batch leaves the machine as stepping does.
+TEST(RunLoop, InstructionBudgetsHoldThroughBrk) {
+    struct Program {
+        const char *name;
+        std::vector<unsigned char> code;
+    } programs[] = {
+        {"BRK alone", {0x00, 0x00}},
+        {"INX, BRK", {0xE8, 0x00}},
+        {"INX, INX, BRK", {0xE8, 0xE8, 0x00}},
+    };
+    for (const Program &prog : programs) {
+        for (uint32_t budget : {1u, 2u, 3u, 4u, 5u, 7u, 10u, 33u}) {
+            auto run = [&](bool stepped) {
+                start();
+                std::memcpy(A2_MAIN, prog.code.data(), prog.code.size());
+                A2_ROM[0xFFFE - 0xC000] = 0x00;  // BRK goes back to $0000
+                A2_ROM[0xFFFF - 0xC000] = 0x00;
+                A2RunHooks h;
+                if (stepped) h.step = [](void *) { return false; };
+                const A2RunResult r = a2_run(1000, budget, h);
+                return std::make_pair(r.instructions, state());
+            };
+            const auto stepped = run(true);
+            const auto batched = run(false);
+            EXPECT_EQ(batched.first, budget) << prog.name << ", budget " << budget;
+            EXPECT_EQ(stepped.first, budget) << prog.name << ", budget " << budget;
+            EXPECT_TRUE(batched.second == stepped.second) << prog.name << ", budget " << budget;
+        }
     }
 }
 
