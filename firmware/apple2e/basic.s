@@ -8,7 +8,10 @@
 ; customary addresses and the names imported below.
 ;
 ; Layout: keywords at $D000, error texts at $D260 (an error's number is its
-; text's offset), then code placed around the fixed entries with ORGAT.
+; text's offset), then code placed around the fixed entries with ORGAT. A
+; few statements (DEF FN/FN, HIMEM:, LOMEM:, WAIT, DEL, SPEED=, GETARYPT,
+; INPUT's messages) sit in segment BASIC3, which the linker places after
+; basicfp.s's code in $E7A0-$F7D8.
 ; Statement handlers are entered with CHRGOT's character in A and return
 ; with RTS to NEWSTT; those that reset the stack or move TXTPTR to another
 ; line drop their return and jump to NEWSTT themselves.
@@ -3480,7 +3483,10 @@ DEF:    jsr ERRDIR
         sta SUBFLG
         jsr PTRGET
         jsr CHKNUM
-        jsr CHKCLS
+        bit INTFLG              ; a real variable only
+        bpl :+
+        jmp SNERR
+:       jsr CHKCLS
         lda #TK_EQUAL
         jsr SYNCHR
         pla

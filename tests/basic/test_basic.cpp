@@ -6,6 +6,7 @@
 //
 // Oracles: the program format and the token values are Applesoft's; screen
 // text is what Applesoft prints for the same lines.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,6 +262,8 @@ TEST_F(Program, FunctionsMemoryBoundsWaitAndSpeed) {
        {"10521", "86"}},
       {{"10 PRINT 1:PRINT FN G(1)"}, {"1", "", "?UNDEF'D FUNCTION ERROR IN 10"}},
       {{"10 DEF FN A$(X)=\"A\""}, {"", "?TYPE MISMATCH ERROR IN 10"}},
+      {{"10 DEF FN A(X%)=X%"}, {"", "?SYNTAX ERROR IN 10"}},
+      {{"10 DEF FN A(X)=X:PRINT FN A(\"S\")"}, {"", "?TYPE MISMATCH ERROR IN 10"}},
       {{"10 HIMEM: 16384:PRINT PEEK(115)+PEEK(116)*256;PEEK(112)", "20 A$=\"X\"+\"Y\":PRINT PEEK(112):HIMEM: 49152"},
        {"1638464", "63"}},
       {{"10 DIM A(10):HIMEM: 2100"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
@@ -274,6 +277,29 @@ TEST_F(Program, FunctionsMemoryBoundsWaitAndSpeed) {
     EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
   }
   EXPECT_EQ(run("DEF FN A(X)=X"), std::vector<std::string>({"", "?ILLEGAL DIRECT ERROR"}));
+}
+
+// GETARYPT ($F7D9) from machine code: the array named at TXTPTR, C set and
+// LOWTR at its name; C clear and LOWTR at STREND for one that is not there.
+TEST_F(Program, GetaryptFindsTheArrayNamedAtTxtptr) {
+  // TXTPTR := $0340, JSR $F7D9, LOWTR to $0350, the carry to $0352.
+  static const uint8_t code[] = {0xA5, 0xB8, 0x48, 0xA5, 0xB9, 0x48, 0xA9, 0x40, 0x85, 0xB8, 0xA9, 0x03,
+                                 0x85, 0xB9, 0x20, 0xD9, 0xF7, 0xA5, 0x9B, 0x8D, 0x50, 0x03, 0xA5, 0x9C,
+                                 0x8D, 0x51, 0x03, 0xA9, 0x00, 0x2A, 0x8D, 0x52, 0x03, 0x68, 0x85, 0xB9,
+                                 0x68, 0x85, 0xB8, 0x60};
+  for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(0x300 + i), code[i]);
+  const struct {
+    const char *name;
+    std::string out;
+  } cases[] = {{"AB", "1701"}, {"Q", "001"}, {"ZZ", "4410"}};  // Q(1) takes 7 + 2 x 5 bytes, AB(3) 7 + 4 x 5
+  for (const auto &c : cases) {
+    for (size_t i = 0; i <= std::strlen(c.name); ++i) poke(uint16_t(0x340 + i), uint8_t(c.name[i]));
+    // LOWTR's offset from ARYTAB, whether it is STREND, and C.
+    EXPECT_EQ(run_program({"10 L=0:DIM Q(1),AB(3):CALL 768:L=PEEK(848)+PEEK(849)*256",
+                           "20 PRINT L-(PEEK(107)+PEEK(108)*256);L=PEEK(109)+PEEK(110)*256;PEEK(850)"}),
+              std::vector<std::string>({c.out}))
+        << c.name << "\n" << a2test::dump();
+  }
 }
 
 // DEL a,b takes the lines a to b away, relinked; in a program it stops there.
