@@ -82,6 +82,7 @@ struct c02_bus_ptrs {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
     static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     c02_peek_fn peek;
     c02_poke_fn poke;
@@ -99,6 +100,7 @@ struct c02_bus_fn {
     static constexpr bool parks = true;
     static constexpr bool apart = true;
     static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     static inline uint8_t held = 0;
     static inline c02_peek_fn peek = nullptr;
@@ -115,6 +117,7 @@ struct c02_bus_static {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
     static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     int32_t *timing;
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
@@ -129,6 +132,7 @@ struct c02_bus_fixed {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
     static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
@@ -287,6 +291,34 @@ C02_ALWAYS_INLINE uint16_t word(const Bus &bus, uint16_t addr) {
     }
 }
 
+// The zero page and the stack: a bus with low_pages reaches them in place
+// (rd_low, wr_low), with the same accesses.
+template <int Mode>
+constexpr bool zp_mode = Mode == C02_AM_ZP || Mode == C02_AM_ZPX || Mode == C02_AM_ZPY;
+
+template <int Mode, class Bus>
+C02_ALWAYS_INLINE uint8_t rd_data(const Bus &bus, uint16_t addr) {
+    if constexpr (Bus::low_pages && zp_mode<Mode>) return bus.rd_low(addr);
+    else return bus.rd(addr);
+}
+
+template <int Mode, class Bus>
+C02_ALWAYS_INLINE void wr_data(const Bus &bus, uint16_t addr, uint8_t v) {
+    if constexpr (Bus::low_pages && zp_mode<Mode>) bus.wr_low(addr, v);
+    else bus.wr(addr, v);
+}
+
+// A pointer in the zero page ($FF takes its high byte from $0100).
+template <class Bus>
+C02_ALWAYS_INLINE uint16_t zp_word(const Bus &bus, uint8_t addr) {
+    if constexpr (Bus::low_pages) {
+        const uint8_t lo = bus.rd_low(addr);
+        return static_cast<uint16_t>(lo | (bus.rd_low(static_cast<uint16_t>(addr + 1)) << 8));
+    } else {
+        return word(bus, addr);
+    }
+}
+
 // Effective address of mode Mode whose first operand byte is at addr, with
 // exactly the reads of that mode: operand bytes, then pointer bytes.
 template <int Mode, class Bus>
@@ -330,7 +362,9 @@ C02_ALWAYS_INLINE uint16_t ea(const Bus &bus, uint16_t addr) {
 template <class Bus>
 C02_ALWAYS_INLINE void push(const Bus &bus, uint8_t v) {
     auto &r = bus.regs();
-    bus.wr(static_cast<uint16_t>(C02_STACK_PAGE | r.s), v);
+    const uint16_t addr = static_cast<uint16_t>(C02_STACK_PAGE | r.s);
+    if constexpr (Bus::low_pages) bus.wr_low(addr, v);
+    else bus.wr(addr, v);
     r.s = static_cast<uint8_t>(r.s - 1);
 }
 
@@ -338,7 +372,9 @@ template <class Bus>
 C02_ALWAYS_INLINE uint8_t pull(const Bus &bus) {
     auto &r = bus.regs();
     r.s = static_cast<uint8_t>(r.s + 1);
-    return bus.rd(static_cast<uint16_t>(C02_STACK_PAGE | r.s));
+    const uint16_t addr = static_cast<uint16_t>(C02_STACK_PAGE | r.s);
+    if constexpr (Bus::low_pages) return bus.rd_low(addr);
+    else return bus.rd(addr);
 }
 
 // How each entry sequence saves P.
@@ -456,11 +492,11 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
     } else if constexpr (Mode == C02_AM_ZPY) {
         return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.y);
     } else if constexpr (Mode == C02_AM_IZP) {
-        return word(bus, bus.rd(operand_at<Op, 1>(r)));
+        return zp_word(bus, bus.rd(operand_at<Op, 1>(r)));
     } else if constexpr (Mode == C02_AM_IZX) {
-        return word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x));
+        return zp_word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x));
     } else if constexpr (Mode == C02_AM_IZY) {
-        return static_cast<uint16_t>(word(bus, bus.rd(operand_at<Op, 1>(r))) + r.y);
+        return static_cast<uint16_t>(zp_word(bus, bus.rd(operand_at<Op, 1>(r))) + r.y);
     } else {
         static_assert(Mode >= C02_AM_IMM && Mode <= C02_AM_IZY, "no effective address");
         return 0;
@@ -470,7 +506,7 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
 // ea_of, then the data read.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
-    return bus.rd(ea_of<Op>(bus));
+    return rd_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus));
 }
 
 // Stores register Reg, read once the address is known.
@@ -478,14 +514,15 @@ template <uint8_t Op, c02_reg Reg, class Bus>
 C02_ALWAYS_INLINE void store(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
     auto &r = bus.regs();
-    if constexpr (Reg == c02_reg::a) bus.wr(addr, r.a);
-    else if constexpr (Reg == c02_reg::x) bus.wr(addr, r.x);
-    else bus.wr(addr, r.y);
+    constexpr int Mode = c02_disasm_amlut[Op];
+    if constexpr (Reg == c02_reg::a) wr_data<Mode>(bus, addr, r.a);
+    else if constexpr (Reg == c02_reg::x) wr_data<Mode>(bus, addr, r.x);
+    else wr_data<Mode>(bus, addr, r.y);
 }
 
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void stz(const Bus &bus) {
-    bus.wr(ea_of<Op>(bus), 0);
+    wr_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus), 0);
 }
 
 // Read-modify-write on memory: read, read the same address again (the
@@ -498,15 +535,16 @@ template <uint8_t Op, uint8_t (*F)(uint8_t &, uint8_t), class Bus>
 C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
     auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    uint8_t v = nz(r.p, F(r.p, bus.rd(addr)));
+    constexpr int Mode = c02_disasm_amlut[Op];
+    uint8_t v = nz(r.p, F(r.p, rd_data<Mode>(bus, addr)));
     if constexpr (Bus::parks) {
         Bus::held = v;
         bus.rd(addr);
         v = Bus::held;
     } else {
-        bus.rd(addr);
+        rd_data<Mode>(bus, addr);
     }
-    bus.wr(addr, v);
+    wr_data<Mode>(bus, addr, v);
 }
 
 // The absolute forms, rarer and heavier, run out of line so that the

@@ -574,6 +574,7 @@ struct batch_bus {
     static constexpr bool parks = false;
     static constexpr bool apart = false;
     static constexpr bool words = true;
+    static constexpr bool low_pages = true;
     batch_state *b;
     [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
     // Every instruction but BRK takes a cycle or more, so that a stretch
@@ -609,6 +610,14 @@ struct batch_bus {
         }
         const unsigned char lo = rd(a);
         return static_cast<unsigned short>(lo | (rd(static_cast<unsigned short>(a + 1)) << 8));
+    }
+    // $0000-$01FF: pages 0 and 1 are always memory, and always the same
+    // side, so page 0's entry serves both.
+    [[gnu::always_inline]] unsigned char rd_low(unsigned short a) const {
+        return *reinterpret_cast<const unsigned char *>(rd_map[0] + a);
+    }
+    [[gnu::always_inline]] void wr_low(unsigned short a, unsigned char ch) const {
+        *reinterpret_cast<unsigned char *>(wr_map[0] + a) = ch;
     }
     [[gnu::always_inline]] void wr(unsigned short a, unsigned char ch) const {
         const unsigned addr = a;

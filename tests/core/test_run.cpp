@@ -170,6 +170,46 @@ TEST(RunLoop, WordsAcrossPagesReadAsSteppingDoes) {
     EXPECT_EQ(std::get<1>(stepped).pc, 0x0000);
 }
 
+// The zero page and the stack move with ALTZP within a batch: writes,
+// reads, pushes, pulls and zero-page pointers reach the side the switch
+// selects from the next access on, as in stepping.
+TEST(RunLoop, ZeroPageAndStackFollowAltzpAsSteppingDoes) {
+    static const unsigned char PROGRAM[] = {
+        0x8D, 0x09, 0xC0,  // $0200 STA $C009: ALTZP on
+        0xE6, 0x10,        // INC $10
+        0xA5, 0x10,        // LDA $10
+        0x48,              // PHA
+        0x92, 0x20,        // STA ($20)
+        0x8D, 0x08, 0xC0,  // STA $C008: ALTZP off
+        0xE6, 0x10,        // INC $10
+        0x68,              // PLA
+        0xB2, 0x20,        // LDA ($20)
+        0x4C, 0x00, 0x02,  // JMP $0200
+    };
+    auto run = [](bool stepped) {
+        start();
+        std::memcpy(A2_MAIN + 0x200, PROGRAM, sizeof PROGRAM);
+        C02_PC = 0x0200;
+        A2_MAIN[0x20] = 0x00;  // main's pointer: $0300
+        A2_MAIN[0x21] = 0x03;
+        A2_AUX[0x20] = 0x80;   // aux's pointer: $0380
+        A2_AUX[0x21] = 0x03;
+        A2RunHooks h;
+        if (stepped) h.step = [](void *) { return false; };
+        a2_run(3000, 0, h);
+        State st = state();
+        std::vector<unsigned char> mem(A2_AUX, A2_AUX + 0x400);
+        mem.insert(mem.end(), A2_MAIN + 0x100, A2_MAIN + 0x400);
+        return std::make_pair(st, mem);
+    };
+    const auto stepped = run(true);
+    const auto batched = run(false);
+    EXPECT_TRUE(batched.first == stepped.first);
+    EXPECT_TRUE(batched.second == stepped.second);
+    EXPECT_NE(A2_AUX[0x10], 0) << "the program reached the auxiliary zero page";
+    EXPECT_NE(A2_MAIN[0x10], 0) << "and the main one";
+}
+
 TEST(RunLoop, SpeakerAndKeyboardHooksFireOnTheirAccesses) {
     start();
     Counts c;
