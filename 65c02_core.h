@@ -81,6 +81,8 @@ C02_ALWAYS_INLINE void c02_tick(int32_t *timing, uint32_t cycles) {
 struct c02_bus_ptrs {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     c02_peek_fn peek;
     c02_poke_fn poke;
@@ -97,6 +99,8 @@ struct c02_bus_ptrs {
 struct c02_bus_fn {
     static constexpr bool parks = true;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     static inline uint8_t held = 0;
     static inline c02_peek_fn peek = nullptr;
@@ -112,6 +116,8 @@ template <c02_peek_fn Peek, c02_poke_fn Poke>
 struct c02_bus_static {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     int32_t *timing;
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
@@ -125,6 +131,8 @@ template <c02_peek_fn Peek, c02_poke_fn Poke, int32_t *Timing>
 struct c02_bus_fixed {
     static constexpr bool parks = false;
     static constexpr bool apart = true;
+    static constexpr bool words = false;
+    static constexpr bool low_pages = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
@@ -267,9 +275,11 @@ C02_ALWAYS_INLINE uint8_t alu_dec(uint8_t &, uint8_t a) { return static_cast<uin
 // ---- Addresses ------------------------------------------------------------
 
 // A little-endian word, low byte first; the high byte comes from the next
-// address counted in 16 bits, also in the zero page ($FF -> $0100).
+// address counted in 16 bits, also in the zero page ($FF -> $0100). A bus
+// with words reads both in one call, with the same two reads.
 template <class Bus>
 C02_ALWAYS_INLINE uint16_t word(const Bus &bus, uint16_t addr) {
+    if constexpr (Bus::words) return bus.rd_word(addr);
     const uint8_t lo = bus.rd(addr);
     if constexpr (Bus::parks) {
         Bus::held = lo;
@@ -278,6 +288,34 @@ C02_ALWAYS_INLINE uint16_t word(const Bus &bus, uint16_t addr) {
     } else {
         const uint8_t hi = bus.rd(static_cast<uint16_t>(addr + 1));
         return static_cast<uint16_t>(lo | (hi << 8));
+    }
+}
+
+// The zero page and the stack: a bus with low_pages reaches them in place
+// (rd_low, wr_low), with the same accesses.
+template <int Mode>
+constexpr bool zp_mode = Mode == C02_AM_ZP || Mode == C02_AM_ZPX || Mode == C02_AM_ZPY;
+
+template <int Mode, class Bus>
+C02_ALWAYS_INLINE uint8_t rd_data(const Bus &bus, uint16_t addr) {
+    if constexpr (Bus::low_pages && zp_mode<Mode>) return bus.rd_low(addr);
+    else return bus.rd(addr);
+}
+
+template <int Mode, class Bus>
+C02_ALWAYS_INLINE void wr_data(const Bus &bus, uint16_t addr, uint8_t v) {
+    if constexpr (Bus::low_pages && zp_mode<Mode>) bus.wr_low(addr, v);
+    else bus.wr(addr, v);
+}
+
+// A pointer in the zero page ($FF takes its high byte from $0100).
+template <class Bus>
+C02_ALWAYS_INLINE uint16_t zp_word(const Bus &bus, uint8_t addr) {
+    if constexpr (Bus::low_pages) {
+        const uint8_t lo = bus.rd_low(addr);
+        return static_cast<uint16_t>(lo | (bus.rd_low(static_cast<uint16_t>(addr + 1)) << 8));
+    } else {
+        return word(bus, addr);
     }
 }
 
@@ -324,7 +362,9 @@ C02_ALWAYS_INLINE uint16_t ea(const Bus &bus, uint16_t addr) {
 template <class Bus>
 C02_ALWAYS_INLINE void push(const Bus &bus, uint8_t v) {
     auto &r = bus.regs();
-    bus.wr(static_cast<uint16_t>(C02_STACK_PAGE | r.s), v);
+    const uint16_t addr = static_cast<uint16_t>(C02_STACK_PAGE | r.s);
+    if constexpr (Bus::low_pages) bus.wr_low(addr, v);
+    else bus.wr(addr, v);
     r.s = static_cast<uint8_t>(r.s - 1);
 }
 
@@ -332,7 +372,9 @@ template <class Bus>
 C02_ALWAYS_INLINE uint8_t pull(const Bus &bus) {
     auto &r = bus.regs();
     r.s = static_cast<uint8_t>(r.s + 1);
-    return bus.rd(static_cast<uint16_t>(C02_STACK_PAGE | r.s));
+    const uint16_t addr = static_cast<uint16_t>(C02_STACK_PAGE | r.s);
+    if constexpr (Bus::low_pages) return bus.rd_low(addr);
+    else return bus.rd(addr);
 }
 
 // How each entry sequence saves P.
@@ -413,6 +455,7 @@ C02_ALWAYS_INLINE uint16_t operand_at(const R &r) {
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
     auto &r = bus.regs();
+    if constexpr (Bus::words) return bus.rd_word(operand_at<Op, 1>(r));
     const uint8_t lo = bus.rd(operand_at<Op, 1>(r));
     if constexpr (Bus::parks) {
         Bus::held = lo;
@@ -449,11 +492,11 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
     } else if constexpr (Mode == C02_AM_ZPY) {
         return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.y);
     } else if constexpr (Mode == C02_AM_IZP) {
-        return word(bus, bus.rd(operand_at<Op, 1>(r)));
+        return zp_word(bus, bus.rd(operand_at<Op, 1>(r)));
     } else if constexpr (Mode == C02_AM_IZX) {
-        return word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x));
+        return zp_word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x));
     } else if constexpr (Mode == C02_AM_IZY) {
-        return static_cast<uint16_t>(word(bus, bus.rd(operand_at<Op, 1>(r))) + r.y);
+        return static_cast<uint16_t>(zp_word(bus, bus.rd(operand_at<Op, 1>(r))) + r.y);
     } else {
         static_assert(Mode >= C02_AM_IMM && Mode <= C02_AM_IZY, "no effective address");
         return 0;
@@ -463,7 +506,7 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
 // ea_of, then the data read.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
-    return bus.rd(ea_of<Op>(bus));
+    return rd_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus));
 }
 
 // Stores register Reg, read once the address is known.
@@ -471,14 +514,15 @@ template <uint8_t Op, c02_reg Reg, class Bus>
 C02_ALWAYS_INLINE void store(const Bus &bus) {
     const uint16_t addr = ea_of<Op>(bus);
     auto &r = bus.regs();
-    if constexpr (Reg == c02_reg::a) bus.wr(addr, r.a);
-    else if constexpr (Reg == c02_reg::x) bus.wr(addr, r.x);
-    else bus.wr(addr, r.y);
+    constexpr int Mode = c02_disasm_amlut[Op];
+    if constexpr (Reg == c02_reg::a) wr_data<Mode>(bus, addr, r.a);
+    else if constexpr (Reg == c02_reg::x) wr_data<Mode>(bus, addr, r.x);
+    else wr_data<Mode>(bus, addr, r.y);
 }
 
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void stz(const Bus &bus) {
-    bus.wr(ea_of<Op>(bus), 0);
+    wr_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus), 0);
 }
 
 // Read-modify-write on memory: read, read the same address again (the
@@ -491,15 +535,16 @@ template <uint8_t Op, uint8_t (*F)(uint8_t &, uint8_t), class Bus>
 C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
     auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    uint8_t v = nz(r.p, F(r.p, bus.rd(addr)));
+    constexpr int Mode = c02_disasm_amlut[Op];
+    uint8_t v = nz(r.p, F(r.p, rd_data<Mode>(bus, addr)));
     if constexpr (Bus::parks) {
         Bus::held = v;
         bus.rd(addr);
         v = Bus::held;
     } else {
-        bus.rd(addr);
+        rd_data<Mode>(bus, addr);
     }
-    bus.wr(addr, v);
+    wr_data<Mode>(bus, addr, v);
 }
 
 // The absolute forms, rarer and heavier, run out of line so that the
@@ -636,7 +681,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     using namespace c02_detail;
     switch (bus.rd(r.pc)) {
     // $00 BRK
-    case 0x00: rare<Bus, brk<Bus>>(bus); return;
+    case 0x00: bus.tick(c02_cycles[0x00]); rare<Bus, brk<Bus>>(bus); return;
     // $01 ORA (zp,X)
     case 0x01: alu_ora(r, m_of<0x01>(bus)); return;
     // $02 (undefined)

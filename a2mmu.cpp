@@ -396,8 +396,15 @@ constexpr unsigned ZP_PAGES = STACK_END >> PAGE_SHIFT;
 constexpr unsigned IO_PAGE = IO_BASE >> PAGE_SHIFT;
 constexpr unsigned LC_PAGE = LC_BASE >> PAGE_SHIFT;
 
-unsigned char *rd_map[PAGES];
-unsigned char *wr_map[PAGES];
+// Each entry is the page's memory less the page's own address, as an
+// integer, so that an access adds the whole address to it; 0 sends the
+// access through the map.
+uintptr_t rd_map[PAGES];
+uintptr_t wr_map[PAGES];
+
+inline uintptr_t __page_base(unsigned p, const unsigned char *mem) {
+    return mem ? reinterpret_cast<uintptr_t>(mem) - (static_cast<uintptr_t>(p) << PAGE_SHIFT) : 0;
+}
 unsigned map_key = ~0u;  // no table built yet
 
 unsigned cx_key = ~0u;
@@ -422,37 +429,38 @@ inline unsigned __cx_key() {
     for (unsigned p = SLOT_ROM_BASE >> PAGE_SHIFT; p < XROM_BASE >> PAGE_SHIFT; p++) {
         const unsigned a = p << PAGE_SHIFT;
         if (__internal_c3(static_cast<unsigned short>(a)))
-            rd_map[p] = A2_INTC8ROM ? A2_ROM + (a - IO_BASE) : nullptr;
+            rd_map[p] = A2_INTC8ROM ? __page_base(p, A2_ROM + (a - IO_BASE)) : 0;
         else
-            rd_map[p] = A2_IOSELECT == static_cast<int>(p & 7) ? (A2_INTROM ? A2_ROM : A2_PERIPH_ROM) + (a - IO_BASE)
-                                                               : nullptr;
+            rd_map[p] = A2_IOSELECT == static_cast<int>(p & 7)
+                            ? __page_base(p, (A2_INTROM ? A2_ROM : A2_PERIPH_ROM) + (a - IO_BASE))
+                            : 0;
     }
     const int slot = A2_IOSELECT;
     for (unsigned p = XROM_BASE >> PAGE_SHIFT; p < XROM_RELEASE >> PAGE_SHIFT; p++) {
         const unsigned a = p << PAGE_SHIFT;
-        if (A2_INTROM || A2_INTC8ROM) rd_map[p] = A2_ROM + (a - IO_BASE);
-        else if (slot > 0 && slot < 8) rd_map[p] = A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE);
-        else rd_map[p] = nullptr;
+        if (A2_INTROM || A2_INTC8ROM) rd_map[p] = __page_base(p, A2_ROM + (a - IO_BASE));
+        else if (slot > 0 && slot < 8) rd_map[p] = __page_base(p, A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE));
+        else rd_map[p] = 0;
     }
 }
 
 // The same choices as __mmu_read and __mmu_write, a page at a time.
 [[gnu::noinline]] void __map_build() {
     unsigned char *zp = A2_AUXZP ? A2_AUX : A2_MAIN;
-    for (unsigned p = 0; p < ZP_PAGES; p++) rd_map[p] = wr_map[p] = zp + (p << PAGE_SHIFT);
+    for (unsigned p = 0; p < ZP_PAGES; p++) rd_map[p] = wr_map[p] = __page_base(p, zp + (p << PAGE_SHIFT));
     for (unsigned p = ZP_PAGES; p < IO_PAGE; p++) {
         const unsigned a = p << PAGE_SHIFT;
         const bool store = __store80(a);
-        rd_map[p] = ((store ? A2_PAGE2 : A2_RDAUXRAM) ? A2_AUX : A2_MAIN) + a;
-        wr_map[p] = ((store ? A2_PAGE2 : A2_WRAUXRAM) ? A2_AUX : A2_MAIN) + a;
+        rd_map[p] = __page_base(p, ((store ? A2_PAGE2 : A2_RDAUXRAM) ? A2_AUX : A2_MAIN) + a);
+        wr_map[p] = __page_base(p, ((store ? A2_PAGE2 : A2_WRAUXRAM) ? A2_AUX : A2_MAIN) + a);
     }
-    for (unsigned p = IO_PAGE; p < LC_PAGE; p++) rd_map[p] = wr_map[p] = nullptr;
+    for (unsigned p = IO_PAGE; p < LC_PAGE; p++) rd_map[p] = wr_map[p] = 0;
     unsigned char *bank = __bank_ram();
     for (unsigned p = LC_PAGE; p < PAGES; p++) {
         const unsigned a = p << PAGE_SHIFT;
         unsigned char *ram = bank + __lc_index(a);
-        rd_map[p] = A2_RDBSRAM ? ram : A2_ROM + (a - IO_BASE);
-        wr_map[p] = A2_WRBSRAM ? ram : nullptr;
+        rd_map[p] = __page_base(p, A2_RDBSRAM ? ram : A2_ROM + (a - IO_BASE));
+        wr_map[p] = A2_WRBSRAM ? __page_base(p, ram) : 0;
     }
 }
 
@@ -501,13 +509,20 @@ struct io_read_table {
 };
 constexpr io_read_table IO_READ{};
 
+// Memory below $C000 comes here only in the case that its page's entry
+// would read 0.
 [[gnu::noinline]] unsigned char __map_slow_read(unsigned short a) {
+    if (a < IO_BASE) return __mmu_read(a);
     const unsigned char v = a < SLOT_ROM_BASE ? IO_READ.fn[a & PAGE_OFFSET](a) : __high_read(a);
     if (map_stale) __map_refresh();
     return v;
 }
 
 [[gnu::noinline]] void __map_slow_write(unsigned short a, unsigned char ch) {
+    if (a < IO_BASE) {
+        __mmu_write(a, ch);
+        return;
+    }
     __high_write(a, ch);
     if (map_stale) __map_refresh();
 }
@@ -558,12 +573,21 @@ constexpr unsigned short SPKR_ADDR = 0xC030;
 struct batch_bus {
     static constexpr bool parks = false;
     static constexpr bool apart = false;
+    static constexpr bool words = true;
+    static constexpr bool low_pages = true;
     batch_state *b;
     [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
-    [[gnu::always_inline]] void tick(uint32_t cycles) const { b->clock += cycles; }
+    // Every instruction but BRK takes a cycle or more, so that a stretch
+    // bounded in cycles is bounded in instructions too; BRK, which takes
+    // none, ends the stretch. The executor's cycles are constants here.
+    [[gnu::always_inline]] void tick(uint32_t cycles) const {
+        b->clock += cycles;
+        if (cycles == 0) b->stop = b->clock;
+    }
     [[gnu::always_inline]] unsigned char rd(unsigned short a) const {
-        const unsigned char *p = rd_map[a >> PAGE_SHIFT];
-        if (__builtin_expect(p != nullptr, 1)) return p[a & PAGE_OFFSET];
+        const unsigned addr = a;
+        const uintptr_t base = rd_map[addr >> PAGE_SHIFT];
+        if (__builtin_expect(base != 0, 1)) return *reinterpret_cast<const unsigned char *>(base + addr);
         // The keyboard latch with no key waiting, as programs poll it: no
         // hook to call and no switch to move, so it is read in place.
         if (a == KBD_ADDR && !(A2_KEYBOARD & A2_KEY_STROBE)) {
@@ -575,10 +599,31 @@ struct batch_bus {
         __after_slow(*b);
         return v;
     }
+    // Both bytes from one page entry when they share a memory page; else
+    // the two reads, low byte first.
+    [[gnu::always_inline]] unsigned short rd_word(unsigned short a) const {
+        const unsigned addr = a;
+        const uintptr_t base = rd_map[addr >> PAGE_SHIFT];
+        if (__builtin_expect(base != 0 && (addr & PAGE_OFFSET) != PAGE_OFFSET, 1)) {
+            const unsigned char *m = reinterpret_cast<const unsigned char *>(base + addr);
+            return static_cast<unsigned short>(m[0] | (m[1] << 8));
+        }
+        const unsigned char lo = rd(a);
+        return static_cast<unsigned short>(lo | (rd(static_cast<unsigned short>(a + 1)) << 8));
+    }
+    // $0000-$01FF: pages 0 and 1 are always memory, and always the same
+    // side, so page 0's entry serves both.
+    [[gnu::always_inline]] unsigned char rd_low(unsigned short a) const {
+        return *reinterpret_cast<const unsigned char *>(rd_map[0] + a);
+    }
+    [[gnu::always_inline]] void wr_low(unsigned short a, unsigned char ch) const {
+        *reinterpret_cast<unsigned char *>(wr_map[0] + a) = ch;
+    }
     [[gnu::always_inline]] void wr(unsigned short a, unsigned char ch) const {
-        unsigned char *p = wr_map[a >> PAGE_SHIFT];
-        if (__builtin_expect(p != nullptr, 1)) {
-            p[a & PAGE_OFFSET] = ch;
+        const unsigned addr = a;
+        const uintptr_t base = wr_map[addr >> PAGE_SHIFT];
+        if (__builtin_expect(base != 0, 1)) {
+            *reinterpret_cast<unsigned char *>(base + addr) = ch;
             return;
         }
         __before_slow_write(*b, a);
@@ -594,9 +639,11 @@ struct batch_bus {
 
 // The machine's batch: instructions with the bus compiled in, as a2_cycle
 // runs them, until the counter has moved on by `cycles` or `count`
-// instructions have run. While no paddle timer runs, the loop tests only
-// the budget; while one runs, the timers are polled before every
-// instruction.
+// instructions have run. The instructions run in stretches that end at a
+// cycle count, tested once per instruction: the cycles left, or fewer when
+// fewer instructions are left (each takes a cycle at least; BRK ends its
+// stretch). While a paddle timer runs, every stretch is one instruction
+// and the timers are polled before it.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     // The switches and timers may have been set from outside.
     map_stale = false;
@@ -607,7 +654,8 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     const batch_bus bus{&b};
     uint32_t n = 0;
     while (n != count && __before(b.clock, end)) {
-        b.stop = end;
+        const uint32_t room = end - b.clock, left = count - n;
+        b.stop = b.clock + (left < room ? left : room);
         if (a2_iou_timers_on) {
             A2_CLOCK = static_cast<int32_t>(b.clock);
             __iou_poll_timers();
@@ -616,7 +664,7 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
         do {
             c02_step(bus);
             ++n;
-        } while (n != count && __before(b.clock, b.stop));
+        } while (__before(b.clock, b.stop));
     }
     __publish_regs(b);
     A2_CLOCK = static_cast<int32_t>(b.clock);

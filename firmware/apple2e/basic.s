@@ -8,7 +8,10 @@
 ; customary addresses and the names imported below.
 ;
 ; Layout: keywords at $D000, error texts at $D260 (an error's number is its
-; text's offset), then code placed around the fixed entries with ORGAT.
+; text's offset), then code placed around the fixed entries with ORGAT. A
+; few statements (DEF FN/FN, HIMEM:, LOMEM:, WAIT, DEL, SPEED=, GETARYPT,
+; INPUT's messages) sit in segment BASIC3, which the linker places after
+; basicfp.s's code in $E7A0-$F7D8.
 ; Statement handlers are entered with CHRGOT's character in A and return
 ; with RTS to NEWSTT; those that reset the stack or move TXTPTR to another
 ; line drop their return and jump to NEWSTT themselves.
@@ -248,16 +251,6 @@ KEYWORDS:
         KW "MID$"
         .byte 0                 ; end of the table
 
-; Left out for room (each a SYNTAX ERROR): DEF FN and FN, HIMEM:, LOMEM:,
-; WAIT, DEL, SPEED=; and GETARYPT.
-DEF     = SNERR
-FNCALL  = SNERR
-HIMEM   = SNERR
-LOMEM   = SNERR
-WAITS   = SNERR
-DEL     = SNERR
-SPEED   = SNERR
-GETARYPT_impl = SNERR
 
 ; Tokens the interpreter names.
 TK_END   = $80
@@ -1448,21 +1441,15 @@ RDVARS: jsr PTRGET
         bne @done
         jsr CHRGET
         jmp RDVARS
-@done:  lda INPTR
-        ldy INPTR+1
-        bit INPFLG
-        bpl @extra
-        sta DATPTR
-        sty DATPTR+1
-        rts
-@extra: rts
+@done:  jmp RDDONE
 @bad:   bit INPFLG
         bmi @rdbad
         bit ERRFLG
         bpl :+
         ldx #E_INPUT
         jmp ERROR
-:       ldx REMSTK              ; the whole INPUT again
+:       jsr REENTR
+        ldx REMSTK              ; the whole INPUT again
         txs
         lda OLDTXT
         sta TXTPTR
@@ -1580,7 +1567,7 @@ OUTDO:  ora #$80
         cmp #$A0
         bcc :+
         ora FLASHBIT
-:       jsr COUT
+:       jsr OUTSPD
         and #$7F
         rts
 
@@ -3250,9 +3237,6 @@ PTRFND: ldx SUBFLG
         rts
 
 
-COLD2:  jsr NORMAL
-        jsr SCRTCH
-        jmp RESTRT
 
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
@@ -3351,3 +3335,289 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
         jsr COPYSTR
         jmp PUTNEW
 
+; ---------------------------------------------------------------------------
+; Statements placed after the numbers and graphics in $E7A0-$F7FF (BASIC3).
+
+        .segment "BASIC3"
+        .reloc
+
+COLD2:  jsr NORMAL
+        stz SPEEDZ
+        jsr SCRTCH
+        jmp RESTRT
+
+; One character to COUT, then the SPEED= delay.
+OUTSPD: jsr COUT
+        pha
+        lda SPEEDZ
+        beq :+
+        jsr WAIT
+:       pla
+        rts
+
+; SPEED=n: the delay after each character is 255 - n (255 none).
+SPEED:  jsr GETBYT
+        txa
+        eor #$FF
+        sta SPEEDZ
+        rts
+
+; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
+WAITS:  jsr GETNUM
+        stx FTEMP+1
+        stz FTEMP
+        jsr CHRGOT
+        beq @w
+        lda LINNUM+1            ; the xor's expression may use them
+        pha
+        lda LINNUM
+        pha
+        phx
+        jsr COMBYTE
+        stx FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
+@w:     lda (LINNUM)
+        eor FTEMP
+        and FTEMP+1
+        beq @w
+        rts
+
+; HIMEM:addr: the top of string space; not below the arrays' end.
+HIMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp STREND
+        lda LINNUM+1
+        sbc STREND+1
+        bcc MEMER3
+        lda LINNUM
+        ldy LINNUM+1
+        sta MEMSIZ
+        sty MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        rts
+MEMER3: jmp MEMERR
+
+; LOMEM:addr: the variables start there, between the program's end and
+; HIMEM:; they are cleared.
+LOMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp MEMSIZ
+        lda LINNUM+1
+        sbc MEMSIZ+1
+        bcs MEMER3
+        lda LINNUM
+        cmp PRGEND
+        lda LINNUM+1
+        sbc PRGEND+1
+        bcc MEMER3
+        lda LINNUM
+        ldy LINNUM+1
+        sta VARTAB
+        sty VARTAB+1
+        jmp CLEARC
+
+; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
+; variables cleared and the prompt (a program stops there).
+DEL:    jsr LINGET
+        jsr FNDLIN
+        lda LOWTR
+        pha
+        lda LOWTR+1
+        pha
+        jsr CHKCOM
+        jsr LINGET
+        jsr CHRGOT
+        beq :+
+        jmp SNERR
+:       jsr FNDLIN              ; past line b: the first line above it
+        bcc :+
+        lda (LOWTR)
+        tax
+        ldy #1
+        lda (LOWTR),y
+        sta LOWTR+1
+        stx LOWTR
+:       pla
+        sta DEST+1
+        pla
+        sta DEST
+        lda LOWTR
+        sta INDEX
+        cmp DEST
+        lda LOWTR+1
+        sta INDEX+1
+        sbc DEST+1
+        bcc :+                  ; b below a: nothing goes
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+:       jmp LOADED
+
+; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
+FNNAME: lda #$40
+        sta SUBFLG
+        jsr PTRGET
+        jmp CHKNUM
+
+; DEF FN name(arg) = expression. The entry holds the expression's text
+; address and the argument variable's value address.
+DEF:    jsr ERRDIR
+        lda #TK_FN
+        jsr SYNCHR
+        jsr FNNAME
+        lda VARPNT+1
+        pha
+        lda VARPNT
+        pha
+        jsr CHKOPN
+        lda #$80
+        sta SUBFLG
+        jsr PTRGET
+        jsr CHKNUM
+        bit INTFLG              ; a real variable only
+        bpl :+
+        jmp SNERR
+:       jsr CHKCLS
+        lda #TK_EQUAL
+        jsr SYNCHR
+        pla
+        sta INDEX
+        pla
+        sta INDEX+1
+        ldy #0
+        lda TXTPTR
+        sta (INDEX),y
+        iny
+        lda TXTPTR+1
+        sta (INDEX),y
+        iny
+        lda VARPNT
+        sta (INDEX),y
+        iny
+        lda VARPNT+1
+        sta (INDEX),y
+        jmp DATA
+
+; FN name(x): the argument variable takes x while the expression is
+; evaluated, and its own value afterwards.
+FNCALL: jsr CHRGET
+        jsr FNNAME
+        ldy #1
+        lda (VARPNT),y
+        bne :+
+        ldx #E_UNDEFFN
+        jmp ERROR
+:       lda VARPNT+1
+        pha
+        lda VARPNT
+        pha
+        jsr PARCHK
+        jsr CHKNUM
+        pla
+        sta INDEX
+        pla
+        sta INDEX+1
+        lda TXTPTR+1
+        pha
+        lda TXTPTR
+        pha
+        ldy #3
+        lda (INDEX),y
+        sta VARPNT+1
+        dey
+        lda (INDEX),y
+        sta VARPNT
+        dey
+        lda (INDEX),y
+        sta TXTPTR+1
+        lda (INDEX)
+        sta TXTPTR
+        ldy #4
+:       lda (VARPNT),y
+        pha
+        dey
+        bpl :-
+        lda VARPNT+1
+        pha
+        lda VARPNT
+        pha
+        ldx VARPNT
+        ldy VARPNT+1
+        jsr MOVMF
+        jsr FRMNUM
+        jsr CHRGOT
+        beq :+
+        jmp SNERR
+:       pla
+        sta INDEX
+        pla
+        sta INDEX+1
+        ldy #0
+:       pla
+        sta (INDEX),y
+        iny
+        cpy #5
+        bne :-
+        pla
+        sta TXTPTR
+        pla
+        sta TXTPTR+1
+        rts
+
+; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
+; clear and LOWTR at STREND when there is none.
+GETARYPT_impl:
+        jsr PTRNAM
+        jmp FINDARY
+
+; INPUT: a number it cannot read asks for the whole statement again. The
+; first statement after RUN left no OLDTXT: it is the start of line CURLIN.
+REENTR: lda #<MSGREE
+        ldy #>MSGREE
+        jsr STROUT
+        lda OLDTXT+1
+        bne @r
+        lda CURLIN
+        sta LINNUM
+        lda CURLIN+1
+        sta LINNUM+1
+        jsr FNDLIN
+        lda LOWTR
+        bne :+
+        dec LOWTR+1
+:       dec LOWTR
+        lda LOWTR
+        sta OLDTXT
+        lda LOWTR+1
+        sta OLDTXT+1
+@r:     rts
+; The end of READ, INPUT, GET: READ keeps its place in the DATA; INPUT (not
+; GET) with text left after its last variable says so.
+RDDONE: lda INPTR
+        ldy INPTR+1
+        bit INPFLG
+        bpl XTRIGN
+        sta DATPTR
+        sty DATPTR+1
+        rts
+XTRIGN: sta INDEX
+        sty INDEX+1
+        bit INPFLG
+        bvs :+
+        lda (INDEX)
+        beq :+
+        lda #<MSGXTR
+        ldy #>MSGXTR
+        jmp STROUT
+:       rts
+MSGREE: .byte "?REENTER", $0D, 0
+MSGXTR: .byte "?EXTRA IGNORED", $0D, 0

@@ -5,7 +5,10 @@
 ; number input (FIN) and output (FOUT), the numeric functions, and the
 ; low- and high-resolution graphics statements. The interpreter (basic.s)
 ; calls the exported handlers; they parse their own arguments through the
-; interpreter's entries at their customary addresses.
+; interpreter's entries at their customary addresses. The hi-res leaf code
+; (dot, line, page clear, shape drawing) is segment BASICX in the internal
+; ROM at $CB80, reached through HCALL; the GETARYPT jump at $F7D9 is segment
+; BASIC2E.
 ;
 ; Numbers. Packed: exponent (excess $80, 0 = the value 0), then four
 ; mantissa bytes high to low, the top bit of the first replaced by the sign.

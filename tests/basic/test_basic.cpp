@@ -6,6 +6,7 @@
 //
 // Oracles: the program format and the token values are Applesoft's; screen
 // text is what Applesoft prints for the same lines.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +250,73 @@ TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
   }
 }
 
+// DEF FN/FN, HIMEM:/LOMEM:, WAIT and SPEED= as the language defines them.
+TEST_F(Program, FunctionsMemoryBoundsWaitAndSpeed) {
+  const struct {
+    std::vector<std::string> prog;
+    std::vector<std::string> out;
+  } cases[] = {
+      // FN's argument is the named variable only while the expression runs.
+      {{"10 DEF FN F(X)=X*X+1", "20 X=5:PRINT FN F(3);X;FN F(X)-FN F(2)",
+        "30 DEF FN F(X)=X-1:PRINT FN F(FN F(10));:DEF FN G(Y)=FN F(Y)*2:PRINT FN G(4)"},
+       {"10521", "86"}},
+      {{"10 PRINT 1:PRINT FN G(1)"}, {"1", "", "?UNDEF'D FUNCTION ERROR IN 10"}},
+      {{"10 DEF FN A$(X)=\"A\""}, {"", "?TYPE MISMATCH ERROR IN 10"}},
+      {{"10 DEF FN A(X%)=X%"}, {"", "?SYNTAX ERROR IN 10"}},
+      {{"10 DEF FN A(X)=X:PRINT FN A(\"S\")"}, {"", "?TYPE MISMATCH ERROR IN 10"}},
+      {{"10 HIMEM: 16384:PRINT PEEK(115)+PEEK(116)*256;PEEK(112)", "20 A$=\"X\"+\"Y\":PRINT PEEK(112):HIMEM: 49152"},
+       {"1638464", "63"}},
+      {{"10 DIM A(10):HIMEM: 2100"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
+      {{"10 A=1:LOMEM: 24576:PRINT PEEK(105)+PEEK(106)*256;PEEK(107)+PEEK(108)*256;A"}, {"24576245760"}},
+      {{"10 LOMEM: 2049"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
+      {{"10 LOMEM: 49152"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
+      {{"10 POKE 768,5:WAIT 768,4:WAIT 768,2,2:WAIT 768,255,0:PRINT \"W\""}, {"W"}},
+      {{"10 SPEED=200:PRINT PEEK(241);:SPEED=255:PRINT PEEK(241)"}, {"550"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
+  }
+  EXPECT_EQ(run("DEF FN A(X)=X"), std::vector<std::string>({"", "?ILLEGAL DIRECT ERROR"}));
+}
+
+// GETARYPT ($F7D9) from machine code: the array named at TXTPTR, C set and
+// LOWTR at its name; C clear and LOWTR at STREND for one that is not there.
+TEST_F(Program, GetaryptFindsTheArrayNamedAtTxtptr) {
+  // TXTPTR := $0340, JSR $F7D9, LOWTR to $0350, the carry to $0352.
+  static const uint8_t code[] = {0xA5, 0xB8, 0x48, 0xA5, 0xB9, 0x48, 0xA9, 0x40, 0x85, 0xB8, 0xA9, 0x03,
+                                 0x85, 0xB9, 0x20, 0xD9, 0xF7, 0xA5, 0x9B, 0x8D, 0x50, 0x03, 0xA5, 0x9C,
+                                 0x8D, 0x51, 0x03, 0xA9, 0x00, 0x2A, 0x8D, 0x52, 0x03, 0x68, 0x85, 0xB9,
+                                 0x68, 0x85, 0xB8, 0x60};
+  for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(0x300 + i), code[i]);
+  const struct {
+    const char *name;
+    std::string out;
+  } cases[] = {{"AB", "1701"}, {"Q", "001"}, {"ZZ", "4410"}};  // Q(1) takes 7 + 2 x 5 bytes, AB(3) 7 + 4 x 5
+  for (const auto &c : cases) {
+    for (size_t i = 0; i <= std::strlen(c.name); ++i) poke(uint16_t(0x340 + i), uint8_t(c.name[i]));
+    // LOWTR's offset from ARYTAB, whether it is STREND, and C.
+    EXPECT_EQ(run_program({"10 L=0:DIM Q(1),AB(3):CALL 768:L=PEEK(848)+PEEK(849)*256",
+                           "20 PRINT L-(PEEK(107)+PEEK(108)*256);L=PEEK(109)+PEEK(110)*256;PEEK(850)"}),
+              std::vector<std::string>({c.out}))
+        << c.name << "\n" << a2test::dump();
+  }
+}
+
+// DEL a,b takes the lines a to b away, relinked; in a program it stops there.
+TEST_F(Program, DelRemovesARange) {
+  EXPECT_EQ(run_program({"10 PRINT 1", "20 PRINT 2", "25 PRINT 5", "30 PRINT 3", "40 PRINT 4"}),
+            std::vector<std::string>({"1", "2", "5", "3", "4"}));
+  EXPECT_EQ(run("DEL 15,30"), std::vector<std::string>({})) << a2test::dump();
+  EXPECT_EQ(run("LIST"), std::vector<std::string>({"10  PRINT 1", "40  PRINT 4"})) << a2test::dump();
+  EXPECT_EQ(peekw(0x0801), 0x0801 + 7) << "relinked";
+  EXPECT_EQ(run("DEL 40,10"), std::vector<std::string>({}));  // the end below the start: nothing goes
+  EXPECT_EQ(run("LIST").size(), 2u);
+  EXPECT_EQ(run("DEL 10"), std::vector<std::string>({"", "?SYNTAX ERROR"}));
+  EXPECT_EQ(run_program({"10 PRINT 1:DEL 20,20:PRINT 9", "20 PRINT 2", "30 PRINT 3"}),
+            std::vector<std::string>({"1"}));
+  EXPECT_EQ(run("LIST"), std::vector<std::string>({"10  PRINT 1: DEL 20,20: PRINT 9", "30  PRINT 3"}));
+}
+
 TEST_F(Program, StopThenContGoesOn) {
   EXPECT_EQ(run_program({"10 PRINT 1:STOP:PRINT 2", "20 PRINT 3"}), std::vector<std::string>({"1", "", "BREAK IN 10"}));
   EXPECT_EQ(run("CONT"), std::vector<std::string>({"2", "3"})) << a2test::dump();
@@ -292,6 +360,27 @@ TEST_F(Program, InputAndGetReadTheKeyboard) {
   ASSERT_TRUE(line("5"));
   ASSERT_TRUE(type("Z"));
   EXPECT_EQ(output_after("?5"), std::vector<std::string>({"42HI5Z"})) << a2test::dump();
+}
+
+// INPUT asks again after ?REENTER when a number does not read, and says
+// ?EXTRA IGNORED for text past its last variable; GET and READ say nothing.
+TEST_F(Program, InputSaysReenterAndExtraIgnored) {
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 INPUT A:INPUT B$:GET C$:READ E:PRINT A;B$;C$;E"));
+  ASSERT_TRUE(line("20 DATA 7,8"));
+  ASSERT_TRUE(line("RUN"));
+  ASSERT_TRUE(line("X"));
+  EXPECT_EQ(last_row(), "?") << a2test::dump();
+  ASSERT_TRUE(line("3,4"));
+  ASSERT_TRUE(line("S:T"));
+  ASSERT_TRUE(type("Z"));
+  const std::vector<std::string> rows = screen();
+  const auto run_row = std::find(rows.begin(), rows.end(), "]RUN");
+  ASSERT_NE(run_row, rows.end()) << a2test::dump();
+  const std::vector<std::string> want = {"?X", "?REENTER", "?3,4", "?EXTRA IGNORED", "?S:T",
+                                         "?EXTRA IGNORED", "3SZ7", "]"};
+  ASSERT_GT(rows.end() - run_row, long(want.size()));
+  EXPECT_EQ(std::vector<std::string>(run_row + 1, run_row + 1 + long(want.size())), want) << a2test::dump();
 }
 
 // TRACE turns BASIC.SYSTEM's $4A into $A5; with a program running, "#" goes

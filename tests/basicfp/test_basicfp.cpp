@@ -32,6 +32,7 @@
 
 #include "65c02.h"
 #include "a2main.h"
+#include "a2mmu.h"
 #include "a2test.h"
 #include "a2vars.h"
 #include "a2video.h"
@@ -1014,6 +1015,36 @@ TEST_F(HiRes, HplotBeforeAnyHgrDrawsOnPageOne) {
   // Nothing below the page changed (the test's own text at $1100 aside).
   for (uint16_t a = 0x0400; a < 0x1100; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
   for (uint16_t a = 0x1200; a < 0x2000; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
+}
+
+// The dot, line, page-clear and shape code runs in the internal ROM; each
+// statement leaves INTCXROM as it found it.
+TEST_F(HiRes, LeafCodeInTheInternalRomLeavesIntcxromAsItWas) {
+  A2_MAIN[0x6000] = 1;  // one shape: a dot and a step right, twice
+  A2_MAIN[0x6001] = 0;
+  A2_MAIN[0x6002] = 4;
+  A2_MAIN[0x6003] = 0;
+  A2_MAIN[0x6004] = 0x2D;
+  A2_MAIN[0x6005] = 0;
+  A2_MAIN[0xE8] = 0x00;
+  A2_MAIN[0xE9] = 0x60;
+  A2_MAIN[0xE7] = 1;
+  A2_MAIN[0xF9] = 0;
+  for (const bool on : {false, true}) {
+    a2_mmu_poke(on ? 0xC007 : 0xC006, 0);
+    ASSERT_TRUE(statement("ST_HGR", {}).returned);
+    EXPECT_EQ(A2_INTROM, on ? 1 : 0);
+    ASSERT_TRUE(statement("ST_HCOLOR", text("3")).returned);
+    ASSERT_TRUE(statement("ST_HPLOT", text("10,10 > 30,20")).returned);
+    EXPECT_EQ(A2_INTROM, on ? 1 : 0);
+    EXPECT_TRUE(dot(10, 10));
+    EXPECT_TRUE(dot(30, 20));
+    EXPECT_TRUE(dot(20, 15));
+    ASSERT_TRUE(statement("ST_DRAW", text("1@100,100")).returned);
+    EXPECT_EQ(A2_INTROM, on ? 1 : 0);
+    EXPECT_TRUE(dot(100, 100)) << on;
+  }
+  a2_mmu_poke(0xC006, 0);
 }
 
 TEST_F(HiRes, HplotDotsAndLinesLandOnThePage) {

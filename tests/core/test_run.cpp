@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "65c02.h"
@@ -100,6 +102,112 @@ TEST(RunLoop, BudgetsOfCyclesAndInstructions) {
         EXPECT_EQ(r.cycles, c.want_cycles) << c.cycles << " " << c.instructions;
         EXPECT_EQ(r.instructions, c.want_insns) << c.cycles << " " << c.instructions;
     }
+}
+
+// BRK takes no cycles: an instruction budget still holds exactly when the
+// program runs BRKs, alone or between instructions that take cycles, and
+// the batch leaves the machine as stepping does.
+TEST(RunLoop, InstructionBudgetsHoldThroughBrk) {
+    struct Program {
+        const char *name;
+        std::vector<unsigned char> code;
+    } programs[] = {
+        {"BRK alone", {0x00, 0x00}},
+        {"INX, BRK", {0xE8, 0x00}},
+        {"INX, INX, BRK", {0xE8, 0xE8, 0x00}},
+    };
+    for (const Program &prog : programs) {
+        for (uint32_t budget : {1u, 2u, 3u, 4u, 5u, 7u, 10u, 33u}) {
+            auto run = [&](bool stepped) {
+                start();
+                std::memcpy(A2_MAIN, prog.code.data(), prog.code.size());
+                A2_ROM[0xFFFE - 0xC000] = 0x00;  // BRK goes back to $0000
+                A2_ROM[0xFFFF - 0xC000] = 0x00;
+                A2RunHooks h;
+                if (stepped) h.step = [](void *) { return false; };
+                const A2RunResult r = a2_run(1000, budget, h);
+                return std::make_pair(r.instructions, state());
+            };
+            const auto stepped = run(true);
+            const auto batched = run(false);
+            EXPECT_EQ(batched.first, budget) << prog.name << ", budget " << budget;
+            EXPECT_EQ(stepped.first, budget) << prog.name << ", budget " << budget;
+            EXPECT_TRUE(batched.second == stepped.second) << prog.name << ", budget " << budget;
+        }
+    }
+}
+
+// Words whose two bytes lie in different pages: a zero-page pointer at $FF
+// (high byte from $0100) and a pointer at $BFFF whose high byte is the
+// keyboard latch at $C000. The batch reads them as stepping does.
+TEST(RunLoop, WordsAcrossPagesReadAsSteppingDoes) {
+    static const unsigned char PROGRAM[] = {
+        0xB2, 0xFF,        // LDA ($FF)
+        0x8D, 0x00, 0x03,  // STA $0300
+        0xEE, 0x34, 0x12,  // INC $1234
+        0x6C, 0xFF, 0xBF,  // JMP ($BFFF): $00 from $BFFF, the latch from $C000
+    };
+    auto run = [](bool stepped) {
+        start();
+        std::memcpy(A2_MAIN, PROGRAM, sizeof PROGRAM);
+        A2_MAIN[0x00FF] = 0x34;
+        A2_MAIN[0x0100] = 0x12;
+        A2_MAIN[0xBFFF] = 0x00;
+        A2_KEYBOARD = 0x00;  // no key: JMP ($BFFF) goes to $0000
+        A2RunHooks h;
+        if (stepped) h.step = [](void *) { return false; };
+        const A2RunResult r = a2_run(3000, 0, h);
+        return std::make_tuple(r.instructions, state(), A2_MAIN[0x0300], A2_MAIN[0x1234], A2_LASTRW);
+    };
+    const auto stepped = run(true);
+    const auto batched = run(false);
+    EXPECT_EQ(std::get<0>(batched), std::get<0>(stepped));
+    EXPECT_TRUE(std::get<1>(batched) == std::get<1>(stepped));
+    EXPECT_EQ(std::get<2>(batched), std::get<2>(stepped));
+    EXPECT_EQ(std::get<3>(batched), std::get<3>(stepped));
+    EXPECT_EQ(std::get<4>(batched), 0xC000) << "the latch read is recorded";
+    EXPECT_EQ(std::get<4>(stepped), 0xC000);
+    EXPECT_EQ(std::get<1>(stepped).pc, 0x0000);
+}
+
+// The zero page and the stack move with ALTZP within a batch: writes,
+// reads, pushes, pulls and zero-page pointers reach the side the switch
+// selects from the next access on, as in stepping.
+TEST(RunLoop, ZeroPageAndStackFollowAltzpAsSteppingDoes) {
+    static const unsigned char PROGRAM[] = {
+        0x8D, 0x09, 0xC0,  // $0200 STA $C009: ALTZP on
+        0xE6, 0x10,        // INC $10
+        0xA5, 0x10,        // LDA $10
+        0x48,              // PHA
+        0x92, 0x20,        // STA ($20)
+        0x8D, 0x08, 0xC0,  // STA $C008: ALTZP off
+        0xE6, 0x10,        // INC $10
+        0x68,              // PLA
+        0xB2, 0x20,        // LDA ($20)
+        0x4C, 0x00, 0x02,  // JMP $0200
+    };
+    auto run = [](bool stepped) {
+        start();
+        std::memcpy(A2_MAIN + 0x200, PROGRAM, sizeof PROGRAM);
+        C02_PC = 0x0200;
+        A2_MAIN[0x20] = 0x00;  // main's pointer: $0300
+        A2_MAIN[0x21] = 0x03;
+        A2_AUX[0x20] = 0x80;   // aux's pointer: $0380
+        A2_AUX[0x21] = 0x03;
+        A2RunHooks h;
+        if (stepped) h.step = [](void *) { return false; };
+        a2_run(3000, 0, h);
+        State st = state();
+        std::vector<unsigned char> mem(A2_AUX, A2_AUX + 0x400);
+        mem.insert(mem.end(), A2_MAIN + 0x100, A2_MAIN + 0x400);
+        return std::make_pair(st, mem);
+    };
+    const auto stepped = run(true);
+    const auto batched = run(false);
+    EXPECT_TRUE(batched.first == stepped.first);
+    EXPECT_TRUE(batched.second == stepped.second);
+    EXPECT_NE(A2_AUX[0x10], 0) << "the program reached the auxiliary zero page";
+    EXPECT_NE(A2_MAIN[0x10], 0) << "and the main one";
 }
 
 TEST(RunLoop, SpeakerAndKeyboardHooksFireOnTheirAccesses) {
