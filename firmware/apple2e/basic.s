@@ -1105,16 +1105,6 @@ GO2:    jsr EXECUTE
 ENDPRG: jmp END
 NSSYN:  jmp SNERR
 
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
-@r:     rts
 
 
 HTAB:   jsr GETBYT
@@ -3340,6 +3330,22 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
 
         .segment "BASIC3"
         .reloc
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT, the number and blank through OUTDO.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+        lda #' '
+        jmp OUTDO
+@r:     rts
 
 COLD2:  jsr NORMAL
         stz SPEEDZ

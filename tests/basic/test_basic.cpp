@@ -383,14 +383,15 @@ TEST_F(Program, InputSaysReenterAndExtraIgnored) {
   EXPECT_EQ(std::vector<std::string>(run_row + 1, run_row + 1 + long(want.size())), want) << a2test::dump();
 }
 
-// TRACE turns BASIC.SYSTEM's $4A into $A5; with a program running, "#" goes
-// out through a JSR at $D810 before each statement.
+// TRACE turns BASIC.SYSTEM's $4A into $A5; with a program running, "#", the
+// line number and a blank go out before each statement, the "#" through a JSR
+// at $D810.
 TEST_F(Program, TraceSetsItsFlagAndMarksEachStatement) {
   poke(0xF2, 0x4A);
   ASSERT_TRUE(line("TRACE"));
   EXPECT_EQ(peek(0xF2), 0xA5);
   const std::vector<std::string> out = run_program({"10 A=1:B=2", "20 END"});
-  EXPECT_EQ(out, std::vector<std::string>({"###"})) << a2test::dump();
+  EXPECT_EQ(out, std::vector<std::string>({"#10 #10 #20"})) << a2test::dump();
   ASSERT_TRUE(line("NOTRACE"));
   EXPECT_EQ(peek(0xF2) & 0x80, 0);
   EXPECT_EQ(A2_ROM[0xD810 - 0xC000], 0x20) << "JSR";
