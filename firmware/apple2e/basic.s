@@ -1115,6 +1115,13 @@ HTAB:   jsr GETBYT
         stx CH
         rts
 
+; The integer variable at INDEX (high byte first) into FAC.
+IVALUE: ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
         ORGAT $D846
 SYNERR: jmp SNERR
 
@@ -2071,6 +2078,7 @@ SYNCHR: ldy #0
 
 ; One operand: a number, string, variable, function, (expression), or a
 ; unary -, + or NOT applied to one.
+TERMP:  jsr CHRGET              ; a unary + means nothing
 TERM:   stz VALTYP
         jsr CHRGOT
         bcs :+
@@ -2085,6 +2093,8 @@ TERM:   stz VALTYP
         beq @paren
         cmp #TK_MINUS
         beq @neg
+        cmp #TK_PLUS
+        beq TERMP
         cmp #TK_NOT
         beq @not
         cmp #TK_FN
@@ -2131,11 +2141,7 @@ TERM:   stz VALTYP
         rts
 @ivar:  sta INDEX
         sty INDEX+1
-        ldy #1
-        lda (INDEX),y
-        tay
-        lda (INDEX)
-        jmp GIVAYF
+        jmp IVALUE
 
 ; Functions $D2-$EA. The handler's address goes on the stack first, so the
 ; argument's type check returns into it.
@@ -3240,9 +3246,13 @@ CONINT: jsr AYINT
         jmp CHRGOT
 
 
+; A string is true when it is not empty; its temporary is given back.
 IF:     jsr FRMEVL
         lda FAC
-        tax
+        bit VALTYP
+        bpl :+
+        jsr FREFAC              ; A = its length
+:       tax
         jsr CHRGOT
         cmp #TK_GOTO
         beq @goto
@@ -3260,15 +3270,6 @@ IF:     jsr FRMEVL
         jmp EXECUTE
 @false: jmp REM
 
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
 
         ORGAT $E746
 GETNUM: jsr FRMNUM
@@ -3330,6 +3331,15 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
 
         .segment "BASIC3"
         .reloc
+
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
 
 ; "#line " before each statement while TRACE is on and a program runs; the
 ; "#" goes through one JSR to COUT, the number and blank through OUTDO.

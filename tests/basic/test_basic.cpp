@@ -174,6 +174,7 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"PRINT 1234567890", {"1.23456789E+09"}},
       {"PRINT 2>1;1>2;1=1;2<=1;3<>3;NOT 0", {"101001"}},
       {"PRINT 1 AND 0;1 OR 0;-2^2", {"01-4"}},
+      {"B=4:A=+B:PRINT +5;-+2;+\"A\";2*+3;A;+-A", {"5-2A64-4"}},  // a unary + means nothing
       {"A$=\"HELLO\":PRINT LEN(A$);LEFT$(A$,2);RIGHT$(A$,3);MID$(A$,2,2)", {"5HELLOEL"}},
       {"PRINT MID$(\"ABC\",2);ASC(\"A\");CHR$(66);VAL(\"12.5\")+1;STR$(7)+\"X\"", {"BC65B13.57X"}},
       {"PRINT \"A\"<\"B\";\"AB\"=\"AB\";\"B\"<\"AB\";\"A\"+\"B\"", {"110AB"}},
@@ -227,6 +228,11 @@ TEST_F(Program, RunsWithFlowStringsArraysAndErrors) {
       {{"10 IF 1 THEN PRINT \"A\";:IF 0 THEN PRINT \"B\"", "20 PRINT \"C\":IF 2>1 THEN 40", "30 PRINT \"X\"",
         "40 IF 1 GOTO 60", "50 PRINT \"Y\"", "60 END"},
        {"AC"}},
+      // A string condition is true when it is not empty; its temporary is given back.
+      {{"10 A$=\"X\":B$=\"\":IF A$ THEN PRINT \"T\";", "20 IF B$ THEN PRINT \"F\";",
+        "30 FOR I=1 TO 20:IF A$+B$ THEN N=N+1", "40 NEXT:PRINT N", "50 IF \"\" GOTO 70", "60 PRINT \"G\"",
+        "70 END"},
+       {"T20", "G"}},
       {{"10 READ A,B$,C:PRINT A;B$;C", "20 RESTORE:READ D,E$,F:PRINT D;E$;F:READ G", "30 DATA 1,\"X,Y\",3"},
        {"1X,Y3", "1X,Y3", "", "?OUT OF DATA ERROR IN 20"}},
       {{"10 READ A", "20 DATA X"}, {"", "?SYNTAX ERROR IN 20"}},
@@ -390,8 +396,8 @@ TEST_F(Program, TraceSetsItsFlagAndMarksEachStatement) {
   poke(0xF2, 0x4A);
   ASSERT_TRUE(line("TRACE"));
   EXPECT_EQ(peek(0xF2), 0xA5);
-  const std::vector<std::string> out = run_program({"10 A=1:B=2", "20 END"});
-  EXPECT_EQ(out, std::vector<std::string>({"#10 #10 #20"})) << a2test::dump();
+  const std::vector<std::string> out = run_program({"10 A=1:B=2", "300 END"});
+  EXPECT_EQ(out, std::vector<std::string>({"#10 #10 #300"})) << a2test::dump();
   ASSERT_TRUE(line("NOTRACE"));
   EXPECT_EQ(peek(0xF2) & 0x80, 0);
   EXPECT_EQ(A2_ROM[0xD810 - 0xC000], 0x20) << "JSR";
