@@ -201,6 +201,36 @@ void __take_identity(int fd, bool existed, const struct stat &old) {
     }
 }
 
+// After a failure: the temporary goes, the failure's reason stays.
+bool __drop_temp(const std::string &temp) {
+    const A2FileStatus why = g_last;
+    ::unlink(temp.c_str());
+    g_last = why;
+    return false;
+}
+
+// A written temporary takes the target's mode, owner and group and reaches
+// the disk before it may replace the target.
+bool __seal_temp(int fd, bool existed, const struct stat &old) {
+    __take_identity(fd, existed, old);
+    if (::fsync(fd) != 0) return __fail(A2FileFault::write, errno);
+    return true;
+}
+
+// A new temporary beside target holding data, sealed; -1, with nothing
+// left behind, when it cannot be made whole.
+int __write_temp(const std::string &target, const void *data, size_t len, bool existed, const struct stat &old,
+                 std::string &temp) {
+    Fd out(__make_temp(target, temp));
+    if (out.fd < 0) return -1;
+    if (!__write_all(out.fd, data, len) || !__seal_temp(out.fd, existed, old)) {
+        out.reset();
+        __drop_temp(temp);
+        return -1;
+    }
+    return out.release();
+}
+
 // The refusals shared by image saves and outputs for an existing regular
 // file: no write bit, or no right to write it.
 bool __writable_regular(const std::string &target, const struct stat &st) {
@@ -323,22 +353,13 @@ bool __save(const char *path, const unsigned char *data, size_t len, Held *held)
         if (static_cast<uint64_t>(len) < static_cast<uint64_t>(held->size)) return __fail(A2FileFault::shorter);
     }
     std::string temp;
-    Fd out(__make_temp(target, temp));
+    Fd out(__write_temp(target, data, len, existed, old, temp));
     if (out.fd < 0) return false;
-    bool ok = __write_all(out.fd, data, len);
-    if (ok) {
-        __take_identity(out.fd, existed, old);
-        if (::fsync(out.fd) != 0) ok = __fail(A2FileFault::write, errno);
-    }
     // The lock goes with the new file before anyone can open it by name.
-    bool locked = false;
-    if (ok && held != nullptr) locked = __try_lock(out.fd);
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = __fail_errno();
-    if (!ok) {
-        const A2FileStatus why = g_last;
-        ::unlink(temp.c_str());
-        g_last = why;
-        return false;
+    const bool locked = held != nullptr && __try_lock(out.fd);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        __fail_errno();
+        return __drop_temp(temp);
     }
     __sync_dir(target);
     if (held != nullptr) {
@@ -652,21 +673,13 @@ bool a2_file_write_output(const char *path, const void *data, size_t len, bool k
         return __ok();
     }
     std::string temp;
-    Fd out(__make_temp(target, temp));
+    Fd out(__write_temp(target, data, len, existed, st, temp));
     if (out.fd < 0) return false;
-    bool ok = __write_all(out.fd, data, len);
-    if (ok) {
-        __take_identity(out.fd, existed, st);
-        if (::fsync(out.fd) != 0) ok = __fail(A2FileFault::write, errno);
+    if (::close(out.release()) != 0) {
+        __fail(A2FileFault::write, errno);
+        return __drop_temp(temp);
     }
-    if (ok && ::close(out.release()) != 0) ok = __fail(A2FileFault::write, errno);
-    if (ok) ok = __place(temp, target, keep);
-    if (!ok) {
-        const A2FileStatus why = g_last;
-        ::unlink(temp.c_str());
-        g_last = why;
-        return false;
-    }
+    if (!__place(temp, target, keep)) return __drop_temp(temp);
     __sync_dir(target);
     return __ok();
 }
@@ -716,20 +729,14 @@ bool A2OutFile::commit() {
         old.st_mode = mode_;
         old.st_uid = uid_;
         old.st_gid = gid_;
-        __take_identity(fd_, existed_, old);
-        if (::fsync(fd_) != 0) ok = __fail(A2FileFault::write, errno);
+        ok = __seal_temp(fd_, existed_, old);
     }
     if (std::fclose(stream_.release()) != 0 && ok) ok = __fail(A2FileFault::write, errno != 0 ? errno : EIO);
     fd_ = -1;
     if (!temp_.empty()) {
         if (ok) ok = __place(temp_, target_, false);
-        if (!ok) {
-            const A2FileStatus why = g_last;
-            ::unlink(temp_.c_str());
-            g_last = why;
-        } else {
-            __sync_dir(target_);
-        }
+        if (ok) __sync_dir(target_);
+        else __drop_temp(temp_);
         temp_.clear();
     }
     return ok && __ok();
