@@ -469,10 +469,7 @@ static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigne
 static void __load_2mg(int drive2, const char *fn) {
     std::vector<unsigned char> peek;
     A2TwoImg c;
-    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
-        a2_image_set_error("cannot be read");
-        return;
-    }
+    if (!a2_image_peek(fn, peek)) return;
     if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
     const size_t want = c.format == A2_2MG_FORMAT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
     if (c.data_length > want) {
@@ -505,10 +502,7 @@ static void __load_2mg(int drive2, const char *fn) {
 // empty allocation that marks the drive as holding a disk.
 static void __load_woz(int drive2, const char *fn) {
     std::vector<unsigned char> peek;
-    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
-        a2_image_set_error("cannot be read");
-        return;
-    }
+    if (!a2_image_peek(fn, peek)) return;
     const int protect = A2_DISK_WRPROTECT[drive2];
     if (!a2_woz_load(drive2, peek.data(), peek.size())) {
         A2_DISK_WRPROTECT[drive2] = protect;

@@ -227,10 +227,7 @@ static void __hdisk_free(unsigned char *img) { std::free(img); }
 static void hdisk_load_2mg(int drive2, const char *fn) {
     std::vector<unsigned char> peek;
     A2TwoImg c;
-    if (!a2_image_read_file(fn, A2_IMAGE_MAX_FILE, peek)) {
-        a2_image_set_error("cannot be read");
-        return;
-    }
+    if (!a2_image_peek(fn, peek)) return;
     if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
     if (c.format == A2_2MG_FORMAT_NIB) {
         a2_image_set_error("2MG image of nibbles: load it into a floppy drive");

@@ -128,6 +128,12 @@ bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char>
     return !std::ferror(f.get());
 }
 
+bool a2_image_peek(const char *path, std::vector<unsigned char> &out) {
+    if (a2_image_read_file(path, A2_IMAGE_MAX_FILE, out)) return true;
+    a2_image_set_error("cannot be read");
+    return false;
+}
+
 bool a2_2mg_parse(const unsigned char *file, size_t n, A2TwoImg &out) {
     if (n < A2_2MG_HEADER_SIZE || std::memcmp(file + H_MAGIC, "2IMG", 4) != 0) {
         a2_image_set_error("not a 2MG image: no 2IMG header");

@@ -79,3 +79,6 @@ A2TwoImg a2_2mg_new(int format, size_t data_len);
 
 // The whole file at path, at most max bytes; false when it cannot be read.
 bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char> &out);
+// A container file read whole to be checked before a drive takes it: false,
+// with "cannot be read" as the image error, when it cannot be.
+bool a2_image_peek(const char *path, std::vector<unsigned char> &out);
