@@ -36,16 +36,14 @@ struct A2SlotIo {
 extern const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT];
 inline const A2SlotIo &a2_slot_io(unsigned short addr) { return A2_SLOT_IO[(addr >> 4) & (A2_SLOT_COUNT - 1)]; }
 
-// Set while a paddle timer may be running: the batch tests this one flag
-// before each instruction instead of the four timers. Kept by the trigger,
-// reset and the poll; a2_iou_sync_timers takes it afresh from the timers
-// (for a batch that starts after they were set from outside).
+// Set while a paddle timer may be running: the batch looks at this one
+// flag, not the four timers, to know whether it must poll before each
+// instruction. Kept by the trigger, reset and the poll; a2_iou_sync_timers
+// takes it afresh from the timers (for a batch that starts after they were
+// set from outside).
 extern bool a2_iou_timers_on;
 inline void a2_iou_sync_timers(void) {
     a2_iou_timers_on = (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) != 0;
-}
-inline void a2_iou_poll_batch(void) {
-    if (a2_iou_timers_on) __iou_poll_timers();
 }
 
 // Called, when set, as the program reads the keyboard latch while a key
