@@ -575,6 +575,7 @@ struct batch_bus {
     static constexpr bool apart = false;
     static constexpr bool words = true;
     static constexpr bool low_pages = true;
+    static constexpr bool fetched = false;
     batch_state *b;
     [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
     // Every instruction but BRK takes a cycle or more, so that a stretch
@@ -632,6 +633,26 @@ struct batch_bus {
     }
 };
 
+// An instruction that lies whole in a memory page: its opcode and operands
+// are read in place, once, as the fetches of plain memory would read them.
+// The rest (a page's last two bytes, the I/O page, the slot space while a
+// read there would select a slot) go through batch_bus, read by read.
+struct fetched_bus : batch_bus {
+    static constexpr bool fetched = true;
+    const unsigned char *ip;
+    [[gnu::always_inline]] unsigned char code(int n) const { return ip[n]; }
+};
+
+// The three bytes from an offset this low stay inside its page.
+constexpr unsigned CODE_ROOM = PAGE_OFFSET - 1;
+
+// The instruction that cannot be fetched in place, out of line so that the
+// loop's registers stay its own: the state goes in and comes back by value.
+[[gnu::noinline]] batch_state __step_slow(batch_state b) {
+    c02_step(batch_bus{&b});
+    return b;
+}
+
 // Wrapping counter order: a is before b.
 [[gnu::always_inline]] inline bool __before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 
@@ -651,7 +672,6 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     a2_iou_sync_timers();
     batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P}, static_cast<uint32_t>(A2_CLOCK), 0};
     const uint32_t end = b.clock + cycles;
-    const batch_bus bus{&b};
     uint32_t n = 0;
     while (n != count && __before(b.clock, end)) {
         const uint32_t room = end - b.clock, left = count - n;
@@ -662,7 +682,12 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
             if (a2_iou_timers_on) b.stop = b.clock;  // one instruction, then the poll again
         }
         do {
-            c02_step(bus);
+            const unsigned pc = b.r.pc;
+            const uintptr_t base = rd_map[pc >> PAGE_SHIFT];
+            if (__builtin_expect(base != 0 && (pc & PAGE_OFFSET) < CODE_ROOM, 1))
+                c02_step(fetched_bus{{&b}, reinterpret_cast<const unsigned char *>(base + pc)});
+            else
+                b = __step_slow(b);
             ++n;
         } while (__before(b.clock, b.stop));
     }
