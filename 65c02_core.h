@@ -44,7 +44,9 @@
 #if defined(__GNUC__) || defined(__clang__)
 #define C02_ALWAYS_INLINE inline __attribute__((always_inline))
 #define C02_OUT_OF_LINE inline __attribute__((noinline))
+#define C02_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
+#define C02_UNLIKELY(x) (x)
 #define C02_ALWAYS_INLINE inline
 #define C02_OUT_OF_LINE inline
 #endif
@@ -205,34 +207,48 @@ C02_ALWAYS_INLINE int32_t as_signed(uint32_t v) {
 // In decimal mode C is the decimal carry and V is set whenever the whole
 // decimal sum, carry included, exceeds $7F.
 template <class R>
-C02_ALWAYS_INLINE void alu_adc(R &r, uint8_t a) {
+C02_ALWAYS_INLINE void alu_adc_decimal(R &r, uint8_t a) {
     const uint32_t c = r.p & C02_FLAG_C;
-    int32_t m, sm;
-    if (r.p & C02_FLAG_D) {
-        m = as_signed(bcd_add(bcd_add(r.a, a), c));
-        sm = m;
-    } else {
-        m = static_cast<int32_t>(r.a + a + c);
-        sm = sext(r.a) + sext(a) + static_cast<int32_t>(c);
-    }
+    const int32_t m = as_signed(bcd_add(bcd_add(r.a, a), c));
     r.a = nz(r.p, static_cast<uint8_t>(m));
     set_flag(r.p, C02_FLAG_C, m < 0 || m > 255);
-    set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
+    set_flag(r.p, C02_FLAG_V, m < -128 || m > 127);
 }
 
 // V is always the binary overflow, in decimal mode too.
 template <class R>
-C02_ALWAYS_INLINE void alu_sbc(R &r, uint8_t a) {
+C02_ALWAYS_INLINE void alu_sbc_decimal(R &r, uint8_t a) {
     const uint32_t borrow = 1u - (r.p & C02_FLAG_C);
     const int32_t sm = sext(r.a) - sext(a) - static_cast<int32_t>(borrow);
-    int32_t m;
-    if (r.p & C02_FLAG_D)
-        m = as_signed(bcd_sub(bcd_sub(r.a, a), borrow));
-    else
-        m = static_cast<int32_t>(r.a) - a - static_cast<int32_t>(borrow);
+    const int32_t m = as_signed(bcd_sub(bcd_sub(r.a, a), borrow));
     r.a = nz(r.p, static_cast<uint8_t>(static_cast<uint32_t>(m)));
     set_flag(r.p, C02_FLAG_C, !(m < 0 || m > 255));
     set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
+}
+
+// The binary sum A + b + C: C from bit 8, V when both inputs have the same
+// sign and the result the other one. SBC adds the complement.
+template <class R>
+C02_ALWAYS_INLINE void alu_add(R &r, uint8_t b) {
+    const uint32_t sum = r.a + b + (r.p & C02_FLAG_C);
+    const uint8_t res = static_cast<uint8_t>(sum);
+    constexpr uint8_t kept = static_cast<uint8_t>(~(C02_FLAG_N | C02_FLAG_Z | C02_FLAG_C | C02_FLAG_V));
+    static_assert(C02_FLAG_C == 0x01 && C02_FLAG_V == 0x40, "C from bit 8 and V from bit 7, shifted");
+    r.p = static_cast<uint8_t>((r.p & kept) | nz_flags.v[res] | (sum >> 8) |
+                               (((r.a ^ res) & (b ^ res) & 0x80u) >> 1));
+    r.a = res;
+}
+
+template <class R>
+C02_ALWAYS_INLINE void alu_adc(R &r, uint8_t a) {
+    if (C02_UNLIKELY(r.p & C02_FLAG_D)) alu_adc_decimal(r, a);
+    else alu_add(r, a);
+}
+
+template <class R>
+C02_ALWAYS_INLINE void alu_sbc(R &r, uint8_t a) {
+    if (C02_UNLIKELY(r.p & C02_FLAG_D)) alu_sbc_decimal(r, a);
+    else alu_add(r, static_cast<uint8_t>(~a));
 }
 
 C02_ALWAYS_INLINE void alu_cmp(uint8_t &p, uint8_t reg, uint8_t m) {
@@ -521,6 +537,11 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
 // ea_of, then the data read.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
+    if constexpr (Bus::fetched && c02_disasm_amlut[Op] == C02_AM_IMM) {
+        // The operand is the byte in place.
+        begin<Op>(bus);
+        return bus.code(1);
+    }
     return rd_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus));
 }
 
@@ -1228,3 +1249,4 @@ inline void c02_exec_static(int32_t *timing) {
 
 #undef C02_ALWAYS_INLINE
 #undef C02_OUT_OF_LINE
+#undef C02_UNLIKELY
