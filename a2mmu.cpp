@@ -535,10 +535,18 @@ constexpr io_read_table IO_READ{};
 // that may call a hook, which may look at them: a read of the keyboard
 // latch while a key waits, and the speaker. Nothing in those accesses
 // writes the registers.
+// The counter counts down to the stretch's end, so that one subtraction
+// both charges an instruction and tells whether the stretch is over.
 struct batch_state {
     c02_regs r;
-    uint32_t clock;
-    uint32_t stop;  // the stretch ends once clock reaches it
+    uint32_t stop;  // the counter at the stretch's end
+    int32_t left;   // cycles to it: the counter is stop - left
+    [[gnu::always_inline]] uint32_t clock() const { return stop - static_cast<uint32_t>(left); }
+    // The stretch ends here, after the instruction under way.
+    [[gnu::always_inline]] void end_stretch() {
+        stop = clock();
+        left = 0;
+    }
 };
 
 [[gnu::always_inline]] inline void __publish_regs(const batch_state &b) {
@@ -554,19 +562,19 @@ constexpr unsigned short KBD_ADDR = 0xC000;
 constexpr unsigned short SPKR_ADDR = 0xC030;
 
 [[gnu::always_inline]] inline void __before_slow_read(const batch_state &b, unsigned short a) {
-    A2_CLOCK = static_cast<int32_t>(b.clock);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
     if (a == KBD_ADDR || a == SPKR_ADDR) __publish_regs(b);
 }
 
 [[gnu::always_inline]] inline void __before_slow_write(const batch_state &b, unsigned short a) {
-    A2_CLOCK = static_cast<int32_t>(b.clock);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
     if (a == SPKR_ADDR) __publish_regs(b);
 }
 
 // A paddle trigger ends the stretch in the instruction that made it: the
 // timers are then polled before every instruction, as a2_cycle does.
 [[gnu::always_inline]] inline void __after_slow(batch_state &b) {
-    if (a2_iou_timers_on) b.stop = b.clock;
+    if (a2_iou_timers_on) b.end_stretch();
 }
 
 // The batch's bus: one table load and one test for memory.
@@ -582,8 +590,8 @@ struct batch_bus {
     // bounded in cycles is bounded in instructions too; BRK, which takes
     // none, ends the stretch. The executor's cycles are constants here.
     [[gnu::always_inline]] void tick(uint32_t cycles) const {
-        b->clock += cycles;
-        if (cycles == 0) b->stop = b->clock;
+        b->left -= static_cast<int32_t>(cycles);
+        if (cycles == 0) b->end_stretch();
     }
     [[gnu::always_inline]] unsigned char rd(unsigned short a) const {
         const unsigned addr = a;
@@ -653,6 +661,9 @@ constexpr unsigned CODE_ROOM = PAGE_OFFSET - 1;
     return b;
 }
 
+// A stretch's cycles fit the signed count down.
+constexpr uint32_t STRETCH_MAX = 1u << 30;
+
 // Wrapping counter order: a is before b.
 [[gnu::always_inline]] inline bool __before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 
@@ -671,15 +682,18 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     __map_check();
     a2_iou_sync_timers();
     batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P}, static_cast<uint32_t>(A2_CLOCK), 0};
-    const uint32_t end = b.clock + cycles;
+    const uint32_t end = b.clock() + cycles;
     uint32_t n = 0;
-    while (n != count && __before(b.clock, end)) {
-        const uint32_t room = end - b.clock, left = count - n;
-        b.stop = b.clock + (left < room ? left : room);
+    while (n != count && __before(b.clock(), end)) {
+        const uint32_t room = end - b.clock(), left = count - n;
+        uint32_t len = left < room ? left : room;
+        if (len > STRETCH_MAX) len = STRETCH_MAX;
+        b.stop = b.clock() + len;
+        b.left = static_cast<int32_t>(len);
         if (a2_iou_timers_on) {
-            A2_CLOCK = static_cast<int32_t>(b.clock);
+            A2_CLOCK = static_cast<int32_t>(b.clock());
             __iou_poll_timers();
-            if (a2_iou_timers_on) b.stop = b.clock;  // one instruction, then the poll again
+            if (a2_iou_timers_on) b.end_stretch();  // one instruction, then the poll again
         }
         do {
             const unsigned pc = b.r.pc;
@@ -689,10 +703,10 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
             else
                 b = __step_slow(b);
             ++n;
-        } while (__before(b.clock, b.stop));
+        } while (b.left > 0);
     }
     __publish_regs(b);
-    A2_CLOCK = static_cast<int32_t>(b.clock);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
     return n;
 }
 
