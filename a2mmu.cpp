@@ -402,6 +402,12 @@ constexpr unsigned LC_PAGE = LC_BASE >> PAGE_SHIFT;
 uintptr_t rd_map[PAGES];
 uintptr_t wr_map[PAGES];
 
+// The pages an instruction is fetched from in place wherever in the page it
+// starts: the page's read entry where the next page reads the same memory
+// straight on (the same entry), so that bytes past the page's end are the
+// bytes the map gives; 0 where a fetch must look at its offset first.
+uintptr_t code_map[PAGES];
+
 inline uintptr_t __page_base(unsigned p, const unsigned char *mem) {
     return mem ? reinterpret_cast<uintptr_t>(mem) - (static_cast<uintptr_t>(p) << PAGE_SHIFT) : 0;
 }
@@ -464,18 +470,30 @@ inline unsigned __cx_key() {
     }
 }
 
+[[gnu::noinline]] void __code_map_build() {
+    for (unsigned p = 0; p < PAGES - 1; p++) {
+        const uintptr_t e = rd_map[p];
+        code_map[p] = e == rd_map[p + 1] ? e : 0;
+    }
+    code_map[PAGES - 1] = 0;  // $FFFF runs on at $0000
+}
+
 inline void __map_check() {
     const unsigned k = __map_key();
+    bool built = false;
     if (k != map_key) {
         map_key = k;
         __map_build();
         cx_key = ~0u;  // the build cleared the slot space
+        built = true;
     }
     const unsigned c = __cx_key();
     if (c != cx_key) {
         cx_key = c;
         __map_build_cx();
+        built = true;
     }
+    if (built) __code_map_build();
 }
 
 [[gnu::noinline]] void __map_refresh() {
@@ -697,8 +715,9 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
         }
         do {
             const unsigned pc = b.r.pc;
-            const uintptr_t base = rd_map[pc >> PAGE_SHIFT];
-            if (__builtin_expect(base != 0 && (pc & PAGE_OFFSET) < CODE_ROOM, 1))
+            uintptr_t base = code_map[pc >> PAGE_SHIFT];
+            if (__builtin_expect(base != 0, 1) ||
+                ((base = rd_map[pc >> PAGE_SHIFT]) != 0 && (pc & PAGE_OFFSET) < CODE_ROOM))
                 c02_step(fetched_bus{{&b}, reinterpret_cast<const unsigned char *>(base + pc)});
             else
                 b = __step_slow(b);
