@@ -44,7 +44,9 @@
 #if defined(__GNUC__) || defined(__clang__)
 #define C02_ALWAYS_INLINE inline __attribute__((always_inline))
 #define C02_OUT_OF_LINE inline __attribute__((noinline))
+#define C02_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
+#define C02_UNLIKELY(x) (x)
 #define C02_ALWAYS_INLINE inline
 #define C02_OUT_OF_LINE inline
 #endif
@@ -55,6 +57,9 @@
 // machine's batch may hand it registers of its own (c02_regs) that stay in
 // host registers for the length of the batch. apart: the rare, heavy
 // instructions run out of line (see rare below).
+// fetched: the bus has the instruction's bytes in place (code(0) is the
+// opcode, code(1) and code(2) the operands), read once as memory with no
+// effect; the executor takes every opcode and operand read from there.
 
 struct c02_regs {
     uint16_t pc;
@@ -83,6 +88,7 @@ struct c02_bus_ptrs {
     static constexpr bool apart = true;
     static constexpr bool words = false;
     static constexpr bool low_pages = false;
+    static constexpr bool fetched = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     c02_peek_fn peek;
     c02_poke_fn poke;
@@ -101,6 +107,7 @@ struct c02_bus_fn {
     static constexpr bool apart = true;
     static constexpr bool words = false;
     static constexpr bool low_pages = false;
+    static constexpr bool fetched = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     static inline uint8_t held = 0;
     static inline c02_peek_fn peek = nullptr;
@@ -118,6 +125,7 @@ struct c02_bus_static {
     static constexpr bool apart = true;
     static constexpr bool words = false;
     static constexpr bool low_pages = false;
+    static constexpr bool fetched = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     int32_t *timing;
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
@@ -133,6 +141,7 @@ struct c02_bus_fixed {
     static constexpr bool apart = true;
     static constexpr bool words = false;
     static constexpr bool low_pages = false;
+    static constexpr bool fetched = false;
     C02_ALWAYS_INLINE static const c02_regs_ref &regs() { return c02_globals; }
     C02_ALWAYS_INLINE static uint8_t rd(uint16_t addr) { return Peek(addr); }
     C02_ALWAYS_INLINE static void wr(uint16_t addr, uint8_t value) { Poke(addr, value); }
@@ -198,34 +207,48 @@ C02_ALWAYS_INLINE int32_t as_signed(uint32_t v) {
 // In decimal mode C is the decimal carry and V is set whenever the whole
 // decimal sum, carry included, exceeds $7F.
 template <class R>
-C02_ALWAYS_INLINE void alu_adc(R &r, uint8_t a) {
+C02_ALWAYS_INLINE void alu_adc_decimal(R &r, uint8_t a) {
     const uint32_t c = r.p & C02_FLAG_C;
-    int32_t m, sm;
-    if (r.p & C02_FLAG_D) {
-        m = as_signed(bcd_add(bcd_add(r.a, a), c));
-        sm = m;
-    } else {
-        m = static_cast<int32_t>(r.a + a + c);
-        sm = sext(r.a) + sext(a) + static_cast<int32_t>(c);
-    }
+    const int32_t m = as_signed(bcd_add(bcd_add(r.a, a), c));
     r.a = nz(r.p, static_cast<uint8_t>(m));
     set_flag(r.p, C02_FLAG_C, m < 0 || m > 255);
-    set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
+    set_flag(r.p, C02_FLAG_V, m < -128 || m > 127);
 }
 
 // V is always the binary overflow, in decimal mode too.
 template <class R>
-C02_ALWAYS_INLINE void alu_sbc(R &r, uint8_t a) {
+C02_ALWAYS_INLINE void alu_sbc_decimal(R &r, uint8_t a) {
     const uint32_t borrow = 1u - (r.p & C02_FLAG_C);
     const int32_t sm = sext(r.a) - sext(a) - static_cast<int32_t>(borrow);
-    int32_t m;
-    if (r.p & C02_FLAG_D)
-        m = as_signed(bcd_sub(bcd_sub(r.a, a), borrow));
-    else
-        m = static_cast<int32_t>(r.a) - a - static_cast<int32_t>(borrow);
+    const int32_t m = as_signed(bcd_sub(bcd_sub(r.a, a), borrow));
     r.a = nz(r.p, static_cast<uint8_t>(static_cast<uint32_t>(m)));
     set_flag(r.p, C02_FLAG_C, !(m < 0 || m > 255));
     set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
+}
+
+// The binary sum A + b + C: C from bit 8, V when both inputs have the same
+// sign and the result the other one. SBC adds the complement.
+template <class R>
+C02_ALWAYS_INLINE void alu_add(R &r, uint8_t b) {
+    const uint32_t sum = r.a + b + (r.p & C02_FLAG_C);
+    const uint8_t res = static_cast<uint8_t>(sum);
+    constexpr uint8_t kept = static_cast<uint8_t>(~(C02_FLAG_N | C02_FLAG_Z | C02_FLAG_C | C02_FLAG_V));
+    static_assert(C02_FLAG_C == 0x01 && C02_FLAG_V == 0x40, "C from bit 8 and V from bit 7, shifted");
+    r.p = static_cast<uint8_t>((r.p & kept) | nz_flags.v[res] | (sum >> 8) |
+                               (((r.a ^ res) & (b ^ res) & 0x80u) >> 1));
+    r.a = res;
+}
+
+template <class R>
+C02_ALWAYS_INLINE void alu_adc(R &r, uint8_t a) {
+    if (C02_UNLIKELY(r.p & C02_FLAG_D)) alu_adc_decimal(r, a);
+    else alu_add(r, a);
+}
+
+template <class R>
+C02_ALWAYS_INLINE void alu_sbc(R &r, uint8_t a) {
+    if (C02_UNLIKELY(r.p & C02_FLAG_D)) alu_sbc_decimal(r, a);
+    else alu_add(r, static_cast<uint8_t>(~a));
 }
 
 C02_ALWAYS_INLINE void alu_cmp(uint8_t &p, uint8_t reg, uint8_t m) {
@@ -451,12 +474,20 @@ C02_ALWAYS_INLINE uint16_t operand_at(const R &r) {
     return static_cast<uint16_t>(r.pc - c02_instruction_length(Op) + N);
 }
 
+// Operand byte N, from the bus's bytes in place or read at its address.
+template <uint8_t Op, int N, class Bus>
+C02_ALWAYS_INLINE uint8_t operand_byte(const Bus &bus) {
+    if constexpr (Bus::fetched) return bus.code(N);
+    else return bus.rd(operand_at<Op, N>(bus.regs()));
+}
+
 // The two operand bytes as a little-endian word.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
     auto &r = bus.regs();
+    if constexpr (Bus::fetched) return static_cast<uint16_t>(bus.code(1) | (bus.code(2) << 8));
     if constexpr (Bus::words) return bus.rd_word(operand_at<Op, 1>(r));
-    const uint8_t lo = bus.rd(operand_at<Op, 1>(r));
+    const uint8_t lo = operand_byte<Op, 1>(bus);
     if constexpr (Bus::parks) {
         Bus::held = lo;
         const uint8_t hi = bus.rd(operand_at<Op, 2>(r));
@@ -486,17 +517,17 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
     } else if constexpr (Mode == C02_AM_IAX) {
         return word(bus, static_cast<uint16_t>(operand_word<Op>(bus) + r.x));
     } else if constexpr (Mode == C02_AM_ZP) {
-        return bus.rd(operand_at<Op, 1>(r));
+        return operand_byte<Op, 1>(bus);
     } else if constexpr (Mode == C02_AM_ZPX) {
-        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x);
+        return static_cast<uint8_t>(operand_byte<Op, 1>(bus) + r.x);
     } else if constexpr (Mode == C02_AM_ZPY) {
-        return static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.y);
+        return static_cast<uint8_t>(operand_byte<Op, 1>(bus) + r.y);
     } else if constexpr (Mode == C02_AM_IZP) {
-        return zp_word(bus, bus.rd(operand_at<Op, 1>(r)));
+        return zp_word(bus, operand_byte<Op, 1>(bus));
     } else if constexpr (Mode == C02_AM_IZX) {
-        return zp_word(bus, static_cast<uint8_t>(bus.rd(operand_at<Op, 1>(r)) + r.x));
+        return zp_word(bus, static_cast<uint8_t>(operand_byte<Op, 1>(bus) + r.x));
     } else if constexpr (Mode == C02_AM_IZY) {
-        return static_cast<uint16_t>(zp_word(bus, bus.rd(operand_at<Op, 1>(r))) + r.y);
+        return static_cast<uint16_t>(zp_word(bus, operand_byte<Op, 1>(bus)) + r.y);
     } else {
         static_assert(Mode >= C02_AM_IMM && Mode <= C02_AM_IZY, "no effective address");
         return 0;
@@ -506,6 +537,11 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
 // ea_of, then the data read.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
+    if constexpr (Bus::fetched && c02_disasm_amlut[Op] == C02_AM_IMM) {
+        // The operand is the byte in place.
+        begin<Op>(bus);
+        return bus.code(1);
+    }
     return rd_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus));
 }
 
@@ -581,11 +617,15 @@ C02_ALWAYS_INLINE void trb(const Bus &bus) {
 // The taken branch: a conditional branch pays 1 cycle before the offset
 // read (BRA has it in its 3), each pays 1 more into another page. Charge is
 // false where the caller has already added that 1 with the opcode's cycles.
-template <bool Charge, class Bus>
+// The offset is the instruction's last byte, byte Last of Op.
+template <uint8_t Op, bool Charge, class Bus>
 C02_ALWAYS_INLINE void take(const Bus &bus) {
     auto &r = bus.regs();
     if (Charge) bus.tick(1);
-    const uint16_t target = ea<C02_AM_REL>(bus, static_cast<uint16_t>(r.pc - 1));
+    constexpr int Last = c02_instruction_length(Op) - 1;
+    uint16_t target;
+    if constexpr (Bus::fetched) target = static_cast<uint16_t>(r.pc + sext(bus.code(Last)));
+    else target = ea<C02_AM_REL>(bus, static_cast<uint16_t>(r.pc - 1));
     if ((target ^ r.pc) & 0xFF00) bus.tick(1);
     r.pc = target;
 }
@@ -602,35 +642,38 @@ C02_ALWAYS_INLINE void branch(const Bus &bus) {
         return;
     }
     bus.tick(c02_cycles[Op] + (Mask != 0 ? 1u : 0u));
-    take<false>(bus);
+    take<Op, false>(bus);
 }
 
 // The bit number of RMB, SMB, BBR and BBS sits in opcode bits 4-6; the
 // instruction reads its opcode again to learn it.
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE uint8_t opcode_again(const Bus &bus) {
+    if constexpr (Bus::fetched) return bus.code(0);
+    else return bus.rd(operand_at<Op, 0>(bus.regs()));
+}
 C02_ALWAYS_INLINE uint8_t bit_of(uint8_t opcode) { return static_cast<uint8_t>(1u << ((opcode & 0x70) >> 4)); }
 
 // BBRn / BBSn zp,rel: zero-page byte, the byte it names, the opcode again,
 // and the offset only if the branch is taken.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void bbx(const Bus &bus) {
-    auto &r = bus.regs();
     begin<Op>(bus);
-    const uint8_t v = bus.rd(ea<C02_AM_ZP>(bus, static_cast<uint16_t>(r.pc - 2)));
-    const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(r.pc - 3)));
+    const uint8_t v = bus.rd(operand_byte<Op, 1>(bus));
+    const uint8_t bit = bit_of(opcode_again<Op>(bus));
     constexpr bool on_set = (Op & 0x80) != 0;
     if (((v & bit) != 0) != on_set) return;
-    take<true>(bus);
+    take<Op, true>(bus);
 }
 
 // RMBn / SMBn zp: zero-page byte, the byte it names, the opcode again, then
 // the one write.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void mbx(const Bus &bus) {
-    auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
     uint8_t v = bus.rd(addr);
     if constexpr (Bus::parks) Bus::held = v;
-    const uint8_t bit = bit_of(bus.rd(static_cast<uint16_t>(r.pc - 2)));
+    const uint8_t bit = bit_of(opcode_again<Op>(bus));
     if constexpr (Bus::parks) v = Bus::held;
     bus.wr(addr, static_cast<uint8_t>((Op & 0x80) ? (v | bit) : (v & ~bit)));
 }
@@ -679,7 +722,10 @@ template <class Bus>
 C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     auto &r = bus.regs();
     using namespace c02_detail;
-    switch (bus.rd(r.pc)) {
+    uint8_t opcode;
+    if constexpr (Bus::fetched) opcode = bus.code(0);
+    else opcode = bus.rd(r.pc);
+    switch (opcode) {
     // $00 BRK
     case 0x00: bus.tick(c02_cycles[0x00]); rare<Bus, brk<Bus>>(bus); return;
     // $01 ORA (zp,X)
@@ -1203,3 +1249,4 @@ inline void c02_exec_static(int32_t *timing) {
 
 #undef C02_ALWAYS_INLINE
 #undef C02_OUT_OF_LINE
+#undef C02_UNLIKELY

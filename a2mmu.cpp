@@ -402,6 +402,12 @@ constexpr unsigned LC_PAGE = LC_BASE >> PAGE_SHIFT;
 uintptr_t rd_map[PAGES];
 uintptr_t wr_map[PAGES];
 
+// The pages an instruction is fetched from in place wherever in the page it
+// starts: the page's read entry where the next page reads the same memory
+// straight on (the same entry), so that bytes past the page's end are the
+// bytes the map gives; 0 where a fetch must look at its offset first.
+uintptr_t code_map[PAGES];
+
 inline uintptr_t __page_base(unsigned p, const unsigned char *mem) {
     return mem ? reinterpret_cast<uintptr_t>(mem) - (static_cast<uintptr_t>(p) << PAGE_SHIFT) : 0;
 }
@@ -464,18 +470,30 @@ inline unsigned __cx_key() {
     }
 }
 
+[[gnu::noinline]] void __code_map_build() {
+    for (unsigned p = 0; p < PAGES - 1; p++) {
+        const uintptr_t e = rd_map[p];
+        code_map[p] = e == rd_map[p + 1] ? e : 0;
+    }
+    code_map[PAGES - 1] = 0;  // $FFFF runs on at $0000
+}
+
 inline void __map_check() {
     const unsigned k = __map_key();
+    bool built = false;
     if (k != map_key) {
         map_key = k;
         __map_build();
         cx_key = ~0u;  // the build cleared the slot space
+        built = true;
     }
     const unsigned c = __cx_key();
     if (c != cx_key) {
         cx_key = c;
         __map_build_cx();
+        built = true;
     }
+    if (built) __code_map_build();
 }
 
 [[gnu::noinline]] void __map_refresh() {
@@ -535,10 +553,18 @@ constexpr io_read_table IO_READ{};
 // that may call a hook, which may look at them: a read of the keyboard
 // latch while a key waits, and the speaker. Nothing in those accesses
 // writes the registers.
+// The counter counts down to the stretch's end, so that one subtraction
+// both charges an instruction and tells whether the stretch is over.
 struct batch_state {
     c02_regs r;
-    uint32_t clock;
-    uint32_t stop;  // the stretch ends once clock reaches it
+    uint32_t stop;  // the counter at the stretch's end
+    int32_t left;   // cycles to it: the counter is stop - left
+    [[gnu::always_inline]] uint32_t clock() const { return stop - static_cast<uint32_t>(left); }
+    // The stretch ends here, after the instruction under way.
+    [[gnu::always_inline]] void end_stretch() {
+        stop = clock();
+        left = 0;
+    }
 };
 
 [[gnu::always_inline]] inline void __publish_regs(const batch_state &b) {
@@ -554,19 +580,19 @@ constexpr unsigned short KBD_ADDR = 0xC000;
 constexpr unsigned short SPKR_ADDR = 0xC030;
 
 [[gnu::always_inline]] inline void __before_slow_read(const batch_state &b, unsigned short a) {
-    A2_CLOCK = static_cast<int32_t>(b.clock);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
     if (a == KBD_ADDR || a == SPKR_ADDR) __publish_regs(b);
 }
 
 [[gnu::always_inline]] inline void __before_slow_write(const batch_state &b, unsigned short a) {
-    A2_CLOCK = static_cast<int32_t>(b.clock);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
     if (a == SPKR_ADDR) __publish_regs(b);
 }
 
 // A paddle trigger ends the stretch in the instruction that made it: the
 // timers are then polled before every instruction, as a2_cycle does.
 [[gnu::always_inline]] inline void __after_slow(batch_state &b) {
-    if (a2_iou_timers_on) b.stop = b.clock;
+    if (a2_iou_timers_on) b.end_stretch();
 }
 
 // The batch's bus: one table load and one test for memory.
@@ -575,14 +601,15 @@ struct batch_bus {
     static constexpr bool apart = false;
     static constexpr bool words = true;
     static constexpr bool low_pages = true;
+    static constexpr bool fetched = false;
     batch_state *b;
     [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
     // Every instruction but BRK takes a cycle or more, so that a stretch
     // bounded in cycles is bounded in instructions too; BRK, which takes
     // none, ends the stretch. The executor's cycles are constants here.
     [[gnu::always_inline]] void tick(uint32_t cycles) const {
-        b->clock += cycles;
-        if (cycles == 0) b->stop = b->clock;
+        b->left -= static_cast<int32_t>(cycles);
+        if (cycles == 0) b->end_stretch();
     }
     [[gnu::always_inline]] unsigned char rd(unsigned short a) const {
         const unsigned addr = a;
@@ -632,6 +659,29 @@ struct batch_bus {
     }
 };
 
+// An instruction that lies whole in a memory page: its opcode and operands
+// are read in place, once, as the fetches of plain memory would read them.
+// The rest (a page's last two bytes, the I/O page, the slot space while a
+// read there would select a slot) go through batch_bus, read by read.
+struct fetched_bus : batch_bus {
+    static constexpr bool fetched = true;
+    const unsigned char *ip;
+    [[gnu::always_inline]] unsigned char code(int n) const { return ip[n]; }
+};
+
+// The three bytes from an offset this low stay inside its page.
+constexpr unsigned CODE_ROOM = PAGE_OFFSET - 1;
+
+// The instruction that cannot be fetched in place, out of line so that the
+// loop's registers stay its own: the state goes in and comes back by value.
+[[gnu::noinline]] batch_state __step_slow(batch_state b) {
+    c02_step(batch_bus{&b});
+    return b;
+}
+
+// A stretch's cycles fit the signed count down.
+constexpr uint32_t STRETCH_MAX = 1u << 30;
+
 // Wrapping counter order: a is before b.
 [[gnu::always_inline]] inline bool __before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 
@@ -650,24 +700,32 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     __map_check();
     a2_iou_sync_timers();
     batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P}, static_cast<uint32_t>(A2_CLOCK), 0};
-    const uint32_t end = b.clock + cycles;
-    const batch_bus bus{&b};
+    const uint32_t end = b.clock() + cycles;
     uint32_t n = 0;
-    while (n != count && __before(b.clock, end)) {
-        const uint32_t room = end - b.clock, left = count - n;
-        b.stop = b.clock + (left < room ? left : room);
+    while (n != count && __before(b.clock(), end)) {
+        const uint32_t room = end - b.clock(), left = count - n;
+        uint32_t len = left < room ? left : room;
+        if (len > STRETCH_MAX) len = STRETCH_MAX;
+        b.stop = b.clock() + len;
+        b.left = static_cast<int32_t>(len);
         if (a2_iou_timers_on) {
-            A2_CLOCK = static_cast<int32_t>(b.clock);
+            A2_CLOCK = static_cast<int32_t>(b.clock());
             __iou_poll_timers();
-            if (a2_iou_timers_on) b.stop = b.clock;  // one instruction, then the poll again
+            if (a2_iou_timers_on) b.end_stretch();  // one instruction, then the poll again
         }
         do {
-            c02_step(bus);
+            const unsigned pc = b.r.pc;
+            uintptr_t base = code_map[pc >> PAGE_SHIFT];
+            if (__builtin_expect(base != 0, 1) ||
+                ((base = rd_map[pc >> PAGE_SHIFT]) != 0 && (pc & PAGE_OFFSET) < CODE_ROOM))
+                c02_step(fetched_bus{{&b}, reinterpret_cast<const unsigned char *>(base + pc)});
+            else
+                b = __step_slow(b);
             ++n;
-        } while (__before(b.clock, b.stop));
+        } while (b.left > 0);
     }
     __publish_regs(b);
-    A2_CLOCK = static_cast<int32_t>(b.clock);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
     return n;
 }
 

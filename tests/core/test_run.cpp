@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "65c02.h"
+#include "a2clock.h"
 #include "a2iou.h"
 #include "a2machine.h"
 #include "a2main.h"
@@ -448,6 +452,180 @@ TEST(RunLoop, BatchesFollowTheSlotSpace) {
         a2_run(std::min<uint32_t>(n, 5000 - static_cast<uint32_t>(A2_CLOCK)), 0, A2RunHooks{});
     EXPECT_TRUE(state() == stepped) << "short batches";
     EXPECT_EQ(A2_IOSELECT, 0);
+}
+
+// Instructions whose bytes run into the next page, where the next page is
+// other memory or the I/O page: each operand byte is read where the map
+// sends its own address, in batches as in stepping.
+TEST(RunLoop, InstructionsAcrossPageEndsReadEachByteWhereTheMapSendsIt) {
+    struct Case {
+        const char *name;
+        uint16_t at;
+        void (*setup)();
+        uint8_t want_a;  // after two instructions
+    } cases[] = {
+        {"LDA abs at $1FFE, high byte from auxiliary $2000 (80STORE, HIRES, PAGE2)", 0x1FFE,
+         [] {
+             A2_MAIN[0x1FFE] = 0xAD;  // LDA $xx40
+             A2_MAIN[0x1FFF] = 0x40;
+             A2_MAIN[0x2000] = 0x10;
+             A2_AUX[0x2000] = 0x11;
+             A2_MAIN[0x1040] = 0x01;
+             A2_MAIN[0x1140] = 0x02;
+             A2_80STORE = A2_HIRES = A2_PAGE2 = 1;
+         },
+         0x02},
+        {"LDA # at $03FF, operand from auxiliary $0400 (80STORE, PAGE2)", 0x03FF,
+         [] {
+             A2_MAIN[0x03FF] = 0xA9;
+             A2_MAIN[0x0400] = 0x21;
+             A2_AUX[0x0400] = 0x22;
+             A2_80STORE = A2_PAGE2 = 1;
+         },
+         0x22},
+        {"LDA # at $01FF under ALTZP, operand from main $0200", 0x01FF,
+         [] {
+             A2_AUX[0x01FF] = 0xA9;
+             A2_MAIN[0x01FF] = 0xEA;
+             A2_MAIN[0x0200] = 0x33;
+             A2_AUX[0x0200] = 0x34;
+             A2_AUXZP = 1;
+         },
+         0x33},
+        {"LDA abs at $BFFE, high byte from the keyboard latch", 0xBFFE,
+         [] {
+             A2_MAIN[0xBFFE] = 0xAD;
+             A2_MAIN[0xBFFF] = 0x50;
+             A2_KEYBOARD = 0x12;
+             A2_MAIN[0x1250] = 0x44;
+         },
+         0x44},
+        {"LDA abs at $BFFD, whole in its page", 0xBFFD,
+         [] {
+             A2_MAIN[0xBFFD] = 0xAD;
+             A2_MAIN[0xBFFE] = 0x50;
+             A2_MAIN[0xBFFF] = 0x12;
+             A2_MAIN[0x1250] = 0x45;
+         },
+         0x45},
+        {"LDA # at $FFFF, operand from $0000", 0xFFFF,
+         [] {
+             A2_ROM[0xFFFF - 0xC000] = 0xA9;
+             A2_MAIN[0x0000] = 0x55;
+         },
+         0x55},
+        {"BBS0 at $0FFD, whole in its page, taken", 0x0FFD,
+         [] {
+             A2_MAIN[0x0FFD] = 0x8F;  // BBS0 $10,+2
+             A2_MAIN[0x0FFE] = 0x10;
+             A2_MAIN[0x0FFF] = 0x02;
+             A2_MAIN[0x0010] = 0x01;
+             A2_MAIN[0x1002] = 0xA9;  // LDA #$66
+             A2_MAIN[0x1003] = 0x66;
+         },
+         0x66},
+        {"BBS0 at $0FFE, offset from $1000, taken", 0x0FFE,
+         [] {
+             A2_MAIN[0x0FFE] = 0x8F;  // BBS0 $10,+2
+             A2_MAIN[0x0FFF] = 0x10;
+             A2_MAIN[0x1000] = 0x02;
+             A2_MAIN[0x0010] = 0x01;
+             A2_MAIN[0x1003] = 0xA9;  // LDA #$67
+             A2_MAIN[0x1004] = 0x67;
+         },
+         0x67},
+    };
+    for (const Case &c : cases) {
+        auto run = [&](bool stepped) {
+            const char *none[A2_ROM_COUNT] = {};
+            a2_power_on(none, 1);
+            c.setup();
+            C02_PC = c.at;
+            C02_A = 0;
+            A2RunHooks h;
+            if (stepped) h.step = [](void *) { return false; };
+            a2_run(100, 2, h);
+            return std::make_pair(state(), memory_and_switches());
+        };
+        const auto stepped = run(true);
+        const auto batched = run(false);
+        EXPECT_EQ(stepped.first.a, c.want_a) << c.name;
+        EXPECT_TRUE(batched.first == stepped.first) << c.name;
+        EXPECT_TRUE(batched.second == stepped.second) << c.name;
+    }
+}
+
+// Random bytes everywhere, run as code: every opcode, instructions across
+// page ends and into the I/O page, code in the slot space and both sides of
+// memory, soft switches flipped by whatever the code writes. Batches of
+// every length leave the machine exactly as stepping instruction by
+// instruction does.
+bool fixed_clock(struct tm *out) {
+    *out = tm{};
+    out->tm_year = 126;
+    out->tm_mday = 1;
+    return true;
+}
+
+void start_random(unsigned seed) {
+    const char *none[A2_ROM_COUNT] = {};
+    a2_power_on(none, 1);
+    std::minstd_rand gen(seed);
+    for (unsigned char *m : {A2_MAIN, A2_AUX})
+        for (int i = 0; i < A2_RAM_SIZE; i++) m[i] = static_cast<unsigned char>(gen());
+    for (unsigned char *m : {A2_BS_RAM, A2_ABS_RAM, A2_ROM})
+        for (int i = 0; i < A2_BSRAM_SIZE; i++) m[i] = static_cast<unsigned char>(gen());
+    for (unsigned char &b : A2_PERIPH_ROM) b = static_cast<unsigned char>(gen());
+    for (unsigned char &b : A2_PERIPH_XROM) b = static_cast<unsigned char>(gen());
+    for (int *sw : {&A2_80STORE, &A2_RDAUXRAM, &A2_WRAUXRAM, &A2_AUXZP, &A2_PAGE2, &A2_HIRES, &A2_INTROM,
+                    &A2_SLOT3ROM, &A2_RDBSRAM, &A2_WRBSRAM, &A2_RWB2RAM})
+        *sw = static_cast<int>(gen() & 1);
+    C02_PC = static_cast<uint16_t>(gen());
+    C02_A = static_cast<uint8_t>(gen());
+    C02_X = static_cast<uint8_t>(gen());
+    C02_Y = static_cast<uint8_t>(gen());
+    C02_S = static_cast<uint8_t>(gen());
+    C02_P = static_cast<uint8_t>(gen() & ~C02_FLAG_D);
+}
+
+std::vector<int> slot_space() {
+    return {A2_INTROM, A2_SLOT3ROM, A2_INTC8ROM, A2_IOSELECT, A2_LASTRW, A2_DBLREAD, A2_KEYBOARD};
+}
+
+TEST(RunLoop, RandomCodeRunsInBatchesAsStepping) {
+    const a2_clock_source clock = a2_clock_now;
+    a2_clock_now = fixed_clock;
+    // Random code soon falls into a loop of its own, or stops at WAI or
+    // STP: many short runs. BRK takes no cycles, so instructions are
+    // bounded too.
+    constexpr uint32_t RUN = 4000, INSNS = 2000;
+    uint32_t total = 0;
+    for (unsigned seed = 1; seed <= 300; seed++) {
+        start_random(seed);
+        A2RunHooks h;
+        h.step = [](void *) { return false; };
+        const A2RunResult stepped_run = a2_run(RUN, INSNS, h);
+        total += stepped_run.instructions;
+        const State stepped = state();
+        const std::vector<unsigned char> mem = memory_and_switches();
+        const std::vector<int> slots = slot_space();
+        for (uint32_t first : {RUN, 1u}) {
+            start_random(seed);
+            A2RunResult r;
+            for (uint32_t n = first; r.cycles < RUN && r.instructions < INSNS; n = n % 41 + 1) {
+                const A2RunResult part = a2_run(std::min(n, RUN - r.cycles), INSNS - r.instructions, A2RunHooks{});
+                r.cycles += part.cycles;
+                r.instructions += part.instructions;
+            }
+            const std::string what = "seed " + std::to_string(seed) + ", batches from " + std::to_string(first);
+            EXPECT_EQ(r.instructions, stepped_run.instructions) << what;
+            EXPECT_TRUE(state() == stepped) << what;
+            EXPECT_TRUE(memory_and_switches() == mem) << what;
+            EXPECT_TRUE(slot_space() == slots) << what;
+        }
+    }
+    EXPECT_GT(total, 300u * 200) << "the code ran";
+    a2_clock_now = clock;
 }
 
 }  // namespace
