@@ -25,7 +25,7 @@
 // The buffer functions (a2_draw_text_buffer and the rest) draw the caller's
 // buffers of the video unit's layout, pixel for pixel what the single-cell
 // functions (a2_draw_char_40, a2_draw_lr, a2_draw_hr and the rest) draw
-// point by point; the keyboard strip uses those.
+// cell by cell; the keyboard strip uses a2_draw_char_40.
 // Flashing text does not flash: with the primary character set the codes
 // $40-$7F draw as the steady inverse glyphs.
 #include "video.h"
@@ -174,6 +174,22 @@ const colour_tables &__colours(void) {
   return t;
 }
 
+// Table pixels to the band, four or two words. GR_COLOR pointers are word
+// aligned; said so, the copy is one vector move on a desktop and a
+// load-multiple and store-multiple on a 32-bit ARM (a memcpy of unknown
+// alignment would be a library call there).
+#if defined(__GNUC__)
+#define A2_WORDS(p) static_cast<GR_COLOR *>(__builtin_assume_aligned(p, alignof(GR_COLOR)))
+#define A2_CWORDS(p) static_cast<const GR_COLOR *>(__builtin_assume_aligned(p, alignof(GR_COLOR)))
+#else
+#define A2_WORDS(p) (p)
+#define A2_CWORDS(p) (p)
+#endif
+inline void __put4(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 4 * sizeof(GR_COLOR)); }
+inline void __put2(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 2 * sizeof(GR_COLOR)); }
+#undef A2_WORDS
+#undef A2_CWORDS
+
 // The glyph of a screen code (a2_tinyfont_char): `low` is $FF with the
 // alternate character set, $3F with the primary.
 inline unsigned long __glyph(unsigned char ch, unsigned low) {
@@ -187,7 +203,7 @@ void __text40_row(GR_COLOR *out, const unsigned char *codes) {
   for (int c = 0; c < A2_COLS; c++, out += 4) {
     unsigned long g = __glyph(codes[c], low);
     for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, g >>= 4)
-      std::memcpy(out + row * A2_ROW, A2_GLYPH.row[g & 15].px, sizeof(glyph_row));
+      __put4(out + row * A2_ROW, A2_GLYPH.row[g & 15].px);
   }
 }
 
@@ -197,8 +213,8 @@ void __text80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *
   for (int c = 0; c < A2_COLS; c++, out += 4) {
     unsigned long a = __glyph(aux[c], low), m = __glyph(main[c], low);
     for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, a >>= 4, m >>= 4) {
-      std::memcpy(out + row * A2_ROW, A2_GLYPH.half[a & 15].px, sizeof(glyph_half));
-      std::memcpy(out + row * A2_ROW + 2, A2_GLYPH.half[m & 15].px, sizeof(glyph_half));
+      __put2(out + row * A2_ROW, A2_GLYPH.half[a & 15].px);
+      __put2(out + row * A2_ROW + 2, A2_GLYPH.half[m & 15].px);
     }
   }
 }
@@ -241,15 +257,14 @@ void __lores80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char 
 // own, colour pixels 7 and 13 doubled. Each byte's four table pixels are
 // stored whole, left to right, the extra one overwritten by the next store.
 void __hgr_line(GR_COLOR *out, const unsigned char *src, const colour_tables &t) {
-  constexpr size_t FOUR = 4 * sizeof(GR_COLOR);
   for (int c = 0; c < A2_COLS; c += 4, src += 4, out += 16) {
     const unsigned b0 = src[0], b1 = src[1], b2 = src[2], b3 = src[3];
-    std::memcpy(out, t.hgr_left[b0], FOUR);           // 0-2
+    __put4(out, t.hgr_left[b0]);           // 0-2
     out[3] = t.hgr_across[(b0 >> 6) | (b1 & 1) << 2 | (b1 >> 4 & 8)];
-    std::memcpy(out + 4, t.hgr_right[b1], FOUR);      // 4-6
-    std::memcpy(out + 7, t.hgr_left_wide[b2], FOUR);  // 7, 7, 8, 9
+    __put4(out + 4, t.hgr_right[b1]);      // 4-6
+    __put4(out + 7, t.hgr_left_wide[b2]);  // 7, 7, 8, 9
     out[11] = t.hgr_across[(b2 >> 6) | (b3 & 1) << 2 | (b3 >> 4 & 8)];
-    std::memcpy(out + 12, t.hgr_right[b3], FOUR);     // 11, 12, 13, 13
+    __put4(out + 12, t.hgr_right[b3]);     // 11, 12, 13, 13
   }
 }
 
@@ -258,20 +273,19 @@ void __hgr_line(GR_COLOR *out, const unsigned char *src, const colour_tables &t)
 // runs to a lookup; colour pixels 7 and 13 doubled.
 void __dhr_line(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
                 const colour_tables &t) {
-  constexpr size_t TWO = 2 * sizeof(GR_COLOR);
   for (int c = 0; c < A2_COLS; c += 4, out += 16) {
     const uint32_t q = uint32_t(aux[c] & 0x7F) | uint32_t(main[c] & 0x7F) << 7 |
                        uint32_t(aux[c + 1] & 0x7F) << 14 | uint32_t(main[c + 1] & 0x7F) << 21;
     const uint32_t r = uint32_t(aux[c + 2] & 0x7F) | uint32_t(main[c + 2] & 0x7F) << 7 |
                        uint32_t(aux[c + 3] & 0x7F) << 14 | uint32_t(main[c + 3] & 0x7F) << 21;
-    std::memcpy(out, t.dhr_runs[q & 0xFF], TWO);
-    std::memcpy(out + 2, t.dhr_runs[q >> 8 & 0xFF], TWO);
-    std::memcpy(out + 4, t.dhr_runs[q >> 16 & 0xFF], TWO);
+    __put2(out, t.dhr_runs[q & 0xFF]);
+    __put2(out + 2, t.dhr_runs[q >> 8 & 0xFF]);
+    __put2(out + 4, t.dhr_runs[q >> 16 & 0xFF]);
     out[6] = t.rotated[q >> 24];
     out[7] = out[8] = t.rotated[r & 0x0F];
-    std::memcpy(out + 9, t.dhr_runs[r >> 4 & 0xFF], TWO);
-    std::memcpy(out + 11, t.dhr_runs[r >> 12 & 0xFF], TWO);
-    std::memcpy(out + 13, t.dhr_runs[r >> 20], TWO);
+    __put2(out + 9, t.dhr_runs[r >> 4 & 0xFF]);
+    __put2(out + 11, t.dhr_runs[r >> 12 & 0xFF]);
+    __put2(out + 13, t.dhr_runs[r >> 20]);
     out[15] = out[14];
   }
 }
@@ -581,15 +595,15 @@ long a2_tinyfont_char(unsigned char ch) {
 }
 
 void a2_draw_char_40(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y) {
-  long g = a2_tinyfont_char(ch);
-  for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--) {
-    int bits = static_cast<int>(g & 15);
-    g >>= 4;
-    for (int col = 0; col < 4; col++) {
-      GrSetGCForeground(gc, (bits & (8 >> col)) ? A2_WHITE : A2_BLACK);
-      GrPoint(wid, gc, x + col, y + row);
-    }
-  }
+  // The cell's 20 pixels in one GrArea, not one Nano-X call each: the
+  // keyboard strip is 40 of these. The foreground is left as a pixel-by-
+  // pixel drawing would leave it, at the top row's last pixel.
+  GR_COLOR cell[A2_CELL_HEIGHT * 4];
+  unsigned long g = static_cast<unsigned long>(a2_tinyfont_char(ch));
+  for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, g >>= 4)
+    std::memcpy(cell + 4 * row, A2_GLYPH.row[g & 15].px, sizeof(glyph_row));
+  GrArea(wid, gc, x, y, 4, A2_CELL_HEIGHT, cell, MWPF_RGB);
+  GrSetGCForeground(gc, cell[3]);
 }
 
 void a2_draw_char_80(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y) {
