@@ -119,6 +119,24 @@ constexpr glyph_tables __glyph_tables() {
 }
 constexpr glyph_tables A2_GLYPH = __glyph_tables();
 
+// Every glyph of the font as its pixels, top row first: a text cell is
+// then five row copies, with no bits to pick apart.
+struct glyph_pixels {
+  GR_COLOR cell40[256][A2_CELL_HEIGHT][4];
+  GR_COLOR cell80[256][A2_CELL_HEIGHT][2];
+};
+constexpr glyph_pixels __glyph_pixels() {
+  glyph_pixels t{};
+  for (int i = 0; i < 256; i++)
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) {
+      const int bits = static_cast<int>(a2_tinyfont_bitmaps[i] >> (4 * (A2_CELL_HEIGHT - 1 - row))) & 15;
+      for (int col = 0; col < 4; col++) t.cell40[i][row][col] = A2_GLYPH.row[bits].px[col];
+      for (int col = 0; col < 2; col++) t.cell80[i][row][col] = A2_GLYPH.half[bits].px[col];
+    }
+  return t;
+}
+constexpr glyph_pixels A2_GLYPH_PIXELS = __glyph_pixels();
+
 // Rows of the screen area are composed here, at their own y, and handed to
 // the drawable in one GrArea a run: a frame is some 20000 pixels, and one
 // Nano-X call for each (with a foreground change for each) would cost more
@@ -190,20 +208,17 @@ inline void __put2(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out)
 #undef A2_WORDS
 #undef A2_CWORDS
 
-// The glyph of a screen code (a2_tinyfont_char): `low` is $FF with the
-// alternate character set, $3F with the primary.
-inline unsigned long __glyph(unsigned char ch, unsigned low) {
-  return static_cast<unsigned long>(a2_tinyfont_bitmaps[ch >= 0x80 ? ch : ch & low]);
-}
+// The font entry of a screen code (a2_tinyfont_char): `low` is $FF with
+// the alternate character set, $3F with the primary.
+inline unsigned __glyph(unsigned char ch, unsigned low) { return ch >= 0x80 ? ch : ch & low; }
 inline unsigned __glyph_low(void) { return A2_ALTCHAR ? 0xFF : 0x3F; }
 
 // One text row of 40 cells into five rows of pixels from out.
 void __text40_row(GR_COLOR *out, const unsigned char *codes) {
   const unsigned low = __glyph_low();
   for (int c = 0; c < A2_COLS; c++, out += 4) {
-    unsigned long g = __glyph(codes[c], low);
-    for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, g >>= 4)
-      __put4(out + row * A2_ROW, A2_GLYPH.row[g & 15].px);
+    const GR_COLOR(&g)[A2_CELL_HEIGHT][4] = A2_GLYPH_PIXELS.cell40[__glyph(codes[c], low)];
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) __put4(out + row * A2_ROW, g[row]);
   }
 }
 
@@ -211,10 +226,11 @@ void __text40_row(GR_COLOR *out, const unsigned char *codes) {
 void __text80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main) {
   const unsigned low = __glyph_low();
   for (int c = 0; c < A2_COLS; c++, out += 4) {
-    unsigned long a = __glyph(aux[c], low), m = __glyph(main[c], low);
-    for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, a >>= 4, m >>= 4) {
-      __put2(out + row * A2_ROW, A2_GLYPH.half[a & 15].px);
-      __put2(out + row * A2_ROW + 2, A2_GLYPH.half[m & 15].px);
+    const GR_COLOR(&a)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[__glyph(aux[c], low)];
+    const GR_COLOR(&m)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[__glyph(main[c], low)];
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) {
+      __put2(out + row * A2_ROW, a[row]);
+      __put2(out + row * A2_ROW + 2, m[row]);
     }
   }
 }
