@@ -30,7 +30,8 @@
 // (a2_mmu_reset, a2_clear_memory). a2_mmu_peek/a2_mmu_poke and the single
 // step decide each access by its address range and a few switch flags;
 // a2_mmu_run's batch reads and writes memory through page tables rebuilt
-// from the same flags, and takes the same path for $C000-$CFFF.
+// from the same flags, fetches an instruction that lies in plain memory in
+// place, and takes the same path for $C000-$CFFF.
 // The flags change only on accesses to $C000-$CFFF: memory reads and
 // writes below touch no bookkeeping.
 #include "a2mmu.h"
