@@ -34,14 +34,10 @@ constexpr int PAGE_AUX = A2_PAGE_AUX;
 // Text and low-resolution screen: 24 rows of 40 cells from $0400 (page 2 $0800).
 constexpr int TEXT_ROWS = A2_SCREEN_TEXT_ROWS;
 constexpr int TEXT_COLS = A2_SCREEN_COLS40;
-constexpr uint16_t TEXT_BASE = 0x0400;
-constexpr uint16_t TEXT_PAGE_SIZE = 0x0400;
 
 // High-resolution screen: 192 lines of 40 bytes from $2000 (page 2 $4000).
 constexpr int HGR_LINES = A2_SCREEN_LINES;
 constexpr int HGR_COLS = A2_SCREEN_COLS40;
-constexpr uint16_t HGR_BASE = 0x2000;
-constexpr uint16_t HGR_PAGE_SIZE = 0x2000;
 
 // Decoded frame: 70 bytes a line, two colour pixels a byte.
 constexpr int FRAME_LINE = 70;
@@ -134,21 +130,13 @@ constexpr ByteTable make_straddles() {
 }
 constexpr ByteTable straddles = make_straddles();
 
-constexpr uint16_t text_row_addr(int row) {
-    return static_cast<uint16_t>(TEXT_BASE + (row % 8) * 128 + (row / 8) * 40);
-}
-
-constexpr uint16_t hgr_line_addr(int line) {
-    return static_cast<uint16_t>(HGR_BASE + (line % 8) * 0x400 + ((line / 8) % 8) * 0x80 + (line / 64) * 40);
-}
-
 // Rows of 40 bytes, from main RAM, or interleaved auxiliary then main.
-template <uint16_t (*row_addr)(int)>
-void copy_rows(unsigned char *buf, int rows, int page, uint16_t page_size) {
+template <uint16_t (*row_addr)(int, int)>
+void copy_rows(unsigned char *buf, int rows, int page) {
     if (page == PAGE_AUX) {
         for (int r = 0; r < rows; ++r) {
-            const unsigned char *aux = A2_AUX + row_addr(r);
-            const unsigned char *mn = A2_MAIN + row_addr(r);
+            const unsigned char *aux = A2_AUX + row_addr(r, page);
+            const unsigned char *mn = A2_MAIN + row_addr(r, page);
             for (int c = 0; c < TEXT_COLS; ++c) {
                 *buf++ = aux[c];
                 *buf++ = mn[c];
@@ -157,8 +145,7 @@ void copy_rows(unsigned char *buf, int rows, int page, uint16_t page_size) {
         return;
     }
     // An unknown page code shows page 1 rather than reading past the page.
-    const int offset = page == PAGE_2 ? page_size : 0;
-    for (int r = 0; r < rows; ++r, buf += TEXT_COLS) std::memcpy(buf, A2_MAIN + row_addr(r) + offset, TEXT_COLS);
+    for (int r = 0; r < rows; ++r, buf += TEXT_COLS) std::memcpy(buf, A2_MAIN + row_addr(r, page), TEXT_COLS);
 }
 
 // Seven frame bytes from fourteen colour nibbles, seven in each 28-bit half,
@@ -236,11 +223,11 @@ int a2_video_big_mode(void) {
 }
 
 void a2_memcpy_text_buffer(unsigned char *buf, int page) {
-    copy_rows<text_row_addr>(buf, TEXT_ROWS, page, TEXT_PAGE_SIZE);
+    copy_rows<a2_text_row_address>(buf, TEXT_ROWS, page);
 }
 
 void a2_memcpy_hires_buffer(unsigned char *buf, int page) {
-    copy_rows<hgr_line_addr>(buf, HGR_LINES, page, HGR_PAGE_SIZE);
+    copy_rows<a2_hires_line_address>(buf, HGR_LINES, page);
 }
 
 void a2_decode_dlr_buffer(unsigned char *buf) {

@@ -7,6 +7,8 @@
 // nibble. Buffers belong to the caller.
 #pragma once
 
+#include <cstdint>
+
 // Page codes, the page argument of the copies below.
 constexpr int A2_PAGE_MAIN1 = 0;  // page 1 of main RAM ($0400, $2000)
 constexpr int A2_PAGE_MAIN2 = 1;  // page 2 of main RAM ($0800, $4000)
@@ -70,6 +72,21 @@ int a2_video_page(void);        // page code of the main area
 int a2_video_split_mode(void);  // mixed-mode text window: 0 none 1 text40 2 text80
 int a2_video_split_page(void);  // page code of the text window
 int a2_video_big_mode(void);    // the whole screen, codes 0-20
+
+// Where text row `row` (0-23) and hires line `line` (0-191) of a page start:
+// the row's 40 bytes lie there in A2_MAIN, and for page code 2 also in A2_AUX
+// (the even columns of the 80). Page code 1 adds the second page's offset;
+// any other code reads page 1.
+constexpr uint16_t A2_TEXT_PAGE1 = 0x0400, A2_TEXT_PAGE_SIZE = 0x0400;
+constexpr uint16_t A2_HIRES_PAGE1 = 0x2000, A2_HIRES_PAGE_SIZE = 0x2000;
+constexpr uint16_t a2_text_row_address(int row, int page) {
+    return static_cast<uint16_t>(A2_TEXT_PAGE1 + (row % 8) * 128 + (row / 8) * 40 +
+                                 (page == A2_PAGE_MAIN2 ? A2_TEXT_PAGE_SIZE : 0));
+}
+constexpr uint16_t a2_hires_line_address(int line, int page) {
+    return static_cast<uint16_t>(A2_HIRES_PAGE1 + (line % 8) * 0x400 + ((line / 8) % 8) * 0x80 + (line / 64) * 40 +
+                                 (page == A2_PAGE_MAIN2 ? A2_HIRES_PAGE_SIZE : 0));
+}
 
 // Text or lores page in screen order: 24 rows of 40 bytes (960), or for
 // page code 2 of 40 auxiliary/main pairs (1920).

@@ -8,20 +8,30 @@
 // modes put text rows 20-23 at y 100-119. Rows 120-122 stay black; the
 // keyboard strip takes 123-127.
 //
-// Every frame is rebuilt from emulated memory into the off-screen pixmap
-// and copied to the window in one operation, so no half-drawn frame shows.
-// Each mode paints the whole 160 x 120 area, so the timed frames
-// (a2_do_frame) clear the pixmap only when the mode changes and redraw the
-// keyboard strip only when the selection or the character set moved on.
-// The whole-screen functions compose their rows in memory and give them to
-// the pixmap in one GrArea each, pixel for pixel what the single-cell
+// Frames are composed from emulated memory into rows of a2_band, handed to
+// the off-screen pixmap with GrArea and copied to the window in one
+// operation, so no half-drawn frame shows. A screen row (a text row, or a
+// kept hires line) is decoded straight from the page into its 160 pixels:
+// no 280-wide decode and no intermediate buffer.
+//
+// Timed frames (a2_do_frame) redraw only what changed. Each screen row
+// keeps the page bytes it was last drawn from; a row whose bytes are the
+// same, in the same mode, palette and character set, is already right in
+// the pixmap and is skipped, and only the rows that did change are copied
+// to the window. The pixmap is cleared only when the mode changes and the
+// keyboard strip redrawn only when the selection or the character set
+// moved on. a2_do_draw and a2_draw_video draw everything.
+//
+// The buffer functions (a2_draw_text_buffer and the rest) draw the caller's
+// buffers of the video unit's layout, pixel for pixel what the single-cell
 // functions (a2_draw_char_40, a2_draw_lr, a2_draw_hr and the rest) draw
-// point by point; the keyboard strip uses those.
+// cell by cell; the keyboard strip uses a2_draw_char_40.
 // Flashing text does not flash: with the primary character set the codes
 // $40-$7F draw as the steady inverse glyphs.
 #include "video.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "a2colors.h"
@@ -39,19 +49,24 @@ unsigned char a2_hgr_buffer[A2_HGR_BUFFER_SIZE];
 
 namespace {
 
+constexpr int A2_ROW = A2_LCD_WIDTH;   // pixels from one row of a2_band to the next
 constexpr int A2_TEXT_ROWS = A2_SCREEN_TEXT_ROWS;
 constexpr int A2_MIXED_FIRST_TEXT_ROW = A2_MIXED_TEXT_ROW;
 constexpr int A2_CELL_HEIGHT = 5;
 constexpr int A2_HGR_LINES = A2_SCREEN_LINES;
 constexpr int A2_HGR_MIXED_LINES = A2_MIXED_GFX_LINES;
 constexpr int A2_HGR_LINE_BYTES = 70;   // decoded: two colour pixels a byte
-constexpr int A2_HGR_SOURCE_BYTES = 40;
+constexpr int A2_COLS = A2_SCREEN_COLS40;   // bytes of a row in one bank
 
-// Source lines dropped to fit 192 lines into 120 rows: 1, 3 and 6 of each 8.
+// Source lines kept to fit 192 lines into 120 rows: 0, 2, 4, 5 and 7 of each
+// 8 (1, 3 and 6 are dropped), one screen row each.
+constexpr int A2_KEPT_PER_BLOCK = 5;
+constexpr int A2_KEPT_LINE[A2_KEPT_PER_BLOCK] = {0, 2, 4, 5, 7};
 constexpr bool __hgr_line_shown(int line) {
   int m = line & 7;
   return m != 1 && m != 3 && m != 6;
 }
+static_assert(A2_HGR_LINES / 8 * A2_KEPT_PER_BLOCK == A2_SCREEN_HEIGHT, "kept lines fill the screen");
 
 // Where decoded byte k of a line lands: colour pixels 2k and 2k + 1 at
 // x = 2k + 2k div 7, the second doubled when 2k mod 7 is 5 or 6, so every
@@ -78,186 +93,469 @@ constexpr bool __hgr_groups_of_seven() {
       return false;
   return true;
 }
-static_assert(__hgr_groups_of_seven(), "the drawing loop's seven-byte groups");
+static_assert(__hgr_groups_of_seven(), "the drawing loops' groups of 14 colour pixels");
 
 // One row of a glyph as pixels: 40 columns take the four bits as they are
 // (8 leftmost); 80 columns pair them, both lit white, one lit grey.
 struct glyph_row {
   GR_COLOR px[4];
 };
-constexpr glyph_row __glyph_row(int bits) {
-  glyph_row r{};
-  for (int col = 0; col < 4; col++) r.px[col] = (bits & (8 >> col)) ? A2_WHITE : A2_BLACK;
-  return r;
-}
-constexpr glyph_row A2_GLYPH_ROW[16] = {
-    __glyph_row(0),  __glyph_row(1),  __glyph_row(2),  __glyph_row(3),
-    __glyph_row(4),  __glyph_row(5),  __glyph_row(6),  __glyph_row(7),
-    __glyph_row(8),  __glyph_row(9),  __glyph_row(10), __glyph_row(11),
-    __glyph_row(12), __glyph_row(13), __glyph_row(14), __glyph_row(15)};
+struct glyph_half {
+  GR_COLOR px[2];
+};
 constexpr GR_COLOR A2_SHADE[4] = {A2_BLACK, A2_GREY, A2_GREY, A2_WHITE};
+struct glyph_tables {
+  glyph_row row[16];
+  glyph_half half[16];
+};
+constexpr glyph_tables __glyph_tables() {
+  glyph_tables t{};
+  for (int bits = 0; bits < 16; bits++) {
+    for (int col = 0; col < 4; col++) t.row[bits].px[col] = (bits & (8 >> col)) ? A2_WHITE : A2_BLACK;
+    t.half[bits].px[0] = A2_SHADE[bits >> 2];
+    t.half[bits].px[1] = A2_SHADE[bits & 3];
+  }
+  return t;
+}
+constexpr glyph_tables A2_GLYPH = __glyph_tables();
 
-// Rows of the screen area are composed here and handed to the drawable in
-// one GrArea: a frame is some 20000 pixels, and one Nano-X call for each
-// (with a foreground change for each) would cost more than emulating the
-// 60000 cycles between frames.
-GR_COLOR a2_band[A2_SCREEN_HEIGHT * A2_LCD_WIDTH];
+// Every glyph of the font as its pixels, top row first: a text cell is
+// then five row copies, with no bits to pick apart.
+struct glyph_pixels {
+  GR_COLOR cell40[256][A2_CELL_HEIGHT][4];
+  GR_COLOR cell80[256][A2_CELL_HEIGHT][2];
+};
+constexpr glyph_pixels __glyph_pixels() {
+  glyph_pixels t{};
+  for (int i = 0; i < 256; i++)
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) {
+      const int bits = static_cast<int>(a2_tinyfont_bitmaps[i] >> (4 * (A2_CELL_HEIGHT - 1 - row))) & 15;
+      for (int col = 0; col < 4; col++) t.cell40[i][row][col] = A2_GLYPH.row[bits].px[col];
+      for (int col = 0; col < 2; col++) t.cell80[i][row][col] = A2_GLYPH.half[bits].px[col];
+    }
+  return t;
+}
+constexpr glyph_pixels A2_GLYPH_PIXELS = __glyph_pixels();
 
-void __show_band(GR_WINDOW_ID wid, GR_GC_ID gc, int y, int rows) {
-  if (rows > 0) GrArea(wid, gc, 0, y, A2_LCD_WIDTH, rows, a2_band, MWPF_RGB);
+// Rows of the screen area are composed here, at their own y, and handed to
+// the drawable in one GrArea a run: a frame is some 20000 pixels, and one
+// Nano-X call for each (with a foreground change for each) would cost more
+// than emulating the 60000 cycles between frames.
+GR_COLOR a2_band[A2_SCREEN_HEIGHT * A2_ROW];
+
+// Colours of the selected palette in the forms the row decoders index,
+// rebuilt when the palette changes.
+struct colour_tables {
+  GR_COLOR lores[16];        // by colour number
+  GR_COLOR rotated[16];      // by an auxiliary nibble (double lores, a double hires run):
+                             // the colour number rotated right a bit
+  // By hires byte, four pixels each (so a row is one 16-byte copy): the
+  // pairs of dots 0-5 in its colour group as p0 p1 p2 p2, the same with the
+  // first widened (p0 p0 p1 p2), and the pairs of dots 1-6 (p0 p1 p2 p2).
+  GR_COLOR hgr_left[256][4];
+  GR_COLOR hgr_left_wide[256][4];
+  GR_COLOR hgr_right[256][4];
+  GR_COLOR hgr_across[16];     // dot 6 | its group << 1 | next byte's dot 0 << 2 | next group << 3
+  GR_COLOR dhr_runs[256][2];   // two double hires runs, the left one in the low nibble
+};
+colour_tables a2_colours;
+int a2_colours_palette = -1;
+
+const colour_tables &__colours(void) {
+  if (a2_colours_palette == a2_selected_palette) return a2_colours;
+  colour_tables &t = a2_colours;
+  for (int i = 0; i < 16; i++) {
+    t.lores[i] = a2_get_color(i);
+    t.rotated[i] = a2_get_color(((i << 1) & 0x0E) | (i >> 3));
+  }
+  auto dot = [](int b, int n) { return (b >> n) & 1; };
+  for (int b = 0; b < 256; b++) {
+    GR_COLOR left[3], right[3];
+    for (int p = 0; p < 3; p++) {
+      left[p] = t.lores[__hgr_pxl(2 * dot(b, 2 * p) + dot(b, 2 * p + 1), b >> 7)];
+      right[p] = t.lores[__hgr_pxl(2 * dot(b, 2 * p + 1) + dot(b, 2 * p + 2), b >> 7)];
+    }
+    const GR_COLOR l[4] = {left[0], left[1], left[2], left[2]};
+    const GR_COLOR w[4] = {left[0], left[0], left[1], left[2]};
+    const GR_COLOR r[4] = {right[0], right[1], right[2], right[2]};
+    std::memcpy(t.hgr_left[b], l, sizeof l);
+    std::memcpy(t.hgr_left_wide[b], w, sizeof w);
+    std::memcpy(t.hgr_right[b], r, sizeof r);
+  }
+  for (int i = 0; i < 256; i++) {
+    t.dhr_runs[i][0] = t.rotated[i & 0x0F];
+    t.dhr_runs[i][1] = t.rotated[i >> 4];
+  }
+  for (int i = 0; i < 16; i++)
+    t.hgr_across[i] = t.lores[__hgr_wrd_pxl(2 * dot(i, 0) + dot(i, 2), dot(i, 1), dot(i, 3))];
+  a2_colours_palette = a2_selected_palette;
+  return t;
 }
 
-// What the pixmap holds from the last frame: the mode it was cleared for
-// and what its keyboard strip shows (-1: unknown, draw everything).
+// Table pixels to the band, four or two words. GR_COLOR pointers are word
+// aligned; said so, the copy is one vector move on a desktop and a
+// load-multiple and store-multiple on a 32-bit ARM (a memcpy of unknown
+// alignment would be a library call there).
+#if defined(__GNUC__)
+#define A2_WORDS(p) static_cast<GR_COLOR *>(__builtin_assume_aligned(p, alignof(GR_COLOR)))
+#define A2_CWORDS(p) static_cast<const GR_COLOR *>(__builtin_assume_aligned(p, alignof(GR_COLOR)))
+#else
+#define A2_WORDS(p) (p)
+#define A2_CWORDS(p) (p)
+#endif
+inline void __put4(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 4 * sizeof(GR_COLOR)); }
+inline void __put2(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 2 * sizeof(GR_COLOR)); }
+#undef A2_WORDS
+#undef A2_CWORDS
+
+// The font entry of a screen code (a2_tinyfont_char): `low` is $FF with
+// the alternate character set, $3F with the primary.
+inline unsigned __glyph(unsigned char ch, unsigned low) { return ch >= 0x80 ? ch : ch & low; }
+inline unsigned __glyph_low(void) { return A2_ALTCHAR ? 0xFF : 0x3F; }
+
+// One text row of 40 cells into five rows of pixels from out.
+void __text40_row(GR_COLOR *out, const unsigned char *codes) {
+  const unsigned low = __glyph_low();
+  for (int c = 0; c < A2_COLS; c++, out += 4) {
+    const GR_COLOR(&g)[A2_CELL_HEIGHT][4] = A2_GLYPH_PIXELS.cell40[__glyph(codes[c], low)];
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) __put4(out + row * A2_ROW, g[row]);
+  }
+}
+
+// 80 cells: column 2c from aux[c], 2c + 1 from main[c].
+void __text80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main) {
+  const unsigned low = __glyph_low();
+  for (int c = 0; c < A2_COLS; c++, out += 4) {
+    const GR_COLOR(&a)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[__glyph(aux[c], low)];
+    const GR_COLOR(&m)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[__glyph(main[c], low)];
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) {
+      __put2(out + row * A2_ROW, a[row]);
+      __put2(out + row * A2_ROW + 2, m[row]);
+    }
+  }
+}
+
+// A lores row's five pixel rows: the upper block's row composed and copied
+// twice, the lower block's once.
+void __lores_fill(GR_COLOR *out) {
+  std::memcpy(out + A2_ROW, out, A2_ROW * sizeof(GR_COLOR));
+  std::memcpy(out + 2 * A2_ROW, out, A2_ROW * sizeof(GR_COLOR));
+  std::memcpy(out + 4 * A2_ROW, out + 3 * A2_ROW, A2_ROW * sizeof(GR_COLOR));
+}
+
+// 40 bytes, blocks four pixels wide: the low nibble above, the high below.
+void __lores40_row(GR_COLOR *out, const unsigned char *src, const GR_COLOR *colour) {
+  GR_COLOR *top = out, *bottom = out + 3 * A2_ROW;
+  for (int c = 0; c < A2_COLS; c++, top += 4, bottom += 4) {
+    const GR_COLOR t = colour[src[c] & 0x0F], b = colour[src[c] >> 4];
+    top[0] = top[1] = top[2] = top[3] = t;
+    bottom[0] = bottom[1] = bottom[2] = bottom[3] = b;
+  }
+  __lores_fill(out);
+}
+
+// 80 bytes, blocks two pixels wide, aux[c] then main[c].
+void __lores80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
+                   const GR_COLOR *aux_colour, const GR_COLOR *main_colour) {
+  GR_COLOR *top = out, *bottom = out + 3 * A2_ROW;
+  for (int c = 0; c < A2_COLS; c++, top += 4, bottom += 4) {
+    top[0] = top[1] = aux_colour[aux[c] & 0x0F];
+    bottom[0] = bottom[1] = aux_colour[aux[c] >> 4];
+    top[2] = top[3] = main_colour[main[c] & 0x0F];
+    bottom[2] = bottom[3] = main_colour[main[c] >> 4];
+  }
+  __lores_fill(out);
+}
+
+// A hires line's 40 bytes into 160 pixels. Four bytes (28 dots) are 14
+// colour pixels and 16 screen pixels: the pairs inside bytes from the
+// tables, the two pairs across a byte boundary (dots 6 and 0) from their
+// own, colour pixels 7 and 13 doubled. Each byte's four table pixels are
+// stored whole, left to right, the extra one overwritten by the next store.
+void __hgr_line(GR_COLOR *out, const unsigned char *src, const colour_tables &t) {
+  for (int c = 0; c < A2_COLS; c += 4, src += 4, out += 16) {
+    const unsigned b0 = src[0], b1 = src[1], b2 = src[2], b3 = src[3];
+    __put4(out, t.hgr_left[b0]);           // 0-2
+    out[3] = t.hgr_across[(b0 >> 6) | (b1 & 1) << 2 | (b1 >> 4 & 8)];
+    __put4(out + 4, t.hgr_right[b1]);      // 4-6
+    __put4(out + 7, t.hgr_left_wide[b2]);  // 7, 7, 8, 9
+    out[11] = t.hgr_across[(b2 >> 6) | (b3 & 1) << 2 | (b3 >> 4 & 8)];
+    __put4(out + 12, t.hgr_right[b3]);     // 11, 12, 13, 13
+  }
+}
+
+// A double hires line, bytes aux[c] and main[c] alternating: each 28 dots
+// (four bytes) are seven runs of four, one colour pixel each, taken two
+// runs to a lookup; colour pixels 7 and 13 doubled.
+void __dhr_line(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
+                const colour_tables &t) {
+  for (int c = 0; c < A2_COLS; c += 4, out += 16) {
+    const uint32_t q = uint32_t(aux[c] & 0x7F) | uint32_t(main[c] & 0x7F) << 7 |
+                       uint32_t(aux[c + 1] & 0x7F) << 14 | uint32_t(main[c + 1] & 0x7F) << 21;
+    const uint32_t r = uint32_t(aux[c + 2] & 0x7F) | uint32_t(main[c + 2] & 0x7F) << 7 |
+                       uint32_t(aux[c + 3] & 0x7F) << 14 | uint32_t(main[c + 3] & 0x7F) << 21;
+    __put2(out, t.dhr_runs[q & 0xFF]);
+    __put2(out + 2, t.dhr_runs[q >> 8 & 0xFF]);
+    __put2(out + 4, t.dhr_runs[q >> 16 & 0xFF]);
+    out[6] = t.rotated[q >> 24];
+    out[7] = out[8] = t.rotated[r & 0x0F];
+    __put2(out + 9, t.dhr_runs[r >> 4 & 0xFF]);
+    __put2(out + 11, t.dhr_runs[r >> 12 & 0xFF]);
+    __put2(out + 13, t.dhr_runs[r >> 20]);
+    out[15] = out[14];
+  }
+}
+
+// Finished rows of a2_band go to the drawable a run of neighbours at a
+// time; lo and hi bound every row sent (and any other row marked).
+struct band_out {
+  GR_WINDOW_ID wid;
+  GR_GC_ID gc;
+  int start = -1, end = -1;   // the run still open
+  int lo = A2_LCD_HEIGHT, hi = 0;
+  void mark(int y0, int y1) {
+    lo = std::min(lo, y0);
+    hi = std::max(hi, y1);
+  }
+  void add(int y, int rows) {
+    if (start >= 0 && y != end) flush();
+    if (start < 0) start = y;
+    end = y + rows;
+  }
+  void flush() {
+    if (start < 0) return;
+    GrArea(wid, gc, 0, start, A2_LCD_WIDTH, end - start, a2_band + start * A2_ROW, MWPF_RGB);
+    mark(start, end);
+    start = end = -1;
+  }
+};
+
+// The page bytes each screen row was last drawn from, aux then main for
+// the 80-wide modes, and what the rows were drawn for (mode and palette,
+// mode and character set; -1: nothing known).
+constexpr int A2_SOURCE_ROW = 2 * A2_COLS;
+struct frame_cache {
+  int gfx_key = -1, text_key = -1;
+  unsigned char gfx[A2_SCREEN_HEIGHT][A2_SOURCE_ROW];   // a lores row, or a kept hires line
+  unsigned char text[A2_TEXT_ROWS][A2_SOURCE_ROW];
+};
+frame_cache a2_cache;
+
+// Whether a row's bytes differ from those kept (or `all`); keeps the new.
+bool __changed(unsigned char *kept, const unsigned char *src, bool all) {
+  if (!all && std::memcmp(kept, src, A2_COLS) == 0) return false;
+  std::memcpy(kept, src, A2_COLS);
+  return true;
+}
+bool __changed80(unsigned char *kept, uint16_t addr, bool all) {
+  const bool aux = __changed(kept, A2_AUX + addr, all);
+  return __changed(kept + A2_COLS, A2_MAIN + addr, all) || aux;
+}
+
+// The layout table of the video unit says what to draw; graphics go first,
+// so that a mixed mode's text window covers their bottom rows. Rows whose
+// bytes are unchanged since they were drawn for the same key are skipped
+// unless `all`.
+void __compose(band_out &out, int code, bool all) {
+  const A2VideoLayout &l = a2_video_layout(code);
+  const bool mixed = a2_video_layout_mixed(l);
+  if (l.gfx != A2Gfx::none) {
+    const colour_tables &t = __colours();
+    const int key = code | a2_selected_palette << 8;
+    const bool redo = all || key != a2_cache.gfx_key;
+    a2_cache.gfx_key = key;
+    if (l.gfx == A2Gfx::lores || l.gfx == A2Gfx::dlores) {
+      const int rows = mixed ? A2_MIXED_FIRST_TEXT_ROW : A2_TEXT_ROWS;
+      for (int r = 0; r < rows; r++) {
+        const uint16_t addr = a2_text_row_address(r, l.gfx_page);
+        unsigned char *k = a2_cache.gfx[r];
+        GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
+        if (l.gfx == A2Gfx::dlores) {
+          if (!__changed80(k, addr, redo)) continue;
+          __lores80_row(px, k, k + A2_COLS, t.rotated, t.lores);
+        } else {
+          if (!__changed(k, A2_MAIN + addr, redo)) continue;
+          __lores40_row(px, k, t.lores);
+        }
+        out.add(r * A2_CELL_HEIGHT, A2_CELL_HEIGHT);
+      }
+    } else {
+      const int blocks = (mixed ? A2_HGR_MIXED_LINES : A2_HGR_LINES) / 8;
+      for (int b = 0; b < blocks; b++)
+        for (int i = 0; i < A2_KEPT_PER_BLOCK; i++) {
+          const int y = b * A2_KEPT_PER_BLOCK + i;
+          const uint16_t addr = a2_hires_line_address(8 * b + A2_KEPT_LINE[i], l.gfx_page);
+          unsigned char *k = a2_cache.gfx[y];
+          if (l.gfx == A2Gfx::dhires) {
+            if (!__changed80(k, addr, redo)) continue;
+            __dhr_line(a2_band + y * A2_ROW, k, k + A2_COLS, t);
+          } else {
+            if (!__changed(k, A2_MAIN + addr, redo)) continue;
+            __hgr_line(a2_band + y * A2_ROW, k, t);
+          }
+          out.add(y, 1);
+        }
+    }
+  }
+  if (l.text_cols != 0) {
+    const bool wide = l.text_cols == A2_SCREEN_COLS80;
+    const int key = code | (A2_ALTCHAR ? 0x100 : 0);
+    const bool redo = all || key != a2_cache.text_key;
+    a2_cache.text_key = key;
+    for (int r = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0; r < A2_TEXT_ROWS; r++) {
+      const uint16_t addr = a2_text_row_address(r, l.text_page);
+      unsigned char *k = a2_cache.text[r];
+      GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
+      if (wide) {
+        if (!__changed80(k, addr, redo)) continue;
+        __text80_row(px, k, k + A2_COLS);
+      } else {
+        if (!__changed(k, A2_MAIN + addr, redo)) continue;
+        __text40_row(px, k);
+      }
+      out.add(r * A2_CELL_HEIGHT, A2_CELL_HEIGHT);
+    }
+  }
+  out.flush();
+}
+
+// What the pixmap holds from the last frame: the layout (mode and strip
+// orientation) it was cleared for and what its keyboard strip shows (-1:
+// unknown, draw everything).
 int a2_frame_mode = -1;
 int a2_strip_drawn = -1;
+
+int __frame_layout(int code) { return code | (a2_keyboard_orientation ? 0x100 : 0); }
 
 int __strip_state(void) {
   return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0) |
          static_cast<int>((a2_message_serial & 0xFFFFF) << 10);
 }
 
-void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code);
+// Every mode paints all of the screen area: only the rows below it need
+// clearing for a whole frame.
+void __clear(GR_WINDOW_ID wid, GR_GC_ID gc) {
+  GrSetGCForeground(gc, A2_BLACK);
+  GrFillRect(wid, gc, 0, A2_SCREEN_HEIGHT, A2_LCD_WIDTH, A2_LCD_HEIGHT - A2_SCREEN_HEIGHT);
+}
+
+// The pixmap's rows lo to hi - 1 to the window. A frame in which nothing
+// changed still sends its first row, so that every frame reaches the window.
+void __show(int lo, int hi) {
+  if (hi <= lo) lo = 0, hi = 1;
+  GrCopyArea(a2_wid, a2_gc, 0, lo, A2_LCD_WIDTH, hi - lo, a2_bufwid, 0, lo, GR_MODE_COPY);
+}
 
 }  // namespace
 
 void a2_do_draw(void) {
   a2_draw_video(a2_bufwid, a2_gc);
   a2_draw_keyboard(a2_bufwid, a2_gc);
-  a2_frame_mode = a2_video_big_mode();
   a2_strip_drawn = __strip_state();
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
 }
 
 void a2_do_frame(void) {
-  int code = a2_video_big_mode();
-  if (code != a2_frame_mode) {
-    GrSetGCForeground(a2_gc, A2_BLACK);
-    GrFillRect(a2_bufwid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
-    a2_frame_mode = code;
+  const int code = a2_video_big_mode();
+  band_out out{a2_bufwid, a2_gc};
+  bool all = false;
+  if (__frame_layout(code) != a2_frame_mode) {
+    __clear(a2_bufwid, a2_gc);
+    a2_frame_mode = __frame_layout(code);
     a2_strip_drawn = -1;
+    out.mark(0, A2_LCD_HEIGHT);
+    all = true;
   }
-  __draw_mode(a2_bufwid, a2_gc, code);
-  int strip = __strip_state();
-  if (strip != a2_strip_drawn) {
+  __compose(out, code, all);
+  // The column strip lies over the screen's rows: drawn every frame.
+  const int strip = __strip_state();
+  if (strip != a2_strip_drawn || a2_keyboard_orientation) {
     a2_draw_keyboard(a2_bufwid, a2_gc);
     a2_strip_drawn = strip;
+    out.mark(a2_keyboard_orientation ? 0 : A2_KEYBOARD_Y, A2_LCD_HEIGHT);
   }
-  GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
+  __show(out.lo, out.hi);
 }
 
 void a2_frame_invalidate(void) {
   a2_frame_mode = -1;
   a2_strip_drawn = -1;
+  a2_cache.gfx_key = a2_cache.text_key = -1;
 }
 
 void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc) {
-  int code = a2_video_big_mode();
-  GrSetGCForeground(gc, A2_BLACK);
-  GrFillRect(wid, gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
-  __draw_mode(wid, gc, code);
-}
-
-namespace {
-
-// The layout table of the video unit says what to draw; graphics go first,
-// so that a mixed mode's text window covers their bottom rows.
-void __draw_mode(GR_WINDOW_ID wid, GR_GC_ID gc, int code) {
-  const A2VideoLayout &l = a2_video_layout(code);
-  const int mixed = a2_video_layout_mixed(l) ? 1 : 0;
-  switch (l.gfx) {
-    case A2Gfx::none:
-      break;
-    case A2Gfx::lores:
-      a2_memcpy_text_buffer(a2_gr_buffer, l.gfx_page);
-      a2_draw_gr_buffer(wid, gc, 0, mixed);
-      break;
-    case A2Gfx::dlores:
-      a2_memcpy_text_buffer(a2_gr_buffer, l.gfx_page);
-      a2_decode_dlr_buffer(a2_gr_buffer);
-      a2_draw_gr_buffer(wid, gc, 1, mixed);
-      break;
-    case A2Gfx::hires:
-      // Only the lines the display keeps are decoded.
-      a2_memcpy_hires_buffer(a2_hgr_temp, l.gfx_page);
-      for (int line = 0; line < A2_HGR_LINES; line++)
-        if (__hgr_line_shown(line))
-          a2_decode_hgr_lines(a2_hgr_buffer + line * A2_HGR_LINE_BYTES,
-                              a2_hgr_temp + line * A2_HGR_SOURCE_BYTES, 1);
-      a2_draw_hgr_buffer(wid, gc, mixed);
-      break;
-    case A2Gfx::dhires:
-      // Decoded in place, kept lines only, top down: a decoded line lands
-      // on raw lines already decoded or dropped.
-      a2_memcpy_hires_buffer(a2_hgr_buffer, l.gfx_page);
-      for (int line = 0; line < A2_HGR_LINES; line++)
-        if (__hgr_line_shown(line))
-          a2_decode_dhr_lines(a2_hgr_buffer + line * A2_HGR_LINE_BYTES,
-                              a2_hgr_buffer + line * 2 * A2_HGR_SOURCE_BYTES, 1);
-      a2_draw_hgr_buffer(wid, gc, mixed);
-      break;
-  }
-  if (l.text_cols != 0) {
-    a2_memcpy_text_buffer(a2_text_buffer, l.text_page);
-    a2_draw_text_buffer(wid, gc, l.text_cols == A2_SCREEN_COLS80 ? 1 : 0, mixed);
+  const int code = a2_video_big_mode();
+  __clear(wid, gc);
+  band_out out{wid, gc};
+  __compose(out, code, true);
+  // Drawn into the pixmap, the rows' bytes are what it holds.
+  if (wid == a2_bufwid) {
+    a2_frame_mode = __frame_layout(code);
+    a2_strip_drawn = -1;
+  } else {
+    a2_frame_invalidate();
   }
 }
 
-}  // namespace
+// The buffer functions draw into a2_band as well and may draw into the
+// pixmap: the next timed frame starts afresh.
 
 void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
-  int first = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0;
-  int n = dblwidth ? 80 : 40;
+  a2_frame_invalidate();
+  const int first = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0;
   for (int r = first; r < A2_TEXT_ROWS; r++) {
-    const unsigned char *text = a2_text_buffer + r * n;
-    GR_COLOR *band = a2_band + (r - first) * A2_CELL_HEIGHT * A2_LCD_WIDTH;
-    for (int c = 0; c < n; c++) {
-      long g = a2_tinyfont_char(text[c]);
-      for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--) {
-        int bits = static_cast<int>(g & 15);
-        g >>= 4;
-        GR_COLOR *p = band + row * A2_LCD_WIDTH;
-        if (dblwidth) {
-          p[2 * c] = A2_SHADE[bits >> 2];
-          p[2 * c + 1] = A2_SHADE[bits & 3];
-        } else {
-          std::memcpy(p + 4 * c, A2_GLYPH_ROW[bits].px, sizeof A2_GLYPH_ROW[bits].px);
-        }
+    GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
+    if (dblwidth) {
+      // Interleaved aux, main: split into the two banks the row takes.
+      unsigned char bank[A2_SOURCE_ROW];
+      const unsigned char *text = a2_text_buffer + r * A2_SOURCE_ROW;
+      for (int c = 0; c < A2_COLS; c++) {
+        bank[c] = text[2 * c];
+        bank[A2_COLS + c] = text[2 * c + 1];
       }
+      __text80_row(px, bank, bank + A2_COLS);
+    } else {
+      __text40_row(px, a2_text_buffer + r * A2_COLS);
     }
   }
-  __show_band(wid, gc, first * A2_CELL_HEIGHT, (A2_TEXT_ROWS - first) * A2_CELL_HEIGHT);
+  band_out out{wid, gc};
+  out.add(first * A2_CELL_HEIGHT, (A2_TEXT_ROWS - first) * A2_CELL_HEIGHT);
+  out.flush();
 }
 
 void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
-  int n = dblwidth ? 80 : 40;
-  int w = dblwidth ? 2 : 4;
-  int rows = mixed ? A2_MIXED_FIRST_TEXT_ROW : A2_TEXT_ROWS;
-  GR_COLOR colour[16];
-  for (int i = 0; i < 16; i++) colour[i] = a2_get_color(i);
+  a2_frame_invalidate();
+  const colour_tables &t = __colours();
+  const int rows = mixed ? A2_MIXED_FIRST_TEXT_ROW : A2_TEXT_ROWS;
   for (int r = 0; r < rows; r++) {
-    GR_COLOR *band = a2_band + r * A2_CELL_HEIGHT * A2_LCD_WIDTH;
-    for (int c = 0; c < n; c++) {
-      // Low nibble: the upper 3 rows of the cell; high nibble: the lower 2.
-      unsigned char ch = a2_gr_buffer[r * n + c];
-      for (int row = 0; row < A2_CELL_HEIGHT; row++) {
-        GR_COLOR k = colour[row < 3 ? ch & 0x0F : ch >> 4];
-        std::fill_n(band + row * A2_LCD_WIDTH + w * c, w, k);
+    GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
+    if (dblwidth) {
+      // The buffer's aux bytes are decoded already: one colour table.
+      unsigned char bank[A2_SOURCE_ROW];
+      const unsigned char *src = a2_gr_buffer + r * A2_SOURCE_ROW;
+      for (int c = 0; c < A2_COLS; c++) {
+        bank[c] = src[2 * c];
+        bank[A2_COLS + c] = src[2 * c + 1];
       }
+      __lores80_row(px, bank, bank + A2_COLS, t.lores, t.lores);
+    } else {
+      __lores40_row(px, a2_gr_buffer + r * A2_COLS, t.lores);
     }
   }
-  __show_band(wid, gc, 0, rows * A2_CELL_HEIGHT);
+  band_out out{wid, gc};
+  out.add(0, rows * A2_CELL_HEIGHT);
+  out.flush();
 }
 
 void a2_draw_hgr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int mixed) {
-  int lines = mixed ? A2_HGR_MIXED_LINES : A2_HGR_LINES;
-  GR_COLOR colour[16];
-  for (int i = 0; i < 16; i++) colour[i] = a2_get_color(i);
+  a2_frame_invalidate();
+  const int lines = mixed ? A2_HGR_MIXED_LINES : A2_HGR_LINES;
+  const GR_COLOR *colour = __colours().lores;
   int y = 0;
   for (int line = 0; line < lines; line++) {
     if (!__hgr_line_shown(line)) continue;
     const unsigned char *src = a2_hgr_buffer + line * A2_HGR_LINE_BYTES;
-    GR_COLOR *out = a2_band + y * A2_LCD_WIDTH;
+    GR_COLOR *out = a2_band + y * A2_ROW;
     // Seven bytes fill 16 pixels: bytes 3 and 6 widen their second pixel
     // (A2_HGR_PLACE, spelt out).
     for (int k = 0; k < A2_HGR_LINE_BYTES; k += 7, src += 7, out += 16) {
@@ -278,7 +576,9 @@ void a2_draw_hgr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int mixed) {
     }
     y++;
   }
-  __show_band(wid, gc, 0, y);
+  band_out out{wid, gc};
+  if (y > 0) out.add(0, y);
+  out.flush();
 }
 
 void a2_draw_lr(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y, int w) {
@@ -311,15 +611,15 @@ long a2_tinyfont_char(unsigned char ch) {
 }
 
 void a2_draw_char_40(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y) {
-  long g = a2_tinyfont_char(ch);
-  for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--) {
-    int bits = static_cast<int>(g & 15);
-    g >>= 4;
-    for (int col = 0; col < 4; col++) {
-      GrSetGCForeground(gc, (bits & (8 >> col)) ? A2_WHITE : A2_BLACK);
-      GrPoint(wid, gc, x + col, y + row);
-    }
-  }
+  // The cell's 20 pixels in one GrArea, not one Nano-X call each: the
+  // keyboard strip is 40 of these. The foreground is left as a pixel-by-
+  // pixel drawing would leave it, at the top row's last pixel.
+  GR_COLOR cell[A2_CELL_HEIGHT * 4];
+  unsigned long g = static_cast<unsigned long>(a2_tinyfont_char(ch));
+  for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, g >>= 4)
+    std::memcpy(cell + 4 * row, A2_GLYPH.row[g & 15].px, sizeof(glyph_row));
+  GrArea(wid, gc, x, y, 4, A2_CELL_HEIGHT, cell, MWPF_RGB);
+  GrSetGCForeground(gc, cell[3]);
 }
 
 void a2_draw_char_80(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y) {

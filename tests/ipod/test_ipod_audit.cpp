@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "a2colors.h"
@@ -234,6 +235,173 @@ TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
       }
   a2_selected_palette = 0;
   EXPECT_EQ(seen.size(), 21u);
+}
+
+// Timed frames redraw only the screen rows whose page bytes changed. After
+// a change of any kind, in every mode, the window and the pixmap must show
+// what the drawing from the geometry shows, and so must a long run of
+// frames with changes of every kind and no whole redraw between them.
+struct ModeCase {
+  const char *name;
+  int graphics, hires, mixed, v80, ann3, page2;
+};
+constexpr ModeCase A2_MODE_CASES[] = {
+    {"text 40 page 1", 0, 0, 0, 0, 1, 0},
+    {"text 40 page 2", 0, 0, 0, 0, 1, 1},
+    {"text 80", 0, 0, 0, 1, 1, 0},
+    {"lores", 1, 0, 0, 0, 1, 0},
+    {"lores mixed page 2", 1, 0, 1, 0, 1, 1},
+    {"lores mixed, 80-column text", 1, 0, 1, 1, 1, 0},
+    {"double lores", 1, 0, 0, 1, 0, 0},
+    {"double lores mixed", 1, 0, 1, 1, 0, 0},
+    {"hires page 1", 1, 1, 0, 0, 1, 0},
+    {"hires page 2", 1, 1, 0, 0, 1, 1},
+    {"hires mixed", 1, 1, 1, 0, 1, 0},
+    {"hires mixed, 80-column text", 1, 1, 1, 1, 1, 0},
+    {"double hires", 1, 1, 0, 1, 0, 0},
+    {"double hires mixed", 1, 1, 1, 1, 0, 0},
+};
+
+void set_mode(const ModeCase &m) {
+  A2_GRAPHICS = m.graphics;
+  A2_HIRES = m.hires;
+  A2_MIXED = m.mixed;
+  A2_80VIDEO = m.v80;
+  A2_ANN3 = m.ann3;
+  A2_PAGE2 = m.page2;
+}
+
+// Addresses by the screen's row rules (written out here, not asked of the
+// video unit).
+int text_addr(uint32_t r) {
+  int row = static_cast<int>(r % 24), col = static_cast<int>((r >> 5) % 40);
+  return 0x400 + (row % 8) * 128 + (row / 8) * 40 + col;
+}
+int hires_addr(uint32_t r) {
+  int line = static_cast<int>(r % 192), col = static_cast<int>((r >> 8) % 40);
+  return 0x2000 + (line % 8) * 0x400 + (line / 8 % 8) * 0x80 + (line / 64) * 40 + col;
+}
+unsigned char flip(uint32_t r) { return static_cast<unsigned char>(1 + (r >> 20) % 255); }
+
+struct ChangeCase {
+  const char *name;
+  void (*apply)(uint32_t r);   // r: where, and what
+};
+const ChangeCase A2_CHANGE_CASES[] = {
+    {"nothing", [](uint32_t) {}},
+    {"a text byte of main page 1", [](uint32_t r) { A2_MAIN[text_addr(r)] ^= flip(r); }},
+    {"a text byte of main page 2", [](uint32_t r) { A2_MAIN[text_addr(r) + 0x400] ^= flip(r); }},
+    {"a text byte of auxiliary page 1", [](uint32_t r) { A2_AUX[text_addr(r)] ^= flip(r); }},
+    {"a byte of the text page's screen holes", [](uint32_t r) { A2_MAIN[0x478 + (r % 8) * 0x80] ^= flip(r); }},
+    {"a hires byte of main page 1", [](uint32_t r) { A2_MAIN[hires_addr(r)] ^= flip(r); }},
+    {"a hires byte of main page 2", [](uint32_t r) { A2_MAIN[hires_addr(r) + 0x2000] ^= flip(r); }},
+    {"a hires byte of auxiliary page 1", [](uint32_t r) { A2_AUX[hires_addr(r)] ^= flip(r); }},
+    {"the colour group of a hires byte", [](uint32_t r) { A2_MAIN[hires_addr(r)] ^= 0x80; }},
+    {"the first and last hires bytes of a line",
+     [](uint32_t r) {
+       int a = hires_addr(r) - static_cast<int>((r >> 8) % 40);
+       A2_MAIN[a] ^= flip(r);
+       A2_MAIN[a + 39] ^= flip(r);
+       A2_AUX[a] ^= flip(r);
+       A2_AUX[a + 39] ^= flip(r);
+     }},
+    {"a whole hires line of both banks",
+     [](uint32_t r) {
+       int a = hires_addr(r) - static_cast<int>((r >> 8) % 40);
+       for (int c = 0; c < 40; c++) {
+         A2_MAIN[a + c] = static_cast<unsigned char>(r >> (c % 24));
+         A2_AUX[a + c] = static_cast<unsigned char>(r >> (c % 20));
+       }
+     }},
+    {"PAGE2", [](uint32_t) { A2_PAGE2 = !A2_PAGE2; }},
+    {"MIXED", [](uint32_t) { A2_MIXED = !A2_MIXED; }},
+    {"TEXT", [](uint32_t) { A2_GRAPHICS = !A2_GRAPHICS; }},
+    {"HIRES", [](uint32_t) { A2_HIRES = !A2_HIRES; }},
+    {"80-column video", [](uint32_t) { A2_80VIDEO = !A2_80VIDEO; }},
+    {"annunciator 3", [](uint32_t) { A2_ANN3 = !A2_ANN3; }},
+    {"ALTCHAR", [](uint32_t) { A2_ALTCHAR = !A2_ALTCHAR; }},
+    {"palette", [](uint32_t r) { a2_selected_palette = static_cast<int>((a2_selected_palette + 1 + r % 6) % 7); }},
+    {"the keyboard selection", [](uint32_t r) { a2_keyboard_pos = static_cast<int>(r % 105); }},
+};
+
+class TimedFrames : public Audit {
+ protected:
+  void TearDown() override {
+    A2_ALTCHAR = 0;
+    a2_selected_palette = 0;
+    Audit::TearDown();
+  }
+  // Both the window and the pixmap against the drawing from the geometry.
+  static ::testing::AssertionResult shows_reference() {
+    Screen want = reference(a2_video_big_mode());
+    for (GR_DRAW_ID id : {a2_wid, a2_bufwid})
+      for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 160; x++)
+          if (nx_headless_pixel(id, x, y) != want.px[y * 160 + x])
+            return ::testing::AssertionFailure()
+                   << (id == a2_wid ? "window" : "pixmap") << " (" << x << ", " << y << ") is "
+                   << std::hex << nx_headless_pixel(id, x, y) << ", not " << want.px[y * 160 + x]
+                   << " in mode " << std::dec << a2_video_big_mode();
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(TimedFrames, EveryKindOfChangeInEveryModeShowsWhatADrawingFromScratchShows) {
+  uint32_t seed = 4242;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8 ^ seed << 13;
+  };
+  static unsigned char main0[0x6000], aux0[0x6000];
+  for (size_t i = 0; i < sizeof main0; i++) {
+    main0[i] = static_cast<unsigned char>(rnd());
+    aux0[i] = static_cast<unsigned char>(rnd());
+  }
+  for (const ModeCase &m : A2_MODE_CASES)
+    for (const ChangeCase &c : A2_CHANGE_CASES) {
+      std::memcpy(A2_MAIN, main0, sizeof main0);
+      std::memcpy(A2_AUX, aux0, sizeof aux0);
+      set_mode(m);
+      A2_ALTCHAR = 0;
+      a2_selected_palette = 0;
+      a2_keyboard_pos = 50;
+      a2_do_frame();
+      a2_do_frame();   // the rows are known now
+      for (int rep = 0; rep < 3; rep++) {
+        c.apply(rnd());
+        a2_do_frame();
+        EXPECT_TRUE(shows_reference()) << m.name << ", then " << c.name << " (" << rep + 1 << ")";
+      }
+    }
+}
+
+TEST_F(TimedFrames, ALongRunOfChangesNeverDrawnFromScratch) {
+  uint32_t seed = 777;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8 ^ seed << 13;
+  };
+  for (size_t i = 0; i < 0x6000; i++) {
+    A2_MAIN[i] = static_cast<unsigned char>(rnd());
+    A2_AUX[i] = static_cast<unsigned char>(rnd());
+  }
+  set_mode(A2_MODE_CASES[0]);
+  a2_do_frame();
+  constexpr int CHANGES = sizeof A2_CHANGE_CASES / sizeof A2_CHANGE_CASES[0];
+  for (int step = 0; step < 400; step++) {
+    uint32_t r = rnd();
+    // Mostly page bytes, now and then a switch; sometimes several at once.
+    int n = 1 + static_cast<int>(r % 3);
+    std::string what;
+    for (int i = 0; i < n; i++) {
+      uint32_t k = rnd();
+      const ChangeCase &c = A2_CHANGE_CASES[k % 4 == 0 ? k % CHANGES : 1 + k % 10];
+      c.apply(rnd());
+      what += std::string(c.name) + "; ";
+    }
+    a2_do_frame();
+    ASSERT_TRUE(shows_reference()) << "step " << step << ": " << what;
+  }
 }
 
 // Every one of the 256 action codes, from a selection in the middle of the
