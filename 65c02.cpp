@@ -31,7 +31,7 @@ void __adc(uint8_t a) { c02_detail::alu_adc(c02_globals, a); }
 void __sbc(uint8_t a) { c02_detail::alu_sbc(c02_globals, a); }
 uint32_t __bcd_add(uint32_t a, uint32_t b) { return c02_detail::bcd_add(a, b); }
 uint32_t __bcd_sub(uint32_t a, uint32_t b) { return c02_detail::bcd_sub(a, b); }
-void __cmp(uint8_t r, uint8_t m) { c02_detail::alu_cmp(C02_P, r, m); }
+void __cmp(uint8_t r, uint8_t m) { c02_detail::alu_cmp(c02_globals, r, m); }
 void __bit(uint8_t a, int affect_v) { c02_detail::alu_bit(c02_globals, a, affect_v); }
 uint8_t __asl(uint8_t a) { return c02_detail::alu_asl(C02_P, a); }
 uint8_t __lsr(uint8_t a) { return c02_detail::alu_lsr(C02_P, a); }

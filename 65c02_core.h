@@ -54,7 +54,8 @@
 // A bus policy gives the executor rd (a bus read), wr (a bus write), tick
 // (add cycles to the caller's counter) and regs (the registers it works on).
 // The policies here work on the C02_ globals, through c02_globals; a
-// machine's batch may hand it registers of its own (c02_regs) that stay in
+// machine's batch may hand it registers of its own (c02_regs, or
+// c02_regs_lazy with N and Z kept as the value that set them) that stay in
 // host registers for the length of the batch. apart: the rare, heavy
 // instructions run out of line (see rare below).
 // fetched: the bus has the instruction's bytes in place (code(0) is the
@@ -62,14 +63,27 @@
 // effect; the executor takes every opcode and operand read from there.
 
 struct c02_regs {
+    static constexpr bool lazy = false;
     uint16_t pc;
     uint8_t a, x, y, s, p;
 };
 
 // The globals, by reference: the same member names as c02_regs.
 struct c02_regs_ref {
+    static constexpr bool lazy = false;
     uint16_t &pc;
     uint8_t &a, &x, &y, &s, &p;
+};
+
+// Registers with N and Z kept as the value that set them, so that setting
+// them is one move: Z is set while nz's low byte is 0, N while bit 7 or
+// bit 15 is (bit 15 gives N with Z, as BIT and PLP may). p holds the other
+// six flags; c02_p_of and c02_set_p convert.
+struct c02_regs_lazy {
+    static constexpr bool lazy = true;
+    uint16_t pc;
+    uint8_t a, x, y, s, p;
+    uint16_t nz;
 };
 inline constexpr c02_regs_ref c02_globals{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P};
 
@@ -173,6 +187,67 @@ C02_ALWAYS_INLINE void set_flag(uint8_t &p, uint8_t mask, bool on) {
     p = static_cast<uint8_t>(on ? (p | mask) : (p & ~mask));
 }
 
+// N and Z from a result byte, on either kind of registers.
+template <class R>
+C02_ALWAYS_INLINE uint8_t set_nz(R &r, uint8_t v) {
+    if constexpr (R::lazy) r.nz = v;
+    else nz(r.p, v);
+    return v;
+}
+
+constexpr uint16_t LAZY_N = 0x8080;   // either bit gives N
+constexpr uint16_t LAZY_Z = 0x00FF;   // a zero low byte gives Z
+constexpr uint16_t LAZY_N_ONLY = 0x8000;
+constexpr uint8_t FLAGS_NZ = C02_FLAG_N | C02_FLAG_Z;
+
+// The lazy form of N and Z as P has them.
+C02_ALWAYS_INLINE uint16_t lazy_nz(uint8_t p) {
+    return static_cast<uint16_t>(((p & C02_FLAG_Z) ? 0u : 1u) | ((p & C02_FLAG_N) ? LAZY_N_ONLY : 0u));
+}
+
+// Whether flag Mask (one flag, or 0 for none) is set.
+template <uint8_t Mask, class R>
+C02_ALWAYS_INLINE bool flag_on(const R &r) {
+    if constexpr (R::lazy && Mask == C02_FLAG_N) return (r.nz & LAZY_N) != 0;
+    else if constexpr (R::lazy && Mask == C02_FLAG_Z) return (r.nz & LAZY_Z) == 0;
+    else return (r.p & Mask) != 0;
+}
+
+// Z alone, N kept.
+template <class R>
+C02_ALWAYS_INLINE void set_z(R &r, bool on) {
+    if constexpr (R::lazy)
+        r.nz = static_cast<uint16_t>(((r.nz & LAZY_N) ? LAZY_N_ONLY : 0u) | (on ? 0u : 1u));
+    else
+        set_flag(r.p, C02_FLAG_Z, on);
+}
+
+}  // namespace c02_detail
+
+// P as a whole.
+template <class R>
+C02_ALWAYS_INLINE uint8_t c02_p_of(const R &r) {
+    using namespace c02_detail;
+    if constexpr (R::lazy)
+        return static_cast<uint8_t>((r.p & ~FLAGS_NZ) | ((r.nz & LAZY_N) ? C02_FLAG_N : 0) |
+                                    ((r.nz & LAZY_Z) ? 0 : C02_FLAG_Z));
+    else
+        return r.p;
+}
+
+template <class R>
+C02_ALWAYS_INLINE void c02_set_p(R &r, uint8_t p) {
+    using namespace c02_detail;
+    if constexpr (R::lazy) {
+        r.p = static_cast<uint8_t>(p & ~FLAGS_NZ);
+        r.nz = lazy_nz(p);
+    } else {
+        r.p = p;
+    }
+}
+
+namespace c02_detail {
+
 // ---- Arithmetic ---------------------------------------------------------
 
 // Packed-decimal add over four digits. Each digit is corrected when it, or
@@ -210,7 +285,7 @@ template <class R>
 C02_ALWAYS_INLINE void alu_adc_decimal(R &r, uint8_t a) {
     const uint32_t c = r.p & C02_FLAG_C;
     const int32_t m = as_signed(bcd_add(bcd_add(r.a, a), c));
-    r.a = nz(r.p, static_cast<uint8_t>(m));
+    r.a = set_nz(r, static_cast<uint8_t>(m));
     set_flag(r.p, C02_FLAG_C, m < 0 || m > 255);
     set_flag(r.p, C02_FLAG_V, m < -128 || m > 127);
 }
@@ -221,7 +296,7 @@ C02_ALWAYS_INLINE void alu_sbc_decimal(R &r, uint8_t a) {
     const uint32_t borrow = 1u - (r.p & C02_FLAG_C);
     const int32_t sm = sext(r.a) - sext(a) - static_cast<int32_t>(borrow);
     const int32_t m = as_signed(bcd_sub(bcd_sub(r.a, a), borrow));
-    r.a = nz(r.p, static_cast<uint8_t>(static_cast<uint32_t>(m)));
+    r.a = set_nz(r, static_cast<uint8_t>(static_cast<uint32_t>(m)));
     set_flag(r.p, C02_FLAG_C, !(m < 0 || m > 255));
     set_flag(r.p, C02_FLAG_V, sm < -128 || sm > 127);
 }
@@ -232,10 +307,15 @@ template <class R>
 C02_ALWAYS_INLINE void alu_add(R &r, uint8_t b) {
     const uint32_t sum = r.a + b + (r.p & C02_FLAG_C);
     const uint8_t res = static_cast<uint8_t>(sum);
-    constexpr uint8_t kept = static_cast<uint8_t>(~(C02_FLAG_N | C02_FLAG_Z | C02_FLAG_C | C02_FLAG_V));
     static_assert(C02_FLAG_C == 0x01 && C02_FLAG_V == 0x40, "C from bit 8 and V from bit 7, shifted");
-    r.p = static_cast<uint8_t>((r.p & kept) | nz_flags.v[res] | (sum >> 8) |
-                               (((r.a ^ res) & (b ^ res) & 0x80u) >> 1));
+    const uint32_t cv = (sum >> 8) | (((r.a ^ res) & (b ^ res) & 0x80u) >> 1);
+    if constexpr (R::lazy) {
+        r.p = static_cast<uint8_t>((r.p & ~(C02_FLAG_C | C02_FLAG_V)) | cv);
+        r.nz = res;
+    } else {
+        constexpr uint8_t kept = static_cast<uint8_t>(~(C02_FLAG_N | C02_FLAG_Z | C02_FLAG_C | C02_FLAG_V));
+        r.p = static_cast<uint8_t>((r.p & kept) | nz_flags.v[res] | cv);
+    }
     r.a = res;
 }
 
@@ -251,15 +331,25 @@ C02_ALWAYS_INLINE void alu_sbc(R &r, uint8_t a) {
     else alu_add(r, static_cast<uint8_t>(~a));
 }
 
-C02_ALWAYS_INLINE void alu_cmp(uint8_t &p, uint8_t reg, uint8_t m) {
-    set_flag(p, C02_FLAG_C, reg >= m);
-    nz(p, static_cast<uint8_t>(reg - m));
+template <class R>
+C02_ALWAYS_INLINE void alu_cmp(R &r, uint8_t reg, uint8_t m) {
+    set_flag(r.p, C02_FLAG_C, reg >= m);
+    set_nz(r, static_cast<uint8_t>(reg - m));
 }
 
 // BIT copies bits 7 and 6 of the operand into N and V; BIT # (affect_v 0)
 // changes Z only, as on the 65C02: its operand is a constant, not memory.
 template <class R>
 C02_ALWAYS_INLINE void alu_bit(R &r, uint8_t a, int affect_v) {
+    if constexpr (R::lazy) {
+        if (affect_v) {
+            r.nz = static_cast<uint16_t>((r.a & a) | ((a & C02_FLAG_N) << 8));
+            r.p = static_cast<uint8_t>((r.p & ~C02_FLAG_V) | (a & C02_FLAG_V));
+        } else {
+            set_z(r, !(r.a & a));
+        }
+        return;
+    }
     uint8_t p = static_cast<uint8_t>(r.p & ~C02_FLAG_Z);
     if (!(r.a & a)) p |= C02_FLAG_Z;
     if (affect_v) p = static_cast<uint8_t>((p & ~(C02_FLAG_N | C02_FLAG_V)) | (a & (C02_FLAG_N | C02_FLAG_V)));
@@ -267,11 +357,11 @@ C02_ALWAYS_INLINE void alu_bit(R &r, uint8_t a, int affect_v) {
 }
 
 template <class R>
-C02_ALWAYS_INLINE void alu_ora(R &r, uint8_t m) { r.a = nz(r.p, r.a | m); }
+C02_ALWAYS_INLINE void alu_ora(R &r, uint8_t m) { r.a = set_nz(r, r.a | m); }
 template <class R>
-C02_ALWAYS_INLINE void alu_and(R &r, uint8_t m) { r.a = nz(r.p, r.a & m); }
+C02_ALWAYS_INLINE void alu_and(R &r, uint8_t m) { r.a = set_nz(r, r.a & m); }
 template <class R>
-C02_ALWAYS_INLINE void alu_eor(R &r, uint8_t m) { r.a = nz(r.p, r.a ^ m); }
+C02_ALWAYS_INLINE void alu_eor(R &r, uint8_t m) { r.a = set_nz(r, r.a ^ m); }
 
 // Shifts and rotates change C only; the caller sets N and Z.
 C02_ALWAYS_INLINE uint8_t alu_asl(uint8_t &p, uint8_t a) {
@@ -415,7 +505,7 @@ C02_ALWAYS_INLINE void enter(const Bus &bus, uint16_t vector) {
     push(bus, static_cast<uint8_t>(r.pc));
     if (Kind == c02_entry::brk) r.p |= C02_FLAG_B;
     if (Kind == c02_entry::irq) r.p &= static_cast<uint8_t>(~C02_FLAG_B);
-    uint8_t saved = r.p;
+    uint8_t saved = c02_p_of(r);
     if (Kind == c02_entry::brk) saved |= C02_FLAG_U;
     if (Kind == c02_entry::nmi) saved &= static_cast<uint8_t>(~C02_FLAG_B);
     push(bus, saved);
@@ -453,7 +543,7 @@ C02_ALWAYS_INLINE void brk(const Bus &bus) {
 // whatever the register holds: software tells BRK from IRQ by bit 4 of the
 // pushed byte, and PHP/PLA flag checks expect both bits set.
 template <class R>
-C02_ALWAYS_INLINE uint8_t pushed_p(const R &r) { return r.p | C02_FLAG_B | C02_FLAG_U; }
+C02_ALWAYS_INLINE uint8_t pushed_p(const R &r) { return c02_p_of(r) | C02_FLAG_B | C02_FLAG_U; }
 
 // ---- Instruction steps ------------------------------------------------------
 
@@ -572,7 +662,7 @@ C02_ALWAYS_INLINE void rmw_here(const Bus &bus) {
     auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
     constexpr int Mode = c02_disasm_amlut[Op];
-    uint8_t v = nz(r.p, F(r.p, rd_data<Mode>(bus, addr)));
+    uint8_t v = set_nz(r, F(r.p, rd_data<Mode>(bus, addr)));
     if constexpr (Bus::parks) {
         Bus::held = v;
         bus.rd(addr);
@@ -600,7 +690,7 @@ template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void tsb(const Bus &bus) {
     auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    set_flag(r.p, C02_FLAG_Z, !(r.a & bus.rd(addr)));
+    set_z(r, !(r.a & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
     bus.wr(addr, second | r.a);
 }
@@ -609,7 +699,7 @@ template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void trb(const Bus &bus) {
     auto &r = bus.regs();
     const uint16_t addr = ea_of<Op>(bus);
-    set_flag(r.p, C02_FLAG_Z, !(r.a & bus.rd(addr)));
+    set_z(r, !(r.a & bus.rd(addr)));
     const uint8_t second = bus.rd(addr);
     bus.wr(addr, static_cast<uint8_t>(second & ~r.a));
 }
@@ -637,7 +727,7 @@ template <uint8_t Op, uint8_t Mask, bool Set, class Bus>
 C02_ALWAYS_INLINE void branch(const Bus &bus) {
     auto &r = bus.regs();
     r.pc = static_cast<uint16_t>(r.pc + c02_instruction_length(Op));
-    if (((r.p & Mask) != 0) != Set) {
+    if (flag_on<Mask>(r) != Set) {
         bus.tick(c02_cycles[Op]);
         return;
     }
@@ -709,7 +799,7 @@ template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE void rti(const Bus &bus) {
     auto &r = bus.regs();
     begin<Op>(bus);
-    r.p = pull(bus);
+    c02_set_p(r, pull(bus));
     const uint8_t lo = pull(bus);
     const uint8_t hi = pull(bus);
     r.pc = static_cast<uint16_t>(lo | (hi << 8));
@@ -747,7 +837,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $09 ORA #
     case 0x09: alu_ora(r, m_of<0x09>(bus)); return;
     // $0A ASL A
-    case 0x0A: begin<0x0A>(bus); r.a = nz(r.p, alu_asl(r.p, r.a)); return;
+    case 0x0A: begin<0x0A>(bus); r.a = set_nz(r, alu_asl(r.p, r.a)); return;
     // $0B (undefined)
     case 0x0B: begin<0x0B>(bus); return;
     // $0C TSB abs
@@ -779,7 +869,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $19 ORA abs,Y
     case 0x19: alu_ora(r, m_of<0x19>(bus)); return;
     // $1A INC A
-    case 0x1A: begin<0x1A>(bus); r.a = nz(r.p, alu_inc(r.p, r.a)); return;
+    case 0x1A: begin<0x1A>(bus); r.a = set_nz(r, alu_inc(r.p, r.a)); return;
     // $1B (undefined)
     case 0x1B: begin<0x1B>(bus); return;
     // $1C TRB abs
@@ -807,11 +897,11 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $27 RMB2 zp
     case 0x27: rare<Bus, mbx<0x27, Bus>>(bus); return;
     // $28 PLP
-    case 0x28: begin<0x28>(bus); r.p = pull(bus); return;
+    case 0x28: begin<0x28>(bus); c02_set_p(r, pull(bus)); return;
     // $29 AND #
     case 0x29: alu_and(r, m_of<0x29>(bus)); return;
     // $2A ROL A
-    case 0x2A: begin<0x2A>(bus); r.a = nz(r.p, alu_rol(r.p, r.a)); return;
+    case 0x2A: begin<0x2A>(bus); r.a = set_nz(r, alu_rol(r.p, r.a)); return;
     // $2B (undefined)
     case 0x2B: begin<0x2B>(bus); return;
     // $2C BIT abs
@@ -843,7 +933,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $39 AND abs,Y
     case 0x39: alu_and(r, m_of<0x39>(bus)); return;
     // $3A DEC A
-    case 0x3A: begin<0x3A>(bus); r.a = nz(r.p, alu_dec(r.p, r.a)); return;
+    case 0x3A: begin<0x3A>(bus); r.a = set_nz(r, alu_dec(r.p, r.a)); return;
     // $3B (undefined)
     case 0x3B: begin<0x3B>(bus); return;
     // $3C BIT abs,X
@@ -875,7 +965,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $49 EOR #
     case 0x49: alu_eor(r, m_of<0x49>(bus)); return;
     // $4A LSR A
-    case 0x4A: begin<0x4A>(bus); r.a = nz(r.p, alu_lsr(r.p, r.a)); return;
+    case 0x4A: begin<0x4A>(bus); r.a = set_nz(r, alu_lsr(r.p, r.a)); return;
     // $4B (undefined)
     case 0x4B: begin<0x4B>(bus); return;
     // $4C JMP abs
@@ -935,11 +1025,11 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $67 RMB6 zp
     case 0x67: rare<Bus, mbx<0x67, Bus>>(bus); return;
     // $68 PLA
-    case 0x68: begin<0x68>(bus); r.a = nz(r.p, pull(bus)); return;
+    case 0x68: begin<0x68>(bus); r.a = set_nz(r, pull(bus)); return;
     // $69 ADC #
     case 0x69: alu_adc(r, m_of<0x69>(bus)); return;
     // $6A ROR A
-    case 0x6A: begin<0x6A>(bus); r.a = nz(r.p, alu_ror(r.p, r.a)); return;
+    case 0x6A: begin<0x6A>(bus); r.a = set_nz(r, alu_ror(r.p, r.a)); return;
     // $6B (undefined)
     case 0x6B: begin<0x6B>(bus); return;
     // $6C JMP (abs)
@@ -971,7 +1061,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $79 ADC abs,Y
     case 0x79: alu_adc(r, m_of<0x79>(bus)); return;
     // $7A PLY
-    case 0x7A: begin<0x7A>(bus); r.y = nz(r.p, pull(bus)); return;
+    case 0x7A: begin<0x7A>(bus); r.y = set_nz(r, pull(bus)); return;
     // $7B (undefined)
     case 0x7B: begin<0x7B>(bus); return;
     // $7C JMP (abs,X)
@@ -999,11 +1089,11 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $87 SMB0 zp
     case 0x87: rare<Bus, mbx<0x87, Bus>>(bus); return;
     // $88 DEY
-    case 0x88: begin<0x88>(bus); r.y = nz(r.p, uint8_t(r.y - 1)); return;
+    case 0x88: begin<0x88>(bus); r.y = set_nz(r, uint8_t(r.y - 1)); return;
     // $89 BIT #
     case 0x89: alu_bit(r, m_of<0x89>(bus), 0); return;
     // $8A TXA
-    case 0x8A: begin<0x8A>(bus); r.a = nz(r.p, r.x); return;
+    case 0x8A: begin<0x8A>(bus); r.a = set_nz(r, r.x); return;
     // $8B (undefined)
     case 0x8B: begin<0x8B>(bus); return;
     // $8C STY abs
@@ -1031,7 +1121,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $97 SMB1 zp
     case 0x97: rare<Bus, mbx<0x97, Bus>>(bus); return;
     // $98 TYA
-    case 0x98: begin<0x98>(bus); r.a = nz(r.p, r.y); return;
+    case 0x98: begin<0x98>(bus); r.a = set_nz(r, r.y); return;
     // $99 STA abs,Y
     case 0x99: store<0x99, c02_reg::a>(bus); return;
     // $9A TXS
@@ -1047,97 +1137,97 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $9F BBS1 zp,rel
     case 0x9F: rare<Bus, bbx<0x9F, Bus>>(bus); return;
     // $A0 LDY #
-    case 0xA0: r.y = nz(r.p, m_of<0xA0>(bus)); return;
+    case 0xA0: r.y = set_nz(r, m_of<0xA0>(bus)); return;
     // $A1 LDA (zp,X)
-    case 0xA1: r.a = nz(r.p, m_of<0xA1>(bus)); return;
+    case 0xA1: r.a = set_nz(r, m_of<0xA1>(bus)); return;
     // $A2 LDX #
-    case 0xA2: r.x = nz(r.p, m_of<0xA2>(bus)); return;
+    case 0xA2: r.x = set_nz(r, m_of<0xA2>(bus)); return;
     // $A3 (undefined)
     case 0xA3: begin<0xA3>(bus); return;
     // $A4 LDY zp
-    case 0xA4: r.y = nz(r.p, m_of<0xA4>(bus)); return;
+    case 0xA4: r.y = set_nz(r, m_of<0xA4>(bus)); return;
     // $A5 LDA zp
-    case 0xA5: r.a = nz(r.p, m_of<0xA5>(bus)); return;
+    case 0xA5: r.a = set_nz(r, m_of<0xA5>(bus)); return;
     // $A6 LDX zp
-    case 0xA6: r.x = nz(r.p, m_of<0xA6>(bus)); return;
+    case 0xA6: r.x = set_nz(r, m_of<0xA6>(bus)); return;
     // $A7 SMB2 zp
     case 0xA7: rare<Bus, mbx<0xA7, Bus>>(bus); return;
     // $A8 TAY
-    case 0xA8: begin<0xA8>(bus); r.y = nz(r.p, r.a); return;
+    case 0xA8: begin<0xA8>(bus); r.y = set_nz(r, r.a); return;
     // $A9 LDA #
-    case 0xA9: r.a = nz(r.p, m_of<0xA9>(bus)); return;
+    case 0xA9: r.a = set_nz(r, m_of<0xA9>(bus)); return;
     // $AA TAX
-    case 0xAA: begin<0xAA>(bus); r.x = nz(r.p, r.a); return;
+    case 0xAA: begin<0xAA>(bus); r.x = set_nz(r, r.a); return;
     // $AB (undefined)
     case 0xAB: begin<0xAB>(bus); return;
     // $AC LDY abs
-    case 0xAC: r.y = nz(r.p, m_of<0xAC>(bus)); return;
+    case 0xAC: r.y = set_nz(r, m_of<0xAC>(bus)); return;
     // $AD LDA abs
-    case 0xAD: r.a = nz(r.p, m_of<0xAD>(bus)); return;
+    case 0xAD: r.a = set_nz(r, m_of<0xAD>(bus)); return;
     // $AE LDX abs
-    case 0xAE: r.x = nz(r.p, m_of<0xAE>(bus)); return;
+    case 0xAE: r.x = set_nz(r, m_of<0xAE>(bus)); return;
     // $AF BBS2 zp,rel
     case 0xAF: rare<Bus, bbx<0xAF, Bus>>(bus); return;
     // $B0 BCS
     case 0xB0: branch<0xB0, C02_FLAG_C, true>(bus); return;
     // $B1 LDA (zp),Y
-    case 0xB1: r.a = nz(r.p, m_of<0xB1>(bus)); return;
+    case 0xB1: r.a = set_nz(r, m_of<0xB1>(bus)); return;
     // $B2 LDA (zp)
-    case 0xB2: r.a = nz(r.p, m_of<0xB2>(bus)); return;
+    case 0xB2: r.a = set_nz(r, m_of<0xB2>(bus)); return;
     // $B3 (undefined)
     case 0xB3: begin<0xB3>(bus); return;
     // $B4 LDY zp,X
-    case 0xB4: r.y = nz(r.p, m_of<0xB4>(bus)); return;
+    case 0xB4: r.y = set_nz(r, m_of<0xB4>(bus)); return;
     // $B5 LDA zp,X
-    case 0xB5: r.a = nz(r.p, m_of<0xB5>(bus)); return;
+    case 0xB5: r.a = set_nz(r, m_of<0xB5>(bus)); return;
     // $B6 LDX zp,Y
-    case 0xB6: r.x = nz(r.p, m_of<0xB6>(bus)); return;
+    case 0xB6: r.x = set_nz(r, m_of<0xB6>(bus)); return;
     // $B7 SMB3 zp
     case 0xB7: rare<Bus, mbx<0xB7, Bus>>(bus); return;
     // $B8 CLV
     case 0xB8: begin<0xB8>(bus); r.p &= uint8_t(~C02_FLAG_V); return;
     // $B9 LDA abs,Y
-    case 0xB9: r.a = nz(r.p, m_of<0xB9>(bus)); return;
+    case 0xB9: r.a = set_nz(r, m_of<0xB9>(bus)); return;
     // $BA TSX
-    case 0xBA: begin<0xBA>(bus); r.x = nz(r.p, r.s); return;
+    case 0xBA: begin<0xBA>(bus); r.x = set_nz(r, r.s); return;
     // $BB (undefined)
     case 0xBB: begin<0xBB>(bus); return;
     // $BC LDY abs,X
-    case 0xBC: r.y = nz(r.p, m_of<0xBC>(bus)); return;
+    case 0xBC: r.y = set_nz(r, m_of<0xBC>(bus)); return;
     // $BD LDA abs,X
-    case 0xBD: r.a = nz(r.p, m_of<0xBD>(bus)); return;
+    case 0xBD: r.a = set_nz(r, m_of<0xBD>(bus)); return;
     // $BE LDX abs,Y
-    case 0xBE: r.x = nz(r.p, m_of<0xBE>(bus)); return;
+    case 0xBE: r.x = set_nz(r, m_of<0xBE>(bus)); return;
     // $BF BBS3 zp,rel
     case 0xBF: rare<Bus, bbx<0xBF, Bus>>(bus); return;
     // $C0 CPY #
-    case 0xC0: alu_cmp(r.p, r.y, m_of<0xC0>(bus)); return;
+    case 0xC0: alu_cmp(r, r.y, m_of<0xC0>(bus)); return;
     // $C1 CMP (zp,X)
-    case 0xC1: alu_cmp(r.p, r.a, m_of<0xC1>(bus)); return;
+    case 0xC1: alu_cmp(r, r.a, m_of<0xC1>(bus)); return;
     // $C2 (undefined)
     case 0xC2: begin<0xC2>(bus); return;
     // $C3 (undefined)
     case 0xC3: begin<0xC3>(bus); return;
     // $C4 CPY zp
-    case 0xC4: alu_cmp(r.p, r.y, m_of<0xC4>(bus)); return;
+    case 0xC4: alu_cmp(r, r.y, m_of<0xC4>(bus)); return;
     // $C5 CMP zp
-    case 0xC5: alu_cmp(r.p, r.a, m_of<0xC5>(bus)); return;
+    case 0xC5: alu_cmp(r, r.a, m_of<0xC5>(bus)); return;
     // $C6 DEC zp
     case 0xC6: rmw<0xC6, alu_dec>(bus); return;
     // $C7 SMB4 zp
     case 0xC7: rare<Bus, mbx<0xC7, Bus>>(bus); return;
     // $C8 INY
-    case 0xC8: begin<0xC8>(bus); r.y = nz(r.p, uint8_t(r.y + 1)); return;
+    case 0xC8: begin<0xC8>(bus); r.y = set_nz(r, uint8_t(r.y + 1)); return;
     // $C9 CMP #
-    case 0xC9: alu_cmp(r.p, r.a, m_of<0xC9>(bus)); return;
+    case 0xC9: alu_cmp(r, r.a, m_of<0xC9>(bus)); return;
     // $CA DEX
-    case 0xCA: begin<0xCA>(bus); r.x = nz(r.p, uint8_t(r.x - 1)); return;
+    case 0xCA: begin<0xCA>(bus); r.x = set_nz(r, uint8_t(r.x - 1)); return;
     // $CB WAI
     case 0xCB: bus.tick(c02_cycles[0xCB]); r.p |= C02_FLAG_B; return;
     // $CC CPY abs
-    case 0xCC: alu_cmp(r.p, r.y, m_of<0xCC>(bus)); return;
+    case 0xCC: alu_cmp(r, r.y, m_of<0xCC>(bus)); return;
     // $CD CMP abs
-    case 0xCD: alu_cmp(r.p, r.a, m_of<0xCD>(bus)); return;
+    case 0xCD: alu_cmp(r, r.a, m_of<0xCD>(bus)); return;
     // $CE DEC abs
     case 0xCE: rmw<0xCE, alu_dec>(bus); return;
     // $CF BBS4 zp,rel
@@ -1145,15 +1235,15 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $D0 BNE
     case 0xD0: branch<0xD0, C02_FLAG_Z, false>(bus); return;
     // $D1 CMP (zp),Y
-    case 0xD1: alu_cmp(r.p, r.a, m_of<0xD1>(bus)); return;
+    case 0xD1: alu_cmp(r, r.a, m_of<0xD1>(bus)); return;
     // $D2 CMP (zp)
-    case 0xD2: alu_cmp(r.p, r.a, m_of<0xD2>(bus)); return;
+    case 0xD2: alu_cmp(r, r.a, m_of<0xD2>(bus)); return;
     // $D3 (undefined)
     case 0xD3: begin<0xD3>(bus); return;
     // $D4 (undefined)
     case 0xD4: begin<0xD4>(bus); return;
     // $D5 CMP zp,X
-    case 0xD5: alu_cmp(r.p, r.a, m_of<0xD5>(bus)); return;
+    case 0xD5: alu_cmp(r, r.a, m_of<0xD5>(bus)); return;
     // $D6 DEC zp,X
     case 0xD6: rmw<0xD6, alu_dec>(bus); return;
     // $D7 SMB5 zp
@@ -1161,7 +1251,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $D8 CLD
     case 0xD8: begin<0xD8>(bus); r.p &= uint8_t(~C02_FLAG_D); return;
     // $D9 CMP abs,Y
-    case 0xD9: alu_cmp(r.p, r.a, m_of<0xD9>(bus)); return;
+    case 0xD9: alu_cmp(r, r.a, m_of<0xD9>(bus)); return;
     // $DA PHX
     case 0xDA: begin<0xDA>(bus); push(bus, r.x); return;
     // $DB STP
@@ -1169,13 +1259,13 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $DC (undefined)
     case 0xDC: begin<0xDC>(bus); return;
     // $DD CMP abs,X
-    case 0xDD: alu_cmp(r.p, r.a, m_of<0xDD>(bus)); return;
+    case 0xDD: alu_cmp(r, r.a, m_of<0xDD>(bus)); return;
     // $DE DEC abs,X
     case 0xDE: rmw<0xDE, alu_dec>(bus); return;
     // $DF BBS5 zp,rel
     case 0xDF: rare<Bus, bbx<0xDF, Bus>>(bus); return;
     // $E0 CPX #
-    case 0xE0: alu_cmp(r.p, r.x, m_of<0xE0>(bus)); return;
+    case 0xE0: alu_cmp(r, r.x, m_of<0xE0>(bus)); return;
     // $E1 SBC (zp,X)
     case 0xE1: alu_sbc(r, m_of<0xE1>(bus)); return;
     // $E2 (undefined)
@@ -1183,7 +1273,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $E3 (undefined)
     case 0xE3: begin<0xE3>(bus); return;
     // $E4 CPX zp
-    case 0xE4: alu_cmp(r.p, r.x, m_of<0xE4>(bus)); return;
+    case 0xE4: alu_cmp(r, r.x, m_of<0xE4>(bus)); return;
     // $E5 SBC zp
     case 0xE5: alu_sbc(r, m_of<0xE5>(bus)); return;
     // $E6 INC zp
@@ -1191,7 +1281,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $E7 SMB6 zp
     case 0xE7: rare<Bus, mbx<0xE7, Bus>>(bus); return;
     // $E8 INX
-    case 0xE8: begin<0xE8>(bus); r.x = nz(r.p, uint8_t(r.x + 1)); return;
+    case 0xE8: begin<0xE8>(bus); r.x = set_nz(r, uint8_t(r.x + 1)); return;
     // $E9 SBC #
     case 0xE9: alu_sbc(r, m_of<0xE9>(bus)); return;
     // $EA NOP
@@ -1199,7 +1289,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $EB (undefined)
     case 0xEB: begin<0xEB>(bus); return;
     // $EC CPX abs
-    case 0xEC: alu_cmp(r.p, r.x, m_of<0xEC>(bus)); return;
+    case 0xEC: alu_cmp(r, r.x, m_of<0xEC>(bus)); return;
     // $ED SBC abs
     case 0xED: alu_sbc(r, m_of<0xED>(bus)); return;
     // $EE INC abs
@@ -1227,7 +1317,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $F9 SBC abs,Y
     case 0xF9: alu_sbc(r, m_of<0xF9>(bus)); return;
     // $FA PLX
-    case 0xFA: begin<0xFA>(bus); r.x = nz(r.p, pull(bus)); return;
+    case 0xFA: begin<0xFA>(bus); r.x = set_nz(r, pull(bus)); return;
     // $FB (undefined)
     case 0xFB: begin<0xFB>(bus); return;
     // $FC (undefined)

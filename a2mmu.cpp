@@ -30,7 +30,8 @@
 // (a2_mmu_reset, a2_clear_memory). a2_mmu_peek/a2_mmu_poke and the single
 // step decide each access by its address range and a few switch flags;
 // a2_mmu_run's batch reads and writes memory through page tables rebuilt
-// from the same flags, and takes the same path for $C000-$CFFF.
+// from the same flags, fetches an instruction that lies in plain memory in
+// place, and takes the same path for $C000-$CFFF.
 // The flags change only on accesses to $C000-$CFFF: memory reads and
 // writes below touch no bookkeeping.
 #include "a2mmu.h"
@@ -556,7 +557,7 @@ constexpr io_read_table IO_READ{};
 // The counter counts down to the stretch's end, so that one subtraction
 // both charges an instruction and tells whether the stretch is over.
 struct batch_state {
-    c02_regs r;
+    c02_regs_lazy r;
     uint32_t stop;  // the counter at the stretch's end
     int32_t left;   // cycles to it: the counter is stop - left
     [[gnu::always_inline]] uint32_t clock() const { return stop - static_cast<uint32_t>(left); }
@@ -573,7 +574,7 @@ struct batch_state {
     C02_X = b.r.x;
     C02_Y = b.r.y;
     C02_S = b.r.s;
-    C02_P = b.r.p;
+    C02_P = c02_p_of(b.r);
 }
 
 constexpr unsigned short KBD_ADDR = 0xC000;
@@ -603,7 +604,7 @@ struct batch_bus {
     static constexpr bool low_pages = true;
     static constexpr bool fetched = false;
     batch_state *b;
-    [[gnu::always_inline]] c02_regs &regs() const { return b->r; }
+    [[gnu::always_inline]] c02_regs_lazy &regs() const { return b->r; }
     // Every instruction but BRK takes a cycle or more, so that a stretch
     // bounded in cycles is bounded in instructions too; BRK, which takes
     // none, ends the stretch. The executor's cycles are constants here.
@@ -699,7 +700,8 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     map_stale = false;
     __map_check();
     a2_iou_sync_timers();
-    batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P}, static_cast<uint32_t>(A2_CLOCK), 0};
+    batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, 0, 0}, static_cast<uint32_t>(A2_CLOCK), 0};
+    c02_set_p(b.r, C02_P);
     const uint32_t end = b.clock() + cycles;
     uint32_t n = 0;
     while (n != count && __before(b.clock(), end)) {

@@ -67,6 +67,48 @@ Outcome run(uint64_t limit) {
     return {C02_PC, n};
 }
 
+// The executor as a machine's batch runs it: registers of its own with N
+// and Z kept lazily, the rare instructions in place, and each instruction
+// fetched in place unless it would run past $FFFF.
+struct LazyState {
+    c02_regs_lazy r;
+    uint32_t clock;
+};
+LazyState lazy;
+
+struct LazyBus {
+    static constexpr bool parks = false;
+    static constexpr bool apart = false;
+    static constexpr bool words = false;
+    static constexpr bool low_pages = false;
+    static constexpr bool fetched = false;
+    c02_regs_lazy &regs() const { return lazy.r; }
+    uint8_t rd(uint16_t a) const { return mem[a]; }
+    void wr(uint16_t a, uint8_t v) const { mem[a] = v; }
+    void tick(uint32_t cycles) const { lazy.clock += cycles; }
+};
+
+struct LazyFetchedBus : LazyBus {
+    static constexpr bool fetched = true;
+    const uint8_t *ip;
+    uint8_t code(int n) const { return ip[n]; }
+};
+
+Outcome run_lazy(uint64_t limit) {
+    lazy.r = c02_regs_lazy{kStart, 0, 0, 0, C02_S_POWERON, 0, 0};
+    c02_set_p(lazy.r, C02_P_POWERON);
+    lazy.clock = 0;
+    uint64_t n = 0;
+    while (n < limit) {
+        const uint16_t before = lazy.r.pc;
+        if (before <= 0xFFFD) c02_step(LazyFetchedBus{{}, mem + before});
+        else c02_step(LazyBus{});
+        ++n;
+        if (lazy.r.pc == before) break;
+    }
+    return {lazy.r.pc, n};
+}
+
 struct Program {
     const char *file;
     uint16_t success;
@@ -98,6 +140,16 @@ TEST_P(Programs, ReachesSuccessThroughStaticBus) {
     const std::string why = load(p.file);
     if (!why.empty()) GTEST_SKIP() << why;
     const Outcome o = run<true>(kLimit);
+    char where[8];
+    std::snprintf(where, sizeof where, "$%04X", o.pc);
+    EXPECT_EQ(o.pc, p.success) << p.file << " stopped at " << where << " after " << o.instructions;
+}
+
+TEST_P(Programs, ReachesSuccessWithLazyFlagsAndFetchedOperands) {
+    const Program p = GetParam();
+    const std::string why = load(p.file);
+    if (!why.empty()) GTEST_SKIP() << why;
+    const Outcome o = run_lazy(kLimit);
     char where[8];
     std::snprintf(where, sizeof where, "$%04X", o.pc);
     EXPECT_EQ(o.pc, p.success) << p.file << " stopped at " << where << " after " << o.instructions;
