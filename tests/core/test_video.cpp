@@ -257,6 +257,26 @@ TEST_F(Video, HiresLinesComeFromTheirInterleavedAddresses) {
     }
 }
 
+// The row addresses a front end asks for: page 2 adds its offset, page code
+// 2 (auxiliary and main) and unknown codes start where page 1 does.
+TEST_F(Video, RowAddressesOfEachPageCode) {
+    const RowCase text[] = {{0, 0x0400, 0x0800}, {1, 0x0480, 0x0880}, {8, 0x0428, 0x0828}, {23, 0x07D0, 0x0BD0}};
+    const RowCase hires[] = {
+        {0, 0x2000, 0x4000}, {1, 0x2400, 0x4400}, {8, 0x2080, 0x4080}, {64, 0x2028, 0x4028}, {191, 0x3FD0, 0x5FD0}};
+    for (const RowCase &c : text) {
+        EXPECT_EQ(a2_text_row_address(c.row, 0), c.page1) << "text row " << c.row;
+        EXPECT_EQ(a2_text_row_address(c.row, 1), c.page2) << "text row " << c.row;
+        for (int page : {2, 3, -1})
+            EXPECT_EQ(a2_text_row_address(c.row, page), c.page1) << "text row " << c.row << " page " << page;
+    }
+    for (const RowCase &c : hires) {
+        EXPECT_EQ(a2_hires_line_address(c.row, 0), c.page1) << "hires line " << c.row;
+        EXPECT_EQ(a2_hires_line_address(c.row, 1), c.page2) << "hires line " << c.row;
+        for (int page : {2, 3, -1})
+            EXPECT_EQ(a2_hires_line_address(c.row, page), c.page1) << "hires line " << c.row << " page " << page;
+    }
+}
+
 TEST_F(Video, HiresPageCopyTakesEveryShownByteOnce) {
     // Each shown byte holds its own line number; screen holes stay zero.
     std::vector<int> seen(0x2000, 0);

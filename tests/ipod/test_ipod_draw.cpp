@@ -218,7 +218,7 @@ TEST_F(Draw, MixedHighResolutionFrameFromMemory) {
 namespace {
 
 // The whole-screen functions compose rows in memory; the single-cell ones
-// draw point by point. Both must give the same pixels.
+// draw cell by cell. Both must give the same pixels.
 class DrawAlike : public IpodTest {
  protected:
   void SetUp() override {
