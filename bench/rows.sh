@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The speed rows, each as host instructions per emulated cycle (callgrind,
-# which counts the same on every run) and, where the program times itself,
-# emulated MHz on this host:
+# which counts the same on every run) and emulated MHz on this host (a2run:
+# the shortest of three native runs; the benches time themselves):
 #   bench/rows.sh [build/bin]
 # a2run rows count the whole process at two run lengths and take the
 # difference, so start-up and the boot drop out.
@@ -15,14 +15,32 @@ ir_of() {  # ir_of FILE: the total of a callgrind output
   awk '/^(summary|totals):/ {print $2; exit}' "$1"
 }
 
-# per_cycle NAME SHORT LONG CMD...: CMD is run with --cycles SHORT and LONG.
+now_ns() { date +%s%N; }
+
+# best_ns CMD...: the shortest of three native runs, in nanoseconds.
+best_ns() {
+  local best=0 t0 t1 i
+  for i in 1 2 3; do
+    t0=$(now_ns); "$@" >/dev/null 2>&1; t1=$(now_ns)
+    if [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
+  done
+  echo "$best"
+}
+
+# per_cycle NAME SHORT LONG CMD...: CMD is run with --cycles SHORT and LONG
+# under callgrind, then natively with SHORT and 30 times LONG for the
+# emulated MHz (the difference again, so start-up drops out).
 per_cycle() {
   local name=$1 short=$2 long=$3
   shift 3
   valgrind --tool=callgrind --callgrind-out-file="$out/s" "$@" --cycles "$short" >/dev/null 2>&1
   valgrind --tool=callgrind --callgrind-out-file="$out/l" "$@" --cycles "$long" >/dev/null 2>&1
+  local far=$((long * 30)) ts tf
+  ts=$(best_ns "$@" --cycles "$short")
+  tf=$(best_ns "$@" --cycles "$far")
   awk -v n="$name" -v a="$(ir_of "$out/s")" -v b="$(ir_of "$out/l")" -v c=$((long - short)) \
-    'BEGIN {printf "%-48s %6.2f host instructions per cycle\n", n, (b - a) / c}'
+    -v ns=$((tf - ts)) -v fc=$((far - short)) \
+    'BEGIN {printf "%-48s %6.2f host instructions per cycle, %7.1f emulated MHz\n", n, (b - a) / c, (ns > 0 ? fc / ns * 1000 : 0)}'
 }
 
 a2run=("$bin/a2run" --rom-dir "$bin")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Host instructions per emulated cycle of the iPod loop, frames included
-# (one every 60000 cycles).
+# (one every 60000 cycles), and the emulated MHz of a native run.
 #   bench/ipod/run-callgrind.sh build/bin/bench_ipod_loop [cycles] [mode] [draw]
 # With mode "rows" (the default) it reports one line for each of text 40,
 # hires and double hires, the rows the speed goals are set for.
@@ -20,8 +20,9 @@ one() {
 if [ "$mode" = rows ]; then
   for m in text hgr dhgr; do
     one "$m"
-    awk -v m="$m" -v ir="$ir" -v c="$ran" \
-      'BEGIN {printf "iPod loop, %-5s frames every 60000 cycles: %.2f host instructions per cycle\n", m, ir / c}'
+    mhz=$("$bench" 60000000 "$m" 2>/dev/null | awk '/^emulated MHz/ {print $3}')
+    awk -v m="$m" -v ir="$ir" -v c="$ran" -v mhz="${mhz:-0}" \
+      'BEGIN {printf "iPod loop, %-5s frames every 60000 cycles: %.2f host instructions per cycle, %.1f emulated MHz\n", m, ir / c, mhz}'
   done
   exit 0
 fi
