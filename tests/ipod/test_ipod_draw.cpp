@@ -342,3 +342,40 @@ TEST_F(Draw, TimedFramesShowWhatAFullRedrawShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The column strip lies over the right edge of the screen rows: timed
+// frames that redraw changed rows must draw it again over them, and turning
+// it back to the bottom strip must give the screen its edge back.
+TEST_F(Draw, ColumnStripStaysOverRedrawnRows) {
+  uint32_t seed = 31;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (size_t i = 0; i < 0x6000; i++) A2_MAIN[i] = static_cast<unsigned char>(rnd());
+  A2_GRAPHICS = A2_HIRES = A2_ANN3 = 1;
+  A2_MIXED = A2_80VIDEO = A2_PAGE2 = 0;
+  std::vector<GR_COLOR> lean(160 * 128);
+  for (int step = 0; step < 40; step++) {
+    a2_keyboard_orientation = step < 30 ? 1 : 0;
+    for (int n = 0; n < 50; n++) A2_MAIN[0x2000 + rnd() % 0x2000] ^= 0xFF;
+    if (step % 7 == 3) A2_GRAPHICS = !A2_GRAPHICS;
+    a2_do_frame();
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 160; x++) lean[y * 160 + x] = win(x, y);
+    a2_do_draw();
+    int bad = 0;
+    for (int y = 0; y < 128 && bad < 3; y++)
+      for (int x = 0; x < 160 && bad < 3; x++)
+        if (lean[y * 160 + x] != win(x, y)) {
+          ADD_FAILURE() << "step " << step << ": (" << x << ", " << y << ")";
+          bad++;
+        }
+    a2_do_frame();   // and a timed frame after the whole one
+  }
+  a2_keyboard_orientation = 0;
+}
+
+}  // namespace
