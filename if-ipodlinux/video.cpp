@@ -67,6 +67,15 @@ constexpr bool __hgr_line_shown(int line) {
   return m != 1 && m != 3 && m != 6;
 }
 static_assert(A2_HGR_LINES / 8 * A2_KEPT_PER_BLOCK == A2_SCREEN_HEIGHT, "kept lines fill the screen");
+constexpr bool __kept_lines_agree() {
+  for (int line = 0, k = 0; line < 8; line++) {
+    const bool listed = k < A2_KEPT_PER_BLOCK && A2_KEPT_LINE[k] == line;
+    if (listed != __hgr_line_shown(line)) return false;
+    k += listed ? 1 : 0;
+  }
+  return true;
+}
+static_assert(__kept_lines_agree(), "the kept lines are the shown ones");
 
 // Where decoded byte k of a line lands: colour pixels 2k and 2k + 1 at
 // x = 2k + 2k div 7, the second doubled when 2k mod 7 is 5 or 6, so every
@@ -614,12 +623,10 @@ void a2_draw_char_40(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int
   // The cell's 20 pixels in one GrArea, not one Nano-X call each: the
   // keyboard strip is 40 of these. The foreground is left as a pixel-by-
   // pixel drawing would leave it, at the top row's last pixel.
-  GR_COLOR cell[A2_CELL_HEIGHT * 4];
-  unsigned long g = static_cast<unsigned long>(a2_tinyfont_char(ch));
-  for (int row = A2_CELL_HEIGHT - 1; row >= 0; row--, g >>= 4)
-    std::memcpy(cell + 4 * row, A2_GLYPH.row[g & 15].px, sizeof(glyph_row));
+  GR_COLOR cell[A2_CELL_HEIGHT][4];
+  std::memcpy(cell, A2_GLYPH_PIXELS.cell40[__glyph(ch, __glyph_low())], sizeof cell);
   GrArea(wid, gc, x, y, 4, A2_CELL_HEIGHT, cell, MWPF_RGB);
-  GrSetGCForeground(gc, cell[3]);
+  GrSetGCForeground(gc, cell[0][3]);
 }
 
 void a2_draw_char_80(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int y) {
