@@ -125,35 +125,21 @@ constexpr uint64_t kLimit = 200000000;
 
 class Programs : public ::testing::TestWithParam<Program> {};
 
-TEST_P(Programs, ReachesSuccessThroughPointers) {
-    const Program p = GetParam();
+// Loads the program and runs it on one of the buses to its trap.
+void expect_success(const Program &p, Outcome (*runner)(uint64_t)) {
     const std::string why = load(p.file);
     if (!why.empty()) GTEST_SKIP() << why;
-    const Outcome o = run<false>(kLimit);
+    const Outcome o = runner(kLimit);
     char where[8];
     std::snprintf(where, sizeof where, "$%04X", o.pc);
     EXPECT_EQ(o.pc, p.success) << p.file << " stopped at " << where << " after " << o.instructions;
 }
 
-TEST_P(Programs, ReachesSuccessThroughStaticBus) {
-    const Program p = GetParam();
-    const std::string why = load(p.file);
-    if (!why.empty()) GTEST_SKIP() << why;
-    const Outcome o = run<true>(kLimit);
-    char where[8];
-    std::snprintf(where, sizeof where, "$%04X", o.pc);
-    EXPECT_EQ(o.pc, p.success) << p.file << " stopped at " << where << " after " << o.instructions;
-}
+TEST_P(Programs, ReachesSuccessThroughPointers) { expect_success(GetParam(), run<false>); }
 
-TEST_P(Programs, ReachesSuccessWithLazyFlagsAndFetchedOperands) {
-    const Program p = GetParam();
-    const std::string why = load(p.file);
-    if (!why.empty()) GTEST_SKIP() << why;
-    const Outcome o = run_lazy(kLimit);
-    char where[8];
-    std::snprintf(where, sizeof where, "$%04X", o.pc);
-    EXPECT_EQ(o.pc, p.success) << p.file << " stopped at " << where << " after " << o.instructions;
-}
+TEST_P(Programs, ReachesSuccessThroughStaticBus) { expect_success(GetParam(), run<true>); }
+
+TEST_P(Programs, ReachesSuccessWithLazyFlagsAndFetchedOperands) { expect_success(GetParam(), run_lazy); }
 
 INSTANTIATE_TEST_SUITE_P(Cpu, Programs, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program> &info) {
