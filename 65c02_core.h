@@ -74,6 +74,7 @@ struct c02_regs_ref {
     uint16_t &pc;
     uint8_t &a, &x, &y, &s, &p;
 };
+inline constexpr c02_regs_ref c02_globals{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P};
 
 // Registers with N and Z kept as the value that set them, so that setting
 // them is one move: Z is set while nz's low byte is 0, N while bit 7 or
@@ -85,7 +86,6 @@ struct c02_regs_lazy {
     uint8_t a, x, y, s, p;
     uint16_t nz;
 };
-inline constexpr c02_regs_ref c02_globals{C02_PC, C02_A, C02_X, C02_Y, C02_S, C02_P};
 
 // The register a store instruction writes.
 enum class c02_reg { a, x, y };
@@ -411,7 +411,9 @@ constexpr bool zp_mode = Mode == C02_AM_ZP || Mode == C02_AM_ZPX || Mode == C02_
 
 template <int Mode, class Bus>
 C02_ALWAYS_INLINE uint8_t rd_data(const Bus &bus, uint16_t addr) {
-    if constexpr (Bus::low_pages && zp_mode<Mode>) return bus.rd_low(addr);
+    // An immediate operand is the instruction's byte 1, in place.
+    if constexpr (Bus::fetched && Mode == C02_AM_IMM) return bus.code(1);
+    else if constexpr (Bus::low_pages && zp_mode<Mode>) return bus.rd_low(addr);
     else return bus.rd(addr);
 }
 
@@ -627,11 +629,6 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
 // ea_of, then the data read.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
-    if constexpr (Bus::fetched && c02_disasm_amlut[Op] == C02_AM_IMM) {
-        // The operand is the byte in place.
-        begin<Op>(bus);
-        return bus.code(1);
-    }
     return rd_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus));
 }
 
@@ -713,9 +710,7 @@ C02_ALWAYS_INLINE void take(const Bus &bus) {
     auto &r = bus.regs();
     if (Charge) bus.tick(1);
     constexpr int Last = c02_instruction_length(Op) - 1;
-    uint16_t target;
-    if constexpr (Bus::fetched) target = static_cast<uint16_t>(r.pc + sext(bus.code(Last)));
-    else target = ea<C02_AM_REL>(bus, static_cast<uint16_t>(r.pc - 1));
+    const uint16_t target = static_cast<uint16_t>(r.pc + sext(operand_byte<Op, Last>(bus)));
     if ((target ^ r.pc) & 0xFF00) bus.tick(1);
     r.pc = target;
 }
