@@ -455,6 +455,15 @@ void __show(int lo, int hi) {
   GrCopyArea(a2_wid, a2_gc, 0, lo, A2_LCD_WIDTH, hi - lo, a2_bufwid, 0, lo, GR_MODE_COPY);
 }
 
+// An interleaved 80-wide buffer row (aux, main, aux, ...) as its two banks,
+// aux in bank[0..39], main in bank[40..79], as the row drawers take them.
+void __split_banks(const unsigned char *row, unsigned char *bank) {
+  for (int c = 0; c < A2_COLS; c++) {
+    bank[c] = row[2 * c];
+    bank[A2_COLS + c] = row[2 * c + 1];
+  }
+}
+
 }  // namespace
 
 void a2_do_draw(void) {
@@ -517,11 +526,7 @@ void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed)
     if (dblwidth) {
       // Interleaved aux, main: split into the two banks the row takes.
       unsigned char bank[A2_SOURCE_ROW];
-      const unsigned char *text = a2_text_buffer + r * A2_SOURCE_ROW;
-      for (int c = 0; c < A2_COLS; c++) {
-        bank[c] = text[2 * c];
-        bank[A2_COLS + c] = text[2 * c + 1];
-      }
+      __split_banks(a2_text_buffer + r * A2_SOURCE_ROW, bank);
       __text80_row(px, bank, bank + A2_COLS);
     } else {
       __text40_row(px, a2_text_buffer + r * A2_COLS);
@@ -541,11 +546,7 @@ void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
     if (dblwidth) {
       // The buffer's aux bytes are decoded already: one colour table.
       unsigned char bank[A2_SOURCE_ROW];
-      const unsigned char *src = a2_gr_buffer + r * A2_SOURCE_ROW;
-      for (int c = 0; c < A2_COLS; c++) {
-        bank[c] = src[2 * c];
-        bank[A2_COLS + c] = src[2 * c + 1];
-      }
+      __split_banks(a2_gr_buffer + r * A2_SOURCE_ROW, bank);
       __lores80_row(px, bank, bank + A2_COLS, t.lores, t.lores);
     } else {
       __lores40_row(px, a2_gr_buffer + r * A2_COLS, t.lores);

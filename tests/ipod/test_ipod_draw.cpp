@@ -7,7 +7,24 @@
 
 namespace {
 
-class Draw : public IpodTest {};
+class Draw : public IpodTest {
+ protected:
+  // The window as the timed frame just left it must be what a full redraw
+  // (a2_do_draw) then shows; reports the first few pixels that differ.
+  static void expect_full_redraw_agrees(int step) {
+    std::vector<GR_COLOR> lean(160 * 128);
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 160; x++) lean[y * 160 + x] = win(x, y);
+    a2_do_draw();
+    int bad = 0;
+    for (int y = 0; y < 128 && bad < 3; y++)
+      for (int x = 0; x < 160 && bad < 3; x++)
+        if (lean[y * 160 + x] != win(x, y)) {
+          ADD_FAILURE() << "step " << step << ": (" << x << ", " << y << ")";
+          bad++;
+        }
+  }
+};
 
 constexpr GR_COLOR MAGENTA = GR_RGB(255, 0, 255);
 
@@ -312,7 +329,6 @@ TEST_F(Draw, TimedFramesShowWhatAFullRedrawShows) {
     A2_MAIN[i] = static_cast<unsigned char>(rnd());
     A2_AUX[i] = static_cast<unsigned char>(rnd());
   }
-  std::vector<GR_COLOR> lean(160 * 128);
   for (int step = 0; step < 200; step++) {
     unsigned r = rnd();
     if (r & 1) {
@@ -326,16 +342,7 @@ TEST_F(Draw, TimedFramesShowWhatAFullRedrawShows) {
     if (r & 0x8000) A2_ALTCHAR = !A2_ALTCHAR;
     if (r & 0x10000) A2_MAIN[0x400 + (r >> 17) % 0x400] ^= 0x55;
     a2_do_frame();
-    for (int y = 0; y < 128; y++)
-      for (int x = 0; x < 160; x++) lean[y * 160 + x] = win(x, y);
-    a2_do_draw();
-    int bad = 0;
-    for (int y = 0; y < 128 && bad < 3; y++)
-      for (int x = 0; x < 160 && bad < 3; x++)
-        if (lean[y * 160 + x] != win(x, y)) {
-          ADD_FAILURE() << "step " << step << ": (" << x << ", " << y << ")";
-          bad++;
-        }
+    expect_full_redraw_agrees(step);
     if (r & 0x20000) a2_do_frame();   // two timed frames in a row as well
   }
   A2_ALTCHAR = 0;
@@ -357,22 +364,12 @@ TEST_F(Draw, ColumnStripStaysOverRedrawnRows) {
   for (size_t i = 0; i < 0x6000; i++) A2_MAIN[i] = static_cast<unsigned char>(rnd());
   A2_GRAPHICS = A2_HIRES = A2_ANN3 = 1;
   A2_MIXED = A2_80VIDEO = A2_PAGE2 = 0;
-  std::vector<GR_COLOR> lean(160 * 128);
   for (int step = 0; step < 40; step++) {
     a2_keyboard_orientation = step < 30 ? 1 : 0;
     for (int n = 0; n < 50; n++) A2_MAIN[0x2000 + rnd() % 0x2000] ^= 0xFF;
     if (step % 7 == 3) A2_GRAPHICS = !A2_GRAPHICS;
     a2_do_frame();
-    for (int y = 0; y < 128; y++)
-      for (int x = 0; x < 160; x++) lean[y * 160 + x] = win(x, y);
-    a2_do_draw();
-    int bad = 0;
-    for (int y = 0; y < 128 && bad < 3; y++)
-      for (int x = 0; x < 160 && bad < 3; x++)
-        if (lean[y * 160 + x] != win(x, y)) {
-          ADD_FAILURE() << "step " << step << ": (" << x << ", " << y << ")";
-          bad++;
-        }
+    expect_full_redraw_agrees(step);
     a2_do_frame();   // and a timed frame after the whole one
   }
   a2_keyboard_orientation = 0;
