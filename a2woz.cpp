@@ -2,9 +2,10 @@
 //
 // Emulated: the WOZ container of versions 1 and 2 (header and CRC32, INFO,
 // TMAP, TRKS, META; other chunks kept), the drive's motor with its
-// spin-down, the head over 160 quarter tracks of which the stepper reaches
-// every second one, the shift logic of the data latch in read mode and the
-// data register shifted out in write mode, both at the image's bit timing.
+// spin-down, the head over the 160 quarter tracks of the map (the stepper
+// reaches every one: two magnets on hold it between their half tracks),
+// the shift logic of the data latch in read mode and the data register
+// shifted out in write mode, both at the image's bit timing.
 //
 // Left out: flux tracks (FLUX chunks are kept, not read), the weak bits of
 // a real MC3470 (only an empty quarter track reads random bits), the
@@ -125,9 +126,8 @@ uint32_t noise_bit(Disk &w) {
     return (x & 3) == 0 ? 1 : 0;
 }
 
-// The quarter track under drive d's head: the stepper's half tracks are
-// every second entry of the map.
-int head_quarter(int d) { return a2_disk_trackpos[d] * 2; }
+// The quarter track under drive d's head, an entry of the map.
+int head_quarter(int d) { return a2_disk_qtrack[d]; }
 
 // Moves the position to the track now under the head, at the same angle.
 void follow_head(int d, Disk &w) {

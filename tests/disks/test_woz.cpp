@@ -176,10 +176,54 @@ TEST_F(Woz, EmptyQuarterTrackReadsNoise) {
     acc(MOTOR_ON);
     // The head one half track in: quarter track 2, which the map leaves
     // empty between tracks 0 and 1.
-    a2_disk_trackpos[0] = 1;
+    a2_disk_qtrack[0] = 2;
     std::set<int> seen;
     for (int i = 0; i < 2000; i++) seen.insert(next_byte());
     EXPECT_GT(seen.size(), 30u);
+}
+
+// The head reads the quarter track the map names for where the stepper
+// left it: ProDOS's step from track 0 ($C0E3, $C0E0, $C0E5, $C0E2) reaches
+// track 1, a DOS seek its track, a half-track step (a copy protection's
+// track between two others) the track the map gives that half track, and
+// two magnets left on the quarter track between them.
+TEST_F(Woz, HeadReadsTheQuarterTrackTheMapGives) {
+    Bytes w = fixture(built("demo.dsk").c_str(), "h.woz");
+    constexpr size_t TMAP = 88;
+    ASSERT_EQ(std::string(w.begin() + TMAP - 8, w.begin() + TMAP - 4), "TMAP");
+    w[TMAP + 10] = w[TMAP + 4 * 7];  // half track 5 holds track 7's bits
+    w[TMAP + 9] = w[TMAP + 4 * 9];   // quarter track 9 those of track 9
+    fix_crc(w);
+    ASSERT_TRUE(write_file(file("h.woz"), w));
+    a2_load_disk(0, -1, file("h.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    acc(MOTOR_ON);
+    auto ph = [](int p, bool on) { acc(static_cast<unsigned short>(0xC0E0 + p * 2 + (on ? 1 : 0))); };
+    ph(0, true);
+    ph(0, false);
+    ASSERT_TRUE(find_address(0, 4));
+    for (auto [p, on] : std::vector<std::pair<int, bool>>{{1, true}, {0, false}, {2, true}, {1, false}})
+        ph(p, on);
+    EXPECT_TRUE(find_address(1, 4)) << "ProDOS's step lands on track 1";
+    // DOS's seek from track 1 to track 2: next phase on, previous off.
+    ph(3, true);
+    ph(2, false);
+    ph(0, true);
+    ph(3, false);
+    ph(0, false);
+    EXPECT_TRUE(find_address(2, 11));
+    // Half a track out: phase 1 on, phase 0 off.
+    ph(0, true);
+    ph(1, true);
+    ph(0, false);
+    EXPECT_EQ(a2_disk_qtrack[0], 10);
+    EXPECT_TRUE(find_address(7, 2)) << "the half track's own bits";
+    // Back a quarter: phases 0 and 1 both on.
+    ph(0, true);
+    EXPECT_EQ(a2_disk_qtrack[0], 9);
+    EXPECT_TRUE(find_address(9, 6));
+    ph(1, false);
+    EXPECT_TRUE(find_address(2, 6));
 }
 
 // A sector rewritten at the machine's write timing (ten-bit syncs of 40
