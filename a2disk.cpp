@@ -470,6 +470,9 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = layout;
     A2_DISK_DIRTY[drive2] = 0;
+    // Write protection is the disk's (a WOZ's flag, a 2MG's lock): a plain
+    // image after a protected one is writable.
+    A2_DISK_WRPROTECT[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
@@ -600,8 +603,9 @@ void a2_write_disk(int drive2) {
     }
     bool saved;
     if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
-        // Written back as version 2, whatever version it came in.
-        const std::vector<unsigned char> file = a2_woz_file(drive2);
+        // Written back as version 2, whatever version it came in, and never
+        // shorter than the file was.
+        const std::vector<unsigned char> file = a2_woz_file(drive2, had <= A2_IMAGE_MAX_FILE ? static_cast<size_t>(had) : 0);
         saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
     } else if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.
@@ -776,6 +780,7 @@ void a2_eject_disk(int drive2) {
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
+    A2_DISK_WRPROTECT[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
