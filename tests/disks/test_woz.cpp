@@ -105,7 +105,9 @@ std::vector<std::pair<unsigned char, int>> sector_bytes(int t, int s, const unsi
 
 // Reads the data field after the address field find_address left behind.
 Bytes read_data_field() {
-    while (next_byte() != 0xD5) {}
+    int tries = 0;
+    while (next_byte() != 0xD5)
+        if (++tries > 100) return {};
     if (next_byte() != 0xAA || next_byte() != 0xAD) return {};
     Bytes back(343);
     for (auto &b : back) b = next_byte();
@@ -289,6 +291,40 @@ TEST_F(Woz, WrittenSectorReadsBackAndSaves) {
     // Physical sector 3 is DOS sector 6 of track 0.
     std::copy(data.begin(), data.end(), want.begin() + 6 * 256);
     EXPECT_EQ(read_file(file("after.dsk")), want);
+}
+
+// The data register shifts a bit out every 4 cycles: a byte loaded 32
+// cycles after the one before follows it directly; one loaded later leaves
+// zero bits between them, which a reader's shift logic skips; one loaded
+// early replaces the byte before it ahead of its last bit, which is lost.
+TEST_F(Woz, WriteSpacingAsTheShiftRegisterHasIt) {
+    struct Case {
+        const char *name;
+        int spacing[4];  // cycles after each byte, in turn
+        bool reads_back;
+    } cases[] = {
+        {"32 cycles", {32, 32, 32, 32}, true},
+        {"33 cycles", {33, 33, 33, 33}, true},
+        {"32 to 40 cycles", {32, 33, 36, 40}, true},
+        {"31 cycles", {31, 31, 31, 31}, false},
+        {"one in four at 31", {32, 32, 32, 31}, false},
+    };
+    const Bytes data = a2test::random_bytes(256, 79);
+    unsigned char nib[343];
+    a2_nib_encode_data(data.data(), nib);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        a2_disk_power_on_state();
+        fixture(built("demo.dsk").c_str(), "t.woz");
+        a2_load_disk(0, -1, file("t.woz").c_str());
+        acc(MOTOR_ON);
+        ASSERT_TRUE(find_address(0, 8));
+        auto out = data_field_bytes(nib);
+        for (size_t i = 5; i < out.size(); i++) out[i].second = c.spacing[i % 4];
+        write_bytes(out);
+        ASSERT_TRUE(find_address(0, 8));
+        EXPECT_EQ(read_data_field() == Bytes(nib, nib + 343), c.reads_back);
+    }
 }
 
 // A track written where the image had none (a formatter on an empty WOZ)
