@@ -9,6 +9,9 @@
 ;   $6009 wcross  write DATA as sector SECNO of track TRK as wsect does,
 ;                 with DOS 3.3's kind of write loop: 32 cycles a byte only
 ;                 with the 65C02's cycle for indexing across a page
+;   $600C pseek   move the head from half track CURHT to track TRK as
+;                 ProDOS steps it: the phase it stands on on, then at each
+;                 half track the next phase on and the one before off
 ;
 ; In: TRK, SECNO, VOL and MARK (the address prologue's first byte, $D5 for
 ; the standard format). Out: RESULT 0 done, $FF failed (not found,
@@ -42,6 +45,9 @@ ADBUF   = $6F10         ; the address field read
 RBUFA   = $7000         ; FIELD's first 255 bytes, last first
 RBUFB   = $7100         ; its other 94, last first
 SLOT16  = $FB           ; the slot times 16, for the indexed switches
+CURHT   = $FC           ; half track the head stands on (pseek)
+OLDHT   = $FD
+PHASE0  = $C0E0         ; phase n off, +1 on: $C0E0 + 2n
 
 Q6L     = $C0EC
 Q6H     = $C0ED
@@ -55,6 +61,7 @@ DRIVE1  = $C0EA
         jmp     format
         jmp     rsect
         jmp     wcross
+        jmp     pseek
 
 ; --- DATA to FIELD: auxiliary values first (the low two bits of bytes k,
 ; k+86 and k+172, each pair swapped), then the top six bits of each byte;
@@ -518,6 +525,50 @@ wcl2:   lda     RBUFB-1,y
         bne     wcl2
         .assert >wcl1 = >*, lderror, "a branch into another page costs a cycle more"
         rts
+
+; --- pseek
+phon:   and     #3
+        asl     a
+        tax
+        lda     PHASE0+1,x
+        rts
+phoff:  and     #3
+        asl     a
+        tax
+        lda     PHASE0,x
+        rts
+; About 1.3 ms: the head settles.
+hwait:  ldy     #0
+:       nop
+        nop
+        dey
+        bne     :-
+        rts
+
+pseek:  lda     MOTORON
+        lda     DRIVE1
+        lda     TRK
+        asl     a
+        sta     TMP
+        lda     CURHT
+        jsr     phon
+ps1:    lda     CURHT
+        sta     OLDHT
+        cmp     TMP
+        beq     psend
+        bcc     psout
+        dec     CURHT
+        bra     ps2
+psout:  inc     CURHT
+ps2:    lda     CURHT
+        jsr     phon            ; the next phase on,
+        lda     OLDHT
+        jsr     phoff           ; the one before off
+        jsr     hwait
+        bra     ps1
+psend:  jsr     hwait
+        lda     CURHT
+        jmp     phoff
 
 SWAP:   .byte   0, 2, 1, 3
 XLAT:   .byte   $96,$97,$9A,$9B,$9D,$9E,$9F,$A6,$A7,$AB,$AC,$AD,$AE,$AF,$B2,$B3
