@@ -33,7 +33,9 @@
 // Left out, for sector and nibble images: timing (the stream advances by
 // reads, not by cycles), the motor and its spin-down, the bit-level shift
 // register, write protection (the sense reports the flag, writes go
-// through).
+// through). For every disk: the time the head takes to move (it is where
+// the magnets hold it as soon as a phase changes), and the drive's enable
+// (the phases move the selected drive's head with its motor off too).
 //
 // Images come as DOS-order, ProDOS-order or nibble files, as WOZ files, or
 // inside a 2MG container (a2image) whose header and chunks are written back
