@@ -547,11 +547,18 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
         __load_woz(drive2, fn);
         return;
     }
-    if (pdorder < 0) pdorder = __layout_for(fn);
+    const bool by_name = pdorder < 0;
+    if (by_name) pdorder = __layout_for(fn);
     unsigned char *img = nullptr;
     size_t len = 0;
     if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
         return;
+    // A sector image's content may say its order against its name.
+    if (by_name && pdorder != A2_DISK_LAYOUT_NIB) {
+        const int order = a2_image_sector_order(img, len);
+        if (order == A2_IMAGE_PO) pdorder = A2_DISK_LAYOUT_PRODOS;
+        if (order == A2_IMAGE_DSK) pdorder = A2_DISK_LAYOUT_DOS;
+    }
     __install_image(drive2, img, fn, pdorder);
 }
 

@@ -4,8 +4,10 @@
 // motor); the $C65C loop loads exactly
 // the sectors that byte 0 of the boot sector names, and a boot program's
 // own call back into $C65C reads the physical sector it asks for; a copy
-// of the PROM with an RTS at $EF reads one sector per call; a drive
-// with nothing readable gives the boot scan back, so the monitor starts.
+// of the PROM with an RTS at $EF reads one sector per call; the real
+// ProDOS 2.4.2 boot block runs on to $2000 (also from a file named .dsk);
+// a drive with nothing readable gives the boot scan back, so the monitor
+// starts.
 #include "card_machine.h"
 
 namespace cardtest {
@@ -354,6 +356,23 @@ class Disk2Rom : public CardMachine {
     return a2test::read_file(path);
   }
 
+  // ProDOS 8 2.4.2's block 0 reads the rest of itself and the system file
+  // through its copy of the reader, then jumps to $2000: what it loaded
+  // there is a block of the image. Loaded under `name` in `order`.
+  void expect_real_prodos_boot(const char *name, int order) {
+    const std::string real = std::string(A2_TESTDATA_DIR) + "/disks/ProDOS_2_4_2.po";
+    const Bytes po = a2test::read_file(real);
+    if (po.size() != static_cast<size_t>(DSK_SIZE)) GTEST_SKIP() << real << " missing (a lone clone)";
+    a2_load_disk(0, order, write_file(name, po).c_str());
+    ASSERT_TRUE(run_to(0x2000, 20000000));
+    std::printf("%s: from reset to $2000 in %u cycles\n", name, cycles);
+    const Bytes loaded(A2_MAIN + 0x2000, A2_MAIN + 0x2000 + BLOCK);
+    bool found = false;
+    for (int b = 0; b < DSK_SIZE / BLOCK && !found; ++b)
+      found = std::equal(loaded.begin(), loaded.end(), po.begin() + b * BLOCK);
+    EXPECT_TRUE(found) << "$2000-$21FF is no block of the disk";
+  }
+
   // Loads the image into drive 1 and expects the monitor to come up.
   void expect_monitor_with(const char *name, const Bytes &image, int order) {
     a2_load_disk(0, order, write_file(name, image).c_str());
@@ -582,20 +601,12 @@ TEST_F(Disk2Rom, ACopyOfThePromWithAnRtsAtEfReadsOneSectorPerCall) {
 }
 
 TEST_F(Disk2Rom, ProdosBootBlockOfARealSystemDiskRunsOnToItsLoader) {
-  // ProDOS 8 2.4.2's block 0 reads the rest of itself and the system file
-  // through its copy of the reader, then jumps to $2000: what it loaded
-  // there is a block of the image.
-  const std::string real = std::string(A2_TESTDATA_DIR) + "/disks/ProDOS_2_4_2.po";
-  const Bytes po = a2test::read_file(real);
-  if (po.size() != static_cast<size_t>(DSK_SIZE)) GTEST_SKIP() << real << " missing (a lone clone)";
-  a2_load_disk(0, ORDER_PRODOS, write_file("prodos.po", po).c_str());
-  ASSERT_TRUE(run_to(0x2000, 20000000));
-  std::printf("ProDOS 2.4.2: from reset to $2000 in %u cycles\n", cycles);
-  const Bytes loaded(A2_MAIN + 0x2000, A2_MAIN + 0x2000 + BLOCK);
-  bool found = false;
-  for (int b = 0; b < DSK_SIZE / BLOCK && !found; ++b)
-    found = std::equal(loaded.begin(), loaded.end(), po.begin() + b * BLOCK);
-  EXPECT_TRUE(found) << "$2000-$21FF is no block of the disk";
+  expect_real_prodos_boot("prodos.po", ORDER_PRODOS);
+}
+
+TEST_F(Disk2Rom, AProdosOrderSystemDiskNamedDskBootsToo) {
+  // Its content, not its name, gives the order.
+  expect_real_prodos_boot("prodos.dsk", -1);
 }
 
 TEST_F(Disk2Rom, TheSectorReaderKeepsItsContract) {
