@@ -631,6 +631,15 @@ TEST_F(Disk2Rom, TheSectorReaderKeepsItsContract) {
     }
     off += len;
   }
+  // From the read entry to the end no absolute address names the page
+  // either, so a copy of it never runs on in the PROM.
+  for (int off = 0x5C; off < 0xFD;) {
+    const int len = c02_instruction_length(at(off));
+    if (len == 3) {
+      EXPECT_NE(at(off + 2), 0xC6) << "absolute address at " << std::hex << off;
+    }
+    off += len;
+  }
 }
 
 }  // namespace
