@@ -151,7 +151,8 @@ nibble: lda     Q6L,x
 ;   $Cn65 bne  not $D5: read another nibble, come back (P still stacked)
 ;   $Cn7B bne  a data field was sought, another came     (P pulled)
 ;   $Cn81 bne  an address field was sought, another came (P pulled);
-;              also reached, with Z clear, from $CnD3
+;              also reached, with Z clear, from $CnD3 and from the
+;              epilogue's way back to the next sector
 ;   $Cn9C bne  the address field is of another sector    (P pulled)
 ;   $CnA2 bne  ... of another track; $40 = its track     (P pulled)
 ;   $CnA4 bcs  it matches; carry set                     (P pulled)
