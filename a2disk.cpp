@@ -254,6 +254,10 @@ static void __flush_sector(int d) {
     a2_disk_unsetup_sector(tr, a2_disk_sector[d]);
 }
 
+// The volume of a track __settle_track found whole but of another volume
+// than the drive's, for the save's message; -1 for none.
+static int settled_other_volume = -1;
+
 // A track kept as nibbles goes back into the image once it reads as 16
 // sectors of its own track and the drive's volume, as the machine wrote
 // them; otherwise it stays nibbles. True when the track is in sectors.
@@ -270,7 +274,13 @@ static bool __settle_track(int d, int tr) {
     static unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
     int volume = -1;
     const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
-    if (found != 0xFFFF || volume != a2_disk_volume[d]) return false;
+    if (found != 0xFFFF) return false;
+    if (volume != a2_disk_volume[d]) {
+        // Sectors of another volume (an INIT with its own V): the image
+        // cannot carry that number, the save says so.
+        settled_other_volume = volume;
+        return false;
+    }
     for (int p = 0; p < A2_DISK_SECTORS; p++) {
         const int slot = slot_of.s[p];
         const int sec = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[slot] : slot;
@@ -575,10 +585,20 @@ void a2_write_disk(int drive2) {
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    settled_other_volume = -1;
     if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2)) {
         // A sector image cannot hold such a track: the disk stays dirty in
         // memory, to be saved as nibbles or WOZ.
-        a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        if (settled_other_volume >= 0) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "the disk was formatted with volume %d, which this image cannot hold (it reads as volume %d): "
+                          "save the disk as .nib or .woz",
+                          settled_other_volume, a2_disk_volume[drive2]);
+            a2_image_set_error(why);
+        } else {
+            a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        }
         return;
     }
     bool saved;
@@ -683,8 +703,11 @@ bool a2_disk_save_as(int drive2, const char *path) {
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
     auto sectors = [&](bool prodos) {
         std::vector<unsigned char> dos(A2_DISK_DSK_SIZE);
+        settled_other_volume = -1;
         if (!a2_disk_sectors(drive2, dos.data())) {
-            a2_image_set_error("the disk has tracks that are not 16 sectors: save it as .nib or .woz");
+            a2_image_set_error(settled_other_volume >= 0
+                                   ? "the disk was formatted with another volume than its image holds: save it as .nib or .woz"
+                                   : "the disk has tracks that are not 16 sectors: save it as .nib or .woz");
             return false;
         }
         file.resize(A2_DISK_DSK_SIZE);
@@ -745,7 +768,7 @@ bool a2_disk_save_as(int drive2, const char *path) {
     }
     if (!ok) return false;
     if (!a2_file_save(path, file.data(), file.size())) {
-        a2_image_set_error("the file could not be written");
+        a2_image_set_error(("the file could not be written: " + a2_file_reason(a2_file_last())).c_str());
         return false;
     }
     return true;
