@@ -474,6 +474,24 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
 // Container files are read whole into a buffer of their own size.
 static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
 
+// The volume a DOS-order 2MG streams in its address fields. DOS 3.3's
+// INIT writes the volume it formats with (V, 254 when none or 0 is given)
+// into every address field and into the VTOC (track $11, sector 0, byte
+// 6), and the DOS image it lays on tracks 0-2 reads the rest of itself at
+// boot expecting that volume: RWTS answers any other with VOLUME MISMATCH,
+// and the boot falls into DOS's unloaded cold start at $9D84. A real disk
+// cannot disagree with itself, so where the sectors hold a DOS 3.3 VTOC
+// its volume is the one the disk was formatted with and wins over the
+// header's; without one the header's stands, and its 0 (no volume) reads
+// as 254 as INIT V0 gives.
+static int __volume_of_2mg(const unsigned char *dos_order, int header_volume) {
+    const unsigned char *vtoc = dos_order + 17 * A2_DISK_SECTORS * A2_DISK_SECTOR_BYTES;
+    const bool is_vtoc = vtoc[0x27] == 122 && vtoc[0x34] == A2_DISK_TRACKS && vtoc[0x35] == A2_DISK_SECTORS &&
+                         vtoc[0x36] == 0 && vtoc[0x37] == 1 && vtoc[6] != 0 && vtoc[6] != 0xFF;
+    if (is_vtoc) return vtoc[6];
+    return header_volume >= 1 && header_volume <= 254 ? header_volume : A2_DISK_VOLUME;
+}
+
 // A 2MG floppy: its data in the order its header names. The file is
 // checked before the drive's file slot takes it.
 static void __load_2mg(int drive2, const char *fn) {
@@ -502,7 +520,8 @@ static void __load_2mg(int drive2, const char *fn) {
     static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
                                          A2_DISK_LAYOUT_NIB};
     __install_image(drive2, img, fn, layout_of[c.format]);
-    if (c.volume >= 0) a2_disk_volume[drive2] = c.volume;
+    if (c.format == A2_2MG_FORMAT_DOS) a2_disk_volume[drive2] = __volume_of_2mg(img, c.volume);
+    else if (c.volume > 0) a2_disk_volume[drive2] = c.volume;
     if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
     disk_container[drive2] = A2_IMAGE_2MG;
     disk_2mg[drive2] = std::move(c);

@@ -427,7 +427,11 @@ std::vector<unsigned char> a2_woz_file(int drive2) {
     info[INFO_VERSION] = 2;
     info[INFO_WRITE_PROTECTED] = A2_DISK_WRPROTECT[drive2] ? 1 : 0;
     size_t largest = 0;
-    for (const Track &t : w.tracks) largest = std::max(largest, (t.bits.size() + BLOCK - 1) / BLOCK);
+    // Of the tracks written below only: a loaded track past the table or
+    // without bits is not saved and must not count.
+    for (size_t t = 0; t < w.tracks.size() && t < static_cast<size_t>(QUARTER_TRACKS); t++)
+        if (w.tracks[t].count != 0)
+            largest = std::max(largest, (w.tracks[t].bits.size() + BLOCK - 1) / BLOCK);
     info[INFO_LARGEST] = static_cast<unsigned char>(largest);
     info[INFO_LARGEST + 1] = static_cast<unsigned char>(largest >> 8);
     put32(f, chunk_id("INFO"));
