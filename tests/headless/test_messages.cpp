@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "a2file.h"
 #include "a2image.h"
 #include "a2test.h"
 #include "a2woz.h"
+#include "tools/a2convert.h"
 
 namespace {
 
@@ -251,6 +253,22 @@ TEST_F(Messages, ConverterMakesWhatItSaysAndRespectsLocks) {
     EXPECT_EQ(r.status, 0);
     for (const char *s : {"usage: a2conv [--force] IN OUT", "--force", "Exit status", ".woz", ".hdv"})
         EXPECT_NE(r.out.find(s), std::string::npos) << s;
+}
+
+// A full disk shows on the trial image, before anything is put in place:
+// the reason says so and nothing is left behind.
+TEST_F(Messages, AFullDiskIsNamedAndLeavesNothing) {
+    a2_file_set_write(a2test::write_half_then_enospc);
+    std::string made, err;
+    const bool ok = a2_convert(file("demo.dsk").c_str(), file("full.woz").c_str(), false, made, err);
+    a2_file_set_write(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(err.find("cannot write '" + file("full.woz") + "': the disk is full"), std::string::npos) << err;
+    EXPECT_TRUE(made.empty());
+    for (const auto &e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n == "demo.dsk" || n == "demo.hdv" || n == "good.woz") << n;
+    }
 }
 
 }  // namespace
