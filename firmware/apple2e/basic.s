@@ -630,129 +630,20 @@ LOADED: jsr LNKPRG
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
 ; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
+; Y = its length. CRUNCH reads only IN and the keywords, so it runs in the
+; internal ROM, INTCXROM on around it and back as the caller had it.
 PARSE:  lda TXTPTR
         sec
         sbc #<IN
         tax
-PARSE0: ldy #0
-        sty DATAFLG
-        sty CPRMASK             ; bit 7: inside quotes
-@next:  lda IN,x
-        beq @end
-        cmp #'"'
-        bne :+
-        lda #$80
-        eor CPRMASK
-        sta CPRMASK
-        lda #'"'
-        bra @copy
-:       bit CPRMASK
-        bmi @copy
-        bit DATAFLG
-        bpl @plain
-        cmp #':'
-        bne @copy
-        stz DATAFLG
-        bra @copy
-@plain: cmp #' '
-        bne :+
-        inx
-        bra @next
-:       cmp #'?'
-        bne :+
-        lda #TK_PRINT
-        inx
-        bra @store
-:       jsr MATCHKW
-        bcs @store
-        lda IN,x
-@copy:  sta IN,y
-        inx
-        iny
-        bra @next
-@store: sta IN,y
-        iny
-        cmp #TK_DATA
-        bne :+
-        sec
-        ror DATAFLG
-:       cmp #TK_REM
-        bne @next
-@rem:   lda IN,x                ; the rest as typed
-        sta IN,y
-        beq @end2
-        inx
-        iny
-        bne @rem
-@end:   sta IN,y
-@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
-        sta IN+2,y
-        iny                     ; Y = length with its terminator
-        rts
-
-
-
-; Try every keyword at IN + X (input spaces inside a keyword are skipped).
-; C set: A = token, X past it. C clear: no keyword starts here.
-MATCHKW:
-        stx CHARAC
-        sty COUNT
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-        lda #$80
-        sta ENDCHR
-@kw:    lda (INDEX)
-        beq @none
-        ldx CHARAC
-        ldy #0
-@ch:    lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra @ch
-:       eor (INDEX),y
-        asl a
-        bne @fail
-        lda (INDEX),y
-        bmi @full
-        inx
-        iny
-        bra @ch
-@full:  inx
-        lda ENDCHR
-        cmp #TK_AT              ; AT before N or O is ATN or A TO
-        bne @yes
-:       lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra :-
-:       cmp #'N'
-        beq @fail
-        cmp #'O'
-        beq @fail
-@yes:   ldy COUNT
-        lda ENDCHR
-        sec
-        rts
-@fail:  lda (INDEX),y
-        iny
-        asl a
-        bcc @fail
-        tya
-        clc
-        adc INDEX
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       inc ENDCHR
-        bra @kw
-@none:  ldx CHARAC
-        ldy COUNT
-        clc
-        rts
+PARSE0: bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr CRUNCH
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
 
 
 ; VAL(s): FIN on the string's text, a 0 put after it for the while.
@@ -3637,3 +3528,131 @@ XTRIGN: sta INDEX
 :       rts
 MSGREE: .byte "?REENTER", $0D, 0
 MSGXTR: .byte "?EXTRA IGNORED", $0D, 0
+
+
+; ---------------------------------------------------------------------------
+; The cruncher, in the internal ROM after the graphics leaf code (segment
+; BASICXI): it touches only IN, its zero-page scratch and the keywords.
+
+        .segment "BASICXI"
+        .reloc
+
+CRUNCH: ldy #0
+        sty DATAFLG
+        sty CPRMASK             ; bit 7: inside quotes
+@next:  lda IN,x
+        beq @end
+        cmp #'"'
+        bne :+
+        lda #$80
+        eor CPRMASK
+        sta CPRMASK
+        lda #'"'
+        bra @copy
+:       bit CPRMASK
+        bmi @copy
+        bit DATAFLG
+        bpl @plain
+        cmp #':'
+        bne @copy
+        stz DATAFLG
+        bra @copy
+@plain: cmp #' '
+        bne :+
+        inx
+        bra @next
+:       cmp #'?'
+        bne :+
+        lda #TK_PRINT
+        inx
+        bra @store
+:       jsr MATCHKW
+        bcs @store
+        lda IN,x
+@copy:  sta IN,y
+        inx
+        iny
+        bra @next
+@store: sta IN,y
+        iny
+        cmp #TK_DATA
+        bne :+
+        sec
+        ror DATAFLG
+:       cmp #TK_REM
+        bne @next
+@rem:   lda IN,x                ; the rest as typed
+        sta IN,y
+        beq @end2
+        inx
+        iny
+        bne @rem
+@end:   sta IN,y
+@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
+        sta IN+2,y
+        iny                     ; Y = length with its terminator
+        rts
+
+
+
+; Try every keyword at IN + X (input spaces inside a keyword are skipped).
+; C set: A = token, X past it. C clear: no keyword starts here.
+MATCHKW:
+        stx CHARAC
+        sty COUNT
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+        lda #$80
+        sta ENDCHR
+@kw:    lda (INDEX)
+        beq @none
+        ldx CHARAC
+        ldy #0
+@ch:    lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra @ch
+:       eor (INDEX),y
+        asl a
+        bne @fail
+        lda (INDEX),y
+        bmi @full
+        inx
+        iny
+        bra @ch
+@full:  inx
+        lda ENDCHR
+        cmp #TK_AT              ; AT before N or O is ATN or A TO
+        bne @yes
+:       lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra :-
+:       cmp #'N'
+        beq @fail
+        cmp #'O'
+        beq @fail
+@yes:   ldy COUNT
+        lda ENDCHR
+        sec
+        rts
+@fail:  lda (INDEX),y
+        iny
+        asl a
+        bcc @fail
+        tya
+        clc
+        adc INDEX
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       inc ENDCHR
+        bra @kw
+@none:  ldx CHARAC
+        ldy COUNT
+        clc
+        rts
