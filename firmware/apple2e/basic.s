@@ -22,7 +22,8 @@
 
         .export BASIC, BASIC2
         .export NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
-        .export GETARYPT_impl
+        .export GETARYPT_impl, PRMSG
+        .exportzp MSG_IN
         .import COUT, CROUT, GETLN, RDKEY, HOME, TABV, SETTXT, INPORT, OUTPORT
         .import PREAD, WAIT, BELL
         .import FIN, FCOMP, NEGOP, SIGN, FLOAT16
@@ -47,6 +48,7 @@ MOVFA   = $EB53
 MOVAF   = $EB63
 FLOAT   = $EB93         ; signed A -> FAC
 QINT    = $EBF2         ; FAC -> integer in FAC+1..FAC+4
+INPRT   = $ED19         ; " IN " and CURLIN
 LINPRT  = $ED24         ; A (high), X (low) in decimal
 FOUT    = $ED34         ; FAC -> text at (Y,A)
 FPWRT   = $EE97         ; ARG ^ FAC
@@ -629,9 +631,10 @@ LOADED: jsr LNKPRG
 ; at its link; C clear: LOWTR at the first higher line or the end link.
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
-; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
-; Y = its length. CRUNCH reads only IN and the keywords, so it runs in the
-; internal ROM, INTCXROM on around it and back as the caller had it.
+; at IN: spaces dropped outside quotes, REM and DATA text kept as typed,
+; keywords and names taken in either case and kept in capitals. Y = its
+; length. CRUNCH reads only IN and the keywords, so it runs in the internal
+; ROM, INTCXROM on around it and back as the caller had it.
 PARSE:  lda TXTPTR
         sec
         sbc #<IN
@@ -644,6 +647,26 @@ PARSE0: bit RDCXROM
         bmi :+
         sta SETSLOTCXROM
 :       rts
+
+; The expression after the comma may PEEK: PEEK keeps LINNUM.
+POKE:   jsr GETNUM
+        txa
+        sta (LINNUM)
+        rts
+
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
+        rts
+NOTRACE:
+        lsr TRCFLG
+        rts
+
+        ORGAT $D566
+; RUN for machine code (a program's &RUN): ONERR off, the variables and
+; the stack cleared, then the program from its first line.
+RUNPRG: stz ERRFLG
+        jsr SETPTRS
+        jmp NEWSTT
 
 
 ; VAL(s): FIN on the string's text, a 0 put after it for the while.
@@ -1046,12 +1069,15 @@ DOSERR: bit ERRFLG
 
 
 ; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+; LIST [a][-b], LIST [a][,b]: each line as number, blank, text, tokens as
+; " WORD ". A missing a is the first line, a missing b after - or , the last.
 LIST:   jsr LINGET              ; a: 0 when absent
         jsr @setb
         jsr CHRGOT
         beq @go
         cmp #TK_MINUS
+        beq :+
+        cmp #','
         beq :+
         jmp SNERR
 :       lda LINNUM
@@ -1121,12 +1147,6 @@ LIST:   jsr LINGET              ; a: 0 when absent
         stx INPTR+1
         bra @line
 @done:  rts
-
-
-POKE:   jsr GETNUM
-        txa
-        sta (LINNUM)
-        rts
 
         ORGAT $D912
 RUN:    pla
@@ -1763,18 +1783,20 @@ SETEND: sta VARTAB
         rts
 
 
-PEEK:   jsr GETADR
+; PEEK(a): LINNUM kept, as POKE, WAIT and HPLOT hold their address there.
+PEEK:   lda LINNUM+1
+        pha
+        lda LINNUM
+        pha
+        jsr GETADR
         lda (LINNUM)
         tay
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
         jmp SNGFLT
 
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
-        rts
 
         ORGAT $DD67
 FRMNUM: jsr FRMEVL
@@ -2299,11 +2321,7 @@ ENDSTP: php
 ERRIN:  ldx CURLIN+1
         inx
         beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
+        jsr INPRT
 :       jmp RESTRT
 
 CTRLC:  bit KBDSTRB
@@ -2349,7 +2367,7 @@ HANDLERR_impl:
 PTRNAM: jsr CHRGOT
         jsr ISLETC
         bcs :+
-        jmp SNERR
+@syn:   jmp SNERR
 :       sta VARNAM
         ldx #0
         stx VALTYP
@@ -2371,6 +2389,8 @@ PTRNAM: jsr CHRGOT
         bra @two
 :       cmp #'%'
         bne @nosfx
+        bit SUBFLG              ; FOR and DEF FN take a real variable only
+        bmi @syn
         lda #$80
         sta INTFLG
         ora VARNAM
@@ -3388,12 +3408,9 @@ DEF:    jsr ERRDIR
         jsr CHKOPN
         lda #$80
         sta SUBFLG
-        jsr PTRGET
+        jsr PTRGET              ; a real variable only (PTRNAM)
         jsr CHKNUM
-        bit INTFLG              ; a real variable only
-        bpl :+
-        jmp SNERR
-:       jsr CHKCLS
+        jsr CHKCLS
         lda #TK_EQUAL
         jsr SYNCHR
         pla
@@ -3568,7 +3585,8 @@ CRUNCH: ldy #0
         bra @store
 :       jsr MATCHKW
         bcs @store
-        lda IN,x
+        lda IN,x                ; names are kept in capitals too
+        jsr UPPER
 @copy:  sta IN,y
         inx
         iny
@@ -3615,7 +3633,8 @@ MATCHKW:
         bne :+
         inx
         bra @ch
-:       eor (INDEX),y
+:       jsr UPPER               ; keywords typed in lowercase too
+        eor (INDEX),y
         asl a
         bne @fail
         lda (INDEX),y
@@ -3632,7 +3651,8 @@ MATCHKW:
         bne :+
         inx
         bra :-
-:       cmp #'N'
+:       jsr UPPER
+        cmp #'N'
         beq @fail
         cmp #'O'
         beq @fail
@@ -3656,3 +3676,11 @@ MATCHKW:
         ldy COUNT
         clc
         rts
+
+; A lowercase letter in A as its capital.
+UPPER:  cmp #'a'
+        bcc :+
+        cmp #'z' + 1
+        bcs :+
+        and #$DF
+:       rts
