@@ -530,6 +530,44 @@ TEST_F(Program, StatementHookAtD812RunsEachStatementThroughD820) {
   EXPECT_EQ(peek(0x03C0), 1 + 3 * 4 + 1 + 1) << "statements that went through the hook";
 }
 
+// Entries machine code calls. RUN at $D566 from a program's &RUN: its &
+// handler sends the program through the after-LOAD entry $D4F2 with its own
+// CSW hook, which catches the prompt, puts CSW back, clears through CLEARC
+// $D66C and runs the program through $D566. INPRT $ED19 prints " IN " and
+// the line number, as an error handler of machine code ends its message.
+TEST_F(Program, RunClearAndInprtEntriesForMachineCode) {
+  const uint8_t amper[] = {
+      0xA9, 0x20, 0x85, 0x36,  // LDA #<hook / STA CSW
+      0xA9, 0x03, 0x85, 0x37,  // LDA #>hook / STA CSW+1
+      0x4C, 0xF2, 0xD4};       // JMP $D4F2
+  const uint8_t hook[] = {
+      0xA9, 0xF0, 0x85, 0x36,  // $0320: LDA #<COUT1 / STA CSW
+      0xA9, 0xFD, 0x85, 0x37,  // LDA #>COUT1 / STA CSW+1
+      0xEE, 0x40, 0x03,        // INC $0340: the hook ran
+      0x20, 0x6C, 0xD6,        // JSR $D66C (CLEARC)
+      0x4C, 0x66, 0xD5};       // JMP $D566 (RUN)
+  const uint8_t inprt[] = {0x20, 0x19, 0xED, 0x8D, 0x41, 0x03, 0x8E, 0x42, 0x03, 0x60};  // JSR $ED19 / STA / STX / RTS
+  for (size_t i = 0; i < sizeof amper; ++i) poke(uint16_t(0x0300 + i), amper[i]);
+  for (size_t i = 0; i < sizeof hook; ++i) poke(uint16_t(0x0320 + i), hook[i]);
+  for (size_t i = 0; i < sizeof inprt; ++i) poke(uint16_t(0x0350 + i), inprt[i]);
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 PRINT \"R\";A;PEEK(216);"));
+  ASSERT_TRUE(line("20 CALL 848:PRINT \"!\""));
+  ASSERT_TRUE(line("A=5:POKE 1013,76:POKE 1014,0:POKE 1015,3:POKE 216,128:POKE 832,0"));
+  // The variables and ONERR cleared, from the first line, and back at "]".
+  EXPECT_EQ(run("&"), std::vector<std::string>({"R00 IN 20!"})) << a2test::dump();
+  EXPECT_EQ(peek(0x0340), 1) << "the hook caught the prompt once";
+  EXPECT_EQ(peekw(CSW), 0xFDF0);
+  EXPECT_EQ(peek(PROMPT), 0xDD);
+  EXPECT_EQ(peek(CURLIN + 1), 0xFF) << "direct mode again";
+  ASSERT_TRUE(line("A=7"));
+  EXPECT_EQ(run("CALL 54630"), std::vector<std::string>({"R00 IN 20!"})) << "JSR $D566 runs too";
+  // Direct mode: CURLIN's high byte is $FF, its low byte what it was.
+  const std::vector<std::string> direct = run("CALL 848");
+  EXPECT_EQ(direct, std::vector<std::string>({" IN " + std::to_string(peekw(CURLIN))}));
+  EXPECT_EQ(peek(CURLIN + 1), 0xFF);
+}
+
 // What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it
 // was saved, then the after-LOAD entry, RUN through SETPTRS and NEWSTT, and
 // an error of its own through $D865.
