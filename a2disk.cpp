@@ -253,6 +253,10 @@ static void __flush_sector(int d) {
     a2_disk_unsetup_sector(tr, a2_disk_sector[d]);
 }
 
+// The volume of a track __settle_track found whole but of another volume
+// than the drive's, for the save's message; -1 for none.
+static int settled_other_volume = -1;
+
 // A track kept as nibbles goes back into the image once it reads as 16
 // sectors of its own track and the drive's volume, as the machine wrote
 // them; otherwise it stays nibbles. True when the track is in sectors.
@@ -269,7 +273,13 @@ static bool __settle_track(int d, int tr) {
     static unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
     int volume = -1;
     const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
-    if (found != 0xFFFF || volume != a2_disk_volume[d]) return false;
+    if (found != 0xFFFF) return false;
+    if (volume != a2_disk_volume[d]) {
+        // Sectors of another volume (an INIT with its own V): the image
+        // cannot carry that number, the save says so.
+        settled_other_volume = volume;
+        return false;
+    }
     for (int p = 0; p < A2_DISK_SECTORS; p++) {
         const int slot = slot_of.s[p];
         const int sec = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[slot] : slot;
@@ -486,6 +496,24 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
 // Container files are read whole into a buffer of their own size.
 static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
 
+// The volume a DOS-order 2MG streams in its address fields. DOS 3.3's
+// INIT writes the volume it formats with (V, 254 when none or 0 is given)
+// into every address field and into the VTOC (track $11, sector 0, byte
+// 6), and the DOS image it lays on tracks 0-2 reads the rest of itself at
+// boot expecting that volume: RWTS answers any other with VOLUME MISMATCH,
+// and the boot falls into DOS's unloaded cold start at $9D84. A real disk
+// cannot disagree with itself, so where the sectors hold a DOS 3.3 VTOC
+// its volume is the one the disk was formatted with and wins over the
+// header's; without one the header's stands, and its 0 (no volume) reads
+// as 254 as INIT V0 gives.
+static int __volume_of_2mg(const unsigned char *dos_order, int header_volume) {
+    const unsigned char *vtoc = dos_order + 17 * A2_DISK_SECTORS * A2_DISK_SECTOR_BYTES;
+    const bool is_vtoc = vtoc[0x27] == 122 && vtoc[0x34] == A2_DISK_TRACKS && vtoc[0x35] == A2_DISK_SECTORS &&
+                         vtoc[0x36] == 0 && vtoc[0x37] == 1 && vtoc[6] != 0 && vtoc[6] != 0xFF;
+    if (is_vtoc) return vtoc[6];
+    return header_volume >= 1 && header_volume <= 254 ? header_volume : A2_DISK_VOLUME;
+}
+
 // A 2MG floppy: its data in the order its header names. The file is
 // checked before the drive's file slot takes it.
 static void __load_2mg(int drive2, const char *fn) {
@@ -514,7 +542,8 @@ static void __load_2mg(int drive2, const char *fn) {
     static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
                                          A2_DISK_LAYOUT_NIB};
     __install_image(drive2, img, fn, layout_of[c.format]);
-    if (c.volume >= 0) a2_disk_volume[drive2] = c.volume;
+    if (c.format == A2_2MG_FORMAT_DOS) a2_disk_volume[drive2] = __volume_of_2mg(img, c.volume);
+    else if (c.volume > 0) a2_disk_volume[drive2] = c.volume;
     if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
     disk_container[drive2] = A2_IMAGE_2MG;
     disk_2mg[drive2] = std::move(c);
@@ -569,11 +598,18 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
         __load_woz(drive2, fn);
         return;
     }
-    if (pdorder < 0) pdorder = __layout_for(fn);
+    const bool by_name = pdorder < 0;
+    if (by_name) pdorder = __layout_for(fn);
     unsigned char *img = nullptr;
     size_t len = 0;
     if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
         return;
+    // A sector image's content may say its order against its name.
+    if (by_name && pdorder != A2_DISK_LAYOUT_NIB) {
+        const int order = a2_image_sector_order(img, len);
+        if (order == A2_IMAGE_PO) pdorder = A2_DISK_LAYOUT_PRODOS;
+        if (order == A2_IMAGE_DSK) pdorder = A2_DISK_LAYOUT_DOS;
+    }
     __install_image(drive2, img, fn, pdorder);
 }
 
@@ -597,10 +633,20 @@ void a2_write_disk(int drive2) {
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    settled_other_volume = -1;
     if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2)) {
         // A sector image cannot hold such a track: the disk stays dirty in
         // memory, to be saved as nibbles or WOZ.
-        a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        if (settled_other_volume >= 0) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "the disk was formatted with volume %d, which this image cannot hold (it reads as volume %d): "
+                          "save the disk as .nib or .woz",
+                          settled_other_volume, a2_disk_volume[drive2]);
+            a2_image_set_error(why);
+        } else {
+            a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        }
         return;
     }
     bool saved;
@@ -706,8 +752,11 @@ bool a2_disk_save_as(int drive2, const char *path) {
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
     auto sectors = [&](bool prodos) {
         std::vector<unsigned char> dos(A2_DISK_DSK_SIZE);
+        settled_other_volume = -1;
         if (!a2_disk_sectors(drive2, dos.data())) {
-            a2_image_set_error("the disk has tracks that are not 16 sectors: save it as .nib or .woz");
+            a2_image_set_error(settled_other_volume >= 0
+                                   ? "the disk was formatted with another volume than its image holds: save it as .nib or .woz"
+                                   : "the disk has tracks that are not 16 sectors: save it as .nib or .woz");
             return false;
         }
         file.resize(A2_DISK_DSK_SIZE);
@@ -768,7 +817,7 @@ bool a2_disk_save_as(int drive2, const char *path) {
     }
     if (!ok) return false;
     if (!a2_file_save(path, file.data(), file.size())) {
-        a2_image_set_error("the file could not be written");
+        a2_image_set_error(("the file could not be written: " + a2_file_reason(a2_file_last())).c_str());
         return false;
     }
     return true;

@@ -99,7 +99,9 @@ unsigned char a2_disk_peek(unsigned short addr);
 void a2_disk_poke(unsigned short addr, unsigned char ch);
 void a2_disk_motor(unsigned char a);
 
-// Images.
+// Images. A negative pdorder takes the layout from the name (.nib, .po,
+// else DOS order), then, for a sector image, from the order its content
+// shows where it shows one (a2_image_sector_order).
 void a2_load_disk(int drive2, int pdorder, const char *fn);
 void a2_write_disk(int drive2);
 void a2_eject_disk(int drive2);

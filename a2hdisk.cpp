@@ -327,7 +327,7 @@ bool a2_hdisk_save_as(int drive2, const char *path) {
     } else {
         saved = a2_file_save(path, A2_HDISK[drive2], len);
     }
-    if (!saved) a2_image_set_error("the file could not be written");
+    if (!saved) a2_image_set_error(("the file could not be written: " + a2_file_reason(a2_file_last())).c_str());
     return saved;
 }
 

@@ -17,6 +17,7 @@
 #include "a2woz.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -46,7 +47,7 @@ constexpr uint32_t DEFAULT_TIMING = 32;    // 125 ns units: 4 us, 4 cycles a bit
 constexpr uint32_t EMPTY_BITS = 51200;     // a track written where there was none
 constexpr int INFO_VERSION = 0, INFO_DISK_TYPE = 1, INFO_WRITE_PROTECTED = 2;
 constexpr int INFO_SIDES = 37, INFO_TIMING = 39, INFO_LARGEST = 44;
-constexpr unsigned char DISK_525 = 1;
+constexpr unsigned char DISK_525 = 1, DISK_35 = 2;  // INFO disk types
 
 // Registers (address low four bits).
 constexpr unsigned REG_PHASE_LAST = 0x7, REG_MOTOR_OFF = 0x8, REG_MOTOR_ON = 0x9;
@@ -324,8 +325,14 @@ bool a2_woz_load(int drive2, const unsigned char *file, size_t n) {
         off = body + size;
     }
     if (!info || !tmap || !trks) return fail("WOZ image: INFO, TMAP or TRKS missing");
-    if (w->info[INFO_DISK_TYPE] != DISK_525)
-        return fail("WOZ image of a 3.5\" disk: a Disk II takes 5.25\" disks only");
+    if (w->info[INFO_DISK_TYPE] != DISK_525) {
+        char why[120];
+        if (w->info[INFO_DISK_TYPE] == DISK_35)
+            return fail("WOZ image of a 3.5\" disk (disk type 2): a Disk II takes 5.25\" disks (type 1) only");
+        std::snprintf(why, sizeof why, "WOZ image of unknown disk type %u: a Disk II takes 5.25\" disks (type 1) only",
+                      static_cast<unsigned>(w->info[INFO_DISK_TYPE]));
+        return fail(why);
+    }
     if (version >= 2 && w->info[INFO_VERSION] >= 2 && w->info[INFO_TIMING] != 0)
         w->timing = w->info[INFO_TIMING];
     // Title: the "title" line of the tab-separated META text.

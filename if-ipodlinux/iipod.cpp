@@ -5,8 +5,8 @@
 // graphics context and draws the first frame. The loop takes at most one
 // event, runs the machine for a slice of at most 1000 cycles or 1000
 // instructions, and draws a frame whenever the cycle counter has moved on by
-// more than 60000 since the last one (or 60000 instructions have run: BRK
-// costs no cycles). A slice ends at the instruction that makes a frame due,
+// more than 60000 since the last one (or 60000 instructions have run). A
+// slice ends at the instruction that makes a frame due,
 // so frames fall where a poll per instruction would put them. Nothing ties
 // the machine to wall-clock time: it runs as fast as the loop turns and the
 // screen follows emulated time. After each timed frame the images the

@@ -6,8 +6,7 @@
 #include "nano-X.h"
 
 // A frame is drawn once more than this many processor cycles have passed,
-// or once this many instructions have run: BRK takes no cycles, so a guest
-// caught in a loop of BRKs still gets frames.
+// or once this many instructions have run, whichever comes first.
 constexpr int32_t A2_FRAME_CYCLES = 60000;
 constexpr long A2_FRAME_INSNS = 60000;
 // Events are looked at once per slice of the machine's run: at most this

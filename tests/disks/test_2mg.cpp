@@ -306,4 +306,44 @@ TEST_F(TwoImg, BootsInBothKindsOfDrive) {
     EXPECT_EQ(a2test::text_row(3).substr(0, 18), "BOOTED FROM SLOT 7");
 }
 
+// A DOS-order 2MG streams the volume its disk was formatted with: a DOS
+// 3.3 VTOC's (track $11, sector 0, byte 6) over the header's, since the
+// DOS on the disk reads itself expecting that one; without a VTOC the
+// header's, and its 0 (no volume) as 254, as INIT V0 gives.
+TEST_F(TwoImg, DosOrderVolumeIsTheOneTheDiskWasFormattedWith) {
+    struct Case {
+        int vtoc;        // the VTOC's volume, or 0 for no VTOC
+        uint32_t flags;  // the header's volume flag and number
+        int streams;
+    } cases[] = {
+        {0, 0x100 | 17, 17}, {0, 0x100 | 0, 254}, {0, 0, 254},      {254, 0x100 | 17, 254},
+        {254, 0x100 | 0, 254}, {17, 0x100 | 17, 17}, {17, 0, 17}, {0, 0x100 | 255, 254},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("VTOC " + std::to_string(c.vtoc) + ", flags " + std::to_string(c.flags));
+        a2_disk_power_on_state();
+        Bytes data(A2_DISK_DSK_SIZE, 0);
+        if (c.vtoc) {
+            unsigned char *v = &data[17 * 16 * 256];
+            v[1] = 17;  // the catalog's track and sector, DOS 3.3, the volume
+            v[2] = 15;
+            v[3] = 3;
+            v[6] = static_cast<unsigned char>(c.vtoc);
+            v[0x27] = 122;  // track/sector pairs a list holds
+            v[0x34] = 35;
+            v[0x35] = 16;
+            v[0x36] = 0;  // 256 bytes a sector
+            v[0x37] = 1;
+        }
+        ASSERT_TRUE(write_file(file("v.2mg"), make_2mg(0, data, c.flags, "")));
+        a2_load_disk(0, -1, file("v.2mg").c_str());
+        ASSERT_NE(A2_DISK[0], nullptr) << a2_image_error();
+        EXPECT_EQ(a2_disk_volume[0], c.streams);
+        // And the address fields say so: odd bits then even bits of it.
+        a2_disk_setup_sector(0, 0);
+        EXPECT_EQ(a2_disk_buffer[0][24], (c.streams >> 1) | 0xAA);
+        EXPECT_EQ(a2_disk_buffer[0][25], c.streams | 0xAA);
+    }
+}
+
 }  // namespace

@@ -33,10 +33,10 @@ class Format : public ImageMachine {
     }
     // Runs the routine at entry with the given track, sector and mark; the
     // routine's RESULT.
-    int call(uint16_t entry, int trk, int sec, unsigned char mark = 0xD5) {
+    int call(uint16_t entry, int trk, int sec, unsigned char mark = 0xD5, unsigned char vol = 254) {
         A2_MAIN[TRK] = static_cast<unsigned char>(trk);
         A2_MAIN[SECNO] = static_cast<unsigned char>(sec);
-        A2_MAIN[VOL] = 254;
+        A2_MAIN[VOL] = vol;
         A2_MAIN[MARK] = mark;
         const unsigned char trap[] = {0x20, static_cast<unsigned char>(entry),
                                       static_cast<unsigned char>(entry >> 8), 0x4C, 0xF3, 0x5F};
@@ -220,6 +220,28 @@ TEST_F(Format, OwnFormatStaysNibbles) {
     std::memset(A2_MAIN + DEST, 0, 256);
     EXPECT_EQ(call(RSECT, 0, 12, 0xD4), 0);
     EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// A track formatted with another volume (DOS 3.3's INIT ... V17) reads as
+// 16 sectors, but a sector image streams volume 254: its save is refused
+// with that reason, the disk stays dirty, and a nibble image takes it.
+TEST_F(Format, AnotherVolumeIsNamedWhenTheImageCannotHoldIt) {
+    ASSERT_TRUE(write_file(file("v.dsk"), Bytes(A2_DISK_DSK_SIZE, 0)));
+    a2_load_disk(0, -1, file("v.dsk").c_str());
+    ASSERT_NE(A2_DISK[0], nullptr);
+    EXPECT_EQ(call(FORMAT, 0, 0, 0xD5, 17), 16);
+    A2_DISK_DIRTY[0] = 1;
+    a2_write_disk(0);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 1);
+    EXPECT_NE(std::string(a2_image_error()).find("formatted with volume 17, which this image cannot hold"),
+              std::string::npos)
+        << a2_image_error();
+    EXPECT_EQ(read_file(file("v.dsk")), Bytes(A2_DISK_DSK_SIZE, 0));
+    EXPECT_TRUE(a2_disk_save_as(0, file("v.nib").c_str())) << a2_image_error();
 }
 
 }  // namespace
