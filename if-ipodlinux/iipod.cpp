@@ -4,12 +4,13 @@
 // names, then makes the 160 x 128 window, its off-screen pixmap and one
 // graphics context and draws the first frame. The loop takes at most one
 // event, runs the machine for a slice of at most 1000 cycles or 1000
-// instructions, and draws a frame whenever the cycle counter has moved on by
-// more than 60000 since the last one (or 60000 instructions have run: BRK
-// costs no cycles). A slice ends at the instruction that makes a frame due,
-// so frames fall where a poll per instruction would put them. Nothing ties
-// the machine to wall-clock time: it runs as fast as the loop turns and the
-// screen follows emulated time. After each timed frame the images the
+// instructions, and ends a frame whenever the cycle counter has moved on by
+// more than a frame's cycles since the last one (or 60000 instructions have
+// run: BRK costs no cycles). A slice ends at the instruction that makes a
+// frame due, so frames fall where a poll per instruction would put them.
+// At the end of a frame the pacer (pace.h) says whether to draw it and how
+// long the machine is ahead of the host's clock; the loop waits that long
+// for an event. Paused or in the menu it only waits. After each timed frame the images the
 // machine wrote are saved once their drive has been idle (media.cpp). Only
 // the quit action (keyboard.cpp, menu.cpp) ends it.
 #include "iipod.h"
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
@@ -28,6 +30,7 @@
 #include "keyboard.h"
 #include "media.h"
 #include "menu.h"
+#include "pace.h"
 #include "video.h"
 
 namespace {
@@ -134,6 +137,9 @@ int a2_iipod_start(int argc, char *const argv[]) {
   GrMapWindow(a2_wid);
   a2_do_draw();
   a2_frame_insns = 0;
+  a2_paused = 0;
+  a2_speed = A2_SPEED_1X;
+  a2_pace_restart();
   return 1;
 }
 
@@ -147,28 +153,68 @@ int32_t __since(int32_t from) {
 // One slice, in the core's run loop: instructions until A2_SLICE_CYCLES have
 // passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
 // vbl. The loop needs none of its hooks: events are taken between slices.
-void __run_slice(int32_t vbl) {
+void __run_slice(int32_t vbl, int32_t frame) {
   static const A2RunHooks no_hooks;
-  int32_t stop = A2_FRAME_CYCLES + 1 - __since(vbl);
+  int32_t stop = frame + 1 - __since(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
   if (stop <= 0) return;
   a2_frame_insns += a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, no_hooks).instructions;
 }
 
+bool __running(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
+
+void __take(GR_EVENT &e) {
+  if (e.type != GR_EVENT_TYPE_NONE && e.type != GR_EVENT_TYPE_TIMEOUT) a2_event_handler(&e);
+}
+
+// Whether a floppy drive was worked since the last look: its register
+// accesses counted on.
+uint32_t a2_floppy_seen[2];
+bool __floppy_busy(void) {
+  bool busy = false;
+  for (int d = 0; d < 2; d++) {
+    uint32_t a = a2_drive_activity(A2_UNIT_FLOPPY1 + d);
+    busy = busy || a != a2_floppy_seen[d];
+    a2_floppy_seen[d] = a;
+  }
+  return busy;
+}
+
+void __end_frame(int32_t *vbl, bool ran) {
+  const int32_t cycles = __since(*vbl);
+  *vbl = A2_CLOCK;
+  a2_frame_insns = 0;
+  const A2PaceStep step = ran ? a2_pace_frame(cycles, __floppy_busy()) : A2PaceStep{0, true};
+  if (!a2_menu_open && step.draw) a2_do_frame();
+  a2_media_poll();
+  // Under a millisecond ahead: the anchor takes it into the next frame.
+  if (step.wait_us >= 1000) {
+    GR_EVENT e;
+    GrGetNextEventTimeout(&e, static_cast<GR_TIMEOUT>(step.wait_us / 1000));
+    __take(e);
+  }
+}
+
 }  // namespace
+
+int a2_paused;
 
 void a2_iipod_loop(int32_t *vbl, long passes) {
   GR_EVENT e;
   for (long n = 0; passes < 0 || n < passes; n++) {
-    GrCheckNextEvent(&e);
-    if (e.type != GR_EVENT_TYPE_NONE) a2_event_handler(&e);
-    // The machine stands still while the menu is open.
-    if (a2_emulating && !a2_menu_open) __run_slice(*vbl);
-    if (__since(*vbl) > A2_FRAME_CYCLES || a2_frame_insns >= A2_FRAME_INSNS) {
-      if (!a2_menu_open) a2_do_frame();
-      *vbl = A2_CLOCK;
-      a2_frame_insns = 0;
+    const bool ran = __running();
+    if (ran) {
+      GrCheckNextEvent(&e);
+    } else {
+      // Nothing runs: sleep until a button, looking at the drives now and
+      // then; the pacer starts over once the machine runs again.
+      GrGetNextEventTimeout(&e, A2_IDLE_WAIT_MS);
+      a2_pace_restart();
       a2_media_poll();
     }
+    __take(e);
+    const int32_t frame = a2_pace_frame_cycles();
+    if (__running()) __run_slice(*vbl, frame);
+    if (__since(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) __end_frame(vbl, ran);
   }
 }

@@ -105,6 +105,13 @@ class Media : public IpodTest {
     a2_keyboard_pos = A2_KEYBOARD_MENU_POS;
     key('\r');
   }
+  // The menu button, then the menu's QUIT entry.
+  static void quit() {
+    if (!a2_menu_open) key('m');
+    ASSERT_TRUE(a2_menu_open);
+    a2_menu_sel = A2_MENU_QUIT;
+    key('\r');
+  }
   a2test::TempDir dir{"ipod_media"};
   std::optional<a2test::InDir> in_dir;
   int64_t (*saved_clock)(void) = a2_media_clock;
@@ -164,7 +171,7 @@ TEST_F(Media, QuitSavesWhatTheMachineWrote) {
   ASSERT_NE(A2_HDISK[0], nullptr);
   A2_HDISK[0][0] = 0x22;
   A2_HDISK_DIRTY[0] = 1;
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(quit_status, 0);
   EXPECT_EQ(first_byte("a.dsk"), 0x11);
@@ -173,11 +180,11 @@ TEST_F(Media, QuitSavesWhatTheMachineWrote) {
 
 TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
   ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
-  key('m');
+  quit();
   EXPECT_EQ(quits, 0) << "the first quit only warns";
   EXPECT_TRUE(nx_headless_is_open());
   EXPECT_NE(std::strstr(a2_message, "x.dsk UNSAVED"), nullptr) << a2_message;
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1) << "the second leaves anyway";
   EXPECT_EQ(quit_status, 2) << "with an image lost";
   EXPECT_FALSE(nx_headless_is_open());
@@ -185,11 +192,11 @@ TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
 
 TEST_F(Media, AnyOtherKeyBetweenTwoQuitsAsksAgain) {
   ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
-  key('m');
-  key('f');   // a space typed
-  key('m');
+  quit();
+  key('m');   // back to the machine
+  quit();
   EXPECT_EQ(quits, 0);
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1);
 }
 
@@ -230,7 +237,7 @@ TEST_F(Media, ReadOnlyNeverWritesAnImage) {
   EXPECT_EQ(a2test::read_file("a.dsk"), before);
   args({"-d1", "a.dsk"});
   write_floppy(0, 0x77);
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(quit_status, 0) << "nothing was to be saved";
   EXPECT_EQ(a2test::read_file("a.dsk"), before);
@@ -431,6 +438,14 @@ TEST_F(Media, SaveNowPaletteResetAndQuitFromTheMenu) {
   EXPECT_TRUE(a2_menu_open);
   a2_menu_sel = A2_MENU_RESET;
   C02_PC = 0x1234;
+  key('\r');
+  EXPECT_EQ(C02_PC, 0x1234) << "the first choice only asks";
+  EXPECT_NE(std::strstr(a2_message, "RESET THE MACHINE?"), nullptr) << a2_message;
+  EXPECT_TRUE(a2_menu_open);
+  key('r');   // moving away forgets the question
+  key('l');
+  key('\r');
+  EXPECT_EQ(C02_PC, 0x1234);
   key('\r');
   EXPECT_NE(C02_PC, 0x1234);
   EXPECT_FALSE(a2_menu_open);
