@@ -2,9 +2,11 @@
 // and out without a command line, and a one-line message says what failed.
 //
 // Dirty floppy and hard disk images are saved (through the core's safe
-// save) once their unit has been idle after writes, by the policy every
-// front end shares, and at quit. A failed save shows a message and leaves
-// the image dirty; a quit that could not save everything asks once more:
+// save) once their unit has been idle after writes, at most every 5 s while
+// writes go on, by the policy every front end shares (a2saves.h), at eject
+// and at quit. A failed save shows its reason (read-only, in use elsewhere,
+// changed on disk, disk full ...) until the next key and leaves the image
+// dirty; a quit that could not save everything asks once more:
 // the next quit leaves anyway (status 2: something was lost). With -ro no
 // image is ever written.
 //
@@ -20,7 +22,8 @@ constexpr int A2_EXIT_UNSAVED = 2;
 
 // -ro on the command line: every image stays as it is on disk.
 extern int a2_read_only;
-// The millisecond clock of the idle saves; tests put a fake one here.
+// The millisecond clock of the saves: the pacer's (pace.h) unless a test
+// puts another here.
 extern int64_t (*a2_media_clock)(void);
 // The message shown over the keyboard strip, empty when none; it changes
 // a2_message_serial, so a frame knows to redraw the strip.

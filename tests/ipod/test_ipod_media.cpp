@@ -1,7 +1,10 @@
 // Writes kept and disks changed on the iPod: the idle save (on a fake
 // clock), the quit rule for images that could not be saved, -ro, and the
 // media menu (open, move, insert, swap, eject, back).
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "65c02.h"
 #include "a2disk.h"
 #include "a2drives.h"
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2saves.h"
 #include "a2test.h"
@@ -26,6 +30,7 @@ constexpr size_t A2_NIB_BYTES = 232960;
 int64_t fake_ms;
 int64_t fake_clock(void) { return fake_ms; }
 int quits, quit_status;
+int held_fd = -1;
 void record_quit(int status) {
   quits++;
   quit_status = status;
@@ -151,7 +156,7 @@ TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
   fake_ms = A2_SAVE_IDLE_MS;
   a2_media_poll();
   EXPECT_TRUE(a2_drive_dirty(0));
-  EXPECT_STREQ(a2_message, "NOT SAVED: x.dsk");
+  EXPECT_STREQ(a2_message, "NOT SAVED, FOLDER GONE: x.dsk");
   // On the screen, over the keyboard strip: N of NOT, in the tiny font.
   a2_do_frame();
   EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0x57550);
@@ -161,6 +166,78 @@ TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
   int32_t vbl = A2_CLOCK - A2_FRAME_CYCLES - 1;
   a2_iipod_loop(&vbl, 1);
   EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0) << "the space key, not selected";
+}
+
+// Each reason a person can act on is named, and the message stays over
+// frames until a key is pressed.
+TEST_F(Media, AFailedSaveSaysWhyUntilAKey) {
+  struct Case {
+    const char *what;
+    void (*spoil)(void);   // after the load, before the save
+    const char *want;
+  } cases[] = {
+      {"read-only", [] { ASSERT_EQ(::chmod("a.dsk", 0444), 0); }, "NOT SAVED, READ-ONLY: a.dsk"},
+      {"changed on disk", [] { put("a.dsk", A2_FLOPPY_BYTES - 256, 9); },
+       "NOT SAVED, CHANGED ON DISK: a.dsk"},
+      {"disk full", [] { a2_file_set_write(a2test::write_half_then_enospc); },
+       "NOT SAVED, DISK FULL: a.dsk"},
+      {"held by another program",
+       [] {
+         held_fd = ::open("a.dsk", O_RDONLY);
+         ASSERT_GE(held_fd, 0);
+         ASSERT_EQ(::flock(held_fd, LOCK_EX | LOCK_NB), 0);
+       },
+       "NOT SAVED, IN USE ELSEWHERE: a.dsk"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    put("a.dsk", A2_FLOPPY_BYTES, 1);
+    held_fd = -1;
+    if (std::strcmp(c.what, "held by another program") == 0) c.spoil();
+    args({"-d1", "a.dsk"});
+    ASSERT_TRUE(a2_drive_loaded(0));
+    if (std::strcmp(c.what, "held by another program") != 0) c.spoil();
+    write_floppy(0, 0x31);
+    a2_media_clear_message();
+    EXPECT_FALSE(a2_media_save(0));
+    EXPECT_STREQ(a2_message, c.want);
+    a2_file_set_write(nullptr);
+    int32_t vbl = A2_CLOCK;
+    a2_iipod_loop(&vbl, 3000);   // frames go by
+    EXPECT_STREQ(a2_message, c.want) << "still shown";
+    key('r');
+    EXPECT_EQ(a2_message[0], '\0') << "a key takes it away";
+    if (held_fd >= 0) ::close(held_fd);
+    ::chmod("a.dsk", 0644);
+    a2_drive_eject(0);
+  }
+}
+
+// A program that writes all the time never leaves the drive idle: its
+// image is saved all the same, at most every 5 s of the host's time.
+TEST_F(Media, SteadyWritesAreSavedEveryFiveSeconds) {
+  a2_media_clock = saved_clock;   // the pacer's, moved by the loop's waits
+  run_nops();
+  args({"-d1", "a.dsk"});
+  int32_t vbl = A2_CLOCK;
+  const int64_t start = ipod_fake_us;
+  std::vector<int64_t> saved_at;
+  unsigned char v = 0, last_saved = 0;
+  while (ipod_fake_us - start < 16 * 1000000) {
+    write_floppy(0, ++v == 0 ? ++v : v);   // the guest writes, the head moves
+    a2_disk_accesses[0]++;
+    a2_iipod_loop(&vbl, 20);
+    if (!a2_drive_dirty(0)) {
+      saved_at.push_back(ipod_fake_us - start);
+      last_saved = v;
+    }
+  }
+  ASSERT_EQ(saved_at.size(), 3u) << "at about 5, 10 and 15 s";
+  for (size_t i = 0; i < saved_at.size(); i++) {
+    EXPECT_GE(saved_at[i], int64_t{5000000} * (i + 1));
+    EXPECT_LT(saved_at[i], int64_t{5000000} * (i + 1) + 100000 * (i + 1));
+  }
+  EXPECT_EQ(first_byte("a.dsk"), last_saved) << "what was written by the last save is in the file";
 }
 
 // Quit --------------------------------------------------------------------------
