@@ -166,7 +166,7 @@ void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k, const char *t
 void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const strip &k = A2_STRIP[a2_keyboard_orientation ? 1 : 0];
   if (a2_message[0] || a2_paused) {
-    __draw_message(wid, gc, k, a2_message[0] ? a2_message : A2_PAUSED_TEXT);
+    __draw_message(wid, gc, k, a2_message[0] ? a2_message + a2_message_offset : A2_PAUSED_TEXT);
     return;
   }
   int s = a2_keyboard_pos - k.n / 2;

@@ -81,15 +81,52 @@ void __message_with_name(const char *what, const char *path) {
 
 int64_t (*a2_media_clock)(void) = __pace_ms;
 
+namespace {
+int64_t a2_message_ms;   // when the message was put up
+}  // namespace
+
+int a2_message_offset;
+
 void a2_media_message(const char *text) {
   std::strncpy(a2_message, text, A2_MESSAGE_MAX);
   a2_message[A2_MESSAGE_MAX] = '\0';
+  a2_message_offset = 0;
+  a2_message_ms = a2_media_clock();
   a2_message_serial++;
+}
+
+void a2_media_message_add(const char *text) {
+  if (!a2_message[0]) {
+    a2_media_message(text);
+    return;
+  }
+  std::string both = std::string(a2_message) + " / " + text;
+  a2_media_message(both.c_str());
 }
 
 void a2_media_clear_message(void) {
   if (!a2_message[0]) return;
   a2_message[0] = '\0';
+  a2_message_offset = 0;
+  a2_message_serial++;
+}
+
+int a2_scroll_offset(int len, int columns, int64_t ms) {
+  const int over = len - columns;
+  if (over <= 0 || ms < 0) return 0;
+  const int64_t period = 2 * A2_MESSAGE_HOLD_MS + over * A2_MESSAGE_STEP_MS;
+  const int64_t t = ms % period - A2_MESSAGE_HOLD_MS;
+  if (t <= 0) return 0;
+  const int64_t step = t / A2_MESSAGE_STEP_MS;
+  return step >= over ? over : static_cast<int>(step);
+}
+
+void a2_media_tick(void) {
+  if (!a2_message[0]) return;
+  const int len = static_cast<int>(std::strlen(a2_message));
+  const int offset = a2_scroll_offset(len, A2_MESSAGE_COLUMNS, a2_media_clock() - a2_message_ms);
+  if (offset == a2_message_offset) return;
+  a2_message_offset = offset;
   a2_message_serial++;
 }
 

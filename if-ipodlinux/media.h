@@ -16,7 +16,13 @@
 
 #include <cstdint>
 
-constexpr int A2_MESSAGE_MAX = 40;   // one row of the tiny font
+constexpr int A2_MESSAGE_MAX = 160;
+// One row of the tiny font shows this much of a message; a longer one
+// scrolls: it stands A2_MESSAGE_HOLD_MS at either end and moves a character
+// every A2_MESSAGE_STEP_MS between.
+constexpr int A2_MESSAGE_COLUMNS = 40;
+constexpr int64_t A2_MESSAGE_HOLD_MS = 1500;
+constexpr int64_t A2_MESSAGE_STEP_MS = 150;
 // Exit status when an image could not be saved (1 is for no display).
 constexpr int A2_EXIT_UNSAVED = 2;
 
@@ -31,7 +37,18 @@ extern char a2_message[A2_MESSAGE_MAX + 1];
 extern unsigned a2_message_serial;
 
 void a2_media_message(const char *text);
+// Adds to the message shown, after a separator (start-up has several).
+void a2_media_message_add(const char *text);
 void a2_media_clear_message(void);
+// The first character of the message shown now; a2_media_tick moves it on
+// (and changes a2_message_serial when it moved). The loop calls it once a
+// frame and whenever it wakes with nothing running.
+extern int a2_message_offset;
+void a2_media_tick(void);
+// Where a scrolling text of len characters in a window of `columns` starts
+// ms after it first showed: the scroll rule above, shared with the file
+// browser's long names.
+int a2_scroll_offset(int len, int columns, int64_t ms);
 
 // Saves a dirty image (no-op when clean or with -ro); false, with the
 // message shown, when the save failed.

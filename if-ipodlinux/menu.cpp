@@ -287,6 +287,6 @@ void a2_menu_draw(void) {
     for (int i = 0; i < A2_MENU_LIST_ROWS && first + i < a2_menu_nfiles; i++)
       __row((1 + i) * A2_MENU_ROW, __base(a2_menu_files[first + i]), first + i == a2_menu_sel);
   }
-  if (a2_message[0]) __row(A2_MENU_MESSAGE_Y, a2_message, false);
+  if (a2_message[0]) __row(A2_MENU_MESSAGE_Y, a2_message + a2_message_offset, false);
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
 }
