@@ -2,13 +2,14 @@
 // images behind it.
 //
 // Emulated: the register file at $C0E0-$C0EF (stepper phases, drive select,
-// Q6/Q7 and the data latch), head movement by the phase magnets with the
-// half-track position 0-140, and each track as an endless stream of sector
+// Q6/Q7 and the data latch), the head pulled by the phase magnets over
+// quarter tracks 0-159 (a sector image streams the nearest whole track),
+// and each track as an endless stream of sector
 // slots 15, 14, ..., 0, 15, ... of 416 nibbles: 21 sync bytes, the address
 // field, 17 sync bytes, the 6-and-2 data field and 15 sync bytes. Only the
 // slot under the head exists as nibbles; a rewritten slot is decoded back
 // into a DOS- or ProDOS-order image when the stream leaves it, while a nibble
-// image takes every written nibble at once. Tracks 35-70, past the end of
+// image takes every written nibble at once. Tracks 35-40, past the end of
 // every image, stream as unformatted (sync bytes only) and drop writes.
 //
 // The data latch in read mode: a read that delivers a nibble is followed
@@ -135,11 +136,7 @@ int a2_disk_latch_held;
 unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 int a2_disk_mag[2][4];
-int a2_disk_pmag[2][4];
-int a2_disk_ppmag[2][4];
-int a2_disk_pnum[2];
-int a2_disk_ppnum[2];
-int a2_disk_trackpos[2];
+int a2_disk_qtrack[2];
 int a2_disk_ptrack[2];
 uint32_t a2_disk_accesses[2];
 int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
@@ -338,23 +335,43 @@ static void __select_drive(int drive2) {
     a2_disk_sptr = a2_disk_spt[drive2];
 }
 
+// The stepper. The four magnets sit round the rotor a half track apart, so
+// the head's place modulo 8 quarter tracks is an angle: magnet n pulls it
+// towards 2n (0, 90, 180, 270 degrees). The energised magnets add up as
+// unit vectors; the head settles where their sum points, on the side
+// nearest to it: one magnet holds it on that magnet's own position, two
+// neighbours half-way between theirs (a quarter track off), three on the
+// middle one's. No pull (none on, two opposite, all four), or a pull from
+// straight behind it, leaves the head where it is. The head goes there at
+// the phase access itself: a real one takes a few milliseconds, which
+// DOS 3.3 and ProDOS wait out before they switch the next phase, and a
+// seek that switches faster lands as it would had the head kept up.
+// The position 0-7 the magnets' sum points to, by [x + 1][y + 1] with
+// x = magnet 0 - magnet 2 (towards 0) and y = magnet 1 - magnet 3 (towards
+// 2); -1 for no pull.
+static constexpr signed char pull_of[3][3] = {{5, 4, 3}, {6, -1, 2}, {7, 0, 1}};
+static_assert(pull_of[2][1] == 0 && pull_of[1][2] == 2 && pull_of[0][1] == 4 && pull_of[1][0] == 6 &&
+                  pull_of[2][2] == 1,
+              "each magnet pulls to its own position, neighbours half-way");
+
+// Where the magnets of drive d hold a head now at quarter track q.
+static int __head_settles(int d, int q) {
+    const int *mag = a2_disk_mag[d];
+    const int at = pull_of[mag[0] - mag[2] + 1][mag[1] - mag[3] + 1];
+    if (at < 0) return q;
+    int step = (at - q) & 7;       // 0-7 quarter tracks outwards ...
+    if (step > 4) step -= 8;       // ... or the shorter way inwards
+    if (step == 4) return q;       // pulled from straight behind: no torque
+    const int to = q + step;
+    return to < 0 ? 0 : to > A2_DISK_MAX_QTRACK ? A2_DISK_MAX_QTRACK : to;
+}
+
 void a2_disk_motor(unsigned char a) {
     const int d = a2_disk_drive2;
     const int m = (a >> 1) & 3;
-    // The magnets pull the head only as they stood two phase accesses ago.
-    a2_disk_ppmag[d][a2_disk_ppnum[d]] = a2_disk_pmag[d][a2_disk_ppnum[d]];
-    a2_disk_ppnum[d] = a2_disk_pnum[d];
-    a2_disk_pmag[d][a2_disk_pnum[d]] = a2_disk_mag[d][a2_disk_pnum[d]];
-    a2_disk_pnum[d] = m;
-    if (a & 1) {
-        if (a2_disk_ppmag[d][(m + 1) & 3] && a2_disk_trackpos[d] > 0) a2_disk_trackpos[d]--;
-        if (a2_disk_ppmag[d][(m - 1) & 3] && a2_disk_trackpos[d] < A2_DISK_MAX_HALFTRACK)
-            a2_disk_trackpos[d]++;
-        a2_disk_mag[d][m] = 1;
-    } else {
-        a2_disk_mag[d][m] = 0;
-    }
-    const int track = (a2_disk_trackpos[d] + 1) / 2;
+    a2_disk_mag[d][m] = a & 1;
+    a2_disk_qtrack[d] = __head_settles(d, a2_disk_qtrack[d]);
+    const int track = a2_disk_track_of(a2_disk_qtrack[d]);
     if (track != a2_disk_track[d]) {
         __flush_sector(d);
         if (A2_DISK[d] != nullptr) __settle_track(d, a2_disk_track[d]);
@@ -463,6 +480,9 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = layout;
     A2_DISK_DIRTY[drive2] = 0;
+    // Write protection is the disk's (a WOZ's flag, a 2MG's lock): a plain
+    // image after a protected one is writable.
+    A2_DISK_WRPROTECT[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
@@ -576,11 +596,18 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
         __load_woz(drive2, fn);
         return;
     }
-    if (pdorder < 0) pdorder = __layout_for(fn);
+    const bool by_name = pdorder < 0;
+    if (by_name) pdorder = __layout_for(fn);
     unsigned char *img = nullptr;
     size_t len = 0;
     if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
         return;
+    // A sector image's content may say its order against its name.
+    if (by_name && pdorder != A2_DISK_LAYOUT_NIB) {
+        const int order = a2_image_sector_order(img, len);
+        if (order == A2_IMAGE_PO) pdorder = A2_DISK_LAYOUT_PRODOS;
+        if (order == A2_IMAGE_DSK) pdorder = A2_DISK_LAYOUT_DOS;
+    }
     __install_image(drive2, img, fn, pdorder);
 }
 
@@ -622,8 +649,9 @@ void a2_write_disk(int drive2) {
     }
     bool saved;
     if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
-        // Written back as version 2, whatever version it came in.
-        const std::vector<unsigned char> file = a2_woz_file(drive2);
+        // Written back as version 2, whatever version it came in, and never
+        // shorter than the file was.
+        const std::vector<unsigned char> file = a2_woz_file(drive2, had <= A2_IMAGE_MAX_FILE ? static_cast<size_t>(had) : 0);
         saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
     } else if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.
@@ -801,6 +829,7 @@ void a2_eject_disk(int drive2) {
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
+    A2_DISK_WRPROTECT[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();

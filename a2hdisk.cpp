@@ -288,6 +288,8 @@ void a2_load_hdisk(int drive2, const char *fn) {
     A2_HDISK_LEN[drive2] = static_cast<int>(len);
     std::memcpy(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_HDISK_DIRTY[drive2] = 0;
+    // The lock was the last image's: a plain one is writable.
+    A2_HDISK_WRPROTECT[drive2] = 0;
     hdisk_is_2mg[drive2] = false;
     hdisk_2mg[drive2] = A2TwoImg();
 }
@@ -336,6 +338,7 @@ void a2_eject_hdisk(int drive2) {
     A2_HDISK_LEN[drive2] = 0;
     A2_HDISK_PATH[drive2][0] = '\0';
     A2_HDISK_DIRTY[drive2] = 0;
+    A2_HDISK_WRPROTECT[drive2] = 0;
     hdisk_is_2mg[drive2] = false;
     hdisk_2mg[drive2] = A2TwoImg();
 }

@@ -101,7 +101,7 @@ Bytes make_2mg(Input &in) {
 
 void check() {
     for (int d = 0; d < 2; d++) {
-        A2_FUZZ_CHECK(a2_disk_trackpos[d] >= 0 && a2_disk_trackpos[d] <= A2_DISK_MAX_HALFTRACK);
+        A2_FUZZ_CHECK(a2_disk_qtrack[d] >= 0 && a2_disk_qtrack[d] <= A2_DISK_MAX_QTRACK);
         A2_FUZZ_CHECK(A2_DISK_PRODOS_ORDER[d] != A2_DISK_LAYOUT_WOZ || a2_woz_loaded(d));
     }
 }

@@ -78,8 +78,7 @@ enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_S
 constexpr A2Option OWN[] = {
     {nullptr, nullptr, "Running:", -1},
     {"--cycles", "N", "run at most N processor cycles and at most N instructions", CYCLES},
-    {nullptr, nullptr, "                         (default 100000000): BRK counts no cycles, so a", -1},
-    {nullptr, nullptr, "                         loop of BRKs still ends", -1},
+    {nullptr, nullptr, "                         (default 100000000)", -1},
     {"--until", "TEXT", "stop as soon as TEXT shows on the text screen; status 1", UNTIL},
     {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
     {"--trace", "FILE", "write a trace line for every instruction", TRACE},
@@ -280,8 +279,7 @@ bool __run(const Options &o, FILE *trace) {
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
-    // Bound by instructions too: BRK charges no cycles, and a program that
-    // loops through BRKs (an empty ROM does) never moves the counter.
+    // Bound by instructions too, as the option says.
     uint64_t ran = 0, steps = 0;
     while (ran < o.cycles && steps < o.cycles) {
         const uint64_t left = o.cycles - ran, left_steps = o.cycles - steps;

@@ -473,8 +473,8 @@ TEST(A2run, SaveRefusesReadOnlyImagesAndKeepsModes) {
     }
 }
 
-// A system ROM of zeros runs BRK after BRK, which count no cycles: the run
-// still ends, bound by as many instructions as cycles.
+// A system ROM of zeros runs BRK after BRK: the run ends, bound by as many
+// instructions as cycles.
 TEST(A2run, TheBudgetEndsALoopOfBreaks) {
     a2test::TempDir tmp("a2run_test");
     ASSERT_TRUE(tmp.ok());
