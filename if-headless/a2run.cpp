@@ -39,6 +39,7 @@
 #include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2image.h"
 #include "a2iou.h"
 #include "a2keys.h"
 #include "a2main.h"
@@ -308,11 +309,14 @@ bool __write_png(const std::string &path, int palette) {
 bool __save_images() {
     bool ok = true;
     for (int unit = 0; unit < A2_UNITS; unit++) {
+        a2_image_set_error("");
         const A2DriveResult r = a2_drive_save(unit);
         if (r.ok()) continue;
+        // A disk its image cannot hold says so itself; else the file layer.
+        const std::string why = r.file.ok() && *a2_image_error() ? a2_image_error() : a2_file_reason(r.file);
         std::fprintf(stderr, "a2run: --save: cannot write %s '%s': %s; not saved\n",
                      a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", __shown(a2_drive_path(unit)).c_str(),
-                     a2_file_reason(r.file).c_str());
+                     why.c_str());
         ok = false;
     }
     return ok;
