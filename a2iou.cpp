@@ -10,9 +10,8 @@
 //
 // The floating bus: the empty slots' I/O addresses and the addresses no
 // switch answers ($C041-$C04E, $C068, $C06A-$C06F, $C071-$C07D but the
-// clock's $C077) read the
-// byte the video scanner fetches in that cycle (a2video); every switch that
-// acts or answers keeps its own value.
+// clock's $C077) read the byte the video scanner fetches in that cycle
+// (a2video); every switch that acts or answers keeps its own value.
 //
 // Leaves out: sound, cassette signals, the horizontal blank, and the
 // floating low bits of the status reads (they read 0).
@@ -58,6 +57,8 @@ const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT] = {
     {__disk_peek, __disk_poke, true, false},         // 6: Disk II
     {a2_hdisk_peek, a2_hdisk_poke, true, false},     // 7: hard disk card
 };
+
+// The slots that drive their ROMs as loads and declarations leave them.
 namespace {
 bool slot_firmware[A2_SLOT_COUNT];
 bool slot_xrom[A2_SLOT_COUNT];
@@ -231,8 +232,7 @@ unsigned char __status_read(unsigned a) {
 }
 
 // The addresses of $C000-$C07F that no switch answers on a read: nothing
-// drives the data bus there.
-// ($C077 is the clock's, which reads $00.)
+// drives the data bus there. ($C077 is the clock's, which reads $00.)
 constexpr unsigned UNDRIVEN[][2] = {{0xC041, 0xC04E}, {0xC068, 0xC068}, {0xC06A, 0xC06F},
                                     {0xC071, 0xC076}, {0xC078, 0xC07D}};
 

@@ -710,8 +710,9 @@ constexpr uint32_t STRETCH_MAX = 1u << 30;
 // runs them, until the counter has moved on by `cycles` or `count`
 // instructions have run. The instructions run in stretches that end at a
 // cycle count, tested once per instruction: the cycles left, or fewer when
-// fewer instructions are left (each takes a cycle at least). While a paddle timer runs, every stretch is one instruction
-// and the timers are polled before it.
+// fewer instructions are left (each takes a cycle at least). While a
+// paddle timer runs, every stretch is one instruction and the timers are
+// polled before it.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     // The switches and timers may have been set from outside.
     map_stale = false;

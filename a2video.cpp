@@ -14,9 +14,9 @@
 // floating bus reads (a2video.h has the rule).
 //
 // Leaves out: timing of the drawn frame (every frame is taken whole from
-// memory), flashing,
-// NTSC artefacts beyond the pair rules, and colour across the boundary of a
-// four-byte high-resolution group (each group is decoded on its own).
+// memory), flashing, NTSC artefacts beyond the pair rules, and colour
+// across the boundary of a four-byte high-resolution group (each group is
+// decoded on its own).
 //
 // Driven by the front end once per frame: pick the mode with
 // a2_video_big_mode (or the four split functions), copy the page into a

@@ -144,6 +144,9 @@ unsigned char __bit_reverse(unsigned char b);
 //   Page 2 while PAGE2 is on and 80STORE off.
 // - The byte is main memory's: in the 80-column and double modes the
 //   scanner fetches the auxiliary byte first and the main one last.
+// Unverified on a machine here: the blank's A12 and the main byte in the
+// 80-column modes; the address formula itself is the scanner's, checked
+// against the row tables of every display line.
 //
 // The address the scanner reads at frame cycle `frame_cycle` (taken modulo
 // a frame) in the mode given.
