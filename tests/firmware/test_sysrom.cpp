@@ -74,7 +74,9 @@ class SysRom : public a2test::RomMachine {
     return -1;
   }
   // A card's ROM in slot n: the boot signature, then code.
+  // A card's firmware in the slot, which from then on drives its page.
   static void card(int slot, const std::vector<uint8_t> &code) {
+    a2_slot_declare_roms(slot, true, false);
     uint8_t *p = &A2_PERIPH_ROM[slot * A2_SLOT_ROM_SIZE];
     const uint8_t sig[] = {0xA2, 0x20, 0xA0, 0x00, 0xA2, 0x03};  // $Cn01/03/05 = 20 00 03
     for (size_t i = 0; i < sizeof sig; ++i) p[i] = sig[i];
@@ -710,6 +712,7 @@ TEST_F(SysRom, MonitorCtrlPAndCtrlKChangeTheHooks) {
   const uint8_t in5[] = {0xE6, 0x08, 0x4C, 0x1B, 0xFD};
   for (size_t i = 0; i < sizeof out2; ++i) A2_PERIPH_ROM[2 * A2_SLOT_ROM_SIZE + i] = out2[i];
   for (size_t i = 0; i < sizeof in5; ++i) A2_PERIPH_ROM[5 * A2_SLOT_ROM_SIZE + i] = in5[i];
+  a2_slot_declare_roms(5, true, false);  // a card in the empty slot
   ASSERT_TRUE(type("2\x10 5\x0b\r"));
   EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC200) << "CSW";
   EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC500) << "KSW";
