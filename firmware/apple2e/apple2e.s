@@ -196,8 +196,8 @@ ibell:  lda #$87
 ; and $C305, BASIC's mode (no MouseText, no GOTOXY pending).
 ic3on:  jsr set80
         stz VMODE
-        lda #$FF                ; CH is taken as it stands at the next output
-        sta OLDCH
+        stz OURCH               ; the cursor where HOME left it
+        stz OLDCH
         lda #<c3out
         sta CSWL
         lda #<c3in
@@ -211,9 +211,9 @@ c3out   = $C307
         .assert >c3in = >c3out, error, "both I/O entries lie in the $C3 page"
 
 ; Print A through the 80-column firmware; carry set: for Pascal (GOTOXY
-; taken). The cursor column is OURCH, unless a program moved CH since the
-; firmware last left it (then CH); on the way out CH, OURCH and OLDCH agree
-; and OURCV holds the line. A kept.
+; taken). The cursor column is CH, or OURCH if a program stored there since
+; the firmware last left it (OURCH is then no longer OLDCH); on the way out
+; CH, OURCH and OLDCH agree and OURCV holds the line. A kept.
 i80out: pha
         php
         lda VMODE
@@ -221,13 +221,11 @@ i80out: pha
         plp
         ror a                   ; bit 7 = the carry: Pascal or BASIC
         sta VMODE
-        lda CH
+        lda OURCH
         cmp OLDCH
         beq :+
-        sta OURCH
-:       lda OURCH
         sta CH
-        pla
+:       pla
         pha
         jsr vch
         lda CH

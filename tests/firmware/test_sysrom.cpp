@@ -567,6 +567,26 @@ TEST_F(SysRom, Fe1fReturnsTheCarryAsItCame) {
   EXPECT_EQ(C02_P & C02_FLAG_C, 0);
 }
 
+// A program tells the machine by the identification bytes (Apple II
+// Miscellaneous Technical Note #7), read with the ROM switched in: an
+// enhanced //e, not the //e Card for the Macintosh.
+TEST_F(SysRom, IdentificationBytesSayEnhancedIIe) {
+  ASSERT_TRUE(wait_for_key());
+  a2_mmu_peek(0xC083);  // language-card RAM in: the program puts ROM back
+  a2_mmu_peek(0xC083);
+  // 300: LDA $C082 / LDA $FBB3 / STA $06 / LDA $FBC0 / STA $07 /
+  //      LDA $FBBF / STA $08 / LDA $FBDD / STA $09 / RTS
+  const uint8_t prog[] = {0xAD, 0x82, 0xC0, 0xAD, 0xB3, 0xFB, 0x85, 0x06, 0xAD, 0xC0,
+                          0xFB, 0x85, 0x07, 0xAD, 0xBF, 0xFB, 0x85, 0x08, 0xAD, 0xDD,
+                          0xFB, 0x85, 0x09, 0x60};
+  for (size_t i = 0; i < sizeof prog; ++i) A2_MAIN[0x300 + i] = prog[i];
+  ASSERT_TRUE(call(0x0300));
+  EXPECT_EQ(A2_MAIN[0x06], 0x06) << "$FBB3: a //e";
+  EXPECT_EQ(A2_MAIN[0x07], 0xE0) << "$FBC0: enhanced";
+  EXPECT_EQ(A2_MAIN[0x08], 0x00) << "$FBBF";
+  EXPECT_NE(A2_MAIN[0x09], 0x02) << "$FBDD: not the //e Card";
+}
+
 TEST_F(SysRom, OldbrkInTheBrkVectorShowsTheRegisters) {
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(A2_MAIN[0x3F0] | A2_MAIN[0x3F1] << 8, 0xFA59) << "reset points $03F0 at OLDBRK";
