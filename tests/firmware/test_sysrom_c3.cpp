@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "65c02.h"
+#include "a2disk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2test.h"
@@ -367,6 +369,37 @@ TEST_F(C3Pascal, InitWriteWithGotoxyAndStatus) {
   EXPECT_EQ(C02_P & C02_FLAG_C, C02_FLAG_C) << "a key waits";
   ASSERT_TRUE(pascal(3, 2));
   EXPECT_EQ(C02_X, 3);
+}
+
+// ProDOS 8 2.4.2 calls AUXMOVE at boot, with its own code in the language
+// card, to put its /RAM driver in auxiliary memory; it then reaches its
+// program selector.
+class C3ProDOS : public a2test::RomMachine {
+ protected:
+  C3ProDOS() : RomMachine("a2e-c3prodos", {a2test::SYSTEM_ROM, a2test::DISK_ROM}) {}
+};
+
+TEST_F(C3ProDOS, ProDOS242BootsPastAuxmoveToItsSelector) {
+  const std::string src = std::string(A2_TESTDATA_DIR) + "/disks/ProDOS_2_4_2.po";
+  if (!std::filesystem::exists(src))
+    GTEST_SKIP() << src << " is missing (the shared test data lies beside the checkout): the "
+                           "ProDOS boot through AUXMOVE is not checked";
+  const std::string image = dir.file("prodos.po");
+  std::error_code ec;
+  std::filesystem::copy_file(src, image, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::filesystem::permissions(image, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add, ec);
+  a2_load_disk(0, A2_DISK_LAYOUT_PRODOS, image.c_str());
+  c02_reset(a2_mmu_peek, a2_mmu_poke);
+  uint32_t steps = 0;
+  const auto selector = [&steps] {
+    if (++steps % 20000) return false;
+    for (int r = 0; r < a2test::TEXT_ROWS; ++r)
+      if (a2test::text_row(r).find("RETURN:SELECT") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(a2test::run_until(selector, 100000000)) << a2test::dump();
 }
 
 }  // namespace
