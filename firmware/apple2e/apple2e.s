@@ -36,10 +36,11 @@
 ; them and enters the monitor.
 ;
 ; Disassembler entries. INSDS2 ($F88E) gives the length - 1 of the opcode
-; in A as the processor takes it (BRK two bytes, an undefined opcode one)
-; in LENGTH ($2F) and its display format in MASK ($2E); INSTDSP ($F8D0)
-; prints the instruction at PCL/PCH on one line; PCADJ ($F953) gives the
-; address after it; the monitor's L command is built from them.
+; in A as the enhanced //e monitor's disassembler has it (BRK one byte, and
+; so every opcode it does not decode) in LENGTH ($2F) and its display
+; format in MASK ($2E); INSTDSP ($F8D0) prints the instruction at PCL/PCH
+; on one line, $F8EA the part of it after the bytes; PCADJ ($F953) gives
+; the address after it; the monitor's L command is built from them.
 ;
 ; 80 columns. JSR $C300 turns on 80STORE and 80VIDEO and clears the screen;
 ; the screen routines then write even columns to the auxiliary text page
@@ -47,7 +48,9 @@
 ; from the 80VIDEO switch ($C01F). In 80 columns BASL holds the row base and
 ; the routines add WNDLFT themselves; in 40 columns BASL already includes
 ; it. In RDCHAR (and so GETLN) Escape then 4 returns to 40 columns, Escape
-; then 8 goes to 80.
+; then 8 goes to 80. Output through $C307 (the firmware active) also takes
+; the video firmware's control characters, MouseText and the cursor in
+; OURCH ($057B); $C311 and $C314 are AUXMOVE and XFER.
 ;
 ; Language card. Everything that the screen, keyboard, low-resolution and
 ; interrupt entries run lies in $F800-$FFFF or the internal ROM, so that it
