@@ -323,26 +323,24 @@ c3entry:
 
 ; Output and input then go through $C307 and $C305, so that CSWH = $C3
 ; tells programs that the 80-column firmware is active. Reached through
-; CSW = $C300 (PR#3, 3 ctrl-P) it then prints the character in A, keeping
-; the registers as COUT does; through KSW = $C300 it goes on to read a key.
+; KSW = $C300 (IN#3, 3 ctrl-K) it goes on to read a key. Otherwise it was
+; reached for output, through CSW = $C300 (PR#3, 3 ctrl-P) or through
+; DOS's or BASIC.SYSTEM's hook in front of it, and prints the character in
+; A (with bit 7 set; a plain JSR $C300 with A below $80 prints nothing),
+; keeping the registers as COUT does.
 c3init: pha
-        lda CSWL
-        bne c3kbd
-        lda CSWH
-        cmp #>c3entry
-        bne c3kbd
-        jsr c3on
-        pla
-        bra c3out1
-c3kbd:  lda KSWL
-        bne c3call
+        lda KSWL
+        bne :+
         lda KSWH
         cmp #>c3entry
-        bne c3call
+        bne :+
         jsr c3on
         pla
         jmp RDKEY
-c3call: pla
+:       jsr c3on
+        pla
+        bmi c3out1
+        rts
 c3on:   phx
         phy
         ldx #IC3ON

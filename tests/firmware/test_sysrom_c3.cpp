@@ -283,6 +283,27 @@ TEST_F(C3Rom, WidthQuitAndStop) {
   EXPECT_EQ(word(0x38), 0xFD1Bu);
 }
 
+// DOS and BASIC.SYSTEM keep their own hook in CSW and call $C300 from it
+// for PR#3: the firmware turns on and prints the character it was handed.
+// A program's own JSR $C300 with A below $80 prints nothing.
+TEST_F(C3Rom, PrThreeThroughADosHookPrintsTheCharacter) {
+  ASSERT_TRUE(wait_for_key());
+  // 310: the hook: JMP ($0320), the vector holding $C300.
+  put(A2_MAIN, 0x310, {0x6C, 0x20, 0x03});
+  set_word(0x320, 0xC300);
+  set_word(0x36, 0x0310);
+  ASSERT_TRUE(call(0xFDED, 0xC1, 0x5A, 0xA5));  // COUT "A"
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(screen()[0], "A") << dump();
+  EXPECT_EQ(C02_A, 0xC1);
+  EXPECT_EQ(C02_X, 0x5A);
+  EXPECT_EQ(C02_Y, 0xA5);
+  EXPECT_EQ(word(0x36), 0xC307u) << "the firmware's output entry, for the hook to take";
+  ASSERT_TRUE(call(0xC300, 0x00));
+  EXPECT_EQ(screen()[0], "") << dump();
+  EXPECT_EQ(A2_MAIN[0x24], 0);
+}
+
 // Programs place text in 80 columns by storing OURCH; a program that moves
 // CH itself is followed too.
 TEST_F(C3Rom, OurchPlacesTheNextCharacter) {
