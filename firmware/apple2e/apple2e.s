@@ -1458,13 +1458,15 @@ PREAD:  lda PTRIG
 
         ORGAT $FB2F
 INIT:   lda LORES               ; text, page 1, full window
-        lda TXTPAGE1
-        jmp SETTXT
+        bra SETTXT
+settx2: stz TXTPAGE1            ; a write switches as a read does; A stays 0
+        bra SETWND
 
         ORGAT $FB39
+; SETTXT: text, page 1, full window, cursor to the bottom line.
 SETTXT: lda TXTSET
         lda #0
-        bra SETWND
+        bra settx2
         ORGAT $FB40
 SETGR:  lda TXTCLR
         lda MIXSET
