@@ -218,12 +218,12 @@ c3out   = $C307
 ; the firmware last left it (OURCH is then no longer OLDCH); on the way out
 ; CH, OURCH and OLDCH agree and OURCV holds the line. A kept.
 i80out: pha
-        php
         lda VMODE
-        asl a
-        plp
-        ror a                   ; bit 7 = the carry: Pascal or BASIC
-        sta VMODE
+        bcs :+
+        and #$1F                ; BASIC's output: no GOTOXY pending
+        bra :++
+:       ora #$80                ; Pascal's
+:       sta VMODE
         lda OURCH
         cmp OLDCH
         beq :+

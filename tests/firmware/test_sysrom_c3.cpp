@@ -379,6 +379,11 @@ TEST_F(C3Pascal, InitWriteWithGotoxyAndStatus) {
   EXPECT_EQ(rows[3], std::string(50, ' ') + "P") << dump();
   EXPECT_EQ(A2_MAIN[OURCH], 2);
   EXPECT_EQ(A2_MAIN[OURCV], 1);
+  // A GOTOXY that Pascal left pending does not take BASIC's output.
+  ASSERT_TRUE(pascal(2, 30));
+  set_word(0x36, 0xC307);
+  ASSERT_TRUE(call(0xFDED, 'Z' | 0x80));
+  EXPECT_EQ(screen()[1], "QRZ") << dump();
   // Status: output is always ready; input when a key waits; 2 is no request.
   ASSERT_TRUE(pascal(3, 0));
   EXPECT_EQ(C02_P & C02_FLAG_C, C02_FLAG_C);
