@@ -1,0 +1,212 @@
+// a2ay.cpp - the AY-3-8910's generators, run from event to event.
+#include "a2ay.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t AY_TICK_CLOCKS = 8;   // a tone period TP is TP ticks high, TP low
+constexpr uint8_t AY_NOISE_BIT = 0x08;
+constexpr uint8_t AY_ENV_BIT = 0x10;
+constexpr uint32_t AY_IDLE = UINT32_MAX;
+
+// Bits that each register holds.
+constexpr uint8_t AY_MASK[A2_AY_REGS] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
+                                         0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
+
+uint32_t __ay_tone_period(const A2Ay &ay, int ch) {
+    const uint32_t tp = ay.regs[2 * ch] | ((ay.regs[2 * ch + 1] & 0x0F) << 8);
+    return tp ? tp : 1;
+}
+uint32_t __ay_noise_period(const A2Ay &ay) {
+    const uint32_t np = ay.regs[A2_AY_NOISE] & 0x1F;
+    return 2 * (np ? np : 1);
+}
+uint32_t __ay_env_period(const A2Ay &ay) {
+    const uint32_t ep = ay.regs[A2_AY_ENV_FINE] | (ay.regs[A2_AY_ENV_COARSE] << 8);
+    return 2 * (ep ? ep : 1);
+}
+
+// Which generators anyone can hear, and the mixed level now.
+void __ay_mix(A2Ay &ay) {
+    const uint8_t mixer = ay.regs[A2_AY_MIXER];
+    const uint8_t noise = (ay.lfsr & 1) ? 0x07 : 0x00;
+    uint8_t active = 0;
+    float level = 0.0f;
+    for (int ch = 0; ch < 3; ch++) {
+        const uint8_t amp = ay.regs[A2_AY_AMP_A + ch];
+        const bool env = (amp & A2_AY_AMP_ENVELOPE) != 0;
+        const int vol = env ? ay.env_level : (amp & 0x0F);
+        const bool tone_on = !(mixer & (1u << ch));
+        const bool noise_on = !(mixer & (AY_NOISE_BIT << ch));
+        if (env) active |= AY_ENV_BIT;
+        if (vol || env) {
+            if (tone_on) active |= static_cast<uint8_t>(1u << ch);
+            if (noise_on) active |= AY_NOISE_BIT;
+        }
+        const bool high = (!tone_on || (ay.tone_bits >> ch & 1)) && (!noise_on || (noise >> ch & 1));
+        if (high) level += A2_AY_VOLUME[vol];
+    }
+    if (ay.env_holding) active &= static_cast<uint8_t>(~AY_ENV_BIT);
+    ay.active = active;
+    ay.level = level * (1.0f / 3.0f);
+}
+
+void __ay_env_restart(A2Ay &ay) {
+    ay.env_step = 0;
+    ay.env_up = (ay.regs[A2_AY_ENV_SHAPE] & A2_AY_ENV_ATT) ? 1 : 0;
+    ay.env_holding = 0;
+    ay.env_level = ay.env_up ? 0 : 15;
+    ay.env_left = __ay_env_period(ay);
+}
+
+// One envelope step; at the end of a sweep the shape decides what follows.
+void __ay_env_step(A2Ay &ay) {
+    if (ay.env_holding) return;
+    if (++ay.env_step < 16) {
+        ay.env_level = static_cast<uint8_t>(ay.env_up ? ay.env_step : 15 - ay.env_step);
+        return;
+    }
+    const uint8_t shape = ay.regs[A2_AY_ENV_SHAPE];
+    if (!(shape & A2_AY_ENV_CONT)) {
+        ay.env_holding = 1;
+        ay.env_level = 0;
+    } else if (shape & A2_AY_ENV_HOLD) {
+        ay.env_holding = 1;
+        const bool high = (shape & A2_AY_ENV_ALT) ? !ay.env_up : ay.env_up;
+        ay.env_level = high ? 15 : 0;
+    } else {
+        ay.env_step = 0;
+        if (shape & A2_AY_ENV_ALT) ay.env_up ^= 1;
+        ay.env_level = ay.env_up ? 0 : 15;
+    }
+}
+
+// A counter whose period changes goes on from the ticks it has counted.
+uint32_t __ay_repace(uint32_t left, uint32_t old_period, uint32_t new_period) {
+    const uint32_t done = left < old_period ? old_period - left : 0;
+    return new_period > done ? new_period - done : 1;
+}
+
+// The level holds for n clocks: complete the sample spans they cover.
+int __ay_integrate(A2Ay &ay, uint32_t n, float *out, int room, int put) {
+    float rem = static_cast<float>(n);
+    while (rem > 0.0f) {
+        const float space = ay.cps - ay.filled;
+        if (rem < space) {
+            ay.filled += rem;
+            ay.acc += ay.level * rem;
+            break;
+        }
+        ay.acc += ay.level * space;
+        rem -= space;
+        if (put < room) out[put++] = ay.acc / ay.cps;
+        ay.filled = 0.0f;
+        ay.acc = 0.0f;
+    }
+    return put;
+}
+
+}  // namespace
+
+// 2^((v - 15) / 2): 3 dB a step down from full scale.
+const float A2_AY_VOLUME[16] = {
+    0.0f, 0.00781250f, 0.01104854f, 0.01562500f, 0.02209709f, 0.03125000f, 0.04419417f, 0.06250000f,
+    0.08838835f, 0.12500000f, 0.17677670f, 0.25000000f, 0.35355339f, 0.50000000f, 0.70710678f, 1.00000000f,
+};
+
+void a2_ay_reset(A2Ay &ay) {
+    const float cps = ay.cps;
+    ay = A2Ay{};
+    ay.cps = cps;
+    ay.lfsr = 1;
+    for (int ch = 0; ch < 3; ch++) ay.tone_left[ch] = 1;
+    ay.noise_left = __ay_noise_period(ay);
+    __ay_env_restart(ay);
+    __ay_mix(ay);
+}
+
+void a2_ay_set_rate(A2Ay &ay, float clocks_per_sample) {
+    ay.cps = clocks_per_sample > 0.0f ? clocks_per_sample : 0.0f;
+    ay.filled = ay.acc = 0.0f;
+}
+
+uint8_t a2_ay_read(const A2Ay &ay, int reg) { return ay.regs[reg & 0x0F]; }
+
+void a2_ay_write(A2Ay &ay, int reg, uint8_t v) {
+    reg &= 0x0F;
+    v &= AY_MASK[reg];
+    if (reg <= A2_AY_TONE_C_COARSE) {
+        const int ch = reg >> 1;
+        const uint32_t old = __ay_tone_period(ay, ch);
+        ay.regs[reg] = v;
+        ay.tone_left[ch] = __ay_repace(ay.tone_left[ch], old, __ay_tone_period(ay, ch));
+    } else if (reg == A2_AY_NOISE) {
+        const uint32_t old = __ay_noise_period(ay);
+        ay.regs[reg] = v;
+        ay.noise_left = __ay_repace(ay.noise_left, old, __ay_noise_period(ay));
+    } else if (reg == A2_AY_ENV_FINE || reg == A2_AY_ENV_COARSE) {
+        const uint32_t old = __ay_env_period(ay);
+        ay.regs[reg] = v;
+        ay.env_left = __ay_repace(ay.env_left, old, __ay_env_period(ay));
+    } else {
+        ay.regs[reg] = v;
+        // Writing the shape starts the envelope again, even with the same value.
+        if (reg == A2_AY_ENV_SHAPE) __ay_env_restart(ay);
+    }
+    __ay_mix(ay);
+}
+
+int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
+    if (ay.cps <= 0.0f) return 0;
+    int put = 0;
+    while (clocks > 0) {
+        uint32_t next = AY_IDLE;
+        const uint8_t act = ay.active;
+        for (int ch = 0; ch < 3; ch++)
+            if ((act >> ch & 1) && ay.tone_left[ch] < next) next = ay.tone_left[ch];
+        if ((act & AY_NOISE_BIT) && ay.noise_left < next) next = ay.noise_left;
+        if ((act & AY_ENV_BIT) && ay.env_left < next) next = ay.env_left;
+        if (next == AY_IDLE) {
+            // Nothing moves: the level holds for the whole run.
+            put = __ay_integrate(ay, clocks, out, room, put);
+            break;
+        }
+        const uint32_t to_event = next * AY_TICK_CLOCKS - ay.phase;
+        const uint32_t step = clocks < to_event ? clocks : to_event;
+        put = __ay_integrate(ay, step, out, room, put);
+        clocks -= step;
+        const uint32_t ticks = (ay.phase + step) / AY_TICK_CLOCKS;
+        ay.phase = static_cast<uint8_t>((ay.phase + step) % AY_TICK_CLOCKS);
+        if (ticks == 0) continue;
+        bool changed = false;
+        for (int ch = 0; ch < 3; ch++) {
+            if (!(act >> ch & 1)) continue;
+            ay.tone_left[ch] -= ticks;
+            if (ay.tone_left[ch] == 0) {
+                ay.tone_bits ^= static_cast<uint8_t>(1u << ch);
+                ay.tone_left[ch] = __ay_tone_period(ay, ch);
+                changed = true;
+            }
+        }
+        if (act & AY_NOISE_BIT) {
+            ay.noise_left -= ticks;
+            if (ay.noise_left == 0) {
+                const uint32_t bit = (ay.lfsr ^ (ay.lfsr >> 3)) & 1;
+                ay.lfsr = (ay.lfsr >> 1) | (bit << 16);
+                ay.noise_left = __ay_noise_period(ay);
+                changed = true;
+            }
+        }
+        if (act & AY_ENV_BIT) {
+            ay.env_left -= ticks;
+            if (ay.env_left == 0) {
+                __ay_env_step(ay);
+                ay.env_left = __ay_env_period(ay);
+                changed = true;
+            }
+        }
+        if (changed) __ay_mix(ay);
+    }
+    return put;
+}
