@@ -116,9 +116,13 @@ const float A2_AY_VOLUME[16] = {
 };
 
 void a2_ay_reset(A2Ay &ay) {
-    const float cps = ay.cps;
+    // The sampling belongs to the output, not the chip: a reset mid-stream
+    // keeps the span it is in.
+    const float cps = ay.cps, filled = ay.filled, acc = ay.acc;
     ay = A2Ay{};
     ay.cps = cps;
+    ay.filled = filled;
+    ay.acc = acc;
     ay.lfsr = 1;
     for (int ch = 0; ch < 3; ch++) ay.tone_left[ch] = 1;
     ay.noise_left = __ay_noise_period(ay);
