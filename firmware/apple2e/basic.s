@@ -991,43 +991,6 @@ CONCAT: ldy #0
         jmp ELOOP
 
 
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
-        bcc :+
-        inc DSCPTR+1
-:       rts
-
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
-        lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
-
 ; ---------------------------------------------------------------------------
 ; Byte and address arguments.
 
@@ -2897,118 +2860,16 @@ CALL:   jsr FRMNUM
         jmp (LINNUM)
 
         ORGAT $E484
-GARBAG: lda MEMSIZ
-        sta FRESPC
-        lda MEMSIZ+1
-        sta FRESPC+1
-@pass:  stz HIGHTR+1
-        lda STREND
-        sta HIGHDS
-        lda STREND+1
-        sta HIGHDS+1
-        lda #TEMPST
-        sta DSCPTR
-        stz DSCPTR+1
-@t:     lda DSCPTR
-        cmp TEMPPT
-        beq @vars
-        jsr VISIT3
-        bra @t
-@vars:  lda VARTAB
-        ldx VARTAB+1
-@v:     sta DSCPTR
-        stx DSCPTR+1
-        cpx ARYTAB+1
-        bne :+
-        cmp ARYTAB
-        beq @arys
-:       lda (DSCPTR)
-        bmi @vn
-        ldy #1
-        lda (DSCPTR),y
-        bpl @vn
-        lda #2
-        jsr DSCADD
-        jsr VISIT
-        lda #5
-        bra @vadd
-@vn:    lda #7
-@vadd:  clc
-        adc DSCPTR
-        ldx DSCPTR+1
-        bcc @v
-        inx
-        bra @v
-@arys:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        beq @move
-:       ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        sta INDEX
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
-        sta INDEX+1
-        lda (LOWTR)
-        bmi @anext
-        ldy #1
-        lda (LOWTR),y
-        bpl @anext
-        ldy #4
-        lda (LOWTR),y
-        asl a
-        adc #5
-        adc LOWTR
-        sta DSCPTR
-        lda LOWTR+1
-        adc #0
-        sta DSCPTR+1
-@e:     lda DSCPTR
-        cmp INDEX
-        lda DSCPTR+1
-        sbc INDEX+1
-        bcs @anext
-        jsr VISIT3
-        bra @e
-@anext: lda INDEX
-        ldx INDEX+1
-        bra @arys
-@move:  lda HIGHTR+1
-        bne :+
-        lda FRESPC
-        sta FRETOP
-        lda FRESPC+1
-        sta FRETOP+1
-        rts
-:       lda (HIGHTR)            ; to just below the packed top
-        tay
-        eor #$FF
-        sec
-        adc FRESPC
-        sta DEST
-        lda FRESPC+1
-        sbc #0
-        sta DEST+1
-:       dey
-        lda (HIGHDS),y
-        sta (DEST),y
-        tya
-        bne :-
-        ldy #1
-        lda DEST
-        sta (HIGHTR),y
-        sta FRESPC
-        iny
-        lda DEST+1
-        sta (HIGHTR),y
-        sta FRESPC+1
-        jmp @pass
-
+; The collector runs in the internal ROM (GCBODY): it reads and writes
+; only memory below HIMEM, and raises no error.
+GARBAG: bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr GCBODY
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
 
 
 ; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
@@ -3637,3 +3498,305 @@ XTRIGN: sta INDEX
 :       rts
 MSGREE: .byte "?REENTER", $0D, 0
 MSGXTR: .byte "?EXTRA IGNORED", $0D, 0
+
+; ---------------------------------------------------------------------------
+; The string collector, in the internal ROM at $CB80- after the hi-res leaf
+; code (segment BASICX2), entered through GARBAG with INTCXROM on.
+;
+; Each pass walks every descriptor (the temporaries, the simple string
+; variables, the string arrays) and keeps, sorted by address from the
+; highest down, the strings still to pack (text in [STREND, FRESPC)) in a
+; table in the free space between STREND and FRETOP; then it moves them up
+; below FRESPC in that order and points their descriptors at the new place.
+; When the table holds them all, as it does whenever the free space has
+; four bytes for each, one pass packs everything; with less room a pass
+; packs the highest that fit, and with no room at all the table is four
+; bytes on the stack, a string a pass. Moving from the highest down, each
+; string goes up over garbage or over its own old place only.
+; Zero page: FRESPC, DSCPTR, LOWTR, $94-$97 and ARG's cells $A3-$AA; INDEX,
+; DEST and the FAC are left as they were.
+
+        .segment "BASICX2"
+        .reloc
+
+GCAEND  = $94           ; the end of the array being walked
+GCIP    = $96           ; the table entry before the insertion place
+GCSTR   = $A3           ; the string's address
+GCTBL   = $A5           ; the table: its first entry,
+GCLIM   = $A7           ;   the end of its room,
+GCEND   = $A9           ;   the end of the entries so far
+GCDSC   = $A5           ; moving: the descriptor (the table's start is done)
+
+GCBODY: lda MEMSIZ
+        sta FRESPC
+        lda MEMSIZ+1
+        sta FRESPC+1
+        pha                     ; four bytes of stack, a table of one
+        pha
+        pha
+        pha
+@pass:  lda FRETOP              ; room: the free space in whole entries
+        sec
+        sbc STREND
+        and #$FC
+        sta GCLIM
+        lda FRETOP+1
+        sbc STREND+1
+        sta GCLIM+1
+        ora GCLIM
+        bne @gap
+        tsx
+        inx
+        stx GCTBL
+        lda #1
+        sta GCTBL+1
+        lda #4
+        sta GCLIM
+        bra @lim
+@gap:   lda STREND
+        sta GCTBL
+        lda STREND+1
+        sta GCTBL+1
+@lim:   lda GCLIM
+        clc
+        adc GCTBL
+        sta GCLIM
+        lda GCLIM+1
+        adc GCTBL+1
+        sta GCLIM+1
+        lda GCTBL
+        sta GCEND
+        lda GCTBL+1
+        sta GCEND+1
+        lda #TEMPST             ; the temporaries
+        sta DSCPTR
+        stz DSCPTR+1
+@t:     lda DSCPTR
+        cmp TEMPPT
+        beq @vars
+        jsr GCVIS3
+        bra @t
+@vars:  lda VARTAB              ; the simple variables, 7 bytes each
+        ldx VARTAB+1
+@v:     sta DSCPTR
+        stx DSCPTR+1
+        cpx ARYTAB+1
+        bne :+
+        cmp ARYTAB
+        beq @arys
+:       lda (DSCPTR)
+        bmi @vn
+        ldy #1
+        lda (DSCPTR),y
+        bpl @vn
+        lda #2
+        jsr GCADD
+        jsr GCVIS
+        lda #5
+        bra @vadd
+@vn:    lda #7
+@vadd:  clc
+        adc DSCPTR
+        ldx DSCPTR+1
+        bcc @v
+        inx
+        bra @v
+@arys:  sta LOWTR               ; the arrays
+        stx LOWTR+1
+        cpx STREND+1
+        bne :+
+        cmp STREND
+        beq @move
+:       ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
+        sta GCAEND
+        iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        sta GCAEND+1
+        lda (LOWTR)
+        bmi @anext
+        ldy #1
+        lda (LOWTR),y
+        bpl @anext
+        ldy #4
+        lda (LOWTR),y
+        asl a
+        adc #5
+        adc LOWTR
+        sta DSCPTR
+        lda LOWTR+1
+        adc #0
+        sta DSCPTR+1
+@e:     lda DSCPTR
+        cmp GCAEND
+        lda DSCPTR+1
+        sbc GCAEND+1
+        bcs @anext
+        jsr GCVIS3
+        bra @e
+@anext: lda GCAEND
+        ldx GCAEND+1
+        bra @arys
+@move:  lda GCTBL               ; an empty table: all packed
+        ldx GCTBL+1
+        cmp GCEND
+        bne @m0
+        cpx GCEND+1
+        bne @m0
+        pla
+        pla
+        pla
+        pla
+        lda FRESPC
+        sta FRETOP
+        lda FRESPC+1
+        sta FRETOP+1
+        rts
+@m0:    sta LOWTR
+        stx LOWTR+1
+@m1:    ldy #3                  ; the string's address, its descriptor
+:       lda (LOWTR),y
+        sta GCSTR,y
+        dey
+        bpl :-
+        lda (GCDSC)             ; FRESPC -= its length
+        tay
+        eor #$FF
+        sec
+        adc FRESPC
+        sta FRESPC
+        bcs :+
+        dec FRESPC+1
+:       dey                     ; the text, from its end down
+        lda (GCSTR),y
+        sta (FRESPC),y
+        tya
+        bne :-
+        ldy #1
+        lda FRESPC
+        sta (GCDSC),y
+        iny
+        lda FRESPC+1
+        sta (GCDSC),y
+        lda LOWTR
+        clc
+        adc #4
+        sta LOWTR
+        bcc :+
+        inc LOWTR+1
+:       cmp GCEND
+        bne @m1
+        lda LOWTR+1
+        cmp GCEND+1
+        bne @m1
+        jmp @pass
+
+GCADD:  clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc gcrts
+        inc DSCPTR+1
+gcrts:  rts
+
+; The descriptor at DSCPTR, then DSCPTR past it.
+GCVIS3: jsr GCVIS
+        lda #3
+        bra GCADD
+; A string still to pack goes into the table in its place; a full table
+; drops its lowest entry for it, or refuses it when it is lower still.
+GCVIS:  lda (DSCPTR)
+        beq gcrts
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne gcrts
+        cpx FRESPC
+        bcs gcrts
+:       cmp STREND+1
+        bcc gcrts
+        bne :+
+        cpx STREND
+        bcc gcrts
+:       stx GCSTR
+        sta GCSTR+1
+        jsr @ip
+        lda GCEND
+        cmp GCLIM
+        bne @sh
+        lda GCEND+1
+        cmp GCLIM+1
+        bne @sh
+        jsr @cmp
+        bcs @r
+        lda GCIP
+        sta GCEND
+        lda GCIP+1
+        sta GCEND+1
+        jsr @ip
+@sh:    lda GCIP                ; the lower entries move down one place
+        cmp GCTBL
+        lda GCIP+1
+        sbc GCTBL+1
+        bcc @put
+        jsr @cmp
+        bcs @put
+        ldy #0
+:       lda (GCIP),y
+        iny
+        iny
+        iny
+        iny
+        sta (GCIP),y
+        dey
+        dey
+        dey
+        cpy #4
+        bne :-
+        jsr @ip2
+        bra @sh
+@put:   ldy #4
+        lda GCSTR
+        sta (GCIP),y
+        iny
+        lda GCSTR+1
+        sta (GCIP),y
+        iny
+        lda DSCPTR
+        sta (GCIP),y
+        iny
+        lda DSCPTR+1
+        sta (GCIP),y
+        lda GCEND
+        clc
+        adc #4
+        sta GCEND
+        bcc @r
+        inc GCEND+1
+@r:     rts
+@ip:    lda GCEND               ; GCIP := GCEND - 4
+        sta GCIP
+        lda GCEND+1
+        sta GCIP+1
+@ip2:   lda GCIP
+        sec
+        sbc #4
+        sta GCIP
+        bcs :+
+        dec GCIP+1
+:       rts
+; C set when the entry at GCIP lies at or above the string.
+@cmp:   ldy #1
+        lda (GCIP),y
+        cmp GCSTR+1
+        bne :+
+        dey
+        lda (GCIP),y
+        cmp GCSTR
+:       rts

@@ -7,6 +7,7 @@
 // Oracles: the program format and the token values are Applesoft's; screen
 // text is what Applesoft prints for the same lines.
 #include <cstring>
+#include <random>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,6 +354,137 @@ TEST_F(Program, GarbageCollectionUnderPressureKeepsTheStrings) {
       "40 PRINT S;\" \";A$(50);\" \";FRE(0)>0;PEEK(112)<24",
   });
   EXPECT_EQ(out, std::vector<std::string>({"25500 1000ABCDEFGHIJ 11"})) << a2test::dump();
+}
+
+// The collector at GARBAG ($E484), called as CHAIN calls it, over a store
+// laid out by hand: string variables, a string array whose elements are
+// neither in address order nor in the reverse, temporaries, empty strings,
+// strings outside string space, an integer array that holds
+// descriptor-like bytes, and garbage between the strings. Free space from
+// none to room for every string selects one pass, several, or the four
+// bytes of stack. The oracle is the layout itself: afterwards every
+// descriptor holds its text, the strings fill [FRETOP, HIMEM) end to end,
+// and nothing else below STREND or in the zero page it keeps has moved.
+TEST_F(Basic, CollectorPacksEveryStringWhateverTheRoom) {
+  constexpr uint16_t MEMSIZ = 0x73, FRETOP = 0x6F, STREND = 0x6D, ARYTAB = 0x6B, TEMPPT = 0x52;
+  constexpr uint16_t HIMEM = 0x9000, RUNNER = 0x0300;
+  constexpr int SIMPLE = 6, ELEMENTS = 120;
+  struct Str {
+    uint16_t desc;  // the descriptor's address
+    std::vector<uint8_t> text;
+  };
+  for (const int gap : {0, 1, 3, 4, 9, 64, 4 * 140, 4000}) {
+    std::mt19937 rng(uint32_t(1000 + gap));
+    // Simple variables: strings and a number, 7 bytes each, from VARTAB.
+    uint16_t at = 0x0803;
+    std::vector<uint16_t> descs;
+    for (int i = 0; i < SIMPLE; ++i, at = uint16_t(at + 7)) {
+      poke(at, uint8_t('A' + i));
+      poke(uint16_t(at + 1), 0x80);  // a string's name
+      descs.push_back(uint16_t(at + 2));
+    }
+    const uint16_t number = at;
+    poke(at, 'N');
+    poke(uint16_t(at + 1), 0);
+    for (int i = 2; i < 7; ++i) poke(uint16_t(at + i), uint8_t(0x81 + i));
+    at = uint16_t(at + 7);
+    pokew(VARTAB, 0x0803);
+    pokew(ARYTAB, at);
+    // An integer array (its words look like descriptors), then the strings'.
+    const uint16_t ints = at;
+    poke(at, 0xC9);
+    poke(uint16_t(at + 1), 0x80);
+    pokew(uint16_t(at + 2), 7 + 20);
+    poke(uint16_t(at + 4), 1);
+    poke(uint16_t(at + 5), 0);
+    poke(uint16_t(at + 6), 10);
+    for (int i = 0; i < 20; ++i) poke(uint16_t(at + 7 + i), uint8_t(i % 2 ? 0x88 : 0x03));
+    at = uint16_t(at + 7 + 20);
+    poke(at, 'S');
+    poke(uint16_t(at + 1), 0x80);
+    pokew(uint16_t(at + 2), uint16_t(7 + 3 * ELEMENTS));
+    poke(uint16_t(at + 4), 1);
+    poke(uint16_t(at + 5), 0);
+    poke(uint16_t(at + 6), ELEMENTS);
+    for (int i = 0; i < ELEMENTS; ++i) descs.push_back(uint16_t(at + 7 + 3 * i));
+    at = uint16_t(at + 7 + 3 * ELEMENTS);
+    pokew(STREND, at);
+    // Two live temporaries.
+    descs.push_back(0x55);
+    descs.push_back(0x58);
+    poke(TEMPPT, 0x5B);
+    const uint16_t fretop = uint16_t(at + gap);
+    // Texts: some empty, some in the program area, the rest in string
+    // space in a shuffled order with garbage between them.
+    std::vector<Str> strs;
+    std::vector<size_t> order;
+    for (uint16_t d : descs) {
+      Str st{d, {}};
+      const int len = int(rng() % 12);
+      for (int i = 0; i < len; ++i) st.text.push_back(uint8_t(0xC1 + rng() % 26));
+      order.push_back(strs.size());
+      strs.push_back(st);
+    }
+    std::shuffle(order.begin(), order.end(), rng);
+    uint16_t top = HIMEM;
+    size_t packed = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      Str &st = strs[order[k]];
+      uint16_t where;
+      if (k % 17 == 5 && !st.text.empty()) {
+        where = uint16_t(0x0200 + k);  // the input buffer: not string space
+        poke(where, 0);
+      } else {
+        top = uint16_t(top - st.text.size() - rng() % 4);
+        where = top;
+        packed += st.text.size();
+      }
+      for (size_t i = 0; i < st.text.size(); ++i) poke(uint16_t(where + i), st.text[i]);
+      poke(st.desc, uint8_t(st.text.size()));
+      pokew(uint16_t(st.desc + 1), where);
+    }
+    ASSERT_GT(top, fretop) << "the layout must fit";
+    for (uint16_t a = fretop; a < top; ++a) poke(a, 0xEE);  // garbage below the lowest
+    pokew(FRETOP, fretop);
+    pokew(MEMSIZ, HIMEM);
+    // What must not move: the store below STREND but the string-space
+    // descriptors' addresses, and INDEX, DEST and the FAC.
+    std::vector<uint8_t> below(A2_MAIN + 0x0800, A2_MAIN + peekw(STREND));
+    for (const Str &st : strs)
+      if (st.desc >= 0x0800 && peekw(uint16_t(st.desc + 1)) >= fretop)
+        for (int i = 1; i <= 2; ++i) below[size_t(st.desc + i - 0x0800)] = 0;
+    const uint8_t keep[] = {0x5E, 0x5F, 0x60, 0x61, 0x9D, 0x9E, 0x9F, 0xA0, 0xA1, 0xA2, 0xAC};
+    for (uint8_t z : keep) poke(z, uint8_t(z ^ 0x5A));
+    // JSR GARBAG, then a loop on itself.
+    const uint8_t code[] = {0x20, 0x84, 0xE4, 0x4C, 0x03, 0x03};
+    for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(RUNNER + i), code[i]);
+    C02_PC = RUNNER;
+    const uint8_t s0 = C02_S;
+    ASSERT_TRUE(a2test::run_until([] { return C02_PC == RUNNER + 3; }, 20000000)) << gap;
+    EXPECT_EQ(C02_S, s0) << gap;
+    EXPECT_EQ(peekw(FRETOP), HIMEM - packed) << gap;
+    std::vector<std::pair<uint16_t, uint16_t>> spans;
+    for (const Str &st : strs) {
+      const uint16_t where = peekw(uint16_t(st.desc + 1));
+      ASSERT_EQ(peek(st.desc), st.text.size()) << gap;
+      for (size_t i = 0; i < st.text.size(); ++i)
+        ASSERT_EQ(peek(uint16_t(where + i)), st.text[i]) << "gap " << gap << " descriptor " << st.desc;
+      if (where >= fretop && !st.text.empty()) {
+        EXPECT_GE(where, peekw(FRETOP)) << gap;
+        EXPECT_LE(where + st.text.size(), HIMEM) << gap;
+        spans.push_back({where, uint16_t(where + st.text.size())});
+      }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) EXPECT_EQ(spans[i - 1].second, spans[i].first) << gap;
+    for (const Str &st : strs)
+      if (st.desc >= 0x0800 && below[size_t(st.desc + 1 - 0x0800)] == 0 && below[size_t(st.desc + 2 - 0x0800)] == 0)
+        for (int i = 1; i <= 2; ++i) A2_MAIN[st.desc + i] = 0;
+    EXPECT_TRUE(std::equal(below.begin(), below.end(), A2_MAIN + 0x0800)) << gap;
+    for (uint8_t z : keep) EXPECT_EQ(peek(z), uint8_t(z ^ 0x5A)) << gap << " zero page " << int(z);
+    EXPECT_EQ(peek(number + 2), 0x83);
+    EXPECT_EQ(peek(uint16_t(ints + 7)), 0x03);
+  }
 }
 
 TEST_F(Program, InputAndGetReadTheKeyboard) {
