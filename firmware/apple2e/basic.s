@@ -26,6 +26,8 @@
         .import COUT, CROUT, GETLN, RDKEY, HOME, TABV, SETTXT, INPORT, OUTPORT
         .import PREAD, WAIT, BELL
         .import FIN, FCOMP, NEGOP, SIGN, FLOAT16
+        .import ZEROFAC, NORMFAC, MUL10
+        .export FINZERO, FINDIG, FINFLT, SIGNCH
         .import FN_SGN, FN_INT, FN_ABS, FN_SQR, FN_RND, FN_LOG, FN_EXP
         .import FN_COS, FN_SIN, FN_TAN, FN_ATN, FN_SCRN
         .import ST_GR, ST_COLOR, ST_PLOT, ST_HLIN, ST_VLIN, ST_HGR2, ST_HGR
@@ -46,6 +48,8 @@ MOVMF   = $EB2B         ; FAC -> (Y,X), rounded
 MOVFA   = $EB53
 MOVAF   = $EB63
 FLOAT   = $EB93         ; signed A -> FAC
+MOV1F   = $EB21         ; FAC -> TEMP1 ($93), rounded
+FTEMP1  = $93
 QINT    = $EBF2         ; FAC -> integer in FAC+1..FAC+4
 LINPRT  = $ED24         ; A (high), X (low) in decimal
 FOUT    = $ED34         ; FAC -> text at (Y,A)
@@ -1017,6 +1021,21 @@ FNDDATA:
         jsr DATA
         bra @l
 :       rts
+
+; FIN's sign (basicfp.s): a sign at the current character is skipped, X :=
+; $FF for minus, else 0; A and the flags then as CHRGOT leaves them.
+SIGNCH: ldx #0
+        cmp #'-'
+        beq @m
+        cmp #TK_MINUS
+        beq @m
+        cmp #'+'
+        beq @p
+        cmp #TK_PLUS
+        beq @p
+        jmp CHRGOT
+@m:     dex
+@p:     jmp CHRGET
 
         ORGAT $D7D2
 NEWSTT: tsx
@@ -3093,6 +3112,103 @@ PTRFND: ldx SUBFLG
         sty VARPNT+1
         rts
 
+; FIN's digits (basicfp.s). While the number read so far is a whole one
+; that ten times a digit cannot take past 32 bits, FIN keeps it as a plain
+; integer in FAC's mantissa with FACEXP 0 and adds each digit by integer
+; arithmetic: exact, as the float path is on such numbers, and the same
+; number once FINFLT makes it a float.
+; FINZERO: FAC := 0, its mantissa too.
+FINZERO:
+        stz FAC+1
+        stz FAC+2
+        stz FAC+3
+        stz FAC+4
+        jmp ZEROFAC
+; FAC := 10 FAC + the digit in A.
+FINDIG: and #$0F
+        ldx FAC
+        bne @fl
+        tay
+        lda FAC+1
+        ora FAC+2
+        bne @w
+        lda FAC+3
+        cmp #$19
+        bcs @w
+        lda FAC+4               ; below 6400: 16 bits, 5n then 10n
+        sta DSCTMP
+        lda FAC+3
+        sta DSCTMP+1
+        asl FAC+4
+        rol FAC+3
+        asl FAC+4
+        rol FAC+3
+        lda FAC+4
+        adc DSCTMP
+        sta FAC+4
+        lda FAC+3
+        adc DSCTMP+1
+        asl FAC+4
+        rol a
+        sta FAC+3
+        tya
+        adc FAC+4
+        sta FAC+4
+        bcc @r
+        inc FAC+3
+        rts
+@w:     lda FAC+1
+        cmp #$19
+        bcs @big
+        jsr @x2                 ; 2n to DSCTMP
+        ldx #3
+:       lda FAC+1,x
+        sta DSCTMP,x
+        dex
+        bpl :-
+        jsr @x2
+        jsr @x2                 ; 8n + 2n: no carry out below $19000000
+        clc
+        ldx #3
+:       lda FAC+1,x
+        adc DSCTMP,x
+        sta FAC+1,x
+        dex
+        bpl :-
+        tya
+        adc FAC+4
+        sta FAC+4
+        bcc @r
+        inc FAC+3
+        bne @r
+        inc FAC+2
+        bne @r
+        inc FAC+1
+@r:     rts
+@x2:    asl FAC+4
+        rol FAC+3
+        rol FAC+2
+        rol FAC+1
+        rts
+@big:   tya
+        pha
+        jsr FINFLT
+        pla
+@fl:    pha                     ; a float: 10 FAC, then + the digit
+        jsr MUL10
+        jsr MOV1F
+        pla
+        jsr FLOAT
+        lda #<FTEMP1
+        ldy #>FTEMP1
+        jmp FADD
+; An integer FIN still holds becomes a float.
+FINFLT: lda FAC
+        bne @r
+        lda #$A0
+        sta FAC
+        jmp NORMFAC
+@r:     rts
 
 
         ORGAT $E6F5

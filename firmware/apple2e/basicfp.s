@@ -42,6 +42,7 @@
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
         .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
         .import GETARYPT_impl
+        .import FINZERO, FINDIG, FINFLT, SIGNCH
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -281,6 +282,20 @@ nrm1:   lda FACHO
         bne nrm1
 nrmz:   jmp ZEROFAC
 nrm3:   bmi nrm9
+        lda FACMO               ; 16 bits or fewer: two bytes move
+        ora FACLO
+        ora FACEXT
+        bne nrm2
+        lda FACHO
+nrm4:   dec FACEXP
+        beq nrm5
+        asl FACMOH
+        rol a
+        bpl nrm4
+        sta FACHO
+        rts
+nrm5:   sta FACHO               ; the mantissa as far as it went, as below
+        bra nrmz
 nrm2:   dec FACEXP
         beq nrmz
         asl FACEXT
@@ -444,21 +459,6 @@ mb3:    ror RESULT
         bne mb2
         rts
 
-; A sign at the current character is skipped: X := $FF for minus, else 0.
-; A and the flags then as CHRGOT leaves them.
-SIGNCH: ldx #0
-        cmp #'-'
-        beq sc1
-        cmp #TOK_MINUS
-        beq sc1
-        cmp #'+'
-        beq sc2
-        cmp #TOK_PLUS
-        beq sc2
-        jmp CHRGOT
-sc1:    dex
-sc2:    jmp CHRGET
-
         FPAT $E97F
 FMULT:  jsr CONUPK              ; FAC x (Y,A)
 FMULTT: jsr ROUND               ; FAC x ARG
@@ -528,7 +528,8 @@ cu1:    lda (INDEX),y
         lda FACEXP
         rts
 
-fi6:    lda FINEXP
+fi6:    jsr FINFLT
+        lda FINEXP
         jsr SCALE10
 fi9:    bit FINSGN
         bpl fi9a
@@ -1654,7 +1655,7 @@ rn7:    lda RNDSEED+1,x
 ; FIN: the number at TXTPTR (its first character as CHRGOT gives it) into
 ; FAC, TXTPTR left after it: digits with one point, then E and a signed
 ; exponent; a sign may be a character or a token.
-FIN:    jsr ZEROFAC
+FIN:    jsr FINZERO
         ldx #4
 fi0:    stz TEMP3,x
         dex
@@ -1663,7 +1664,7 @@ fi0:    stz TEMP3,x
         jsr SIGNCH
         stx FINSGN
 fi1:    bcs fi3
-        jsr FDIGIT
+        jsr FINDIG
         bit FINPT
         bpl fi2
         dec FINEXP
@@ -1959,17 +1960,6 @@ ST_SHLOAD:
         ldx #ERR_SYNTAX
         jmp ERROR
 
-
-; FAC := 10 FAC + the digit in A.
-FDIGIT: and #$0F
-        pha
-        jsr MUL10
-        jsr MOV1F
-        pla
-        jsr FLOAT
-        lda #<TEMP1
-        ldy #>TEMP1
-        jmp FADD
 
 ; The end of the area is the interpreter's (BASIC3); GETARYPT stays at
 ; its address.

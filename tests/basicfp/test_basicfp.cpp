@@ -754,6 +754,41 @@ TEST_F(FP, FinReadsNumbersAndLeavesTxtptrAfterThem) {
   EXPECT_EQ(r.code, ERR_OVERFLOW);
 }
 
+// Whole numbers below 2^32 are exact in the mantissa, so FIN must give them
+// exactly, whichever way it builds them: through one, two and four bytes,
+// across the points where ten times the next digit no longer fits, with
+// leading zeros, and with a point or an exponent after the digits.
+TEST_F(FP, FinReadsWholeNumbersExactly) {
+  const struct {
+    const char *text;
+    double want;
+  } cases[] = {
+      {"0", 0},           {"7", 7},
+      {"25", 25},         {"255", 255},
+      {"256", 256},       {"6399", 6399},
+      {"6400", 6400},     {"63999", 63999},
+      {"64000", 64000},   {"65535", 65535},
+      {"65536", 65536},   {"1000", 1000},
+      {"419430399", 419430399},
+      {"419430400", 419430400},
+      {"4194303999", 4194303999.0},
+      {"4294967295", 4294967295.0},
+      {"4294967296", 4294967296.0},
+      {"0000012", 12},    {"12.50", 12.5},
+      {"1234.5E1", 12345},
+      {"-64000", -64000},
+  };
+  for (const auto &c : cases) {
+    const std::string t = c.text;
+    for (size_t i = 0; i < t.size(); ++i) A2_MAIN[TEXT + i] = uint8_t(t[i]);
+    A2_MAIN[TEXT + t.size()] = 0;
+    set_txtptr(TEXT);
+    ASSERT_TRUE(call(sym("FIN")).returned) << t;
+    EXPECT_EQ(fac_value(), c.want) << t;
+    EXPECT_EQ(txtptr(), TEXT + t.size()) << t;
+  }
+}
+
 TEST_F(FP, FinAndFoutRoundTripNineDigits) {
   Gen g(5);
   for (int i = 0; i < 300; ++i) {
