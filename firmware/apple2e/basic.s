@@ -2521,16 +2521,11 @@ POPFT:  ply
 
 
 ; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
-UMUL:   lda #0
-        sta LASTOP
-        sta LASTOP+1
-        phx
-        ldx #16
-@l:     asl LASTOP
-        rol LASTOP+1
-        bcs @ovf
-        asl DEST
-        rol DEST+1
+; The multiplier's bits from the low end: as many steps as it has bits.
+UMUL:   stz LASTOP
+        stz LASTOP+1
+@l:     lsr DEST+1
+        ror DEST
         bcc @n
         clc
         lda LASTOP
@@ -2540,13 +2535,17 @@ UMUL:   lda #0
         adc INDEX+1
         sta LASTOP+1
         bcs @ovf
-@n:     dex
-        bne @l
-        lda LASTOP
+@n:     lda DEST
+        ora DEST+1
+        beq @d
+        asl INDEX
+        rol INDEX+1
+        bcc @l
+        bra @ovf
+@d:     lda LASTOP
         sta INDEX
         lda LASTOP+1
         sta INDEX+1
-        plx
         rts
 @ovf:   jmp MEMERR
 

@@ -198,6 +198,10 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"NEXT", {"", "?NEXT WITHOUT FOR ERROR"}},
       {"GOTO 100", {"", "?UNDEF'D STATEMENT ERROR"}},
       {"INPUT A", {"", "?ILLEGAL DIRECT ERROR"}},
+      {"DIM B%(2,9,4):B%(2,9,4)=7:B%(1,8,3)=5:C$(10)=\"S\":PRINT B%(2,9,4)+B%(1,8,3);B%(0,0,1);C$(10)", {"120S"}},
+      // Last: a DIM stopped by an error leaves DIMFLG set for the next array.
+      {"DIM D(255,255)", {"", "?OUT OF MEMORY ERROR"}},  // 65536 elements
+      {"DIM E%(127,255):PRINT 1", {"", "?OUT OF MEMORY ERROR"}},  // 32768 elements of 2 bytes
   };
   for (const Case &c : cases) {
     const std::vector<std::string> out = run(c.cmd);
