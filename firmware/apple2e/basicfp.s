@@ -95,6 +95,8 @@ FACLO   = $A1
 FACSGN  = $A2
 STICKY  = $A3           ; bits shifted out; quotient's integer bit
 ARGEXT  = $A4           ; bits below ARG's mantissa while it is aligned
+QBYTE   = ARGEXT        ; FDIV: the quotient byte being gathered
+QWRAP   = (RESULT - $FB) & $FFFF  ; FDIV: RESULT at Y = $FB, the address wrapping
 ARG     = $A5
 ARGEXP  = $A5
 ARGHO   = $A6
@@ -592,73 +594,72 @@ div1a:
         lda FACSGN
         eor ARGSGN
         sta SGNCPR
-        stz ARGEXT              ; bit 32 of the remainder
-        stz STICKY              ; the quotient's integer bit
-        ldy #41
-div2:   lda ARGEXT
+; The quotient's 41 bits, one a step: the integer bit to STICKY, then
+; RESULT's five bytes, each gathered in QBYTE above a marker bit that falls
+; out when the byte is full (Y counts the bytes up to 0, $FA the integer
+; bit's). The remainder's
+; bit 32 is the carry of its shift; a smaller top byte says no at once.
+        ldy #$FA
+        lda #$80                ; the integer bit: one step
+        sta QBYTE
+        bra div2
+dshift: asl ARGLO
+        rol ARGMO
+        rol ARGMOH
+        rol ARGHO
+        bcs div4                ; bit 32: at or above the divisor
+div2:   lda ARGHO
+        cmp FACHO
+        bcc div6
         bne div4
-        ldx #0
-div3:   lda ARGHO,x             ; remainder >= divisor?
-        cmp FACHO,x
+        ldx #$FD                ; equal top bytes: remainder >= divisor?
+div3:   lda ARGLO+1,x
+        cmp FACLO+1,x
         bne div5
         inx
-        cpx #4
         bne div3
 div5:   bcc div6
-div4:   sec
-        ldx #3
+div4:   ldx #3
 div7:   lda ARGHO,x
         sbc FACHO,x
         sta ARGHO,x
         dex
         bpl div7
         sec
-        .byte $24               ; BIT zp: skips the CLC
-div6:   clc
-        rol RESULT+4
-        rol RESULT+3
-        rol RESULT+2
-        rol RESULT+1
-        rol RESULT
-        rol STICKY
-        asl ARGLO
-        rol ARGMO
-        rol ARGMOH
-        rol ARGHO
-        lda #0
-        rol a
-        sta ARGEXT
-        dey
-        bne div2
-        ldx #0                  ; exponent: ARGEXP - FACEXP + $80
-        lda ARGEXP
-        sec
-        sbc FACEXP
-        bcs div9
-        dex
-div9:   clc
-        adc #$80
+div6:   rol QBYTE               ; C: the quotient bit
+        bcc dshift
+        lda QBYTE               ; a byte is full
+        cpy #$FA
+        beq dint
+        sta a:QWRAP,y           ; Y $FB-$FF: RESULT to RESULT+4
+        .byte $2C               ; BIT abs: skips the STA
+dint:   sta STICKY
+        lda #1
+        sta QBYTE
+        iny
+        bne dshift
+        lsr STICKY              ; C: the integer bit
+        php
         bcc div10
-        inx
-div10:  lsr STICKY
-        bcc div12
         ror RESULT              ; quotient 1 or more: one place right
         ror RESULT+1
         ror RESULT+2
         ror RESULT+3
         ror RESULT+4
-        clc
-        adc #1
-        bcc div12
-        inx
-div12:  pha
-        phx
-        jsr RESFAC
+div10:  jsr RESFAC
         lda SGNCPR
         sta FACSGN
-        plx
-        pla
-        jmp SETEXP
+        ldx #0                  ; exponent: ARGEXP - FACEXP + $80 + that bit
+        lda ARGEXP
+        sec
+        sbc FACEXP
+        bcs div9
+        dex
+div9:   plp
+        adc #$80
+        bcc div11
+        inx
+div11:  jmp SETEXP
 
         FPAT $EAF9
 ; FAC := the packed number at (Y,A); A := FACEXP.
