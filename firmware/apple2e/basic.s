@@ -26,8 +26,8 @@
         .import COUT, CROUT, GETLN, RDKEY, HOME, TABV, SETTXT, INPORT, OUTPORT
         .import PREAD, WAIT, BELL
         .import FIN, FCOMP, NEGOP, SIGN, FLOAT16
-        .import ZEROFAC, NORMFAC, MUL10
-        .export FINZERO, FINDIG, FINFLT, SIGNCH
+        .import ZEROFAC, NORMFAC, MUL10, SCALE10
+        .export FINZERO, FINDIG, FINFLT, FINEND, SIGNCH
         .import FN_SGN, FN_INT, FN_ABS, FN_SQR, FN_RND, FN_LOG, FN_EXP
         .import FN_COS, FN_SIN, FN_TAN, FN_ATN, FN_SCRN
         .import ST_GR, ST_COLOR, ST_PLOT, ST_HLIN, ST_VLIN, ST_HGR2, ST_HGR
@@ -50,6 +50,8 @@ MOVAF   = $EB63
 FLOAT   = $EB93         ; signed A -> FAC
 MOV1F   = $EB21         ; FAC -> TEMP1 ($93), rounded
 FTEMP1  = $93
+FINEXP  = $8A           ; FIN: the power of ten so far
+FINSGN  = $8C           ; FIN: $FF negative
 QINT    = $EBF2         ; FAC -> integer in FAC+1..FAC+4
 LINPRT  = $ED24         ; A (high), X (low) in decimal
 FOUT    = $ED34         ; FAC -> text at (Y,A)
@@ -1037,6 +1039,22 @@ SIGNCH: ldx #0
 @m:     dex
 @p:     jmp CHRGET
 
+; The operand PUSHFAC put on the stack into FTEMP.
+POPFT:  ply
+        plx
+        pla
+        sta FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
         ORGAT $D7D2
 NEWSTT: tsx
         stx REMSTK
@@ -2438,9 +2456,11 @@ HANDLERR_impl:
 
 ; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
 PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
-        jmp SNERR
+        cmp #'A'                ; ISLETC's test, here and below
+        bcc @sn
+        cmp #'Z'+1
+        bcc :+
+@sn:    jmp SNERR
 :       sta VARNAM
         ldx #0
         stx VALTYP
@@ -2448,8 +2468,10 @@ PTRNAM: jsr CHRGOT
         stx VARNAM+1
         jsr CHRGET
         bcc @c2
-        jsr ISLETC
+        cmp #'A'
         bcc @sfx
+        cmp #'Z'+1
+        bcs @sfx
 @c2:    sta VARNAM+1
 :       jsr CHRGET              ; further letters and digits do not count
         bcc :-
@@ -2497,21 +2519,6 @@ PUSHFAC:
         pha
         lda FTEMP
         pha
-        phx
-        phy
-        rts
-POPFT:  ply
-        plx
-        pla
-        sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
         phx
         phy
         rts
@@ -3203,11 +3210,18 @@ FINDIG: and #$0F
         jmp FADD
 ; An integer FIN still holds becomes a float.
 FINFLT: lda FAC
-        bne @r
+        bne fnrts
         lda #$A0
         sta FAC
         jmp NORMFAC
-@r:     rts
+; FIN's end: the digits as a float, scaled by their power of ten, signed.
+FINEND: jsr FINFLT
+        lda FINEXP
+        jsr SCALE10
+        bit FINSGN
+        bpl fnrts
+        jmp NEGOP
+fnrts:  rts
 
 
         ORGAT $E6F5

@@ -42,7 +42,7 @@
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
         .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
         .import GETARYPT_impl
-        .import FINZERO, FINDIG, FINFLT, SIGNCH
+        .import FINZERO, FINDIG, FINFLT, FINEND, SIGNCH
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -516,27 +516,28 @@ CONUPK: sta INDEX
         sty INDEX+1
         stz ARGEXT
         ldy #4
-cu1:    lda (INDEX),y
-        sta ARG,y
+        lda (INDEX),y
+        sta ARGLO
         dey
-        bpl cu1
-        lda ARGHO
+        lda (INDEX),y
+        sta ARGMO
+        dey
+        lda (INDEX),y
+        sta ARGMOH
+        dey
+        lda (INDEX),y
         sta ARGSGN
         eor FACSGN
         sta SGNCPR
-        lda ARGHO
+        lda ARGSGN
         ora #$80
         sta ARGHO
+        dey
+        lda (INDEX),y
+        sta ARGEXP
+        dey
         lda FACEXP
         rts
-
-fi6:    jsr FINFLT
-        lda FINEXP
-        jsr SCALE10
-fi9:    bit FINSGN
-        bpl fi9a
-        jmp NEGOP
-fi9a:   rts
 
 ; FAC := FAC x 10^A (A signed), by at most 10^13 a step, each power exact.
 ; Uses TEMP1.
@@ -690,14 +691,18 @@ MOVMF:  jsr ROUND
         stx INDEX
         sty INDEX+1
         ldy #4
-mm1:    lda FAC,y
+        lda FACLO
         sta (INDEX),y
         dey
-        bne mm1
+        lda FACMO
+        sta (INDEX),y
+        dey
+        lda FACMOH
+        sta (INDEX),y
         lda FACSGN
         ora #$7F
         and FACHO
-        iny
+        dey
         sta (INDEX),y
         lda FACEXP
         dey
@@ -1679,7 +1684,7 @@ fi3:    cmp #'.'
         bra fi2
 fi4:    cmp #'E'
         beq fi4a
-fi3a:   jmp fi6
+fi3a:   jmp FINEND
 fi4a:
         jsr CHRGET
         jsr SIGNCH
@@ -1732,7 +1737,7 @@ fx1:    clc
         bpl fx2
         lda #$80
 fx2:    sta FINEXP
-        jmp fi6
+        jmp FINEND
 
 ; ILLEGAL QUANTITY unless X < A.
 BYTELTA:

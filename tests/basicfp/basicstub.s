@@ -2,7 +2,7 @@
 ; its own: each entry just returns. Nothing of it goes into the image.
         .export NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
         .export GETARYPT_impl
-        .export FINZERO, FINDIG, FINFLT, SIGNCH
+        .export FINZERO, FINDIG, FINFLT, FINEND, SIGNCH
         .segment "STUB"
 NORMAL_impl:
 HANDLERR_impl:
@@ -12,5 +12,6 @@ GETARYPT_impl:
 FINZERO:
 FINDIG:
 FINFLT:
+FINEND:
 SIGNCH:
         rts
