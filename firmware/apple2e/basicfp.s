@@ -589,6 +589,14 @@ s10g:    lda #<TEMP1
         bra s10a
 s10z:    rts
 
+; MOVFM's end: the exponent, FACEXT 0, Y = $FF, A and the flags the exponent.
+mftail: stz FACEXT
+        lda (INDEX),y
+        sta FACEXP
+        dey
+        lda FACEXP
+        rts
+
         FPAT $EA66
 FDIV:   jsr CONUPK              ; (Y,A) / FAC
 FDIVT:  jsr ROUND               ; ARG / FAC
@@ -675,17 +683,21 @@ div11:  jmp SETEXP
 MOVFM:  sta INDEX
         sty INDEX+1
         ldy #4
-mf1:    lda (INDEX),y
-        sta FAC,y
+        lda (INDEX),y
+        sta FACLO
         dey
-        bpl mf1
-        lda FACHO
+        lda (INDEX),y
+        sta FACMO
+        dey
+        lda (INDEX),y
+        sta FACMOH
+        dey
+        lda (INDEX),y
         sta FACSGN
         ora #$80
         sta FACHO
-        stz FACEXT
-        lda FACEXP
-        rts
+        dey
+        jmp mftail
 
         FPAT $EB1E
 MOV2F:  ldx #TEMP2              ; pack FAC into TEMP2
