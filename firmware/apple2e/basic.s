@@ -109,6 +109,7 @@ FAC     = $9D
 FACMO   = $A0           ; string results: descriptor address lo
 FACLO   = $A1           ;                                  hi
 FACSIGN = $A2
+ARGEXT  = $A4           ; the bits below ARG's mantissa
 ARG     = $A5
 ARGSIGN = $AA
 SGNCPR  = $AB
@@ -806,7 +807,8 @@ STXTPT: clc
 ; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
 ; AND, OR: true is 1, false 0.
-LOGIC:  ldy #0
+LOGIC:  jsr POPFT               ; the left operand, packed
+        ldy #0
         lda FTEMP
         ldx CPRTYP
         cpx #TK_PLUS+5          ; AND
@@ -825,7 +827,8 @@ TRUTH:  jsr SNGFLT              ; Y = 1 or 0
         jmp ELOOP
 
 ; A comparison: FCOMP gives the sign of right - left.
-RELNUM: lda #<FTEMP
+RELNUM: jsr POPFT               ; the left operand, packed
+        lda #<FTEMP
         ldy #>FTEMP
         jsr FCOMP
 RELRES: tax
@@ -968,6 +971,13 @@ POPFT:  ply
         sta FTEMP+4
         phx
         phy
+        rts
+
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
+        sta TXTPTR
+        lda #>(IN - 1)
+        sta TXTPTR+1
         rts
         ORGAT $D7D2
 NEWSTT: tsx
@@ -1877,7 +1887,6 @@ ELOOP:  jsr CHRGOT
         jmp LSTR
 :
         jsr CHKNUM
-        jsr POPFT
         lda CPRTYP
         cmp #TK_PLUS
         bcs :+
@@ -1893,12 +1902,22 @@ ELOOP:  jsr CHRGOT
         sta JMPADRS+1
         lda OPJMP+1,x
         sta JMPADRS+2
-        lda #<FTEMP
-        ldy #>FTEMP
-        jsr CONUPK
-        lda ARGSIGN
+        pla                     ; the left operand, packed on the stack,
+        sta ARG                 ; into ARG as CONUPK unpacks it
+        pla
+        sta ARGSIGN
         eor FACSIGN
         sta SGNCPR
+        lda ARGSIGN
+        ora #$80
+        sta ARG+1
+        pla
+        sta ARG+2
+        pla
+        sta ARG+3
+        pla
+        sta ARG+4
+        stz ARGEXT
         lda FAC
         jsr JMPADRS
         jmp ELOOP
@@ -1965,12 +1984,6 @@ PRINT1: beq @ret
 @ret:   rts
 
 
-; TXTPTR just before the input line.
-SETIN:  lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
-        rts
 
         ORGAT $DEB2
 PARCHK: jsr CHKOPN
