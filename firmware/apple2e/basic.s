@@ -131,6 +131,13 @@ TXTPSV  = $F4
 CURLSV  = $F6
 REMSTK  = $F8
 DSCPTR  = $98           ; the collector's descriptor pointer
+; The collector's other cells.
+GCAEND  = $94           ; the end of the array being walked
+GCSTR   = $96           ; the string's address (an entry: it, then DSCPTR)
+GCIP    = $A3           ; the table entry before the insertion place
+GCTBL   = $A5           ; the table: its first entry,
+GCLIM   = $A7           ;   its spare entry,
+GCEND   = $A9           ;   the end of the entries so far
 
 ; A keyword: its characters, the last one with bit 7 set.
 .macro  KW s
@@ -714,6 +721,48 @@ VAL:    jsr FREFAC
         sta TXTPTR
         stz VALTYP
         rts
+
+; The collector's moves (its walk in the internal ROM comes here): the
+; table's strings, highest first, each to just below FRESPC and its
+; descriptor after it; then the next pass.
+GCMOVE: sta LOWTR
+        stx LOWTR+1
+@m1:    ldy #3                  ; the string's address, its descriptor
+:       lda (LOWTR),y
+        sta GCSTR,y
+        dey
+        bpl :-
+        lda (DSCPTR)            ; FRESPC -= its length
+        tay
+        eor #$FF
+        sec
+        adc FRESPC
+        sta FRESPC
+        bcs :+
+        dec FRESPC+1
+:       dey                     ; the text, from its end down
+        lda (GCSTR),y
+        sta (FRESPC),y
+        tya
+        bne :-
+        ldy #1
+        lda FRESPC
+        sta (DSCPTR),y
+        iny
+        lda FRESPC+1
+        sta (DSCPTR),y
+        lda LOWTR
+        clc
+        adc #4
+        sta LOWTR
+        bcc :+
+        inc LOWTR+1
+:       cmp GCEND
+        bne @m1
+        lda LOWTR+1
+        cmp GCEND+1
+        bne @m1
+        jmp GCPASS
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -3689,8 +3738,10 @@ UPPER:  cmp #'a'
 :       rts
 
 ; ---------------------------------------------------------------------------
-; The string collector, in the internal ROM at $CB80- after the hi-res leaf
-; code (segment BASICX2), entered through GARBAG with INTCXROM on.
+; The string collector, entered through GARBAG with INTCXROM on: its walk
+; in the internal ROM at $CB80- after the hi-res leaf code and the cruncher
+; (segment BASICX2), its table insertion at the end of the monitor's
+; internal ROM (BASICX3), its moves (GCMOVE) in a gap of BASIC1.
 ;
 ; Each pass walks every descriptor (the temporaries, the simple string
 ; variables, the string arrays) and keeps, sorted by address from the
@@ -3698,56 +3749,58 @@ UPPER:  cmp #'a'
 ; table in the free space between STREND and FRETOP; then it moves them up
 ; below FRESPC in that order and points their descriptors at the new place.
 ; When the table holds them all, as it does whenever the free space has
-; four bytes for each, one pass packs everything; with less room a pass
-; packs the highest that fit, and with no room at all the table is four
-; bytes on the stack, a string a pass. Moving from the highest down, each
-; string goes up over garbage or over its own old place only.
+; four bytes for each and four more, one pass packs everything; with less
+; room a pass packs the highest that fit, and with hardly any the table is
+; eight bytes on the stack, a string a pass. The table's last entry is a
+; spare: an insertion into a full table pushes the lowest string into it,
+; and it is not kept. Moving from the highest down, each string goes up
+; over garbage or over its own old place only.
 ; Zero page: FRESPC, DSCPTR, LOWTR, $94-$97 and ARG's cells $A3-$AA; INDEX,
 ; DEST and the FAC are left as they were.
 
+
         .segment "BASICX2"
         .reloc
-
-GCAEND  = $94           ; the end of the array being walked
-GCIP    = $96           ; the table entry before the insertion place
-GCSTR   = $A3           ; the string's address
-GCTBL   = $A5           ; the table: its first entry,
-GCLIM   = $A7           ;   the end of its room,
-GCEND   = $A9           ;   the end of the entries so far
-GCDSC   = $A5           ; moving: the descriptor (the table's start is done)
 
 GCBODY: lda MEMSIZ
         sta FRESPC
         lda MEMSIZ+1
         sta FRESPC+1
-        pha                     ; four bytes of stack, a table of one
-        pha
-        pha
-        pha
-GCPASS: lda FRETOP              ; room: the free space in whole entries
+        tsx                     ; eight bytes of stack: a table of one
+        txa
         sec
+        sbc #8
+        tax
+        txs
+GCPASS: lda FRETOP              ; room: the free space in whole entries,
+        sec                     ; less the spare
         sbc STREND
         and #$FC
-        sta GCLIM
+        tay
         lda FRETOP+1
         sbc STREND+1
-        sta GCLIM+1
-        ora GCLIM
         bne @gap
-        tsx
+        cpy #8
+        bcs @gap
+        tsx                     ; too little: the stack's eight bytes
         inx
         stx GCTBL
         lda #1
         sta GCTBL+1
-        lda #4
-        sta GCLIM
+        lda #0
+        ldy #8
         bra @lim
-@gap:   lda STREND
-        sta GCTBL
-        lda STREND+1
-        sta GCTBL+1
-@lim:   lda GCLIM
-        clc
+@gap:   ldx STREND
+        stx GCTBL
+        ldx STREND+1
+        stx GCTBL+1
+@lim:   sta GCLIM+1             ; GCLIM := GCTBL + A:Y - 4
+        tya
+        sec
+        sbc #4
+        bcs :+
+        dec GCLIM+1
+:       clc
         adc GCTBL
         sta GCLIM
         lda GCLIM+1
@@ -3829,67 +3882,24 @@ GCPASS: lda FRETOP              ; room: the free space in whole entries
 @anext: lda GCAEND
         ldx GCAEND+1
         bra @arys
-@move:  jmp GCMOVE
-
-; The table's side of the collector, in the internal ROM's first pages
-; after the reset work (segment BASICX3).
-        .segment "BASICX3"
-        .reloc
-
-; Move the table's strings up; an empty table: all packed.
-GCMOVE: lda GCTBL
+@move:  lda GCTBL               ; an empty table: all packed
         ldx GCTBL+1
         cmp GCEND
-        bne @m0
+        bne :+
         cpx GCEND+1
-        bne @m0
-        pla
-        pla
-        pla
-        pla
+        bne :+
+        tsx                     ; the stack's table goes
+        txa
+        clc
+        adc #8
+        tax
+        txs
         lda FRESPC
         sta FRETOP
         lda FRESPC+1
         sta FRETOP+1
         rts
-@m0:    sta LOWTR
-        stx LOWTR+1
-@m1:    ldy #3                  ; the string's address, its descriptor
-:       lda (LOWTR),y
-        sta GCSTR,y
-        dey
-        bpl :-
-        lda (GCDSC)             ; FRESPC -= its length
-        tay
-        eor #$FF
-        sec
-        adc FRESPC
-        sta FRESPC
-        bcs :+
-        dec FRESPC+1
-:       dey                     ; the text, from its end down
-        lda (GCSTR),y
-        sta (FRESPC),y
-        tya
-        bne :-
-        ldy #1
-        lda FRESPC
-        sta (GCDSC),y
-        iny
-        lda FRESPC+1
-        sta (GCDSC),y
-        lda LOWTR
-        clc
-        adc #4
-        sta LOWTR
-        bcc :+
-        inc LOWTR+1
-:       cmp GCEND
-        bne @m1
-        lda LOWTR+1
-        cmp GCEND+1
-        bne @m1
-        jmp GCPASS
+:       jmp GCMOVE
 
 GCADD:  clc
         adc DSCPTR
@@ -3902,10 +3912,27 @@ gcrts:  rts
 GCVIS3: jsr GCVIS
         lda #3
         bra GCADD
-; A string still to pack goes into the table in its place; a full table
-; drops its lowest entry for it, or refuses it when it is lower still.
+
+; GCIP := GCEND - 4 (GCIPE), GCIP := GCIP - 4 (GCIP4).
+GCIPE:  lda GCEND
+        sta GCIP
+        lda GCEND+1
+        sta GCIP+1
+GCIP4:  lda GCIP
+        sec
+        sbc #4
+        sta GCIP
+        bcs :+
+        dec GCIP+1
+:       rts
+
+; A string still to pack goes into the table in its place; in a full
+; table the lowest falls into the spare entry.
+        .segment "BASICX3"
+        .reloc
+
 GCVIS:  lda (DSCPTR)
-        beq gcrts
+        beq @r
         ldy #1
         lda (DSCPTR),y
         tax
@@ -3913,36 +3940,23 @@ GCVIS:  lda (DSCPTR)
         lda (DSCPTR),y
         cmp FRESPC+1
         bcc :+
-        bne gcrts
+        bne @r
         cpx FRESPC
-        bcs gcrts
+        bcs @r
 :       cmp STREND+1
-        bcc gcrts
+        bcc @r
         bne :+
         cpx STREND
-        bcc gcrts
+        bcc @r
 :       stx GCSTR
         sta GCSTR+1
-        jsr @ip
-        lda GCEND
-        cmp GCLIM
-        bne @sh
-        lda GCEND+1
-        cmp GCLIM+1
-        bne @sh
-        jsr @cmp
-        bcs @r
-        lda GCIP
-        sta GCEND
-        lda GCIP+1
-        sta GCEND+1
-        jsr @ip
+        jsr GCIPE
 @sh:    lda GCIP                ; the lower entries move down one place
         cmp GCTBL
         lda GCIP+1
         sbc GCTBL+1
         bcc @put
-        jsr @cmp
+        jsr GCCMP
         bcs @put
         ldy #0
 :       lda (GCIP),y
@@ -3956,40 +3970,30 @@ GCVIS:  lda (DSCPTR)
         dey
         cpy #4
         bne :-
-        jsr @ip2
+        jsr GCIP4
         bra @sh
-@put:   ldy #4
-        lda GCSTR
+@put:   ldy #7                  ; the entry: GCSTR and DSCPTR
+        ldx #3
+:       lda GCSTR,x
         sta (GCIP),y
-        iny
-        lda GCSTR+1
-        sta (GCIP),y
-        iny
-        lda DSCPTR
-        sta (GCIP),y
-        iny
-        lda DSCPTR+1
-        sta (GCIP),y
-        lda GCEND
+        dey
+        dex
+        bpl :-
+        lda GCEND               ; one more, unless that was the spare
+        cmp GCLIM
+        bne :+
+        lda GCEND+1
+        cmp GCLIM+1
+        beq @r
+:       lda GCEND
         clc
         adc #4
         sta GCEND
         bcc @r
         inc GCEND+1
 @r:     rts
-@ip:    lda GCEND               ; GCIP := GCEND - 4
-        sta GCIP
-        lda GCEND+1
-        sta GCIP+1
-@ip2:   lda GCIP
-        sec
-        sbc #4
-        sta GCIP
-        bcs :+
-        dec GCIP+1
-:       rts
 ; C set when the entry at GCIP lies at or above the string.
-@cmp:   ldy #1
+GCCMP:  ldy #1
         lda (GCIP),y
         cmp GCSTR+1
         bne :+
