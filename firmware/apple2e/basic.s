@@ -2858,8 +2858,8 @@ CALL:   jsr FRMNUM
         jmp (LINNUM)
 
         ORGAT $E484
-; The collector runs in the internal ROM (GCBODY): it reads and writes
-; only memory below HIMEM, and raises no error.
+; The collector (GCBODY) runs mostly in the internal ROM: it reads and
+; writes only memory below HIMEM, and raises no error.
 GARBAG: bit RDCXROM
         php
         sta SETINTCXROM
