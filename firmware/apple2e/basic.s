@@ -138,6 +138,7 @@ GCIP    = $A3           ; the table entry before the insertion place
 GCTBL   = $A5           ; the table: its first entry,
 GCLIM   = $A7           ;   its spare entry,
 GCEND   = $A9           ;   the end of the entries so far
+GCFLOOR = $AD           ; a full table keeps no string at or below this
 
 ; A keyword: its characters, the last one with bit 7 set.
 .macro  KW s
@@ -763,6 +764,28 @@ GCMOVE: sta LOWTR
         cmp GCEND+1
         bne @m1
         jmp GCPASS
+
+; GCIP := GCEND - 4 (GCIPE), GCIP := GCIP - 4 (GCIP4).
+GCIPE:  lda GCEND
+        sta GCIP
+        lda GCEND+1
+        sta GCIP+1
+GCIP4:  lda GCIP
+        sec
+        sbc #4
+        sta GCIP
+        bcs :+
+        dec GCIP+1
+:       rts
+; C set when the entry at GCIP lies at or above the string.
+GCCMP:  ldy #1
+        lda (GCIP),y
+        cmp GCSTR+1
+        bne :+
+        dey
+        lda (GCIP),y
+        cmp GCSTR
+:       rts
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -3755,8 +3778,8 @@ UPPER:  cmp #'a'
 ; spare: an insertion into a full table pushes the lowest string into it,
 ; and it is not kept. Moving from the highest down, each string goes up
 ; over garbage or over its own old place only.
-; Zero page: FRESPC, DSCPTR, LOWTR, $94-$97 and ARG's cells $A3-$AA; INDEX,
-; DEST and the FAC are left as they were.
+; Zero page: FRESPC, DSCPTR, LOWTR, $94-$97, ARG's cells $A3-$AA and
+; $AD-$AE; INDEX, DEST and the FAC are left as they were.
 
 
         .segment "BASICX2"
@@ -3810,6 +3833,10 @@ GCPASS: lda FRETOP              ; room: the free space in whole entries,
         sta GCEND
         lda GCTBL+1
         sta GCEND+1
+        lda STREND              ; no string below STREND is in string space
+        sta GCFLOOR
+        lda STREND+1
+        sta GCFLOOR+1
         lda #TEMPST             ; the temporaries
         sta DSCPTR
         stz DSCPTR+1
@@ -3913,18 +3940,6 @@ GCVIS3: jsr GCVIS
         lda #3
         bra GCADD
 
-; GCIP := GCEND - 4 (GCIPE), GCIP := GCIP - 4 (GCIP4).
-GCIPE:  lda GCEND
-        sta GCIP
-        lda GCEND+1
-        sta GCIP+1
-GCIP4:  lda GCIP
-        sec
-        sbc #4
-        sta GCIP
-        bcs :+
-        dec GCIP+1
-:       rts
 
 ; A string still to pack goes into the table in its place; in a full
 ; table the lowest falls into the spare entry.
@@ -3943,10 +3958,10 @@ GCVIS:  lda (DSCPTR)
         bne @r
         cpx FRESPC
         bcs @r
-:       cmp STREND+1
+:       cmp GCFLOOR+1
         bcc @r
         bne :+
-        cpx STREND
+        cpx GCFLOOR
         bcc @r
 :       stx GCSTR
         sta GCSTR+1
@@ -3984,7 +3999,13 @@ GCVIS:  lda (DSCPTR)
         bne :+
         lda GCEND+1
         cmp GCLIM+1
-        beq @r
+        bne :+
+        lda (GCLIM)             ; full: what falls out sets the floor
+        sta GCFLOOR
+        ldy #1
+        lda (GCLIM),y
+        sta GCFLOOR+1
+        rts
 :       lda GCEND
         clc
         adc #4
@@ -3992,12 +4013,3 @@ GCVIS:  lda (DSCPTR)
         bcc @r
         inc GCEND+1
 @r:     rts
-; C set when the entry at GCIP lies at or above the string.
-GCCMP:  ldy #1
-        lda (GCIP),y
-        cmp GCSTR+1
-        bne :+
-        dey
-        lda (GCIP),y
-        cmp GCSTR
-:       rts
