@@ -1017,9 +1017,9 @@ TEST_F(HiRes, HplotBeforeAnyHgrDrawsOnPageOne) {
   for (uint16_t a = 0x1200; a < 0x2000; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
 }
 
-// The dot, line, page-clear and shape code runs in the internal ROM; each
-// statement leaves INTCXROM as it found it.
-TEST_F(HiRes, LeafCodeInTheInternalRomLeavesIntcxromAsItWas) {
+// The hi-res code runs from $F3D8 whatever INTCXROM is; each statement
+// leaves it as it found it.
+TEST_F(HiRes, HiresStatementsLeaveIntcxromAsItWas) {
   A2_MAIN[0x6000] = 1;  // one shape: a dot and a step right, twice
   A2_MAIN[0x6001] = 0;
   A2_MAIN[0x6002] = 4;
