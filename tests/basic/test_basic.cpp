@@ -568,6 +568,30 @@ TEST_F(Program, RunClearAndInprtEntriesForMachineCode) {
   EXPECT_EQ(peek(CURLIN + 1), 0xFF);
 }
 
+// A word processor's machine code draws with the hi-res package at its
+// entries: HGR2, SETHCOL, HPLOT, HLIN, then TEXT back from BASIC.
+TEST_F(Program, MachineCodeDrawsThroughTheHiresEntries) {
+  const uint8_t code[] = {
+      0x20, 0xD8, 0xF3,        // JSR HGR2
+      0xA2, 0x03, 0x20, 0xF0, 0xF6,  // LDX #3 / JSR SETHCOL
+      0xA9, 0x64, 0xA2, 0x96, 0xA0, 0x00, 0x20, 0x57, 0xF4,  // A = 100 (y), X,Y = 150: JSR HPLOT
+      0xA9, 0xFA, 0xA2, 0x00, 0xA0, 0x64, 0x20, 0x3A, 0xF5,  // to 250,100: JSR HLIN
+      0x60};
+  for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(0x0300 + i), code[i]);
+  EXPECT_EQ(run("CALL 768:PRINT PEEK(230);PEEK(228);PEEK(224)"), std::vector<std::string>({"64127250"}))
+      << a2test::dump();
+  EXPECT_EQ(A2_GRAPHICS, 1);
+  EXPECT_EQ(A2_PAGE2, 1);
+  EXPECT_EQ(A2_MIXED, 0);
+  // Row 100 of page 2: $4000 + 1024 x 4 + 128 x 4 + 40 x 1; x = 150..250 is
+  // bit 3 of byte 21 to bit 5 of byte 35, white.
+  const uint16_t row = 0x4000 + 0x1000 + 0x200 + 0x28;
+  for (int x = 140; x < 260; ++x)
+    EXPECT_EQ((peek(uint16_t(row + x / 7)) >> (x % 7)) & 1, x >= 150 && x <= 250 ? 1 : 0) << x;
+  ASSERT_TRUE(line("TEXT"));
+  EXPECT_EQ(A2_PAGE2, 0);
+}
+
 // What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it
 // was saved, then the after-LOAD entry, RUN through SETPTRS and NEWSTT, and
 // an error of its own through $D865.
