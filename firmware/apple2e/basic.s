@@ -971,7 +971,7 @@ NEWSTT: tsx
         beq NEXTLN
         cmp #':'
         beq EXECST
-        bne NSSYN
+        bne SYNERR
 NEXTLN: ldy #2                  ; the next line's link, high byte
         lda (TXTPTR),y
         beq ENDPRG
@@ -1002,26 +1002,25 @@ CRIF:   lda CH
         FALLTO $D820
 GO2:    jsr EXECUTE
         jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-
-
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
-
-; The integer variable at INDEX (high byte first) into FAC.
-IVALUE: ldy #1
-        lda (INDEX),y
+EXRTS:  rts
+        FALLTO $D828
+; EXECUTE: the statement whose first character is in A, flags as CHRGOT
+; left them: a token through STMTAB, anything else an assignment.
+EXECUTE:
+        beq EXRTS               ; ":" or the line's end
+        asl a                   ; C: a token; A: its offset in STMTAB
+        bcc @let
+        cmp #$80                ; tokens from $C0 are not statements
+        bcs SYNERR
         tay
-        lda (INDEX)
-        jmp GIVAYF
+        lda STMTAB+1,y
+        pha
+        lda STMTAB,y
+        pha
+        jmp CHRGET
+@let:   beq EXRTS               ; a 0 with CMP #':' flags: nothing to do
+        jmp LET
+ENDPRG: jmp END
 
         ORGAT $D846
 SYNERR: jmp SNERR
@@ -1154,7 +1153,11 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         lda #$80
         sta SUBFLG
         jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
+        bra FORGO
+        FALLTO $D93E
+; GOTO's customary entry for machine code: the line number at TXTPTR.
+GOTOE:  jmp GOTO
+FORGO:  jsr FNDFOR              ; a loop on the same variable ends here
         cmp #TK_FOR
         bne :+
         txa
@@ -1197,13 +1200,6 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         pha
         jmp NEWSTT
 
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
 
         ORGAT $D995
 DATA:   jsr DATAN
@@ -1432,6 +1428,9 @@ FRETMP: jsr POPTMP
         sty INDEX+1
         tay
         rts
+        ORGAT $DB3A
+STROUTE:
+        jmp STROUT              ; the customary entry
 ; Give back the descriptor at Y,A if it is the newest temporary (C set).
 ; INDEX = the descriptor.
 POPTMP: sta INDEX
@@ -1450,11 +1449,6 @@ POPTMP: sta INDEX
         rts
 @no:    clc
         rts
-
-
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
 
         ORGAT $DB5C
 ; One character to COUT: bit 7 set, FLASH's bit added to printing ones.
@@ -1524,28 +1518,6 @@ INLINE: jsr GETLN
 @r:     rts
 
 
-; Dispatch: A = CHRGOT's character, flags as it left them.
-EXECUTE:
-        beq @r
-        sec
-        sbc #$80
-        bcc @let
-        cmp #$40
-        bcs @syn
-        asl a
-        tay
-        lda STMTAB+1,y
-        pha
-        lda STMTAB,y
-        pha
-        jmp CHRGET
-@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
-        beq @r
-        jmp LET
-@syn:   jmp SNERR
-@r:     rts
-
-
 ; After a string item: TXTPTR past its text and a closing quote.
 TXTEND: lda DSCTMP
         clc
@@ -1561,23 +1533,28 @@ TXTEND: lda DSCTMP
 :       rts
 
 
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
+
+HTAB:   jsr GETBYT
+        txa
         bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+; The integer variable at INDEX (high byte first) into FAC.
+IVALUE: ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
 
 
 ; A fresh copy of the string FAC points at (A = its length, not 0) in
@@ -2131,11 +2108,11 @@ BASIC2: jmp RESTRT
 COLD:   cld
         ldx #$FF
         txs
-        ldx #CHRGEND - CHRGIMG - 1
-:       lda CHRGIMG,x
-        sta CHRGET,x
-        dex
-        bpl :-
+        ldx #<CHRCOPY           ; CHRGET into zero page
+        stx JMPADRS+1
+        ldx #>CHRCOPY
+        stx JMPADRS+2
+        jsr ICALL
         lda #$4C                ; JMP opcodes: warm entry, USR, operators
         sta GOWARM
         sta USRVEC
@@ -3126,6 +3103,10 @@ PTRFND: ldx SUBFLG
 
 
 
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
+
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
 GETBYT: jsr FRMNUM
@@ -3548,6 +3529,33 @@ KEYWORDS:
         KW "RIGHT$"
         KW "MID$"
         .byte 0                 ; end of the table
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+; The image into zero page at CHRGET, from the cold start.
+CHRCOPY:
+        ldx #CHRGEND - CHRGIMG - 1
+:       lda CHRGIMG,x
+        sta CHRGET,x
+        dex
+        bpl :-
+        rts
 
 ; The keyword of token A into FBUFFR, its last character with bit 7 set.
 KWCOPY: sec

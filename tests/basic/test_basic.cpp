@@ -568,6 +568,36 @@ TEST_F(Program, RunClearAndInprtEntriesForMachineCode) {
   EXPECT_EQ(peek(CURLIN + 1), 0xFF);
 }
 
+// & handlers reach the interpreter through its customary entries: GOTO
+// $D93E takes the line number at TXTPTR, EXECUTE $D828 runs the statement
+// whose first character is in A, STROUT $DB3A prints the text at Y,A up
+// to a 0.
+TEST_F(Program, AmpersandHandlersUseGotoExecuteAndStrout) {
+  const struct {
+    std::vector<uint8_t> handler;
+    std::vector<std::string> prog;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{0x4C, 0x3E, 0xD9},  // JMP GOTO
+       {"10 PRINT 1;:& 30", "20 PRINT 2", "30 PRINT 3"},
+       {"13"}},
+      {{0x20, 0xB7, 0x00, 0x20, 0x28, 0xD8, 0x60},  // JSR CHRGOT / JSR EXECUTE / RTS
+       {"10 & PRINT 5;:& A=7:& :PRINT A;", "20 & X"},
+       {"57", "?SYNTAX ERROR IN 20"}},  // the message's CR ends the PRINT's line
+      {{0xA9, 0x40, 0xA0, 0x03, 0x20, 0x3A, 0xDB, 0x60},  // LDA #$40 / LDY #$03 / JSR STROUT / RTS
+       {"10 PRINT 1;:&:PRINT 2"},
+       {"1HELLO2"}},
+  };
+  const char hello[] = "HELLO";
+  for (size_t i = 0; i < sizeof hello; ++i) poke(uint16_t(0x0340 + i), uint8_t(hello[i]) | (hello[i] ? 0x80 : 0));
+  poke(0x3F5, 0x4C);
+  pokew(0x3F6, 0x0300);
+  for (const auto &c : cases) {
+    for (size_t i = 0; i < c.handler.size(); ++i) poke(uint16_t(0x0300 + i), c.handler[i]);
+    EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
+  }
+}
+
 // A word processor's machine code draws with the hi-res package at its
 // entries: HGR2, SETHCOL, HPLOT, HLIN, then TEXT back from BASIC.
 TEST_F(Program, MachineCodeDrawsThroughTheHiresEntries) {
