@@ -388,6 +388,8 @@ TEST_F(Program, LowercaseKeywordsAndNamesAreTakenInCapitals) {
   // Keywords are found before names, in lowercase as in capitals.
   ASSERT_TRUE(line("50 total=1"));
   EXPECT_EQ(run("LIST 50"), std::vector<std::string>({"50  TO TAL = 1"}));
+  ASSERT_TRUE(line("70 fori=atob:next"));  // AT before O is A TO, in lowercase too
+  EXPECT_EQ(run("LIST 70"), std::vector<std::string>({"70  FOR I = A TO B: NEXT"}));
 }
 
 // TEXT (the monitor's SETTXT) after HGR2: text, page 1, the full window and
