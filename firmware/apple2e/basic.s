@@ -142,10 +142,11 @@ FBUFFR  = $0100         ; FOUT's text; LIST's keyword
         KW s
 .endmacro
 
-        .segment "BASIC0"
-
 ; ---------------------------------------------------------------------------
+; $D000 on (BASIC0): the statement table and string-space allocation; the
+; keywords are in the internal ROM (BASICXI, at the end of this file).
 
+        .segment "BASIC0"
 
 ; Tokens the interpreter names.
 TK_END   = $80
@@ -3200,7 +3201,7 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
         jmp PUTNEW
 
 ; ---------------------------------------------------------------------------
-; Statements beside the keyword table's old place and the numbers' constants (BASIC0B).
+; Statements after the numbers' constants in $D000-$D25F (BASIC0B).
 
         .segment "BASIC0B"
         .reloc
