@@ -1,5 +1,5 @@
 ; ---------------------------------------------------------------------------
-; The BASIC, $D000-$E79F of the system ROM (segment BASIC1): an interpreter
+; The BASIC, $D000-$E79F of the system ROM (segments BASIC0, BASIC1): an interpreter
 ; that keeps Applesoft's program text, tokens, zero page, variable layout,
 ; error numbers and entry addresses, so DOS 3.3, BASIC.SYSTEM and machine
 ; code written for it run unchanged. The numbers (the 5-byte packed format,
@@ -7,11 +7,14 @@
 ; basicfp.s ($E7A0-$F7FF); both sides call each other through the
 ; customary addresses and the names imported below.
 ;
-; Layout: keywords at $D000, error texts at $D260 (an error's number is its
-; text's offset), then code placed around the fixed entries with ORGAT. A
-; few statements (DEF FN/FN, HIMEM:, LOMEM:, WAIT, DEL, SPEED=, GETARYPT,
-; INPUT's messages) sit in segment BASIC3, which the linker places after
-; basicfp.s's code in $E7A0-$F7D8.
+; Layout: the statement table at $D000 (BASIC0, with the numbers'
+; constants and a few statements after it), error texts at $D260 (an
+; error's number is its text's offset), then code placed around the fixed
+; entries with ORGAT (BASIC1). The keywords, the cruncher, the line
+; relinker and the program mover read and write only memory: they sit in the
+; internal ROM (BASICXI, after the monitor) and run through ICALL. A few
+; statements sit in segments the linker places after basicfp.s's code
+; (BASIC3C, BASIC3, BASIC3E).
 ; Statement handlers are entered with CHRGOT's character in A and return
 ; with RTS to NEWSTT; those that reset the stack or move TXTPTR to another
 ; line drop their return and jump to NEWSTT themselves.
@@ -139,6 +142,7 @@ GCTBL   = $A5           ; the table: its first entry,
 GCLIM   = $A7           ;   its spare entry,
 GCEND   = $A9           ;   the end of the entries so far
 GCFLOOR = $AD           ; a full table keeps no string at or below this
+FBUFFR  = $0100         ; FOUT's text; LIST's keyword
 
 ; A keyword: its characters, the last one with bit 7 set.
 .macro  KW s
@@ -153,121 +157,11 @@ GCFLOOR = $AD           ; a full table keeps no string at or below this
         KW s
 .endmacro
 
-        .segment "BASIC1"
-        .org $D000
-
 ; ---------------------------------------------------------------------------
-; Keywords in token order, $80 END to $EA MID$.
-KEYWORDS:
-        KW "END"
-        KW "FOR"
-        KW "NEXT"
-        KW "DATA"
-        KW "INPUT"
-        KW "DEL"
-        KW "DIM"
-        KW "READ"
-        KW "GR"
-        KW "TEXT"
-        KW "PR#"
-        KW "IN#"
-        KW "CALL"
-        KW "PLOT"
-        KW "HLIN"
-        KW "VLIN"
-        KW "HGR2"
-        KW "HGR"
-        KW "HCOLOR="
-        KW "HPLOT"
-        KW "DRAW"
-        KW "XDRAW"
-        KW "HTAB"
-        KW "HOME"
-        KW "ROT="
-        KW "SCALE="
-        KW "SHLOAD"
-        KW "TRACE"
-        KW "NOTRACE"
-        KW "NORMAL"
-        KW "INVERSE"
-        KW "FLASH"
-        KW "COLOR="
-        KW "POP"
-        KW "VTAB"
-        KW "HIMEM:"
-        KW "LOMEM:"
-        KW "ONERR"
-        KW "RESUME"
-        KW "RECALL"
-        KW "STORE"
-        KW "SPEED="
-        KW "LET"
-        KW "GOTO"
-        KW "RUN"
-        KW "IF"
-        KW "RESTORE"
-        KW "&"
-        KW "GOSUB"
-        KW "RETURN"
-        KW "REM"
-        KW "STOP"
-        KW "ON"
-        KW "WAIT"
-        KW "LOAD"
-        KW "SAVE"
-        KW "DEF"
-        KW "POKE"
-        KW "PRINT"
-        KW "CONT"
-        KW "LIST"
-        KW "CLEAR"
-        KW "GET"
-        KW "NEW"
-        KW "TAB("
-        KW "TO"
-        KW "FN"
-        KW "SPC("
-        KW "THEN"
-        KW "AT"
-        KW "NOT"
-        KW "STEP"
-        KW "+"
-        KW "-"
-        KW "*"
-        KW "/"
-        KW "^"
-        KW "AND"
-        KW "OR"
-        KW ">"
-        KW "="
-        KW "<"
-        KW "SGN"
-        KW "INT"
-        KW "ABS"
-        KW "USR"
-        KW "FRE"
-        KW "SCRN("
-        KW "PDL"
-        KW "POS"
-        KW "SQR"
-        KW "RND"
-        KW "LOG"
-        KW "EXP"
-        KW "COS"
-        KW "SIN"
-        KW "TAN"
-        KW "ATN"
-        KW "PEEK"
-        KW "LEN"
-        KW "STR$"
-        KW "VAL"
-        KW "ASC"
-        KW "CHR$"
-        KW "LEFT$"
-        KW "RIGHT$"
-        KW "MID$"
-        .byte 0                 ; end of the table
+; $D000 on (BASIC0): the statement table and string-space allocation; the
+; keywords are in the internal ROM (BASICXI, at the end of this file).
 
+        .segment "BASIC0"
 
 ; Tokens the interpreter names.
 TK_END   = $80
@@ -357,7 +251,8 @@ VTAB:   jsr GETBYT
         jmp TABV
 :       jmp ILLQ
 
-        ORGAT $D260
+        .segment "BASIC1"
+        .org $D260
 ERRTAB:
         ERRTXT "NEXT WITHOUT FOR"   ; 0
         ERRTXT "SYNTAX"             ; 16
@@ -654,14 +549,11 @@ PARSE:  lda TXTPTR
         sec
         sbc #<IN
         tax
-PARSE0: bit RDCXROM
-        php
-        sta SETINTCXROM
-        jsr CRUNCH
-        plp
-        bmi :+
-        sta SETSLOTCXROM
-:       rts
+PARSE0: ldy #<CRUNCH
+        sty JMPADRS+1
+        ldy #>CRUNCH
+        sty JMPADRS+2
+        jmp ICALL
 
 ; The expression after the comma may PEEK: PEEK keeps LINNUM.
 POKE:   jsr GETNUM
@@ -675,6 +567,42 @@ TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
 NOTRACE:
         lsr TRCFLG
         rts
+
+; DEF FN name(arg) = expression. The entry holds the expression's text
+; address and the argument variable's value address.
+DEF:    jsr ERRDIR
+        lda #TK_FN
+        jsr SYNCHR
+        jsr FNNAME
+        lda VARPNT+1
+        pha
+        lda VARPNT
+        pha
+        jsr CHKOPN
+        lda #$80
+        sta SUBFLG
+        jsr PTRGET              ; a real variable only (PTRNAM)
+        jsr CHKNUM
+        jsr CHKCLS
+        lda #TK_EQUAL
+        jsr SYNCHR
+        pla
+        sta INDEX
+        pla
+        sta INDEX+1
+        ldy #0
+        lda TXTPTR
+        sta (INDEX),y
+        iny
+        lda TXTPTR+1
+        sta (INDEX),y
+        iny
+        lda VARPNT
+        sta (INDEX),y
+        iny
+        lda VARPNT+1
+        sta (INDEX),y
+        jmp DATA
 
         ORGAT $D566
 ; RUN for machine code (a program's &RUN): ONERR off, the variables and
@@ -723,69 +651,66 @@ VAL:    jsr FREFAC
         stz VALTYP
         rts
 
-; The collector's moves (its walk in the internal ROM comes here): the
-; table's strings, highest first, each to just below FRESPC and its
-; descriptor after it; then the next pass.
-GCMOVE: sta LOWTR
-        stx LOWTR+1
-@m1:    ldy #3                  ; the string's address, its descriptor
-:       lda (LOWTR),y
-        sta GCSTR,y
-        dey
-        bpl :-
-        lda (DSCPTR)            ; FRESPC -= its length
-        tay
-        eor #$FF
-        sec
-        adc FRESPC
-        sta FRESPC
-        bcs :+
-        dec FRESPC+1
-:       dey                     ; the text, from its end down
-        lda (GCSTR),y
-        sta (FRESPC),y
-        tya
-        bne :-
-        ldy #1
-        lda FRESPC
-        sta (DSCPTR),y
-        iny
-        lda FRESPC+1
-        sta (DSCPTR),y
+; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
+; variables cleared and the prompt (a program stops there).
+DEL:    jsr LINGET
+        jsr FNDLIN
         lda LOWTR
-        clc
-        adc #4
-        sta LOWTR
-        bcc :+
-        inc LOWTR+1
-:       cmp GCEND
-        bne @m1
+        pha
         lda LOWTR+1
-        cmp GCEND+1
-        bne @m1
-        jmp GCPASS
+        pha
+        jsr CHKCOM
+        jsr LINGET
+        jsr CHRGOT
+        beq :+
+        jmp SNERR
+:       jsr FNDLIN              ; past line b: the first line above it
+        bcc :+
+        lda (LOWTR)
+        tax
+        ldy #1
+        lda (LOWTR),y
+        sta LOWTR+1
+        stx LOWTR
+:       pla
+        sta DEST+1
+        pla
+        sta DEST
+        lda LOWTR
+        sta INDEX
+        cmp DEST
+        lda LOWTR+1
+        sta INDEX+1
+        sbc DEST+1
+        bcc :+                  ; b below a: nothing goes
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+:       jmp LOADED
 
-; GCIP := GCEND - 4 (GCIPE), GCIP := GCIP - 4 (GCIP4).
-GCIPE:  lda GCEND
-        sta GCIP
-        lda GCEND+1
-        sta GCIP+1
-GCIP4:  lda GCIP
+FRE:    jsr GARBAG
+        lda FRETOP
         sec
-        sbc #4
-        sta GCIP
-        bcs :+
-        dec GCIP+1
-:       rts
-; C set when the entry at GCIP lies at or above the string.
-GCCMP:  ldy #1
-        lda (GCIP),y
-        cmp GCSTR+1
-        bne :+
-        dey
-        lda (GCIP),y
-        cmp GCSTR
-:       rts
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
+
+; SPEED=n: the delay after each character is 255 - n (255 none).
+SPEED:  jsr GETBYT
+        txa
+        eor #$FF
+        sta SPEEDZ
+        rts
+
+; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
+; clear and LOWTR at STREND when there is none.
+GETARYPT_impl:
+        jsr PTRNAM
+        jmp FINDARY
+
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -1066,7 +991,7 @@ NEWSTT: tsx
         beq NEXTLN
         cmp #':'
         beq EXECST
-        bne NSSYN
+        bne SYNERR
 NEXTLN: ldy #2                  ; the next line's link, high byte
         lda (TXTPTR),y
         beq ENDPRG
@@ -1097,26 +1022,25 @@ CRIF:   lda CH
         FALLTO $D820
 GO2:    jsr EXECUTE
         jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-
-
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
-
-; The integer variable at INDEX (high byte first) into FAC.
-IVALUE: ldy #1
-        lda (INDEX),y
+EXRTS:  rts
+        FALLTO $D828
+; EXECUTE: the statement whose first character is in A, flags as CHRGOT
+; left them: a token through STMTAB, anything else an assignment.
+EXECUTE:
+        beq EXRTS               ; ":" or the line's end
+        asl a                   ; C: a token; A: its offset in STMTAB
+        bcc @let
+        cmp #$80                ; tokens from $C0 are not statements
+        bcs SYNERR
         tay
-        lda (INDEX)
-        jmp GIVAYF
+        lda STMTAB+1,y
+        pha
+        lda STMTAB,y
+        pha
+        jmp CHRGET
+@let:   beq EXRTS               ; a 0 with CMP #':' flags: nothing to do
+        jmp LET
+ENDPRG: jmp END
 
         ORGAT $D846
 SYNERR: jmp SNERR
@@ -1249,7 +1173,11 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         lda #$80
         sta SUBFLG
         jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
+        bra FORGO
+        FALLTO $D93E
+; GOTO's customary entry for machine code: the line number at TXTPTR.
+GOTOE:  jmp GOTO
+FORGO:  jsr FNDFOR              ; a loop on the same variable ends here
         cmp #TK_FOR
         bne :+
         txa
@@ -1292,13 +1220,6 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         pha
         jmp NEWSTT
 
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
 
         ORGAT $D995
 DATA:   jsr DATAN
@@ -1527,6 +1448,9 @@ FRETMP: jsr POPTMP
         sty INDEX+1
         tay
         rts
+        ORGAT $DB3A
+STROUTE:
+        jmp STROUT              ; the customary entry
 ; Give back the descriptor at Y,A if it is the newest temporary (C set).
 ; INDEX = the descriptor.
 POPTMP: sta INDEX
@@ -1545,11 +1469,6 @@ POPTMP: sta INDEX
         rts
 @no:    clc
         rts
-
-
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
 
         ORGAT $DB5C
 ; One character to COUT: bit 7 set, FLASH's bit added to printing ones.
@@ -1619,28 +1538,6 @@ INLINE: jsr GETLN
 @r:     rts
 
 
-; Dispatch: A = CHRGOT's character, flags as it left them.
-EXECUTE:
-        beq @r
-        sec
-        sbc #$80
-        bcc @let
-        cmp #$40
-        bcs @syn
-        asl a
-        tay
-        lda STMTAB+1,y
-        pha
-        lda STMTAB,y
-        pha
-        jmp CHRGET
-@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
-        beq @r
-        jmp LET
-@syn:   jmp SNERR
-@r:     rts
-
-
 ; After a string item: TXTPTR past its text and a closing quote.
 TXTEND: lda DSCTMP
         clc
@@ -1656,23 +1553,28 @@ TXTEND: lda DSCTMP
 :       rts
 
 
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
+
+HTAB:   jsr GETBYT
+        txa
         bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+; The integer variable at INDEX (high byte first) into FAC.
+IVALUE: ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
 
 
 ; A fresh copy of the string FAC points at (A = its length, not 0) in
@@ -1705,23 +1607,23 @@ STRPRT: jsr FREFAC
 @r:     rts
 
 
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy (in the
+; internal ROM).
+MOVEDN: ldx #<MOVEDNI
+        stx JMPADRS+1
+        ldx #>MOVEDNI
+        stx JMPADRS+2
+; Run the internal-ROM routine at (JMPADRS+1) with INTCXROM on, back as the
+; caller had it; A, X, Y go in and come back as it leaves them.
+ICALL:  bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr @go
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
+@go:    jmp (JMPADRS+1)
 
 
 ; GOTO: LINNUM from the text; forward from this line when it lies ahead.
@@ -2229,11 +2131,11 @@ BASIC2: jmp RESTRT
 COLD:   cld
         ldx #$FF
         txs
-        ldx #CHRGEND - CHRGIMG - 1
-:       lda CHRGIMG,x
-        sta CHRGET,x
-        dex
-        bpl :-
+        ldx #<CHRCOPY           ; CHRGET into zero page
+        stx JMPADRS+1
+        ldx #>CHRCOPY
+        stx JMPADRS+2
+        jsr ICALL
         lda #$4C                ; JMP opcodes: warm entry, USR, operators
         sta GOWARM
         sta USRVEC
@@ -2261,28 +2163,17 @@ COLD:   cld
         jmp COLD2
 
 
-; Token A as " WORD ".
+; Token A as " WORD ": the keyword's text comes from the internal ROM.
 PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
+        ldx #<KWCOPY
+        stx JMPADRS+1
+        ldx #>KWCOPY
+        stx JMPADRS+2
+        jsr ICALL
+        lda #' '
         jsr OUTDO
         ldy #0
-:       lda (INDEX),y
+:       lda FBUFFR,y
         pha
         jsr OUTDO
         iny
@@ -2290,6 +2181,15 @@ PRTOKEN:
         bpl :-
         lda #' '
         jmp OUTDO
+
+; One character to COUT, then the SPEED= delay.
+OUTSPD: jsr COUT
+        pha
+        lda SPEEDZ
+        beq :+
+        jsr WAIT
+:       pla
+        rts
 
 ; ---------------------------------------------------------------------------
 ; Signed Y (low), A (high) into FAC.
@@ -2590,33 +2490,29 @@ LINGET: ldx #0
 @r:     rts
 
 
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
-        clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
-        tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
+; Re-chain the line links from TXTTAB (in the internal ROM).
+LNKPRG: ldx #<LNKPRGI
+        stx JMPADRS+1
+        ldx #>LNKPRGI
+        stx JMPADRS+2
+        jmp ICALL
+
+; HIMEM:addr: the top of string space; not below the arrays' end.
+HIMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp STREND
+        lda LINNUM+1
+        sbc STREND+1
+        bcc MEMER3
+        lda LINNUM
+        ldy LINNUM+1
+        sta MEMSIZ
+        sty MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        rts
+MEMER3: jmp MEMERR
 
 ; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
 ; bytes (VARTAB as DOS set it), then the prompt.
@@ -3220,6 +3116,10 @@ FINEND: jsr FINFLT
 fnrts:  rts
 
 
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
+
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
 GETBYT: jsr FRMNUM
@@ -3313,198 +3213,10 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
         jmp PUTNEW
 
 ; ---------------------------------------------------------------------------
-; Statements placed after the numbers and graphics in $E7A0-$F7FF (BASIC3).
+; Statements after the numbers' constants in $D000-$D25F (BASIC0B).
 
-        .segment "BASIC3"
+        .segment "BASIC0B"
         .reloc
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT, the number and blank through OUTDO.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-        lda #' '
-        jmp OUTDO
-@r:     rts
-
-COLD2:  jsr NORMAL
-        stz SPEEDZ
-        jsr SCRTCH
-        jmp RESTRT
-
-; One character to COUT, then the SPEED= delay.
-OUTSPD: jsr COUT
-        pha
-        lda SPEEDZ
-        beq :+
-        jsr WAIT
-:       pla
-        rts
-
-; SPEED=n: the delay after each character is 255 - n (255 none).
-SPEED:  jsr GETBYT
-        txa
-        eor #$FF
-        sta SPEEDZ
-        rts
-
-; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
-WAITS:  jsr GETNUM
-        stx FTEMP+1
-        stz FTEMP
-        jsr CHRGOT
-        beq @w
-        lda LINNUM+1            ; the xor's expression may use them
-        pha
-        lda LINNUM
-        pha
-        phx
-        jsr COMBYTE
-        stx FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta LINNUM
-        pla
-        sta LINNUM+1
-@w:     lda (LINNUM)
-        eor FTEMP
-        and FTEMP+1
-        beq @w
-        rts
-
-; HIMEM:addr: the top of string space; not below the arrays' end.
-HIMEM:  jsr FRMNUM
-        jsr GETADR
-        lda LINNUM
-        cmp STREND
-        lda LINNUM+1
-        sbc STREND+1
-        bcc MEMER3
-        lda LINNUM
-        ldy LINNUM+1
-        sta MEMSIZ
-        sty MEMSIZ+1
-        sta FRETOP
-        sty FRETOP+1
-        rts
-MEMER3: jmp MEMERR
-
-; LOMEM:addr: the variables start there, between the program's end and
-; HIMEM:; they are cleared.
-LOMEM:  jsr FRMNUM
-        jsr GETADR
-        lda LINNUM
-        cmp MEMSIZ
-        lda LINNUM+1
-        sbc MEMSIZ+1
-        bcs MEMER3
-        lda LINNUM
-        cmp PRGEND
-        lda LINNUM+1
-        sbc PRGEND+1
-        bcc MEMER3
-        lda LINNUM
-        ldy LINNUM+1
-        sta VARTAB
-        sty VARTAB+1
-        jmp CLEARC
-
-; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
-; variables cleared and the prompt (a program stops there).
-DEL:    jsr LINGET
-        jsr FNDLIN
-        lda LOWTR
-        pha
-        lda LOWTR+1
-        pha
-        jsr CHKCOM
-        jsr LINGET
-        jsr CHRGOT
-        beq :+
-        jmp SNERR
-:       jsr FNDLIN              ; past line b: the first line above it
-        bcc :+
-        lda (LOWTR)
-        tax
-        ldy #1
-        lda (LOWTR),y
-        sta LOWTR+1
-        stx LOWTR
-:       pla
-        sta DEST+1
-        pla
-        sta DEST
-        lda LOWTR
-        sta INDEX
-        cmp DEST
-        lda LOWTR+1
-        sta INDEX+1
-        sbc DEST+1
-        bcc :+                  ; b below a: nothing goes
-        jsr MOVEDN
-        lda DEST
-        ldy DEST+1
-        jsr SETEND
-:       jmp LOADED
-
-; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
-FNNAME: lda #$40
-        sta SUBFLG
-        jsr PTRGET
-        jmp CHKNUM
-
-; DEF FN name(arg) = expression. The entry holds the expression's text
-; address and the argument variable's value address.
-DEF:    jsr ERRDIR
-        lda #TK_FN
-        jsr SYNCHR
-        jsr FNNAME
-        lda VARPNT+1
-        pha
-        lda VARPNT
-        pha
-        jsr CHKOPN
-        lda #$80
-        sta SUBFLG
-        jsr PTRGET              ; a real variable only (PTRNAM)
-        jsr CHKNUM
-        jsr CHKCLS
-        lda #TK_EQUAL
-        jsr SYNCHR
-        pla
-        sta INDEX
-        pla
-        sta INDEX+1
-        ldy #0
-        lda TXTPTR
-        sta (INDEX),y
-        iny
-        lda TXTPTR+1
-        sta (INDEX),y
-        iny
-        lda VARPNT
-        sta (INDEX),y
-        iny
-        lda VARPNT+1
-        sta (INDEX),y
-        jmp DATA
 
 ; FN name(x): the argument variable takes x while the expression is
 ; evaluated, and its own value afterwards.
@@ -3572,12 +3284,6 @@ FNCALL: jsr CHRGET
         sta TXTPTR+1
         rts
 
-; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
-; clear and LOWTR at STREND when there is none.
-GETARYPT_impl:
-        jsr PTRNAM
-        jmp FINDARY
-
 ; INPUT: a number it cannot read asks for the whole statement again. The
 ; first statement after RUN left no OLDTXT: it is the start of line CURLIN.
 REENTR: lda #<MSGREE
@@ -3599,6 +3305,89 @@ REENTR: lda #<MSGREE
         lda LOWTR+1
         sta OLDTXT+1
 @r:     rts
+
+
+; ---------------------------------------------------------------------------
+; Statements after the numbers, below the hi-res package (BASIC3C).
+
+        .segment "BASIC3C"
+        .reloc
+
+; LOMEM:addr: the variables start there, between the program's end and
+; HIMEM:; they are cleared.
+LOMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp MEMSIZ
+        lda LINNUM+1
+        sbc MEMSIZ+1
+        bcs MEMER4
+        lda LINNUM
+        cmp PRGEND
+        lda LINNUM+1
+        sbc PRGEND+1
+        bcc MEMER4
+        lda LINNUM
+        ldy LINNUM+1
+        sta VARTAB
+        sty VARTAB+1
+        jmp CLEARC
+MEMER4: jmp MEMERR
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT, the number and blank through OUTDO.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+        lda #' '
+        jmp OUTDO
+@r:     rts
+
+
+; ---------------------------------------------------------------------------
+; Statements after the hi-res package (BASIC3).
+
+        .segment "BASIC3"
+        .reloc
+
+; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
+FNNAME: lda #$40
+        sta SUBFLG
+        jsr PTRGET
+        jmp CHKNUM
+
+; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
+WAITS:  jsr GETNUM
+        stx FTEMP+1
+        stz FTEMP
+        jsr CHRGOT
+        beq @w
+        lda LINNUM+1            ; the xor's expression may use them
+        pha
+        lda LINNUM
+        pha
+        phx
+        jsr COMBYTE
+        stx FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
+@w:     lda (LINNUM)
+        eor FTEMP
+        and FTEMP+1
+        beq @w
+        rts
+
 ; The end of READ, INPUT, GET: READ keeps its place in the DATA; INPUT (not
 ; GET) with text left after its last variable says so.
 RDDONE: lda INPTR
@@ -3618,16 +3407,240 @@ XTRIGN: sta INDEX
         ldy #>MSGXTR
         jmp STROUT
 :       rts
+
+COLD2:  jsr NORMAL
+        stz SPEEDZ
+        jsr SCRTCH
+        jmp RESTRT
+
+
+; ---------------------------------------------------------------------------
+; After the GETARYPT jump (BASIC3E).
+
+        .segment "BASIC3E"
+        .reloc
+
 MSGREE: .byte "?REENTER", $0D, 0
 MSGXTR: .byte "?EXTRA IGNORED", $0D, 0
 
 
 ; ---------------------------------------------------------------------------
-; The cruncher, in the internal ROM after the graphics leaf code (segment
-; BASICXI): it touches only IN, its zero-page scratch and the keywords.
+; The internal ROM's part, $CB80 on (segment BASICXI): the keywords, the
+; cruncher, the keyword lister's copy, the relinker and the mover. They touch
+; only memory and raise no error; ICALL runs them with INTCXROM on.
 
         .segment "BASICXI"
         .reloc
+
+; Keywords in token order, $80 END to $EA MID$.
+KEYWORDS:
+        KW "END"
+        KW "FOR"
+        KW "NEXT"
+        KW "DATA"
+        KW "INPUT"
+        KW "DEL"
+        KW "DIM"
+        KW "READ"
+        KW "GR"
+        KW "TEXT"
+        KW "PR#"
+        KW "IN#"
+        KW "CALL"
+        KW "PLOT"
+        KW "HLIN"
+        KW "VLIN"
+        KW "HGR2"
+        KW "HGR"
+        KW "HCOLOR="
+        KW "HPLOT"
+        KW "DRAW"
+        KW "XDRAW"
+        KW "HTAB"
+        KW "HOME"
+        KW "ROT="
+        KW "SCALE="
+        KW "SHLOAD"
+        KW "TRACE"
+        KW "NOTRACE"
+        KW "NORMAL"
+        KW "INVERSE"
+        KW "FLASH"
+        KW "COLOR="
+        KW "POP"
+        KW "VTAB"
+        KW "HIMEM:"
+        KW "LOMEM:"
+        KW "ONERR"
+        KW "RESUME"
+        KW "RECALL"
+        KW "STORE"
+        KW "SPEED="
+        KW "LET"
+        KW "GOTO"
+        KW "RUN"
+        KW "IF"
+        KW "RESTORE"
+        KW "&"
+        KW "GOSUB"
+        KW "RETURN"
+        KW "REM"
+        KW "STOP"
+        KW "ON"
+        KW "WAIT"
+        KW "LOAD"
+        KW "SAVE"
+        KW "DEF"
+        KW "POKE"
+        KW "PRINT"
+        KW "CONT"
+        KW "LIST"
+        KW "CLEAR"
+        KW "GET"
+        KW "NEW"
+        KW "TAB("
+        KW "TO"
+        KW "FN"
+        KW "SPC("
+        KW "THEN"
+        KW "AT"
+        KW "NOT"
+        KW "STEP"
+        KW "+"
+        KW "-"
+        KW "*"
+        KW "/"
+        KW "^"
+        KW "AND"
+        KW "OR"
+        KW ">"
+        KW "="
+        KW "<"
+        KW "SGN"
+        KW "INT"
+        KW "ABS"
+        KW "USR"
+        KW "FRE"
+        KW "SCRN("
+        KW "PDL"
+        KW "POS"
+        KW "SQR"
+        KW "RND"
+        KW "LOG"
+        KW "EXP"
+        KW "COS"
+        KW "SIN"
+        KW "TAN"
+        KW "ATN"
+        KW "PEEK"
+        KW "LEN"
+        KW "STR$"
+        KW "VAL"
+        KW "ASC"
+        KW "CHR$"
+        KW "LEFT$"
+        KW "RIGHT$"
+        KW "MID$"
+        .byte 0                 ; end of the table
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+; The image into zero page at CHRGET, from the cold start.
+CHRCOPY:
+        ldx #CHRGEND - CHRGIMG - 1
+:       lda CHRGIMG,x
+        sta CHRGET,x
+        dex
+        bpl :-
+        rts
+
+; The keyword of token A into FBUFFR, its last character with bit 7 set.
+KWCOPY: sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @cp
+:       lda (INDEX)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@cp:    ldy #0
+:       lda (INDEX),y
+        sta FBUFFR,y
+        iny
+        asl a
+        bcc :-
+        rts
+
+; Re-chain the line links from TXTTAB.
+LNKPRGI: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
+:       lda (INDEX),y
+        beq :+
+        iny
+        bne :-
+:       iny
+        tya
+        clc
+        adc INDEX
+        pha
+        lda INDEX+1
+        adc #0
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
+@done:  rts
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDNI:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
 
 CRUNCH: ldy #0
         sty DATAFLG
@@ -3761,10 +3774,10 @@ UPPER:  cmp #'a'
 :       rts
 
 ; ---------------------------------------------------------------------------
-; The string collector, entered through GARBAG with INTCXROM on: its walk
-; in the internal ROM at $CB80- after the hi-res leaf code and the cruncher
-; (segment BASICX2), its table insertion at the end of the monitor's
-; internal ROM (BASICX3), its moves (GCMOVE) in a gap of BASIC1.
+; The string collector, entered through GARBAG with INTCXROM on, all in
+; the internal ROM: its walk and its moves after the cruncher (segment
+; BASICX2), its table insertion at the end of the monitor's part
+; (BASICX3), two table steps after the reset work (BASICX4).
 ;
 ; Each pass walks every descriptor (the temporaries, the simple string
 ; variables, the string arrays) and keeps, sorted by address from the
@@ -3941,6 +3954,57 @@ GCVIS3: jsr GCVIS
         bra GCADD
 
 
+; The moves: the table's strings, highest first, each to just below
+; FRESPC and its descriptor after it; then the next pass.
+GCMOVE: sta LOWTR
+        stx LOWTR+1
+@m1:    ldy #3                  ; the string's address, its descriptor
+:       lda (LOWTR),y
+        sta GCSTR,y
+        dey
+        bpl :-
+        lda (DSCPTR)            ; FRESPC -= its length
+        tay
+        eor #$FF
+        sec
+        adc FRESPC
+        sta FRESPC
+        bcs :+
+        dec FRESPC+1
+:       dey                     ; the text, from its end down
+        lda (GCSTR),y
+        sta (FRESPC),y
+        tya
+        bne :-
+        ldy #1
+        lda FRESPC
+        sta (DSCPTR),y
+        iny
+        lda FRESPC+1
+        sta (DSCPTR),y
+        lda LOWTR
+        clc
+        adc #4
+        sta LOWTR
+        bcc :+
+        inc LOWTR+1
+:       cmp GCEND
+        bne @m1
+        lda LOWTR+1
+        cmp GCEND+1
+        bne @m1
+        jmp GCPASS
+
+; C set when the entry at GCIP lies at or above the string.
+GCCMP:  ldy #1
+        lda (GCIP),y
+        cmp GCSTR+1
+        bne :+
+        dey
+        lda (GCIP),y
+        cmp GCSTR
+:       rts
+
 ; A string still to pack goes into the table in its place; in a full
 ; table the lowest falls into the spare entry.
         .segment "BASICX3"
@@ -4013,3 +4077,21 @@ GCVIS:  lda (DSCPTR)
         bcc @r
         inc GCEND+1
 @r:     rts
+
+; The table's steps, in the internal ROM's first pages after the reset
+; work (segment BASICX4).
+        .segment "BASICX4"
+        .reloc
+
+; GCIP := GCEND - 4 (GCIPE), GCIP := GCIP - 4 (GCIP4).
+GCIPE:  lda GCEND
+        sta GCIP
+        lda GCEND+1
+        sta GCIP+1
+GCIP4:  lda GCIP
+        sec
+        sbc #4
+        sta GCIP
+        bcs :+
+        dec GCIP+1
+:       rts

@@ -393,6 +393,8 @@ TEST_F(Program, LowercaseKeywordsAndNamesAreTakenInCapitals) {
   // Keywords are found before names, in lowercase as in capitals.
   ASSERT_TRUE(line("50 total=1"));
   EXPECT_EQ(run("LIST 50"), std::vector<std::string>({"50  TO TAL = 1"}));
+  ASSERT_TRUE(line("70 fori=atob:next"));  // AT before O is A TO, in lowercase too
+  EXPECT_EQ(run("LIST 70"), std::vector<std::string>({"70  FOR I = A TO B: NEXT"}));
 }
 
 // TEXT (the monitor's SETTXT) after HGR2: text, page 1, the full window and
@@ -702,6 +704,60 @@ TEST_F(Program, RunClearAndInprtEntriesForMachineCode) {
   const std::vector<std::string> direct = run("CALL 848");
   EXPECT_EQ(direct, std::vector<std::string>({" IN " + std::to_string(peekw(CURLIN))}));
   EXPECT_EQ(peek(CURLIN + 1), 0xFF);
+}
+
+// & handlers reach the interpreter through its customary entries: GOTO
+// $D93E takes the line number at TXTPTR, EXECUTE $D828 runs the statement
+// whose first character is in A, STROUT $DB3A prints the text at Y,A up
+// to a 0.
+TEST_F(Program, AmpersandHandlersUseGotoExecuteAndStrout) {
+  const struct {
+    std::vector<uint8_t> handler;
+    std::vector<std::string> prog;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{0x4C, 0x3E, 0xD9},  // JMP GOTO
+       {"10 PRINT 1;:& 30", "20 PRINT 2", "30 PRINT 3"},
+       {"13"}},
+      {{0x20, 0xB7, 0x00, 0x20, 0x28, 0xD8, 0x60},  // JSR CHRGOT / JSR EXECUTE / RTS
+       {"10 & PRINT 5;:& A=7:& :PRINT A;", "20 & X"},
+       {"57", "?SYNTAX ERROR IN 20"}},  // the message's CR ends the PRINT's line
+      {{0xA9, 0x40, 0xA0, 0x03, 0x20, 0x3A, 0xDB, 0x60},  // LDA #$40 / LDY #$03 / JSR STROUT / RTS
+       {"10 PRINT 1;:&:PRINT 2"},
+       {"1HELLO2"}},
+  };
+  const char hello[] = "HELLO";
+  for (size_t i = 0; i < sizeof hello; ++i) poke(uint16_t(0x0340 + i), uint8_t(hello[i]) | (hello[i] ? 0x80 : 0));
+  poke(0x3F5, 0x4C);
+  pokew(0x3F6, 0x0300);
+  for (const auto &c : cases) {
+    for (size_t i = 0; i < c.handler.size(); ++i) poke(uint16_t(0x0300 + i), c.handler[i]);
+    EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
+  }
+}
+
+// A word processor's machine code draws with the hi-res package at its
+// entries: HGR2, SETHCOL, HPLOT, HLIN, then TEXT back from BASIC.
+TEST_F(Program, MachineCodeDrawsThroughTheHiresEntries) {
+  const uint8_t code[] = {
+      0x20, 0xD8, 0xF3,        // JSR HGR2
+      0xA2, 0x03, 0x20, 0xF0, 0xF6,  // LDX #3 / JSR SETHCOL
+      0xA9, 0x64, 0xA2, 0x96, 0xA0, 0x00, 0x20, 0x57, 0xF4,  // A = 100 (y), X,Y = 150: JSR HPLOT
+      0xA9, 0xFA, 0xA2, 0x00, 0xA0, 0x64, 0x20, 0x3A, 0xF5,  // to 250,100: JSR HLIN
+      0x60};
+  for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(0x0300 + i), code[i]);
+  EXPECT_EQ(run("CALL 768:PRINT PEEK(230);PEEK(228);PEEK(224)"), std::vector<std::string>({"64127250"}))
+      << a2test::dump();
+  EXPECT_EQ(A2_GRAPHICS, 1);
+  EXPECT_EQ(A2_PAGE2, 1);
+  EXPECT_EQ(A2_MIXED, 0);
+  // Row 100 of page 2: $4000 + 1024 x 4 + 128 x 4 + 40 x 1; x = 150..250 is
+  // bit 3 of byte 21 to bit 5 of byte 35, white.
+  const uint16_t row = 0x4000 + 0x1000 + 0x200 + 0x28;
+  for (int x = 140; x < 260; ++x)
+    EXPECT_EQ((peek(uint16_t(row + x / 7)) >> (x % 7)) & 1, x >= 150 && x <= 250 ? 1 : 0) << x;
+  ASSERT_TRUE(line("TEXT"));
+  EXPECT_EQ(A2_PAGE2, 0);
 }
 
 // What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it
