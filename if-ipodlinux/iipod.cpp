@@ -135,6 +135,7 @@ void a2_start_state(void) {
   a2_selected_palette = 0;
   a2_keyboard_orientation = 0;
   a2_keyboard_pos = 0;
+  a2_kbd_start();
   a2_rew_key = A2_DEFAULT_REW_KEY;
   a2_menu_key = A2_DEFAULT_MENU_KEY;
   a2_play_key = A2_DEFAULT_PLAY_KEY;
@@ -297,7 +298,10 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
     }
     __take(e);
     const int32_t frame = a2_pace_frame_cycles();
-    if (__running()) __run_slice(*vbl, frame);
+    if (__running()) {
+      if (a2_kbd_pending) a2_kbd_feed();   // the next key of a word
+      __run_slice(*vbl, frame);
+    }
     if (__since(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) __end_frame(vbl, ran);
   }
 }

@@ -437,8 +437,9 @@ int a2_strip_drawn = -1;
 int __frame_layout(int code) { return code | (a2_keyboard_orientation ? 0x100 : 0); }
 
 int __strip_state(void) {
+  // Both serials only grow, so their sum changes whenever either does.
   return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0) |
-         static_cast<int>((a2_message_serial & 0xFFFFF) << 10);
+         static_cast<int>(((a2_message_serial + a2_keyboard_serial) & 0xFFFFF) << 10);
 }
 
 // Every mode paints all of the screen area: only the rows below it need

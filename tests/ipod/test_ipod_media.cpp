@@ -106,8 +106,10 @@ class Media : public IpodTest {
     int32_t vbl = A2_CLOCK;
     a2_iipod_loop(&vbl, 1);
   }
+  // The strip's MENU entry, the last of the special keys.
   static void open_menu() {
-    a2_keyboard_pos = A2_KEYBOARD_MENU_POS;
+    a2_keyboard_group = A2_GROUP_SPECIAL;
+    a2_keyboard_pos = a2_group_size(A2_GROUP_SPECIAL) - 1;
     key('\r');
   }
   // The menu button, then the menu's QUIT entry.
@@ -470,8 +472,18 @@ TEST_F(Media, MenuButtonGoesBackOnePage) {
   key('m');
   EXPECT_FALSE(a2_menu_open);
   EXPECT_EQ(quits, 0) << "the menu button does not quit from the menu";
-  // The machine's screen and strip are back, the menu entry selected.
-  EXPECT_EQ(cell(a2_wid, 156, A2_KEYBOARD_Y), 0x0F0F0);
+  // The machine's screen and strip are back, the menu entry selected:
+  // inverse M E N U somewhere on the strip.
+  const char *menu = "MENU";
+  bool found = false;
+  for (int x = 0; x + 16 <= 160 && !found; x += 4) {
+    bool all4 = true;
+    for (int i = 0; i < 4; i++)
+      all4 = all4 && cell(a2_wid, x + 4 * i, A2_KEYBOARD_Y) ==
+                         (~a2_tinyfont_bitmaps[static_cast<unsigned char>(menu[i]) | 0x80] & 0xFFFFF);
+    found = all4;
+  }
+  EXPECT_TRUE(found) << "inverse MENU on the strip";
 }
 
 TEST_F(Media, SwapExchangesTheDrivesWithTheirLayoutsAndWrites) {
