@@ -48,6 +48,10 @@ int a2_kbd_pending;
 
 const char *const a2_fixed_words[A2_FIXED_WORDS] = {"\r",    "CATALOG", "RUN",  "LIST",
                                                     "LOAD ", "SAVE ",   "PR#6", "CALL -151"};
+const char *const a2_basic_words[A2_BASIC_WORDS] = {
+    "PRINT ", "FOR ",  "TO ",    "NEXT ", "GOTO ", "IF ",   "THEN ",  "INPUT ",
+    "GOSUB ", "RETURN", "HOME",  "END",   "REM ",  "STEP ", "DIM ",   "POKE ",
+    "PEEK(",  "CHR$(",  "HTAB ", "VTAB ", "GR",    "HGR",   "COLOR=", "TEXT"};
 
 namespace {
 
@@ -56,14 +60,15 @@ constexpr a2_key A2_LETTERS[] = {
     {'F', nullptr}, {'G', nullptr}, {'H', nullptr}, {'I', nullptr}, {'J', nullptr}, {'K', nullptr},
     {'L', nullptr}, {'M', nullptr}, {'N', nullptr}, {'O', nullptr}, {'P', nullptr}, {'Q', nullptr},
     {'R', nullptr}, {'S', nullptr}, {'T', nullptr}, {'U', nullptr}, {'V', nullptr}, {'W', nullptr},
-    {'X', nullptr}, {'Y', nullptr}, {'Z', nullptr}};
-// The digits, then what BASIC lines are made of.
+    {'X', nullptr}, {'Y', nullptr}, {'Z', nullptr}, {0x0D, "RET"}};
+// The digits, then what BASIC lines are made of; the ring puts =, RET and
+// the space just before the 0.
 constexpr a2_key A2_DIGITS[] = {
     {'0', nullptr}, {'1', nullptr}, {'2', nullptr}, {'3', nullptr}, {'4', nullptr}, {'5', nullptr},
-    {'6', nullptr}, {'7', nullptr}, {'8', nullptr}, {'9', nullptr}, {' ', nullptr}, {'=', nullptr},
-    {'+', nullptr}, {'-', nullptr}, {'*', nullptr}, {'/', nullptr}, {'<', nullptr}, {'>', nullptr},
-    {'(', nullptr}, {')', nullptr}, {'.', nullptr}, {',', nullptr}, {':', nullptr}, {';', nullptr},
-    {'"', nullptr}, {'$', nullptr}};
+    {'6', nullptr}, {'7', nullptr}, {'8', nullptr}, {'9', nullptr}, {'+', nullptr}, {'-', nullptr},
+    {'*', nullptr}, {'/', nullptr}, {'<', nullptr}, {'>', nullptr}, {'(', nullptr}, {')', nullptr},
+    {'.', nullptr}, {',', nullptr}, {':', nullptr}, {';', nullptr}, {'"', nullptr}, {'$', nullptr},
+    {' ', nullptr}, {0x0D, "RET"}, {'=', nullptr}};
 constexpr a2_key A2_PUNCT[] = {
     {' ', nullptr}, {'!', nullptr}, {'@', nullptr}, {'#', nullptr}, {'%', nullptr}, {'^', nullptr},
     {'&', nullptr}, {'?', nullptr}, {'\'', nullptr}, {'[', nullptr}, {']', nullptr}, {'{', nullptr},
@@ -187,8 +192,8 @@ void __key_typed(void) {
 
 void __type_selected(void) {
   const int g = a2_keyboard_group;
-  if (g == A2_GROUP_WORDS) {
-    const char *w = a2_word(a2_keyboard_pos);
+  if (g == A2_GROUP_WORDS || g == A2_GROUP_BASIC) {
+    const char *w = g == A2_GROUP_WORDS ? a2_word(a2_keyboard_pos) : a2_basic_words[a2_keyboard_pos];
     for (const char *p = w; *p; p++) __track(static_cast<unsigned char>(*p));
     __put_text(w);
     __key_typed();
@@ -276,6 +281,7 @@ const a2_key *a2_group_keys(int group, int *n) {
 
 int a2_group_size(int group) {
   if (group == A2_GROUP_WORDS) return A2_FIXED_WORDS + a2_history_count + a2_screen_word_count;
+  if (group == A2_GROUP_BASIC) return A2_BASIC_WORDS;
   int n = 0;
   a2_group_keys(group, &n);
   return n;
@@ -470,6 +476,10 @@ const char *__label(int group, int i, int *code) {
     const char *w = a2_word(i);
     return std::strcmp(w, "\r") == 0 ? "RETURN" : w;
   }
+  if (group == A2_GROUP_BASIC) {
+    *code = -1;
+    return a2_basic_words[i];
+  }
   int n = 0;
   const a2_key &key = a2_group_keys(group, &n)[i];
   *code = key.code;
@@ -492,32 +502,40 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   }
   const int g = a2_keyboard_group;
   const int n = a2_group_size(g);
-  const bool labelled = g == A2_GROUP_WORDS || g == A2_GROUP_SPECIAL;
-  const int gap = labelled ? 1 : 0;
   // Where the selected entry lies on the whole row, and the row's length.
+  // A blank cell stands before an entry with a label (but the first) and
+  // after one.
   int total = 0, sel_at = 0, sel_w = 1;
+  bool after_label = false;
   for (int i = 0; i < n; i++) {
     int code;
     const char *label = __label(g, i, &code);
     const int w = label ? __width(label) : 1;
+    if (i > 0 && (label || after_label)) total++;
     if (i == a2_keyboard_pos) sel_at = total, sel_w = w;
-    total += w + gap;
+    total += w;
+    after_label = label != nullptr;
   }
   // The window onto the row: the selection in the middle where it can be.
   int first = sel_at + sel_w / 2 - k.n / 2;
-  if (first > total - gap - k.n) first = total - gap - k.n;
+  if (first > total - k.n) first = total - k.n;
   if (first < 0) first = 0;
   int cell = -first;
+  after_label = false;
   for (int i = 0; i < n && cell < k.n; i++) {
     int code;
     const char *label = __label(g, i, &code);
     const bool sel = i == a2_keyboard_pos;
     const int w = label ? __width(label) : 1;
-    for (int c = 0; c < w + gap; c++, cell++) {
+    if (i > 0 && (label || after_label)) {
+      if (cell >= 0) __draw_glyph(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
+      cell++;
+    }
+    after_label = label != nullptr;
+    for (int c = 0; c < w; c++, cell++) {
       if (cell < 0 || cell >= k.n) continue;
       const int x = k.x + cell * k.dx, y = k.y + cell * k.dy;
-      if (c >= w) __draw_glyph(wid, gc, 0, x, y);
-      else if (!label) a2_draw_char_40(wid, gc, a2_kbd_vchar(static_cast<unsigned char>(code), sel), x, y);
+      if (!label) a2_draw_char_40(wid, gc, a2_kbd_vchar(static_cast<unsigned char>(code), sel), x, y);
       else __draw_glyph(wid, gc, __text_glyph(static_cast<unsigned char>(label[c]), sel), x, y);
     }
   }

@@ -4,8 +4,9 @@
 // The keys are in groups, each a ring the wheel turns through: letters,
 // digits and the signs BASIC uses, the other punctuation, lower case, the
 // special keys (labelled: RET, DEL, the arrows, ESC, TAB, the modifiers and
-// MENU) and a row of whole words. Fast forward and rewind go to the next
-// and previous group; each group keeps its own selection.
+// MENU), a row of whole words and a row of BASIC's keywords. Fast forward
+// and rewind go to the next and previous group; each group keeps its own
+// selection. RET is also at the end of the letters and the digits.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ enum a2_key_group {
   A2_GROUP_LOWER,
   A2_GROUP_SPECIAL,
   A2_GROUP_WORDS,
+  A2_GROUP_BASIC,
   A2_GROUPS
 };
 
@@ -47,6 +49,10 @@ constexpr int A2_HISTORY_LINES = 4;
 constexpr int A2_SCREEN_WORDS = 6;
 constexpr int A2_WORD_MAX = 39;   // a line typed is kept up to this length
 extern const char *const a2_fixed_words[A2_FIXED_WORDS];
+// BASIC's keywords, most used first; those that take something after them
+// end in a space.
+constexpr int A2_BASIC_WORDS = 24;
+extern const char *const a2_basic_words[A2_BASIC_WORDS];
 // Entry i of the word row now; "\r" for RETURN.
 const char *a2_word(int i);
 // Takes the screen's words again (entering the row does it).

@@ -128,13 +128,18 @@ void hires(Screen &s, const unsigned char *frame, int mixed) {
 }
 
 // The strip with the letters group selected: a space and A-Z in cells
-// 0-26, the rest of the 40 blank.
+// 0-26, a blank, RET in cells 28-30 (inverted when selected, entry 27), the
+// rest of the 40 blank.
 void strip(Screen &s) {
   const std::string letters = " ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int i = 0; i < 40; i++) {
     if (i >= static_cast<int>(letters.size())) {
+      const bool ret = i >= 28 && i <= 30, inv = ret && a2_keyboard_pos == 27;
+      long g = ret ? a2_tinyfont_bitmaps[static_cast<unsigned char>("RET"[i - 28]) | 0x80] : 0;
+      if (inv) g = ~g & 0xFFFFF;
       for (int row = 0; row < 5; row++)
-        for (int col = 0; col < 4; col++) s.set(4 * i + col, 123 + row, A2_BLACK);
+        for (int col = 0; col < 4; col++)
+          s.set(4 * i + col, 123 + row, (g >> (4 * (4 - row) + 3 - col)) & 1 ? A2_WHITE : A2_BLACK);
       continue;
     }
     bool inv = i == a2_keyboard_pos;
@@ -214,7 +219,7 @@ TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
         for (int b = 0; b < 6; b++) *sw[b] = (bits >> b) & 1;
         A2_ALTCHAR = alt;
         a2_selected_palette = palette;
-        a2_keyboard_pos = (bits * 7 + alt * 13) % 27;
+        a2_keyboard_pos = (bits * 7 + alt * 13) % 28;
         int code = a2_video_big_mode();
         seen.insert(code);
         Screen want = reference(code);
@@ -317,7 +322,7 @@ const ChangeCase A2_CHANGE_CASES[] = {
     {"annunciator 3", [](uint32_t) { A2_ANN3 = !A2_ANN3; }},
     {"ALTCHAR", [](uint32_t) { A2_ALTCHAR = !A2_ALTCHAR; }},
     {"palette", [](uint32_t r) { a2_selected_palette = static_cast<int>((a2_selected_palette + 1 + r % 6) % 7); }},
-    {"the keyboard selection", [](uint32_t r) { a2_keyboard_pos = static_cast<int>(r % 27); }},
+    {"the keyboard selection", [](uint32_t r) { a2_keyboard_pos = static_cast<int>(r % 28); }},
 };
 
 class TimedFrames : public Audit {
@@ -429,7 +434,7 @@ TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
     else if (code == 0x93) menu = true;
     else if (code == 0x94) paused = true;
     else if (code == 0x95) group = A2_GROUP_DIGITS, pos = 0;
-    else if (code == 0x96) group = A2_GROUP_WORDS, pos = 0;
+    else if (code == 0x96) group = A2_GROUP_BASIC, pos = 0;
     else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x97 && code <= 0xFE))
       latch = (code & 0x7F) | 0x80;
     else if (code <= 0x82) button = code & 3, button_to = 1;

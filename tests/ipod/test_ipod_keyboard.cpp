@@ -30,8 +30,8 @@ class Keyboard : public IpodTest {
 // Each group's keys in the order the wheel meets them.
 TEST_F(Keyboard, GroupsHoldTheKeysInWheelOrder) {
   const std::string want[] = {
-      " ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-      "0123456789 =+-*/<>().,:;\"$",
+      " ABCDEFGHIJKLMNOPQRSTUVWXYZ\x0D",
+      "0123456789+-*/<>().,:;\"$ \x0D=",
       " !@#%^&?'[]{}_~`\\|",
       " abcdefghijklmnopqrstuvwxyz",
       "\x0D\x7F\x08\x15\x0B\x0A\x1B\x09",
@@ -78,8 +78,9 @@ std::string strip_text(std::string *selected = nullptr) {
   return text;
 }
 
+// The letters from the left, then RET as a label after a blank.
 TEST_F(Keyboard, LetterGroupFillsTheStripFromTheLeft) {
-  for (int pos : {0, 1, 26}) {
+  for (int pos : {0, 1, 26, 27}) {
     a2_keyboard_pos = pos;
     fill(a2_bufwid, GR_RGB(255, 0, 255));
     a2_draw_keyboard(a2_bufwid, a2_gc);
@@ -87,6 +88,10 @@ TEST_F(Keyboard, LetterGroupFillsTheStripFromTheLeft) {
       const std::string letters = " ABCDEFGHIJKLMNOPQRSTUVWXYZ";
       long want = i < 27 ? a2_tinyfont_char(a2_kbd_vchar(static_cast<unsigned char>(letters[i]), i == pos))
                          : 0;
+      if (i >= 28 && i <= 30) {
+        want = a2_tinyfont_bitmaps[static_cast<unsigned char>("RET"[i - 28]) | 0x80];
+        if (pos == 27) want = ~want & 0xFFFFF;
+      }
       EXPECT_EQ(cell(a2_bufwid, 4 * i, A2_KEYBOARD_Y), want) << "position " << pos << " cell " << i;
     }
     EXPECT_TRUE(all(a2_bufwid, 0, 0, 160, A2_KEYBOARD_Y, GR_RGB(255, 0, 255)));
@@ -131,13 +136,20 @@ TEST_F(Keyboard, GroupsStepRoundAndKeepTheirSelection) {
   EXPECT_EQ(a2_keyboard_group, A2_GROUP_LETTERS);
   EXPECT_EQ(a2_keyboard_pos, 1) << "A again";
   a2_ipl_keypress('w');
-  EXPECT_EQ(a2_keyboard_group, A2_GROUP_WORDS) << "the ring wraps";
+  EXPECT_EQ(a2_keyboard_group, A2_GROUP_BASIC) << "the ring wraps";
   std::string sel;
   std::string text = strip_text(&sel);
+  EXPECT_EQ(text.rfind("PRINT FOR TO NEXT GOTO IF THEN", 0), 0u) << text;
+  EXPECT_EQ(sel, "PRINT");
+  a2_ipl_keypress('w');
+  EXPECT_EQ(a2_keyboard_group, A2_GROUP_WORDS);
+  text = strip_text(&sel);
   EXPECT_EQ(text.rfind("RETURN CATALOG RUN LIST LOAD SAVE PR#6", 0), 0u) << text;
   EXPECT_EQ(sel, "RETURN");
   for (int i = 0; i < A2_GROUPS; i++) a2_ipl_keypress('f');
   EXPECT_EQ(a2_keyboard_group, A2_GROUP_WORDS) << "once round";
+  a2_ipl_keypress('w');
+  EXPECT_EQ(a2_keyboard_group, A2_GROUP_SPECIAL);
 }
 
 TEST_F(Keyboard, SelectedKeyIsDrawnInverted) {
@@ -177,14 +189,15 @@ struct KeyCase {
 };
 
 const KeyCase key_cases[] = {
-    {"rewind: the previous group", 'w', 5, 0, 0, false, false, false, false, A2_GROUP_WORDS},
+    {"rewind: the previous group", 'w', 5, 0, 0, false, false, false, false, A2_GROUP_BASIC},
     {"fast forward: the next group", 'f', 5, 0, 0, false, false, false, false, A2_GROUP_DIGITS},
     {"play pauses", 'd', 5, 0, 5, false, false, false, true},
     {"menu opens the media menu", 'm', 5, 0, 5, false, false, true, false},
     {"wheel left", 'l', 5, 0, 4, false, false},
     {"wheel right", 'r', 5, 0, 6, false, false},
-    {"wheel left wraps round the group", 'l', 0, 0, 26, false, false},
-    {"wheel right wraps", 'r', 26, 0, 0, false, false},
+    {"wheel left wraps round the group", 'l', 0, 0, 27, false, false},
+    {"wheel right wraps", 'r', 27, 0, 0, false, false},
+    {"action on RET", 13, 27, 0x8D, 27, false, false},
     {"action types A", 13, 1, 0xC1, 1, false, false},
     {"line feed is action", 10, 1, 0xC1, 1, false, false},
     {"action on space", 13, 0, 0xA0, 0, false, false},
