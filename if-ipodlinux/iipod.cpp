@@ -28,6 +28,7 @@
 #include "a2main.h"
 #include "a2media.h"
 #include "a2roms.h"
+#include "browse.h"
 #include "a2vars.h"
 #include "ifvars.h"
 #include "keyboard.h"
@@ -74,9 +75,12 @@ std::string __program_dir(const char *argv0) {
 // The ROMs as every front end finds them (a2roms.h), from the working
 // directory and then the firmware directory; what came from where is said
 // on the standard error and, for a person holding the iPod, on the screen.
+A2RomSet a2_roms_in_use;   // for a power cycle
+
 void __power_on(const char *argv0) {
   const std::string fw = a2_firmware_dir ? a2_firmware_dir : __program_dir(argv0);
   const A2RomLookup roms = a2_find_roms("", fw);
+  a2_roms_in_use = roms.set;
   a2_report_roms(roms, "", fw, "iipod", stderr);
   std::string taken, missing;
   int own = 0;
@@ -104,6 +108,11 @@ void __power_on(const char *argv0) {
 }  // namespace
 
 const char *a2_firmware_dir;
+
+void a2_iipod_power_cycle(void) {
+  a2_boot_with_roms(a2_roms_in_use, 0);
+  a2_frame_invalidate();
+}
 
 // The disk and serial options are the shared ones (a2media.h), applied as
 // each is met; a file that cannot be used leaves its drive, unit or card as
@@ -199,6 +208,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_read_only = 0;
   a2_menu_open = 0;
   a2_media_start();
+  a2_browse_forget();
   __power_on(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
@@ -213,6 +223,8 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_frame_insns = 0;
   a2_paused = 0;
   a2_speed = A2_SPEED_1X;
+  a2_zoom = A2_ZOOM_AUTO;
+  a2_zoom_left = 0;
   a2_pace_restart();
   return A2_START_RUN;
 }
@@ -295,6 +307,7 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
         if (a2_menu_open) a2_menu_draw();
         else a2_draw_keyboard(a2_wid, a2_gc);
       }
+      a2_menu_tick();
     }
     __take(e);
     const int32_t frame = a2_pace_frame_cycles();

@@ -193,8 +193,13 @@ Screen reference(int code) {
 int quits;
 void count_quit(int status) { quits += status == 0 ? 1 : 100; }
 
+// The reference draws 80 columns whole; the zoom has its own tests.
 class Audit : public IpodTest {
  protected:
+  void SetUp() override {
+    IpodTest::SetUp();
+    a2_zoom = A2_ZOOM_OFF;
+  }
   void TearDown() override {
     a2_exit_hook = std::exit;
     if (nx_headless_is_open()) IpodTest::TearDown();
@@ -416,7 +421,7 @@ TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
   ASSERT_NE(vector, 0x1234);
   for (int code = 0; code < 256; code++) {
     SCOPED_TRACE(code);
-    if (!nx_headless_is_open()) IpodTest::SetUp();
+    if (!nx_headless_is_open()) Audit::SetUp();
     a2_exit_hook = count_quit;
     quits = 0;
     A2_KEYBOARD = 0;
