@@ -35,6 +35,7 @@
 #include "media.h"
 #include "menu.h"
 #include "pace.h"
+#include "sound.h"
 #include "video.h"
 
 namespace {
@@ -42,6 +43,8 @@ namespace {
 constexpr int A2_PDL_FULL = 255;
 
 constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written back
+constexpr const char *A2_SOUND_OPTION = "--sound";  // the speaker through /dev/dsp
+constexpr const char *A2_DSP_OPTION = "--dsp";      // ... through another device
 
 constexpr const char *A2_USAGE =
     "usage: iipod [options]\n"
@@ -50,6 +53,8 @@ constexpr const char *A2_USAGE =
     "  -h1 FILE, -h2 FILE   a hard disk image as unit 1 or 2 of slot 7\n"
     "  -s1 FILE, -s2 FILE   a file behind serial card 1 or 2\n"
     "  -ro                  never write an image back\n"
+    "  --sound              the speaker through /dev/dsp (OSS)\n"
+    "  --dsp FILE           the speaker through another OSS device\n"
     "  --help               this text\n"
     "ROM files are read from the working directory; missing ones come from the\n"
     "project's firmware beside the program. Buttons: the wheel picks a key, action\n"
@@ -123,6 +128,17 @@ void a2_command_line(int argc, char *const argv[]) {
     const char *value = i < argc - 1 ? argv[i + 1] : nullptr;
     if (std::strcmp(argv[i], A2_READ_ONLY_OPTION) == 0) {
       a2_read_only = 1;
+      continue;
+    }
+    const bool sound = std::strcmp(argv[i], A2_SOUND_OPTION) == 0;
+    if (sound || (std::strcmp(argv[i], A2_DSP_OPTION) == 0 && value)) {
+      const char *device = sound ? A2_SOUND_DEVICE : value;
+      std::string err;
+      if (!a2_sound_open(device, err)) {
+        const std::string line = std::string("NO SOUND: ") + device + ": " + err;
+        std::fprintf(stderr, "iipod: %s\n", line.c_str());
+        a2_media_message_add(line.c_str());
+      }
       continue;
     }
     A2MediaOption m;
@@ -209,6 +225,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_menu_open = 0;
   a2_media_start();
   a2_browse_forget();
+  a2_sound_close();
   __power_on(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
@@ -239,12 +256,22 @@ int32_t __since(int32_t from) {
 // One slice, in the core's run loop: instructions until A2_SLICE_CYCLES have
 // passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
 // vbl. The loop needs none of its hooks: events are taken between slices.
+// With sound at 1x the speaker's toggles are reported to it.
+bool __sounding(void) { return a2_sound_on() && a2_speed == A2_SPEED_1X; }
+
 void __run_slice(int32_t vbl, int32_t frame) {
   static const A2RunHooks no_hooks;
+  static const A2RunHooks sound_hooks = [] {
+    A2RunHooks h;
+    h.speaker = a2_sound_toggle;
+    return h;
+  }();
   int32_t stop = frame + 1 - __since(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
   if (stop <= 0) return;
-  a2_frame_insns += a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, no_hooks).instructions;
+  a2_frame_insns +=
+      a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, __sounding() ? sound_hooks : no_hooks)
+          .instructions;
 }
 
 bool __running(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
@@ -271,6 +298,10 @@ void __end_frame(int32_t *vbl, bool ran) {
   *vbl = A2_CLOCK;
   a2_frame_insns = 0;
   const A2PaceStep step = ran ? a2_pace_frame(cycles, __floppy_busy()) : A2PaceStep{0, true};
+  if (a2_sound_on()) {
+    if (ran && __sounding()) a2_sound_frame();
+    else a2_sound_resync();
+  }
   a2_media_tick();
   if (!a2_menu_open && step.draw) a2_do_frame();
   a2_media_poll();
@@ -299,6 +330,7 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
       // then; the pacer starts over once the machine runs again.
       GrGetNextEventTimeout(&e, A2_IDLE_WAIT_MS);
       a2_pace_restart();
+      if (a2_sound_on()) a2_sound_resync();
       a2_media_poll();
       // No frames come: a message that changed or moved is shown here.
       a2_media_tick();
