@@ -1,8 +1,10 @@
 // iipod.cpp - the iPod front end's start-up, command line and its one loop.
 //
-// Start-up opens Nano-X, resets the machine, mounts what the command line
-// names, then makes the 160 x 128 window, its off-screen pixmap and one
-// graphics context and draws the first frame. The loop takes at most one
+// Start-up prints the options for --help, opens Nano-X, powers the machine
+// on with the ROM files of the working directory (the missing ones from the
+// firmware beside the program), mounts what the command line names (what
+// cannot be used is said on the screen), then makes the 160 x 128 window,
+// its off-screen pixmap and one graphics context and draws the first frame. The loop takes at most one
 // event, runs the machine for a slice of at most 1000 cycles or 1000
 // instructions, and ends a frame whenever the cycle counter has moved on by
 // more than a frame's cycles since the last one (or 60000 instructions have
@@ -10,9 +12,10 @@
 // frame due, so frames fall where a poll per instruction would put them.
 // At the end of a frame the pacer (pace.h) says whether to draw it and how
 // long the machine is ahead of the host's clock; the loop waits that long
-// for an event. Paused or in the menu it only waits. After each timed frame the images the
-// machine wrote are saved once their drive has been idle (media.cpp). Only
-// the quit action (keyboard.cpp, menu.cpp) ends it.
+// for an event. Paused or in the menu it only waits. After each timed frame
+// the images the machine wrote are saved by the shared policy (media.cpp),
+// and the speaker's samples go to the sound device when there is one
+// (sound.h). Only the quit action (keyboard.cpp, menu.cpp) ends it.
 #include "iipod.h"
 
 #include <unistd.h>

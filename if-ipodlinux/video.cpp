@@ -153,7 +153,7 @@ constexpr glyph_pixels A2_GLYPH_PIXELS = __glyph_pixels();
 // Rows of the screen area are composed here, at their own y, and handed to
 // the drawable in one GrArea a run: a frame is some 20000 pixels, and one
 // Nano-X call for each (with a foreground change for each) would cost more
-// than emulating the 60000 cycles between frames.
+// than emulating the 17030 cycles between frames.
 GR_COLOR a2_band[A2_SCREEN_HEIGHT * A2_ROW];
 
 // Colours of the selected palette in the forms the row decoders index,

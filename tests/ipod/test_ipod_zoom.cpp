@@ -19,8 +19,13 @@ class Zoom : public IpodTest {
     A2_PAGE2 = 0;
     std::memset(A2_MAIN + 0x400, 0xA0, 0x400);
     std::memset(A2_AUX + 0x400, 0xA0, 0x400);
-    for (int k = 0; k < 80; k++)
-      (k & 1 ? A2_MAIN : A2_AUX)[0x400 + k / 2] = static_cast<unsigned char>(0xC1 + k % 26);
+    // (One store per bank: GCC 12's -fsanitize=undefined at -O0 misplaces
+    // a store through (c ? A2_MAIN : A2_AUX)[0x400 + k / 2].)
+    for (int c = 0; c < 40; c++) {
+      A2_AUX[0x400 + c] = static_cast<unsigned char>(0xC1 + (2 * c) % 26);
+      A2_MAIN[0x400 + c] = static_cast<unsigned char>(0xC1 + (2 * c + 1) % 26);
+    }
+    A2_AUXZP = 0;
     A2_MAIN[0x20] = 0;   // WNDLFT
     cursor(0);
   }
