@@ -95,6 +95,99 @@ A2ImageKind a2_image_kind_of(const unsigned char *head, size_t n, uint64_t size,
     return k;
 }
 
+namespace {
+
+constexpr bool AS_PRODOS = true, AS_DOS = false;
+
+// Sector s (DOS numbering) of track t as the image holds it in either
+// order, or none past the file's end.
+const unsigned char *__sector(const unsigned char *img, size_t n, int t, int s, bool prodos) {
+    if (t < 0 || t >= A2_DISK_TRACKS || s < 0 || s >= A2_DISK_SECTORS) return nullptr;
+    const size_t at = static_cast<size_t>(t * A2_DISK_SECTORS + (prodos ? a2_disk_sector_pmap[s] : s)) *
+                      A2_DISK_SECTOR_BYTES;
+    return at + A2_DISK_SECTOR_BYTES <= n ? img + at : nullptr;
+}
+
+// The first half of ProDOS block b: its ProDOS sector 2b is the DOS
+// sector that ProDOS order puts there (the map is its own inverse).
+const unsigned char *__block(const unsigned char *img, size_t n, int b, bool prodos) {
+    return __sector(img, n, b / 8, a2_disk_sector_pmap[(b % 8) * 2], prodos);
+}
+
+unsigned __word(const unsigned char *p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
+
+// A volume directory at block 2: the key block's header (storage type $F,
+// a ProDOS name, entries of $27 bytes, 13 a block) and a chain of
+// directory blocks whose back links agree.
+bool __prodos_directory(const unsigned char *img, size_t n, bool prodos) {
+    constexpr int KEY = 2, MAX_BLOCKS = 280;
+    const unsigned char *key = __block(img, n, KEY, prodos);
+    if (key == nullptr || __word(key) != 0 || (key[4] >> 4) != 0xF) return false;
+    const int len = key[4] & 0x0F;
+    if (len == 0 || key[5] < 'A' || key[5] > 'Z') return false;
+    for (int i = 1; i < len; i++) {
+        const unsigned char c = key[5 + i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.')) return false;
+    }
+    if (key[0x23] != 0x27 || key[0x24] != 0x0D) return false;
+    // At most a floppy's worth of directory blocks, each pointing back.
+    int prev = KEY;
+    unsigned next = __word(key + 2);
+    for (int hops = 0; next != 0; hops++) {
+        if (next >= static_cast<unsigned>(MAX_BLOCKS) || hops >= 16) return false;
+        const unsigned char *b = __block(img, n, static_cast<int>(next), prodos);
+        if (b == nullptr || __word(b) != static_cast<unsigned>(prev)) return false;
+        prev = static_cast<int>(next);
+        next = __word(b + 2);
+    }
+    return true;
+}
+
+// DOS 3.3's VTOC at track 17 sector 0 (the same place in both orders):
+// the catalog's first sector on track 17, 122 pairs a list sector, 16
+// sectors of 256 bytes a track.
+bool __dos_vtoc(const unsigned char *img, size_t n) {
+    constexpr int VTOC_TRACK = 17;
+    const unsigned char *v = __sector(img, n, VTOC_TRACK, 0, AS_DOS);
+    return v != nullptr && v[1] == VTOC_TRACK && v[2] >= 1 && v[2] < A2_DISK_SECTORS && v[0x27] == 122 &&
+           v[0x35] == A2_DISK_SECTORS && __word(v + 0x36) == A2_DISK_SECTOR_BYTES;
+}
+
+// How many catalog sectors the chain from the VTOC runs through in one
+// order before it ends (track 0) or leaves track 17: in the wrong order
+// the links lead to other sectors of the track, and the chain is cut short.
+int __catalog_length(const unsigned char *img, size_t n, bool prodos) {
+    constexpr int CATALOG_TRACK = 17;
+    const unsigned char *v = __sector(img, n, CATALOG_TRACK, 0, AS_DOS);
+    int t = v[1], s = v[2], length = 0;
+    unsigned seen = 0;
+    while (t == CATALOG_TRACK && s >= 1 && s < A2_DISK_SECTORS && !(seen & (1u << s))) {
+        seen |= 1u << s;
+        const unsigned char *c = __sector(img, n, t, s, prodos);
+        if (c == nullptr) break;
+        length++;
+        t = c[1];
+        s = c[2];
+    }
+    return length;
+}
+
+}  // namespace
+
+int a2_image_sector_order(const unsigned char *img, size_t n) {
+    if (img == nullptr) return A2_IMAGE_NONE;
+    int prodos_says = A2_IMAGE_NONE, dos_says = A2_IMAGE_NONE;
+    const bool dir_po = __prodos_directory(img, n, AS_PRODOS), dir_do = __prodos_directory(img, n, AS_DOS);
+    if (dir_po != dir_do) prodos_says = dir_po ? A2_IMAGE_PO : A2_IMAGE_DSK;
+    if (__dos_vtoc(img, n)) {
+        const int po = __catalog_length(img, n, AS_PRODOS), dos = __catalog_length(img, n, AS_DOS);
+        if (po != dos) dos_says = po > dos ? A2_IMAGE_PO : A2_IMAGE_DSK;
+    }
+    if (prodos_says == A2_IMAGE_NONE) return dos_says;
+    if (dos_says == A2_IMAGE_NONE || dos_says == prodos_says) return prodos_says;
+    return A2_IMAGE_NONE;  // the two disagree
+}
+
 A2ImageKind a2_image_kind(const char *path) {
     A2ImageKind k;
     if (path == nullptr || path[0] == '\0') return k;
@@ -129,7 +222,18 @@ bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char>
 }
 
 bool a2_image_peek(const char *path, std::vector<unsigned char> &out) {
-    if (a2_image_read_file(path, A2_IMAGE_MAX_FILE, out)) return true;
+    // One byte past the limit tells a file that is too large from one that
+    // is not: it is refused, never read cut.
+    if (a2_image_read_file(path, A2_IMAGE_MAX_FILE + 1, out)) {
+        if (out.size() <= A2_IMAGE_MAX_FILE) return true;
+        out.clear();
+        const A2ImageKind k = a2_image_kind(path);
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "%s image too large: more than the %zu bytes the emulator reads of it (a 32 MB disk and its chunks)",
+                      k.kind == A2_IMAGE_WOZ ? "WOZ" : k.kind == A2_IMAGE_2MG ? "2MG" : "disk", A2_IMAGE_MAX_FILE);
+        a2_image_set_error(msg);
+        return false;
+    }
     a2_image_set_error("cannot be read");
     return false;
 }

@@ -2,7 +2,9 @@
 //
 // One detection serves every front end: the content's magic decides first
 // ("WOZ1"/"WOZ2" with its FF 0A 0D 0A tail, "2IMG"), then the name (.woz,
-// .2mg, .2img, .nib, .po, .hdv, .dsk/.do), then the size. A 2MG image of
+// .2mg, .2img, .nib, .po, .hdv, .dsk/.do), then the size. A floppy sector
+// image loaded by its name is read in the order its content shows, where
+// it shows one (a2_image_sector_order). A 2MG image of
 // 140 KB in DOS or ProDOS order, or a nibble 2MG, belongs in a floppy drive;
 // a larger one in a hard disk unit.
 //
@@ -39,6 +41,15 @@ A2ImageKind a2_image_kind(const char *path);
 // The same from a file's first bytes (at least 64 where there are), its
 // total size and its name.
 A2ImageKind a2_image_kind_of(const unsigned char *head, size_t n, uint64_t size, const char *name);
+
+// The sector order a floppy sector image's content shows: A2_IMAGE_PO when
+// only ProDOS order makes sense of it, A2_IMAGE_DSK when only DOS order
+// does, A2_IMAGE_NONE when it says nothing or both (the name decides then).
+// The marks: a ProDOS volume directory at block 2 whose blocks link up, or
+// a DOS 3.3 VTOC at track 17 sector 0 whose catalog chain on track 17
+// reads further in one order than in the other (the VTOC and the first
+// catalog sector lie in the same place in both orders).
+int a2_image_sector_order(const unsigned char *img, size_t n);
 
 // Why the last image load refused its file, or "" when it did not. Each
 // load of a floppy or hard disk image sets it.

@@ -8,7 +8,7 @@
 // event, runs the machine for a slice of at most 1000 cycles or 1000
 // instructions, and ends a frame whenever the cycle counter has moved on by
 // more than a frame's cycles since the last one (or 60000 instructions have
-// run: BRK costs no cycles). A slice ends at the instruction that makes a
+// run). A slice ends at the instruction that makes a
 // frame due, so frames fall where a poll per instruction would put them.
 // At the end of a frame the pacer (pace.h) says whether to draw it and how
 // long the machine is ahead of the host's clock; the loop waits that long

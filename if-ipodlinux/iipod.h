@@ -8,8 +8,7 @@
 
 // A frame ends once more than a frame of processor cycles (one video frame,
 // times the speed's multiple: pace.h) has passed, or once this many
-// instructions have run: BRK takes no cycles, so a guest caught in a loop of
-// BRKs still gets frames.
+// instructions have run.
 constexpr int32_t A2_FRAME_CYCLES = A2_VIDEO_FRAME_CYCLES;   // at 1x
 constexpr long A2_FRAME_INSNS = 60000;
 // With nothing to run (paused, the menu open) the loop sleeps in the

@@ -1,5 +1,5 @@
 ; ---------------------------------------------------------------------------
-; The BASIC, $D000-$E79F of the system ROM (segment BASIC1): an interpreter
+; The BASIC, $D000-$E79F of the system ROM (segments BASIC0, BASIC1): an interpreter
 ; that keeps Applesoft's program text, tokens, zero page, variable layout,
 ; error numbers and entry addresses, so DOS 3.3, BASIC.SYSTEM and machine
 ; code written for it run unchanged. The numbers (the 5-byte packed format,
@@ -7,11 +7,14 @@
 ; basicfp.s ($E7A0-$F7FF); both sides call each other through the
 ; customary addresses and the names imported below.
 ;
-; Layout: keywords at $D000, error texts at $D260 (an error's number is its
-; text's offset), then code placed around the fixed entries with ORGAT. A
-; few statements (DEF FN/FN, HIMEM:, LOMEM:, WAIT, DEL, SPEED=, GETARYPT,
-; INPUT's messages) sit in segment BASIC3, which the linker places after
-; basicfp.s's code in $E7A0-$F7D8.
+; Layout: the statement table at $D000 (BASIC0, with the numbers'
+; constants and a few statements after it), error texts at $D260 (an
+; error's number is its text's offset), then code placed around the fixed
+; entries with ORGAT (BASIC1). The keywords, the cruncher, the line
+; relinker and the program mover read and write only memory: they sit in the
+; internal ROM (BASICXI, after the monitor) and run through ICALL. A few
+; statements sit in segments the linker places after basicfp.s's code
+; (BASIC3C, BASIC3, BASIC3E).
 ; Statement handlers are entered with CHRGOT's character in A and return
 ; with RTS to NEWSTT; those that reset the stack or move TXTPTR to another
 ; line drop their return and jump to NEWSTT themselves.
@@ -22,7 +25,8 @@
 
         .export BASIC, BASIC2
         .export NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
-        .export GETARYPT_impl
+        .export GETARYPT_impl, PRMSG
+        .exportzp MSG_IN
         .import COUT, CROUT, GETLN, RDKEY, HOME, TABV, SETTXT, INPORT, OUTPORT
         .import PREAD, WAIT, BELL
         .import FIN, FCOMP, NEGOP, SIGN, FLOAT16
@@ -47,6 +51,7 @@ MOVFA   = $EB53
 MOVAF   = $EB63
 FLOAT   = $EB93         ; signed A -> FAC
 QINT    = $EBF2         ; FAC -> integer in FAC+1..FAC+4
+INPRT   = $ED19         ; " IN " and CURLIN
 LINPRT  = $ED24         ; A (high), X (low) in decimal
 FOUT    = $ED34         ; FAC -> text at (Y,A)
 FPWRT   = $EE97         ; ARG ^ FAC
@@ -122,6 +127,7 @@ TXTPSV  = $F4
 CURLSV  = $F6
 REMSTK  = $F8
 DSCPTR  = $98           ; the collector's descriptor pointer
+FBUFFR  = $0100         ; FOUT's text; LIST's keyword
 
 ; A keyword: its characters, the last one with bit 7 set.
 .macro  KW s
@@ -136,121 +142,11 @@ DSCPTR  = $98           ; the collector's descriptor pointer
         KW s
 .endmacro
 
-        .segment "BASIC1"
-        .org $D000
-
 ; ---------------------------------------------------------------------------
-; Keywords in token order, $80 END to $EA MID$.
-KEYWORDS:
-        KW "END"
-        KW "FOR"
-        KW "NEXT"
-        KW "DATA"
-        KW "INPUT"
-        KW "DEL"
-        KW "DIM"
-        KW "READ"
-        KW "GR"
-        KW "TEXT"
-        KW "PR#"
-        KW "IN#"
-        KW "CALL"
-        KW "PLOT"
-        KW "HLIN"
-        KW "VLIN"
-        KW "HGR2"
-        KW "HGR"
-        KW "HCOLOR="
-        KW "HPLOT"
-        KW "DRAW"
-        KW "XDRAW"
-        KW "HTAB"
-        KW "HOME"
-        KW "ROT="
-        KW "SCALE="
-        KW "SHLOAD"
-        KW "TRACE"
-        KW "NOTRACE"
-        KW "NORMAL"
-        KW "INVERSE"
-        KW "FLASH"
-        KW "COLOR="
-        KW "POP"
-        KW "VTAB"
-        KW "HIMEM:"
-        KW "LOMEM:"
-        KW "ONERR"
-        KW "RESUME"
-        KW "RECALL"
-        KW "STORE"
-        KW "SPEED="
-        KW "LET"
-        KW "GOTO"
-        KW "RUN"
-        KW "IF"
-        KW "RESTORE"
-        KW "&"
-        KW "GOSUB"
-        KW "RETURN"
-        KW "REM"
-        KW "STOP"
-        KW "ON"
-        KW "WAIT"
-        KW "LOAD"
-        KW "SAVE"
-        KW "DEF"
-        KW "POKE"
-        KW "PRINT"
-        KW "CONT"
-        KW "LIST"
-        KW "CLEAR"
-        KW "GET"
-        KW "NEW"
-        KW "TAB("
-        KW "TO"
-        KW "FN"
-        KW "SPC("
-        KW "THEN"
-        KW "AT"
-        KW "NOT"
-        KW "STEP"
-        KW "+"
-        KW "-"
-        KW "*"
-        KW "/"
-        KW "^"
-        KW "AND"
-        KW "OR"
-        KW ">"
-        KW "="
-        KW "<"
-        KW "SGN"
-        KW "INT"
-        KW "ABS"
-        KW "USR"
-        KW "FRE"
-        KW "SCRN("
-        KW "PDL"
-        KW "POS"
-        KW "SQR"
-        KW "RND"
-        KW "LOG"
-        KW "EXP"
-        KW "COS"
-        KW "SIN"
-        KW "TAN"
-        KW "ATN"
-        KW "PEEK"
-        KW "LEN"
-        KW "STR$"
-        KW "VAL"
-        KW "ASC"
-        KW "CHR$"
-        KW "LEFT$"
-        KW "RIGHT$"
-        KW "MID$"
-        .byte 0                 ; end of the table
+; $D000 on (BASIC0): the statement table and string-space allocation; the
+; keywords are in the internal ROM (BASICXI, at the end of this file).
 
+        .segment "BASIC0"
 
 ; Tokens the interpreter names.
 TK_END   = $80
@@ -340,7 +236,8 @@ VTAB:   jsr GETBYT
         jmp TABV
 :       jmp ILLQ
 
-        ORGAT $D260
+        .segment "BASIC1"
+        .org $D260
 ERRTAB:
         ERRTXT "NEXT WITHOUT FOR"   ; 0
         ERRTXT "SYNTAX"             ; 16
@@ -629,130 +526,75 @@ LOADED: jsr LNKPRG
 ; at its link; C clear: LOWTR at the first higher line or the end link.
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
-; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
+; at IN: spaces dropped outside quotes, REM and DATA text kept as typed,
+; keywords and names taken in either case and kept in capitals. Y = its
+; length. CRUNCH reads only IN and the keywords, so it runs in the internal
+; ROM, INTCXROM on around it and back as the caller had it.
 PARSE:  lda TXTPTR
         sec
         sbc #<IN
         tax
-PARSE0: ldy #0
-        sty DATAFLG
-        sty CPRMASK             ; bit 7: inside quotes
-@next:  lda IN,x
-        beq @end
-        cmp #'"'
-        bne :+
-        lda #$80
-        eor CPRMASK
-        sta CPRMASK
-        lda #'"'
-        bra @copy
-:       bit CPRMASK
-        bmi @copy
-        bit DATAFLG
-        bpl @plain
-        cmp #':'
-        bne @copy
-        stz DATAFLG
-        bra @copy
-@plain: cmp #' '
-        bne :+
-        inx
-        bra @next
-:       cmp #'?'
-        bne :+
-        lda #TK_PRINT
-        inx
-        bra @store
-:       jsr MATCHKW
-        bcs @store
-        lda IN,x
-@copy:  sta IN,y
-        inx
-        iny
-        bra @next
-@store: sta IN,y
-        iny
-        cmp #TK_DATA
-        bne :+
-        sec
-        ror DATAFLG
-:       cmp #TK_REM
-        bne @next
-@rem:   lda IN,x                ; the rest as typed
-        sta IN,y
-        beq @end2
-        inx
-        iny
-        bne @rem
-@end:   sta IN,y
-@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
-        sta IN+2,y
-        iny                     ; Y = length with its terminator
+PARSE0: ldy #<CRUNCH
+        sty JMPADRS+1
+        ldy #>CRUNCH
+        sty JMPADRS+2
+        jmp ICALL
+
+; The expression after the comma may PEEK: PEEK keeps LINNUM.
+POKE:   jsr GETNUM
+        txa
+        sta (LINNUM)
         rts
 
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
+        rts
+NOTRACE:
+        lsr TRCFLG
+        rts
 
-
-; Try every keyword at IN + X (input spaces inside a keyword are skipped).
-; C set: A = token, X past it. C clear: no keyword starts here.
-MATCHKW:
-        stx CHARAC
-        sty COUNT
-        lda #<KEYWORDS
+; DEF FN name(arg) = expression. The entry holds the expression's text
+; address and the argument variable's value address.
+DEF:    jsr ERRDIR
+        lda #TK_FN
+        jsr SYNCHR
+        jsr FNNAME
+        lda VARPNT+1
+        pha
+        lda VARPNT
+        pha
+        jsr CHKOPN
+        lda #$80
+        sta SUBFLG
+        jsr PTRGET              ; a real variable only (PTRNAM)
+        jsr CHKNUM
+        jsr CHKCLS
+        lda #TK_EQUAL
+        jsr SYNCHR
+        pla
         sta INDEX
-        lda #>KEYWORDS
+        pla
         sta INDEX+1
-        lda #$80
-        sta ENDCHR
-@kw:    lda (INDEX)
-        beq @none
-        ldx CHARAC
         ldy #0
-@ch:    lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra @ch
-:       eor (INDEX),y
-        asl a
-        bne @fail
-        lda (INDEX),y
-        bmi @full
-        inx
+        lda TXTPTR
+        sta (INDEX),y
         iny
-        bra @ch
-@full:  inx
-        lda ENDCHR
-        cmp #TK_AT              ; AT before N or O is ATN or A TO
-        bne @yes
-:       lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra :-
-:       cmp #'N'
-        beq @fail
-        cmp #'O'
-        beq @fail
-@yes:   ldy COUNT
-        lda ENDCHR
-        sec
-        rts
-@fail:  lda (INDEX),y
+        lda TXTPTR+1
+        sta (INDEX),y
         iny
-        asl a
-        bcc @fail
-        tya
-        clc
-        adc INDEX
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       inc ENDCHR
-        bra @kw
-@none:  ldx CHARAC
-        ldy COUNT
-        clc
-        rts
+        lda VARPNT
+        sta (INDEX),y
+        iny
+        lda VARPNT+1
+        sta (INDEX),y
+        jmp DATA
+
+        ORGAT $D566
+; RUN for machine code (a program's &RUN): ONERR off, the variables and
+; the stack cleared, then the program from its first line.
+RUNPRG: stz ERRFLG
+        jsr SETPTRS
+        jmp NEWSTT
 
 
 ; VAL(s): FIN on the string's text, a 0 put after it for the while.
@@ -793,6 +635,66 @@ VAL:    jsr FREFAC
         sta TXTPTR
         stz VALTYP
         rts
+
+; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
+; variables cleared and the prompt (a program stops there).
+DEL:    jsr LINGET
+        jsr FNDLIN
+        lda LOWTR
+        pha
+        lda LOWTR+1
+        pha
+        jsr CHKCOM
+        jsr LINGET
+        jsr CHRGOT
+        beq :+
+        jmp SNERR
+:       jsr FNDLIN              ; past line b: the first line above it
+        bcc :+
+        lda (LOWTR)
+        tax
+        ldy #1
+        lda (LOWTR),y
+        sta LOWTR+1
+        stx LOWTR
+:       pla
+        sta DEST+1
+        pla
+        sta DEST
+        lda LOWTR
+        sta INDEX
+        cmp DEST
+        lda LOWTR+1
+        sta INDEX+1
+        sbc DEST+1
+        bcc :+                  ; b below a: nothing goes
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+:       jmp LOADED
+
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
+
+; SPEED=n: the delay after each character is 255 - n (255 none).
+SPEED:  jsr GETBYT
+        txa
+        eor #$FF
+        sta SPEEDZ
+        rts
+
+; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
+; clear and LOWTR at STREND when there is none.
+GETARYPT_impl:
+        jsr PTRNAM
+        jmp FINDARY
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -1070,7 +972,7 @@ NEWSTT: tsx
         beq NEXTLN
         cmp #':'
         beq EXECST
-        bne NSSYN
+        bne SYNERR
 NEXTLN: ldy #2                  ; the next line's link, high byte
         lda (TXTPTR),y
         beq ENDPRG
@@ -1101,26 +1003,25 @@ CRIF:   lda CH
         FALLTO $D820
 GO2:    jsr EXECUTE
         jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-
-
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
-
-; The integer variable at INDEX (high byte first) into FAC.
-IVALUE: ldy #1
-        lda (INDEX),y
+EXRTS:  rts
+        FALLTO $D828
+; EXECUTE: the statement whose first character is in A, flags as CHRGOT
+; left them: a token through STMTAB, anything else an assignment.
+EXECUTE:
+        beq EXRTS               ; ":" or the line's end
+        asl a                   ; C: a token; A: its offset in STMTAB
+        bcc @let
+        cmp #$80                ; tokens from $C0 are not statements
+        bcs SYNERR
         tay
-        lda (INDEX)
-        jmp GIVAYF
+        lda STMTAB+1,y
+        pha
+        lda STMTAB,y
+        pha
+        jmp CHRGET
+@let:   beq EXRTS               ; a 0 with CMP #':' flags: nothing to do
+        jmp LET
+ENDPRG: jmp END
 
         ORGAT $D846
 SYNERR: jmp SNERR
@@ -1155,12 +1056,15 @@ DOSERR: bit ERRFLG
 
 
 ; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+; LIST [a][-b], LIST [a][,b]: each line as number, blank, text, tokens as
+; " WORD ". A missing a is the first line, a missing b after - or , the last.
 LIST:   jsr LINGET              ; a: 0 when absent
         jsr @setb
         jsr CHRGOT
         beq @go
         cmp #TK_MINUS
+        beq :+
+        cmp #','
         beq :+
         jmp SNERR
 :       lda LINNUM
@@ -1231,12 +1135,6 @@ LIST:   jsr LINGET              ; a: 0 when absent
         bra @line
 @done:  rts
 
-
-POKE:   jsr GETNUM
-        txa
-        sta (LINNUM)
-        rts
-
         ORGAT $D912
 RUN:    pla
         pla
@@ -1256,7 +1154,11 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         lda #$80
         sta SUBFLG
         jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
+        bra FORGO
+        FALLTO $D93E
+; GOTO's customary entry for machine code: the line number at TXTPTR.
+GOTOE:  jmp GOTO
+FORGO:  jsr FNDFOR              ; a loop on the same variable ends here
         cmp #TK_FOR
         bne :+
         txa
@@ -1299,13 +1201,6 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         pha
         jmp NEWSTT
 
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
 
         ORGAT $D995
 DATA:   jsr DATAN
@@ -1534,6 +1429,9 @@ FRETMP: jsr POPTMP
         sty INDEX+1
         tay
         rts
+        ORGAT $DB3A
+STROUTE:
+        jmp STROUT              ; the customary entry
 ; Give back the descriptor at Y,A if it is the newest temporary (C set).
 ; INDEX = the descriptor.
 POPTMP: sta INDEX
@@ -1552,11 +1450,6 @@ POPTMP: sta INDEX
         rts
 @no:    clc
         rts
-
-
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
 
         ORGAT $DB5C
 ; One character to COUT: bit 7 set, FLASH's bit added to printing ones.
@@ -1626,28 +1519,6 @@ INLINE: jsr GETLN
 @r:     rts
 
 
-; Dispatch: A = CHRGOT's character, flags as it left them.
-EXECUTE:
-        beq @r
-        sec
-        sbc #$80
-        bcc @let
-        cmp #$40
-        bcs @syn
-        asl a
-        tay
-        lda STMTAB+1,y
-        pha
-        lda STMTAB,y
-        pha
-        jmp CHRGET
-@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
-        beq @r
-        jmp LET
-@syn:   jmp SNERR
-@r:     rts
-
-
 ; After a string item: TXTPTR past its text and a closing quote.
 TXTEND: lda DSCTMP
         clc
@@ -1663,23 +1534,28 @@ TXTEND: lda DSCTMP
 :       rts
 
 
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
+
+HTAB:   jsr GETBYT
+        txa
         bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+; The integer variable at INDEX (high byte first) into FAC.
+IVALUE: ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
 
 
 ; A fresh copy of the string FAC points at (A = its length, not 0) in
@@ -1712,23 +1588,23 @@ STRPRT: jsr FREFAC
 @r:     rts
 
 
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy (in the
+; internal ROM).
+MOVEDN: ldx #<MOVEDNI
+        stx JMPADRS+1
+        ldx #>MOVEDNI
+        stx JMPADRS+2
+; Run the internal-ROM routine at (JMPADRS+1) with INTCXROM on, back as the
+; caller had it; A, X, Y go in and come back as it leaves them.
+ICALL:  bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr @go
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
+@go:    jmp (JMPADRS+1)
 
 
 ; GOTO: LINNUM from the text; forward from this line when it lies ahead.
@@ -1872,18 +1748,20 @@ SETEND: sta VARTAB
         rts
 
 
-PEEK:   jsr GETADR
+; PEEK(a): LINNUM kept, as POKE, WAIT and HPLOT hold their address there.
+PEEK:   lda LINNUM+1
+        pha
+        lda LINNUM
+        pha
+        jsr GETADR
         lda (LINNUM)
         tay
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
         jmp SNGFLT
 
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
-        rts
 
         ORGAT $DD67
 FRMNUM: jsr FRMEVL
@@ -2231,11 +2109,11 @@ BASIC2: jmp RESTRT
 COLD:   cld
         ldx #$FF
         txs
-        ldx #CHRGEND - CHRGIMG - 1
-:       lda CHRGIMG,x
-        sta CHRGET,x
-        dex
-        bpl :-
+        ldx #<CHRCOPY           ; CHRGET into zero page
+        stx JMPADRS+1
+        ldx #>CHRCOPY
+        stx JMPADRS+2
+        jsr ICALL
         lda #$4C                ; JMP opcodes: warm entry, USR, operators
         sta GOWARM
         sta USRVEC
@@ -2263,28 +2141,17 @@ COLD:   cld
         jmp COLD2
 
 
-; Token A as " WORD ".
+; Token A as " WORD ": the keyword's text comes from the internal ROM.
 PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
+        ldx #<KWCOPY
+        stx JMPADRS+1
+        ldx #>KWCOPY
+        stx JMPADRS+2
+        jsr ICALL
+        lda #' '
         jsr OUTDO
         ldy #0
-:       lda (INDEX),y
+:       lda FBUFFR,y
         pha
         jsr OUTDO
         iny
@@ -2292,6 +2159,15 @@ PRTOKEN:
         bpl :-
         lda #' '
         jmp OUTDO
+
+; One character to COUT, then the SPEED= delay.
+OUTSPD: jsr COUT
+        pha
+        lda SPEEDZ
+        beq :+
+        jsr WAIT
+:       pla
+        rts
 
 ; ---------------------------------------------------------------------------
 ; Signed Y (low), A (high) into FAC.
@@ -2408,11 +2284,7 @@ ENDSTP: php
 ERRIN:  ldx CURLIN+1
         inx
         beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
+        jsr INPRT
 :       jmp RESTRT
 
 CTRLC:  bit KBDSTRB
@@ -2458,7 +2330,7 @@ HANDLERR_impl:
 PTRNAM: jsr CHRGOT
         jsr ISLETC
         bcs :+
-        jmp SNERR
+@syn:   jmp SNERR
 :       sta VARNAM
         ldx #0
         stx VALTYP
@@ -2480,6 +2352,8 @@ PTRNAM: jsr CHRGOT
         bra @two
 :       cmp #'%'
         bne @nosfx
+        bit SUBFLG              ; FOR and DEF FN take a real variable only
+        bmi @syn
         lda #$80
         sta INTFLG
         ora VARNAM
@@ -2606,33 +2480,29 @@ LINGET: ldx #0
 @r:     rts
 
 
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
-        clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
-        tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
+; Re-chain the line links from TXTTAB (in the internal ROM).
+LNKPRG: ldx #<LNKPRGI
+        stx JMPADRS+1
+        ldx #>LNKPRGI
+        stx JMPADRS+2
+        jmp ICALL
+
+; HIMEM:addr: the top of string space; not below the arrays' end.
+HIMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp STREND
+        lda LINNUM+1
+        sbc STREND+1
+        bcc MEMER3
+        lda LINNUM
+        ldy LINNUM+1
+        sta MEMSIZ
+        sty MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        rts
+MEMER3: jmp MEMERR
 
 ; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
 ; bytes (VARTAB as DOS set it), then the prompt.
@@ -3234,6 +3104,10 @@ PTRFND: ldx SUBFLG
 
 
 
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
+
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
 GETBYT: jsr FRMNUM
@@ -3327,201 +3201,10 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
         jmp PUTNEW
 
 ; ---------------------------------------------------------------------------
-; Statements placed after the numbers and graphics in $E7A0-$F7FF (BASIC3).
+; Statements after the numbers' constants in $D000-$D25F (BASIC0B).
 
-        .segment "BASIC3"
+        .segment "BASIC0B"
         .reloc
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT, the number and blank through OUTDO.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-        lda #' '
-        jmp OUTDO
-@r:     rts
-
-COLD2:  jsr NORMAL
-        stz SPEEDZ
-        jsr SCRTCH
-        jmp RESTRT
-
-; One character to COUT, then the SPEED= delay.
-OUTSPD: jsr COUT
-        pha
-        lda SPEEDZ
-        beq :+
-        jsr WAIT
-:       pla
-        rts
-
-; SPEED=n: the delay after each character is 255 - n (255 none).
-SPEED:  jsr GETBYT
-        txa
-        eor #$FF
-        sta SPEEDZ
-        rts
-
-; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
-WAITS:  jsr GETNUM
-        stx FTEMP+1
-        stz FTEMP
-        jsr CHRGOT
-        beq @w
-        lda LINNUM+1            ; the xor's expression may use them
-        pha
-        lda LINNUM
-        pha
-        phx
-        jsr COMBYTE
-        stx FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta LINNUM
-        pla
-        sta LINNUM+1
-@w:     lda (LINNUM)
-        eor FTEMP
-        and FTEMP+1
-        beq @w
-        rts
-
-; HIMEM:addr: the top of string space; not below the arrays' end.
-HIMEM:  jsr FRMNUM
-        jsr GETADR
-        lda LINNUM
-        cmp STREND
-        lda LINNUM+1
-        sbc STREND+1
-        bcc MEMER3
-        lda LINNUM
-        ldy LINNUM+1
-        sta MEMSIZ
-        sty MEMSIZ+1
-        sta FRETOP
-        sty FRETOP+1
-        rts
-MEMER3: jmp MEMERR
-
-; LOMEM:addr: the variables start there, between the program's end and
-; HIMEM:; they are cleared.
-LOMEM:  jsr FRMNUM
-        jsr GETADR
-        lda LINNUM
-        cmp MEMSIZ
-        lda LINNUM+1
-        sbc MEMSIZ+1
-        bcs MEMER3
-        lda LINNUM
-        cmp PRGEND
-        lda LINNUM+1
-        sbc PRGEND+1
-        bcc MEMER3
-        lda LINNUM
-        ldy LINNUM+1
-        sta VARTAB
-        sty VARTAB+1
-        jmp CLEARC
-
-; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
-; variables cleared and the prompt (a program stops there).
-DEL:    jsr LINGET
-        jsr FNDLIN
-        lda LOWTR
-        pha
-        lda LOWTR+1
-        pha
-        jsr CHKCOM
-        jsr LINGET
-        jsr CHRGOT
-        beq :+
-        jmp SNERR
-:       jsr FNDLIN              ; past line b: the first line above it
-        bcc :+
-        lda (LOWTR)
-        tax
-        ldy #1
-        lda (LOWTR),y
-        sta LOWTR+1
-        stx LOWTR
-:       pla
-        sta DEST+1
-        pla
-        sta DEST
-        lda LOWTR
-        sta INDEX
-        cmp DEST
-        lda LOWTR+1
-        sta INDEX+1
-        sbc DEST+1
-        bcc :+                  ; b below a: nothing goes
-        jsr MOVEDN
-        lda DEST
-        ldy DEST+1
-        jsr SETEND
-:       jmp LOADED
-
-; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
-FNNAME: lda #$40
-        sta SUBFLG
-        jsr PTRGET
-        jmp CHKNUM
-
-; DEF FN name(arg) = expression. The entry holds the expression's text
-; address and the argument variable's value address.
-DEF:    jsr ERRDIR
-        lda #TK_FN
-        jsr SYNCHR
-        jsr FNNAME
-        lda VARPNT+1
-        pha
-        lda VARPNT
-        pha
-        jsr CHKOPN
-        lda #$80
-        sta SUBFLG
-        jsr PTRGET
-        jsr CHKNUM
-        bit INTFLG              ; a real variable only
-        bpl :+
-        jmp SNERR
-:       jsr CHKCLS
-        lda #TK_EQUAL
-        jsr SYNCHR
-        pla
-        sta INDEX
-        pla
-        sta INDEX+1
-        ldy #0
-        lda TXTPTR
-        sta (INDEX),y
-        iny
-        lda TXTPTR+1
-        sta (INDEX),y
-        iny
-        lda VARPNT
-        sta (INDEX),y
-        iny
-        lda VARPNT+1
-        sta (INDEX),y
-        jmp DATA
 
 ; FN name(x): the argument variable takes x while the expression is
 ; evaluated, and its own value afterwards.
@@ -3589,12 +3272,6 @@ FNCALL: jsr CHRGET
         sta TXTPTR+1
         rts
 
-; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
-; clear and LOWTR at STREND when there is none.
-GETARYPT_impl:
-        jsr PTRNAM
-        jmp FINDARY
-
 ; INPUT: a number it cannot read asks for the whole statement again. The
 ; first statement after RUN left no OLDTXT: it is the start of line CURLIN.
 REENTR: lda #<MSGREE
@@ -3616,6 +3293,89 @@ REENTR: lda #<MSGREE
         lda LOWTR+1
         sta OLDTXT+1
 @r:     rts
+
+
+; ---------------------------------------------------------------------------
+; Statements after the numbers, below the hi-res package (BASIC3C).
+
+        .segment "BASIC3C"
+        .reloc
+
+; LOMEM:addr: the variables start there, between the program's end and
+; HIMEM:; they are cleared.
+LOMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp MEMSIZ
+        lda LINNUM+1
+        sbc MEMSIZ+1
+        bcs MEMER4
+        lda LINNUM
+        cmp PRGEND
+        lda LINNUM+1
+        sbc PRGEND+1
+        bcc MEMER4
+        lda LINNUM
+        ldy LINNUM+1
+        sta VARTAB
+        sty VARTAB+1
+        jmp CLEARC
+MEMER4: jmp MEMERR
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT, the number and blank through OUTDO.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+        lda #' '
+        jmp OUTDO
+@r:     rts
+
+
+; ---------------------------------------------------------------------------
+; Statements after the hi-res package (BASIC3).
+
+        .segment "BASIC3"
+        .reloc
+
+; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
+FNNAME: lda #$40
+        sta SUBFLG
+        jsr PTRGET
+        jmp CHKNUM
+
+; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
+WAITS:  jsr GETNUM
+        stx FTEMP+1
+        stz FTEMP
+        jsr CHRGOT
+        beq @w
+        lda LINNUM+1            ; the xor's expression may use them
+        pha
+        lda LINNUM
+        pha
+        phx
+        jsr COMBYTE
+        stx FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
+@w:     lda (LINNUM)
+        eor FTEMP
+        and FTEMP+1
+        beq @w
+        rts
+
 ; The end of READ, INPUT, GET: READ keeps its place in the DATA; INPUT (not
 ; GET) with text left after its last variable says so.
 RDDONE: lda INPTR
@@ -3635,5 +3395,368 @@ XTRIGN: sta INDEX
         ldy #>MSGXTR
         jmp STROUT
 :       rts
+
+COLD2:  jsr NORMAL
+        stz SPEEDZ
+        jsr SCRTCH
+        jmp RESTRT
+
+
+; ---------------------------------------------------------------------------
+; After the GETARYPT jump (BASIC3E).
+
+        .segment "BASIC3E"
+        .reloc
+
 MSGREE: .byte "?REENTER", $0D, 0
 MSGXTR: .byte "?EXTRA IGNORED", $0D, 0
+
+
+; ---------------------------------------------------------------------------
+; The internal ROM's part, $CB80 on (segment BASICXI): the keywords, the
+; cruncher, the keyword lister's copy, the relinker and the mover. They touch
+; only memory and raise no error; ICALL runs them with INTCXROM on.
+
+        .segment "BASICXI"
+        .reloc
+
+; Keywords in token order, $80 END to $EA MID$.
+KEYWORDS:
+        KW "END"
+        KW "FOR"
+        KW "NEXT"
+        KW "DATA"
+        KW "INPUT"
+        KW "DEL"
+        KW "DIM"
+        KW "READ"
+        KW "GR"
+        KW "TEXT"
+        KW "PR#"
+        KW "IN#"
+        KW "CALL"
+        KW "PLOT"
+        KW "HLIN"
+        KW "VLIN"
+        KW "HGR2"
+        KW "HGR"
+        KW "HCOLOR="
+        KW "HPLOT"
+        KW "DRAW"
+        KW "XDRAW"
+        KW "HTAB"
+        KW "HOME"
+        KW "ROT="
+        KW "SCALE="
+        KW "SHLOAD"
+        KW "TRACE"
+        KW "NOTRACE"
+        KW "NORMAL"
+        KW "INVERSE"
+        KW "FLASH"
+        KW "COLOR="
+        KW "POP"
+        KW "VTAB"
+        KW "HIMEM:"
+        KW "LOMEM:"
+        KW "ONERR"
+        KW "RESUME"
+        KW "RECALL"
+        KW "STORE"
+        KW "SPEED="
+        KW "LET"
+        KW "GOTO"
+        KW "RUN"
+        KW "IF"
+        KW "RESTORE"
+        KW "&"
+        KW "GOSUB"
+        KW "RETURN"
+        KW "REM"
+        KW "STOP"
+        KW "ON"
+        KW "WAIT"
+        KW "LOAD"
+        KW "SAVE"
+        KW "DEF"
+        KW "POKE"
+        KW "PRINT"
+        KW "CONT"
+        KW "LIST"
+        KW "CLEAR"
+        KW "GET"
+        KW "NEW"
+        KW "TAB("
+        KW "TO"
+        KW "FN"
+        KW "SPC("
+        KW "THEN"
+        KW "AT"
+        KW "NOT"
+        KW "STEP"
+        KW "+"
+        KW "-"
+        KW "*"
+        KW "/"
+        KW "^"
+        KW "AND"
+        KW "OR"
+        KW ">"
+        KW "="
+        KW "<"
+        KW "SGN"
+        KW "INT"
+        KW "ABS"
+        KW "USR"
+        KW "FRE"
+        KW "SCRN("
+        KW "PDL"
+        KW "POS"
+        KW "SQR"
+        KW "RND"
+        KW "LOG"
+        KW "EXP"
+        KW "COS"
+        KW "SIN"
+        KW "TAN"
+        KW "ATN"
+        KW "PEEK"
+        KW "LEN"
+        KW "STR$"
+        KW "VAL"
+        KW "ASC"
+        KW "CHR$"
+        KW "LEFT$"
+        KW "RIGHT$"
+        KW "MID$"
+        .byte 0                 ; end of the table
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+; The image into zero page at CHRGET, from the cold start.
+CHRCOPY:
+        ldx #CHRGEND - CHRGIMG - 1
+:       lda CHRGIMG,x
+        sta CHRGET,x
+        dex
+        bpl :-
+        rts
+
+; The keyword of token A into FBUFFR, its last character with bit 7 set.
+KWCOPY: sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @cp
+:       lda (INDEX)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@cp:    ldy #0
+:       lda (INDEX),y
+        sta FBUFFR,y
+        iny
+        asl a
+        bcc :-
+        rts
+
+; Re-chain the line links from TXTTAB.
+LNKPRGI: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
+:       lda (INDEX),y
+        beq :+
+        iny
+        bne :-
+:       iny
+        tya
+        clc
+        adc INDEX
+        pha
+        lda INDEX+1
+        adc #0
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
+@done:  rts
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDNI:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
+
+CRUNCH: ldy #0
+        sty DATAFLG
+        sty CPRMASK             ; bit 7: inside quotes
+@next:  lda IN,x
+        beq @end
+        cmp #'"'
+        bne :+
+        lda #$80
+        eor CPRMASK
+        sta CPRMASK
+        lda #'"'
+        bra @copy
+:       bit CPRMASK
+        bmi @copy
+        bit DATAFLG
+        bpl @plain
+        cmp #':'
+        bne @copy
+        stz DATAFLG
+        bra @copy
+@plain: cmp #' '
+        bne :+
+        inx
+        bra @next
+:       cmp #'?'
+        bne :+
+        lda #TK_PRINT
+        inx
+        bra @store
+:       jsr MATCHKW
+        bcs @store
+        lda IN,x                ; names are kept in capitals too
+        jsr UPPER
+@copy:  sta IN,y
+        inx
+        iny
+        bra @next
+@store: sta IN,y
+        iny
+        cmp #TK_DATA
+        bne :+
+        sec
+        ror DATAFLG
+:       cmp #TK_REM
+        bne @next
+@rem:   lda IN,x                ; the rest as typed
+        sta IN,y
+        beq @end2
+        inx
+        iny
+        bne @rem
+@end:   sta IN,y
+@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
+        sta IN+2,y
+        iny                     ; Y = length with its terminator
+        rts
+
+
+
+; Try every keyword at IN + X (input spaces inside a keyword are skipped).
+; C set: A = token, X past it. C clear: no keyword starts here.
+MATCHKW:
+        stx CHARAC
+        sty COUNT
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+        lda #$80
+        sta ENDCHR
+@kw:    lda (INDEX)
+        beq @none
+        ldx CHARAC
+        ldy #0
+@ch:    lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra @ch
+:       jsr UPPER               ; keywords typed in lowercase too
+        eor (INDEX),y
+        asl a
+        bne @fail
+        lda (INDEX),y
+        bmi @full
+        inx
+        iny
+        bra @ch
+@full:  inx
+        lda ENDCHR
+        cmp #TK_AT              ; AT before N or O is ATN or A TO
+        bne @yes
+:       lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra :-
+:       jsr UPPER
+        cmp #'N'
+        beq @fail
+        cmp #'O'
+        beq @fail
+@yes:   ldy COUNT
+        lda ENDCHR
+        sec
+        rts
+@fail:  lda (INDEX),y
+        iny
+        asl a
+        bcc @fail
+        tya
+        clc
+        adc INDEX
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       inc ENDCHR
+        bra @kw
+@none:  ldx CHARAC
+        ldy COUNT
+        clc
+        rts
+
+; A lowercase letter in A as its capital.
+UPPER:  cmp #'a'
+        bcc :+
+        cmp #'z' + 1
+        bcs :+
+        and #$DF
+:       rts

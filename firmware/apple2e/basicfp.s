@@ -1,14 +1,14 @@
 ; BASICFP - BASIC's numbers and graphics, $E7A0-$F7FF of the system ROM
-; (segment BASIC2).
+; (segments BASIC2, HIRES, BASIC2E; the constants in FPCONST).
 ;
 ; The floating-point package with its entries at their customary addresses,
-; number input (FIN) and output (FOUT), the numeric functions, and the
-; low- and high-resolution graphics statements. The interpreter (basic.s)
-; calls the exported handlers; they parse their own arguments through the
-; interpreter's entries at their customary addresses. The hi-res leaf code
-; (dot, line, page clear, shape drawing) is segment BASICX in the internal
-; ROM at $CB80, reached through HCALL; the GETARYPT jump at $F7D9 is segment
-; BASIC2E.
+; number input (FIN) and output (FOUT), the numeric functions, the low-
+; resolution statements (BASIC2, $E7A0-$F3D7), and the high-resolution
+; package at its customary entries from $F3D8 (HIRES) with the hi-res
+; statements between them. The interpreter (basic.s) calls the exported
+; handlers; they parse their own arguments through the interpreter's entries
+; at their customary addresses. The GETARYPT jump at $F7D9 is segment
+; BASIC2E; the constants (FPCONST) are placed by the linker in $D000-$D25F.
 ;
 ; Numbers. Packed: exponent (excess $80, 0 = the value 0), then four
 ; mantissa bytes high to low, the top bit of the first replaced by the sign.
@@ -23,7 +23,8 @@
 ; Zero page used as scratch (nothing in it lives from one call to the
 ; next): INDEX $5E-$5F, RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2
 ; $98-$9C, FAC $9D-$A2, $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; the
-; graphics also $1A-$1C and GBASL/H $26-$27. Kept between calls: the random
+; graphics also $1A-$1B, GBASL/H $26-$27 and HMASK $30. Kept between
+; calls: HCOLOR1 $1C (the colour byte for the last point's column), the random
 ; state $CA-$CD, and the hi-res cells where programs look for them: the last
 ; point $E0-$E2, HCOLOR's byte $E4, its byte column $E5, the page $E6 ($20
 ; or $40), SCALE $E7, the shape table's address $E8-$E9, DRAW's collision
@@ -41,7 +42,8 @@
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
         .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
-        .import GETARYPT_impl
+        .import GETARYPT_impl, PRMSG
+        .importzp MSG_IN
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -55,6 +57,7 @@ CHRGET  = $B1
 CHRGOT  = $B7
 TXTPTR  = $B8
 LINNUM  = $50
+CURLIN  = $75
 
 ; Monitor entries.
 PLOT    = $F800
@@ -151,7 +154,7 @@ STEPY   = TEMP1+3       ; $00 down, $FF up
 NEWXL   = TEMP1+4
 NEWXH   = TEMP2
 NEWY    = TEMP2+1
-HMASK   = TEMP2+2
+HMASK   = $30           ; the dot's bit in its byte (HPOSN)
 HMODE   = TEMP2+3       ; 0 plot, $80 toggle (XDRAW), $40 plot counting collisions
 SHBYTE  = TEMP2+4
 SHQUAD  = RESULT        ; rotation in eighths of a turn
@@ -172,6 +175,12 @@ RDCXROM = $C015
 .macro  FPAT addr
         .assert * <= addr, error, "code overlaps a fixed entry address"
         .res addr - *, $00
+.endmacro
+
+; The same for code that runs on into the entry: the gap holds NOPs.
+.macro  FALLTO addr
+        .assert * <= addr, error, "code overlaps a fixed entry address"
+        .res addr - *, $EA
 .endmacro
 
         .segment "BASIC2"
@@ -955,19 +964,19 @@ foe5:   inx
         txa
         jsr PUTCH
         pla
-        jsr PUTCH
-        jmp fo99
+        bra foe6
 
-        FPAT $ED24
+        FPAT $ED19
+; INPRT: " IN " and the line number CURLIN, as an error message ends.
+INPRT:  ldx #<MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
+        FALLTO $ED24
 LINPRT: jmp PRTAX
 
-; FBUFFR,FBIDX := A; FBIDX + 1.
-PUTCH:  phy
-        ldy FBIDX
-        sta FBUFFR,y
-        inc FBIDX
-        ply
-        rts
+foe6:   jsr PUTCH
+        jmp fo99
 
         FPAT $ED34
 ; FAC as text at FBUFFR ($0100), ended by a 0; A,Y = its address ($00, $01).
@@ -1144,6 +1153,14 @@ sq2:    stx FACEXP
         adc FACEXP
         sta FACEXP
         jmp SQRNEWT
+
+; FBUFFR,FBIDX := A; FBIDX + 1.
+PUTCH:  phy
+        ldy FBIDX
+        sta FBUFFR,y
+        inc FBIDX
+        ply
+        rts
 
         FPAT $EE97
 ; FAC := ARG ^ FAC.
@@ -1755,20 +1772,6 @@ ST_SCALE:
         FPAT $F328
         jmp STKRST_impl
 
-        .include "basicfpk.inc"
-
-; PLOT x,y
-ST_PLOT:
-        jsr GETBYT
-        lda #40
-        jsr BYTELTA
-        phx
-        jsr COMBYTE
-        lda #48
-        jsr BYTELTA
-        txa
-        ply
-        jmp PLOT
 
 ; HLIN x1,x2 AT y
 ST_HLIN:
@@ -1816,13 +1819,93 @@ ST_VLIN:
         ply
         jmp VLINE
 
-; Y := the smaller of Y and A, A := the larger.
-ORDER:  sty STICKY
-        cmp STICKY
-        bcs ord1
-        tay
+; FAC := 10 FAC + the digit in A.
+FDIGIT: and #$0F
+        pha
+        jsr MUL10
+        jsr MOV1F
+        pla
+        jsr FLOAT
+        lda #<TEMP1
+        ldy #>TEMP1
+        jmp FADD
+
+; The end of the area is the interpreter's (BASIC3C).
+
+; ---- the high-resolution package, $F3D8-$F7D8 ------------------------------
+; Its entries sit where machine code calls them, with the customary
+; registers and cells: HGR2 $F3D8, HGR $F3E2, HCLR $F3F2, BKGND $F3F4
+; (A = the colour byte) and $F3F6 (HCOLOR1), HPOSN $F411 and HPLOT $F457
+; (A = y, X,Y = x low, high), HLIN $F53A (to A,X = x low, high, Y = y),
+; DRAW $F601 and XDRAW $F65D (X,Y = the shape's address, A = ROT), HFNS
+; $F6B9 ("x,y" at TXTPTR into X,Y and A), HCOLOR= $F6E9 and SETHCOL $F6F0
+; (X = colour 0-7). The statements' parsing fills the gaps between them.
+
+        .segment "HIRES"
+        .org $F3D8
+
+HGR2:   bit HISCR               ; page 2, full screen
+        bit MIXCLR
+        lda #$40
+        bne hgr0
+        FPAT $F3E2
+HGR:    lda #$20                ; page 1, four lines of text
+        bit LOWSCR
+        bit MIXSET
+hgr0:   sta HPAG
+        bit HIRES
+        bit TXTCLR
+        .assert * = $F3F2, error, "HCLR"
+HCLR:   lda #0                  ; the page at HPAG to black
+        .assert * = $F3F4, error, "BKGND with A"
+BKGNDA: sta HCOLOR1
+        .assert * = $F3F6, error, "BKGND"
+; BKGND: the page at HPAG (page 1 before any HGR) in HCOLOR1, the
+; two-colour patterns swapped on odd byte columns as HPLOT draws them.
+BKGND:  lda HPAG
+        bne bk1
+        lda #$20
+        sta HPAG
+bk1:    sta SHAPEH
+        stz SHAPEL
+        lda HCOLOR1
+        jsr CSHIFT
+        sta STICKY
+        lda HCOLOR1
+        ldy #0
+        ldx #$20
+        bra bk2
+        .assert * = $F411, error, "HPOSN"
+HPOSN:  sta HPOSY
+        stx HPOSXL
+        sty HPOSXH
+        bra HPCALC
+
+bk2:    sta (SHAPEL),y          ; even column, odd column
+        iny
+        pha
         lda STICKY
-ord1:   rts
+        sta (SHAPEL),y
+        pla
+        iny
+        bne bk2
+        inc SHAPEH
+        dex
+        bne bk2
+        rts
+
+; A colour byte for the next byte column: the two-colour patterns swap.
+CSHIFT: pha
+        and #$7F
+        cmp #$2A
+        beq cs1
+        cmp #$55
+        beq cs1
+        pla
+        rts
+cs1:    pla
+        eor #$7F
+        rts
 
 ; SCRN(x,y): the token holds the bracket.
 FN_SCRN:
@@ -1836,179 +1919,45 @@ FN_SCRN:
         jsr SCRN
         jmp FLOAT
 
-; ---- statements: high resolution -------------------------------------------
-
-ST_HGR: lda #$20
-        sta HPAG
-        lda MIXSET
-        lda LOWSCR
-        bra hgr1
-ST_HGR2:
-        lda #$40
-        sta HPAG
-        lda MIXCLR
-        lda HISCR
-hgr1:   lda HIRES
-        lda TXTCLR
-        ldx #HX_CLR
-        bra HCALL
-
-ST_HCOLOR:
-        jsr GETBYT
-        lda #8
-        jsr BYTELTA
-        lda HCOLTAB,x
-        sta HCOLOR
-        rts
-HCOLTAB:
-        .byte $00,$2A,$55,$7F,$80,$AA,$D5,$FF
-
-; The point x,y (0-279, 0-191) into NEWX, NEWY.
-GETXY:  jsr GETNUM
-        lda #192
-        jsr BYTELTA
-        stx NEWY
-        lda LINNUM+1
-        sta NEWXH
-        lda LINNUM
-        sta NEWXL
-        ldx NEWXH
-        beq gxy9
-        dex
-        bne gxy8
-        cmp #280-256
-        bcc gxy9
-gxy8:   jmp IQERR
-gxy9:   rts
-
-; HPLOT x,y [TO x,y ...] and HPLOT TO x,y [TO ...]
-ST_HPLOT:
-        cmp #TOK_TO
-        beq hp2
-        jsr GETXY
-        jsr MOVETO
+; The current point plotted, after HPOSN's work on it.
+        FPAT $F452
+HDOT:   jsr HPCALC
+        bra HDOTP
+        .assert * = $F457, error, "HPLOT"
+HPLOT:  jsr HPOSN
         stz HMODE
-        jsr XHDOT
-hp1:    jsr CHRGOT
-        cmp #TOK_TO
-        bne hp9
-hp2:    jsr CHRGET
-        jsr GETXY
-        jsr XHLINE
-        bra hp1
-hp9:    rts
-
-; The current point := NEWX, NEWY.
-MOVETO: lda NEWXL
-        sta HPOSXL
-        lda NEWXH
-        sta HPOSXH
-        lda NEWY
-        sta HPOSY
+; Plot at HNDX (in Y): HMODE 0 sets the dot in HCOLOR1, $80 complements it
+; (XDRAW); with bit 6 set a dot already on counts as a collision.
+HDOTP:  lda (GBASL),y
+        bit HMODE
+        bvc hd6
+        and HMASK
+        and #$7F
+        beq hd7
+        inc COLCNT
+hd7:    lda (GBASL),y
+hd6:    bit HMODE
+        bmi hd8
+        eor HCOLOR1             ; set: the dot and bit 7 from the colour
+        and HMASK
+        eor (GBASL),y
+        sta (GBASL),y
         rts
-
-; The dot plotting, line drawing, page clearing and shape drawing run in
-; the internal ROM: they touch only the zero page, the hi-res page and the
-; shape table, and raise no error, so INTCXROM is never left on. HCALL
-; turns it on around the routine X names and back as the caller had it.
-XHDOT:  ldx #HX_DOT
-        bra HCALL
-XHLINE: ldx #HX_LINE
-HCALL:  bit RDCXROM
-        php
-        sta SETINTCXROM
-        jsr hcall2
-        plp
-        bmi :+
-        sta SETSLOTCXROM
-:       rts
-hcall2: jmp (HXTAB,x)
-
-; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB).
-ST_XDRAW:
-        lda #$C0
-        .byte $2C               ; BIT abs: skips the next LDA
-ST_DRAW:
-        lda #$40
-        pha
-        jsr GETBYT
-        phx
-        jsr CHRGOT
-        cmp #TOK_AT
-        bne dr1
-        jsr CHRGET
-        jsr GETXY
-        jsr MOVETO
-dr1:    plx
-        pla
-        sta HMODE
-        txa
-        beq IQERR3
-        lda (SHAPETB)           ; number of shapes in the table
-        stx STICKY
-        cmp STICKY
-        bcc IQERR3
-        txa
-        ldx #HX_DRAW
-        bra HCALL
-IQERR3: jmp IQERR
-
-; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
-; interpreter's other cassette statements give.
-ST_SHLOAD:
-        ldx #ERR_SYNTAX
-        jmp ERROR
-
-
-; FAC := 10 FAC + the digit in A.
-FDIGIT: and #$0F
-        pha
-        jsr MUL10
-        jsr MOV1F
-        pla
-        jsr FLOAT
-        lda #<TEMP1
-        ldy #>TEMP1
-        jmp FADD
-
-; The end of the area is the interpreter's (BASIC3); GETARYPT stays at
-; its address.
-        .segment "BASIC2E"
-        .org $F7D9
-        jmp GETARYPT_impl
-
-; ---- internal ROM ($CB80-): the graphics leaf code --------------------------
-
-        .segment "BASICX"
-        .org $CB80
-HX_DOT  = 0
-HX_LINE = 2
-HX_CLR  = 4
-HX_DRAW = 6
-HXTAB:  .word HDOT, HLINETO, HCLR, DRAWSH
-
-; Clear the page at HPAG to black.
-HCLR:   lda HPAG
-        sta INDEX+1
-        stz INDEX
-        ldx #$20
-        lda #0
-        tay
-hcl1:   sta (INDEX),y
-        iny
-        bne hcl1
-        inc INDEX+1
-        dex
-        bne hcl1
+hd8:    lda HMASK               ; toggle the dot, whatever the colour
+        and #$7F
+        eor (GBASL),y
+        sta (GBASL),y
         rts
+HMSKTAB:
+        .byte $81,$82,$84,$88,$90,$A0,$C0
 
-; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
-; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
-HDOT:   lda HPAG                ; no HGR yet: page 1, not page 0
-        bne hd0
+; HPOSN's work: from HPOSXL/H and HPOSY the row's base GBASL/H, the byte
+; column HNDX (and Y), the dot's mask HMASK and HCOLOR1 for that column.
+HPCALC: lda HPAG                ; no HGR yet: page 1, not page 0
+        bne hp0
         lda #$20
         sta HPAG
-hd0:    lda HPOSY               ; row base in GBASL/H
+hp0:    lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
         asl a
@@ -2036,67 +1985,84 @@ hd0:    lda HPOSY               ; row base in GBASL/H
         ldy #0                  ; byte column and dot: x / 7
         lda HPOSXL
         ldx HPOSXH
-        beq hd1
+        beq hp1
         ldy #36                 ; 256 = 36 x 7 + 4
         clc
         adc #4
-hd1:    cmp #56
-        bcc hd2
+hp1:    cmp #56
+        bcc hp2
         sbc #56
         pha
         tya
         adc #7                  ; carry is set: + 8
         tay
         pla
-        bra hd1
-hd2:    cmp #7
-        bcc hd3
+        bra hp1
+hp2:    cmp #7
+        bcc hp3
         sbc #7
         iny
-        bra hd2
-hd3:    tax
+        bra hp2
+hp3:    tax
         sty HNDX
         lda HMSKTAB,x
         sta HMASK
-        lda HCOLOR              ; the two-colour patterns swap on odd columns
-        sta HCOLOR1
-        tya
+        tya                     ; the two-colour patterns swap on odd columns
         lsr a
-        bcc hd4
         lda HCOLOR
-        and #$7F
-        cmp #$2A
-        beq hd5
-        cmp #$55
-        bne hd4
-hd5:    lda HCOLOR
-        eor #$7F
-        sta HCOLOR1
-hd4:    lda (GBASL),y
-        bit HMODE
-        bvc hd6
-        and HMASK
-        and #$7F
-        beq hd7
-        inc COLCNT
-hd7:    lda (GBASL),y
-hd6:    bit HMODE
-        bmi hd8
-        eor HCOLOR1             ; set: the dot and bit 7 from the colour
-        and HMASK
-        eor (GBASL),y
-        sta (GBASL),y
+        bcc hp4
+        jsr CSHIFT
+hp4:    sta HCOLOR1
         rts
-hd8:    lda HMASK               ; toggle the dot, whatever the colour
-        and #$7F
-        eor (GBASL),y
-        sta (GBASL),y
-        rts
-HMSKTAB:
-        .byte $81,$82,$84,$88,$90,$A0,$C0
 
-; A line from the current point to NEWX, NEWY; the end is the new current
-; point.
+; One dot right (STEPX = 0) or left, wrapping at the edges.
+STEPXS: bit STEPX
+        bmi LEFT1
+; One dot right.
+RIGHT1: inc HPOSXL
+        bne sx1
+        inc HPOSXH
+sx1:    lda HPOSXH
+        beq sx9
+        lda HPOSXL
+        cmp #280-256
+        bcc sx9
+        stz HPOSXL
+        stz HPOSXH
+sx9:    rts
+; One dot left.
+LEFT1:  lda HPOSXL
+        bne sx3
+        ora HPOSXH
+        bne sx4
+        lda #<279
+        sta HPOSXL
+        lda #>279
+        sta HPOSXH
+        rts
+sx4:    dec HPOSXH
+sx3:    dec HPOSXL
+        rts
+
+; PLOT x,y
+ST_PLOT:
+        jsr GETBYT
+        lda #40
+        jsr BYTELTA
+        phx
+        jsr COMBYTE
+        lda #48
+        jsr BYTELTA
+        txa
+        ply
+        jmp PLOT
+
+        FPAT $F53A
+HLIN:   sta NEWXL
+        stx NEWXH
+        sty NEWY
+; A line from the current point to NEWX, NEWY, the start not plotted
+; again; the end is the new current point.
 HLINETO:
         stz HMODE
         stz STEPX               ; dx, and which way
@@ -2193,52 +2159,19 @@ hly2:   jsr HDOT
         bra hly1
 hl9:    rts
 
-; One dot right (STEPX = 0) or left, wrapping at the edges.
-STEPXS: bit STEPX
-        bmi sx2
-; One dot right.
-RIGHT1: inc HPOSXL
-        bne sx1
-        inc HPOSXH
-sx1:    lda HPOSXH
-        beq sx9
-        lda HPOSXL
-        cmp #280-256
-        bcc sx9
-        stz HPOSXL
-        stz HPOSXH
-sx9:    rts
-sx2:
-; One dot left.
-LEFT1:  lda HPOSXL
-        bne sx3
-        ora HPOSXH
-        bne sx4
-        lda #<279
-        sta HPOSXL
-        lda #>279
-        sta HPOSXH
-        rts
-sx4:    dec HPOSXH
-sx3:    dec HPOSXL
-        rts
+; Y := the smaller of Y and A, A := the larger.
+ORDER:  sty STICKY
+        cmp STICKY
+        bcs ord1
+        tay
+        lda STICKY
+ord1:   rts
 
-; One dot down (STEPY = 0) or up, wrapping.
-STEPYS: bit STEPY
-        bmi UP1
-DOWN1:  lda HPOSY
-        inc a
-        cmp #192
-        bcc sy1
-        lda #0
-sy1:    sta HPOSY
-        rts
-UP1:    lda HPOSY
-        bne sy2
-        lda #192
-sy2:    dec a
-        sta HPOSY
-        rts
+        FPAT $F601
+DRAW:   stx SHAPEL              ; plot in HCOLOR1, counting collisions
+        sty SHAPEH
+        ldx #$40
+        bra drawx
 
 ; One vector (A bits 0-2: plot flag, direction), SCALE times, turned by
 ; ROT to the nearest eighth of a turn (a slanted step is one across and
@@ -2279,33 +2212,14 @@ shv6:   plx
 OCTX:   .byte 0, 1, 1, 1, 0, $FF, $FF, $FF
 OCTY:   .byte $FF, $FF, 0, 1, 1, 1, 0, $FF
 
-; Shape A of the table at (SHAPETB), its number checked.
-DRAWSH: ; (SHAPEL),Y -> the offset of shape n
-        asl a
-        tay
-        lda SHAPETB+1
-        adc #0
-        sta SHAPEH
-        lda SHAPETB
-        sta SHAPEL
-        lda (SHAPEL),y
-        pha
-        iny
-        bne dr1a
-        inc SHAPEH
-dr1a:   lda (SHAPEL),y
-        clc
-        adc SHAPETB+1
-        sta SHAPEH
-        pla
-        clc
-        adc SHAPETB
-        sta SHAPEL
-        bcc dr2
-        inc SHAPEH
-dr2:    stz COLCNT
-        lda ROT                 ; the nearest eighth of a turn
-        clc
+        FPAT $F65D
+XDRAW:  stx SHAPEL              ; complement the dots, counting collisions
+        sty SHAPEH
+        ldx #$C0
+drawx:  stx HMODE
+; The shape at SHAPEL/H from the current point, turned by A (ROT).
+        stz COLCNT
+        clc                     ; the nearest eighth of a turn
         adc #4
         lsr a
         lsr a
@@ -2334,3 +2248,142 @@ dr4:    inc SHAPEL
         inc SHAPEH
         bra dr3
 dr9:    rts
+
+; One dot down (STEPY = 0) or up, wrapping.
+STEPYS: bit STEPY
+        bmi UP1
+DOWN1:  lda HPOSY
+        inc a
+        cmp #192
+        bcc sy1
+        lda #0
+sy1:    sta HPOSY
+        rts
+UP1:    lda HPOSY
+        bne sy2
+        lda #192
+sy2:    dec a
+        sta HPOSY
+        rts
+
+        FPAT $F6B9
+; HFNS: the point "x,y" at TXTPTR (0-279, 0-191): X,Y = x low and high,
+; A = y.
+HFNS:   jsr GETNUM
+        cpx #192
+        bcs hfiq
+        lda LINNUM+1
+        beq hf1
+        cmp #1
+        bne hfiq
+        lda LINNUM
+        cmp #280-256
+        bcs hfiq
+hf1:    txa
+        ldx LINNUM
+        ldy LINNUM+1
+        rts
+hfiq:   jmp IQERR
+
+        FPAT $F6E9
+; HCOLOR=n, falling into SETHCOL: HCOLOR := the byte of colour X.
+ST_HCOLOR:
+        jsr GETBYT
+        cpx #8
+        bcs hfiq
+        .assert * = $F6F0, error, "SETHCOL"
+SETHCOL:
+        lda HCOLTAB,x
+        sta HCOLOR
+        rts
+HCOLTAB:
+        .byte $00,$2A,$55,$7F,$80,$AA,$D5,$FF
+
+; HPLOT x,y [TO x,y ...] and HPLOT TO x,y [TO ...]
+ST_HPLOT:
+        cmp #TOK_TO
+        beq hpt2
+        jsr HFNS
+        jsr HPLOT
+hpt1:   jsr CHRGOT
+        cmp #TOK_TO
+        bne hpt9
+hpt2:   jsr CHRGET
+        jsr HFNS                ; X,Y = x, A = y: HLIN takes A,X = x, Y = y
+        phx
+        phy
+        tay
+        plx
+        pla
+        jsr HLIN
+        bra hpt1
+hpt9:   rts
+
+; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB),
+; turned by ROT.
+ST_XDRAW:
+        lda #$80
+        .byte $2C               ; BIT abs: skips the next LDA
+ST_DRAW:
+        lda #$00
+        pha
+        jsr GETBYT
+        phx
+        jsr CHRGOT
+        cmp #TOK_AT
+        bne sd1
+        jsr CHRGET
+        jsr HFNS
+        jsr HPOSN
+sd1:    plx
+        txa
+        beq sdiq
+        lda (SHAPETB)           ; number of shapes in the table
+        stx STICKY
+        cmp STICKY
+        bcc sdiq
+        txa                     ; its address: the table + the offset at 2n
+        asl a
+        tay
+        lda SHAPETB+1
+        adc #0
+        sta SHAPEH
+        lda SHAPETB
+        sta SHAPEL
+        lda (SHAPEL),y
+        clc
+        adc SHAPETB
+        tax
+        iny
+        bne sd2
+        inc SHAPEH
+sd2:    lda (SHAPEL),y
+        adc SHAPETB+1
+        tay
+        pla
+        bmi sd3
+        lda ROT
+        jmp DRAW
+sd3:    lda ROT
+        jmp XDRAW
+sdiq:   jmp IQERR
+
+; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
+; interpreter's other cassette statements give.
+ST_SHLOAD:
+        ldx #ERR_SYNTAX
+        jmp ERROR
+
+ST_HGR  = HGR
+ST_HGR2 = HGR2
+
+; The rest of the area is the interpreter's (BASIC3); GETARYPT stays at
+; its address.
+        .segment "BASIC2E"
+        .org $F7D9
+        jmp GETARYPT_impl
+
+; The constants, placed by the linker beside the interpreter's tables.
+        .segment "FPCONST"
+        .reloc
+        .include "basicfpk.inc"

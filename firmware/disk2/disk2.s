@@ -17,17 +17,21 @@
 ; 14 12 10 8 6 4 2 15 (k = 0-15), so a boot of three sectors loads its
 ; sectors 0, 7 and 14.
 ;
-; When no sector turns up within about four revolutions (no disk: the
+; When no sector turns up within about 3.7 revolutions (no disk: the
 ; latch reads $FF for ever; or nothing readable) the card hands the boot
 ; scan back to the system ROM at $FABA with $00-$01 = $Cn00, which goes on
 ; with the next lower slot.
 ;
-; The sector reader proper, $Cn63-$CnEA, is relocatable: ProDOS's boot
-; block copies it and runs it as its own reader (see there). The rest
-; reaches the controller through X = slot x 16 but for the recalibration,
-; which touches the phase switches of its own slot, and jumps absolutely:
-; assembled for $C600, the image belongs in slot 6. It fills all 256 bytes
-; but $CnFE.
+; The read entry and all it runs (the loop's head just below $Cn5C, the
+; reader, the epilogue) name no address in the PROM's own page, so a copy
+; of the page reads from wherever it sits. ProDOS's boot block copies
+; the sector reader proper, $Cn63-$CnEA, and runs it as its own reader (see
+; there). Other loaders copy the whole page, put an RTS at $CnEF and call
+; the copy's $Cn5C once per sector: the sector is read, $27 and $3D are
+; bumped (by $CnEE) and the RTS comes back. Before $Cn5C the code reaches
+; the controller through X = slot x 16 but for the recalibration, which
+; touches the phase switches of its own slot: assembled for $C600, the
+; image belongs in slot 6. Free: $Cn5A-$Cn5B and $CnFD-$CnFE.
 ;
 ; Zero page: $26-$27 buffer, $2B slot x 16, $3C scratch, $3D sector,
 ; $40 track of the last address field, $41 track wanted, $4E-$4F patience count (the monitor's random seed).
@@ -56,7 +60,10 @@ DRIVE1  = $C08A
 Q6L     = $C08C         ; read the data latch
 Q7L     = $C08E         ; read mode
 
-REVS    = $68           ; x 256 prologue searches, about four revolutions
+; Patience: X = slot x 16 doubles as the count of 256-nibble rounds, so
+; that the epilogue renews it without a load; $60 in slot 6 is about 3.7
+; revolutions.
+        .assert SLOTX16 * 256 > 3 * 16 * 416, error, "less than three revolutions of patience"
 
         .segment "CODE"
 start:
@@ -113,8 +120,7 @@ seek:   txa
 ; The PROM's side of the sector reader below: the patience count, the
 ; search for a field (the stacked P's carry: set = the data field), the
 ; next nibble, and the give-up.
-rdsect: lda     #REVS
-        sta     COUNT+1
+rdsect: stx     COUNT+1
 srchad: clc
 srchdt: php
 nextnb: dec     COUNT
@@ -145,7 +151,8 @@ nibble: lda     Q6L,x
 ;   $Cn65 bne  not $D5: read another nibble, come back (P still stacked)
 ;   $Cn7B bne  a data field was sought, another came     (P pulled)
 ;   $Cn81 bne  an address field was sought, another came (P pulled);
-;              also reached, with Z clear, from $CnD3
+;              also reached, with Z clear, from $CnD3 and from the
+;              epilogue's way back to the next sector
 ;   $Cn9C bne  the address field is of another sector    (P pulled)
 ;   $CnA2 bne  ... of another track; $40 = its track     (P pulled)
 ;   $CnA4 bcs  it matches; carry set                     (P pulled)
@@ -237,15 +244,23 @@ post:   dex
         bne     post
         .assert * = start + $EB, error, "the sector reader ends at $CnEA"
 
-        ; A sector read: on to the next, while below the count in $0800.
-        ldx     SLOT16
+        ; A sector read: the next page, the next sector. Loaders copy the
+        ; PROM elsewhere, put an RTS at $CnEF and call the copy's $Cn5C for
+        ; each sector they want: these two increments end at $CnEE.
         inc     BUF+1
         inc     SECTOR
+        .assert * = start + $EF, error, "the compare with $0800 starts at $CnEF"
+        ; On to the next while below the count in $0800. The way back is
+        ; the reader's own branch at $Cn81 (Z is clear after the LDX), with
+        ; the patience renewed as the read entry does it: no address here
+        ; names the PROM's page. $0801 is entered with A = $3D, X = slot x
+        ; 16, Y = 0: ProDOS's boot block tells its first entry from A.
         lda     SECTOR
         cmp     BOOTN
-        bcs     :+
-        jmp     read
-:       jmp     BOOT
+        ldx     SLOT16
+        stx     COUNT+1
+        bcc     notadr
+        jmp     BOOT
 
         .res    $FF - (* - start), $00
         .byte   $00             ; $CnFF = $00: a 16-sector controller

@@ -1,7 +1,8 @@
 ; HDDRVR.ROM - firmware of the hard disk card, 256 bytes at $C700.
 ;
 ; A ProDOS block device with two units. $C700 boots: block 0 of unit 1
-; goes to $0800 and runs at $0801 with X = $70; with no image in unit 1, or
+; goes to $0800 and runs at $0801 with X = $70 and MSLOT ($07F8) = $C7;
+; with no image in unit 1, or
 ; a failed read, the boot scan goes on with the next lower slot ($00-$01 =
 ; $C700, JMP $FABA). The driver entry is $C700 + the byte at $C7FF.
 ;
@@ -27,6 +28,7 @@ BUFP    = $44
 BLOCK   = $46
 BOOT    = $0801
 NEXTSLOT = $FABA        ; system ROM: continue the boot scan
+MSLOT   = $07F8         ; $Cn of the card whose firmware runs
 
 HD_EXEC = $C0F0         ; read: execute the command, return its status
 HD_CMD  = $C0F2
@@ -60,6 +62,10 @@ start:
         stz     BLOCK+1
         jsr     driver
         bcs     noboot
+        ; A boot block finds its card through MSLOT, as every card that
+        ; runs code of its own leaves it.
+        lda     #>start
+        sta     MSLOT
         ldx     #$70
         jmp     BOOT
 noboot: stz     $00

@@ -3,8 +3,11 @@
 // nibble image and as a WOZ image (timed bits, turning only with the
 // motor); the $C65C loop loads exactly
 // the sectors that byte 0 of the boot sector names, and a boot program's
-// own call back into $C65C reads the physical sector it asks for; a drive
-// with nothing readable gives the boot scan back, so the monitor starts.
+// own call back into $C65C reads the physical sector it asks for; a copy
+// of the PROM with an RTS at $EF reads one sector per call; the real
+// ProDOS 2.4.2 boot block runs on to $2000 (also from a file named .dsk);
+// a drive with nothing readable gives the boot scan back, so the monitor
+// starts.
 #include "card_machine.h"
 
 namespace cardtest {
@@ -251,6 +254,50 @@ const Bytes SD_LOADER = {
 constexpr uint8_t SD_LIST[][3] = {{1, 3, 0x20},  {2, 7, 0x21},   {5, 0, 0x22}, {4, 12, 0x23},
                                   {20, 9, 0x24}, {34, 15, 0x25}, {33, 1, 0x26}};
 
+// A loader that borrows the PROM the way monitor-era loaders do: one boot
+// sector (byte 0 = 1) copies $Cn00-$CnFF to $0A00, puts an RTS at $0AEF
+// and calls the copy's $5C once for each (physical sector, page) of its
+// list, with $41 = 0 and X = $2B; after each call it logs $27 and $3D.
+constexpr uint16_t COPY_DONE = 0x0848;
+constexpr uint16_t COPY_LOG = 0x0853;
+const Bytes COPY_LOADER = {
+    0x01,                         // 0800 .byte 1
+    0x8A,                         // 0801 entry: txa
+    0x4A, 0x4A, 0x4A, 0x4A,       // 0802 lsr a (x4)
+    0x09, 0xC0,                   // 0806 ora #$C0
+    0x8D, 0x0F, 0x08,             // 0808 sta src+2
+    0xA0, 0x00,                   // 080B ldy #0
+    0xB9, 0x00, 0xC0,             // 080D src: lda $C000,y
+    0x99, 0x00, 0x0A,             // 0810 sta $0A00,y
+    0xC8,                         // 0813 iny
+    0xD0, 0xF7,                   // 0814 bne src
+    0xA9, 0x60,                   // 0816 lda #$60
+    0x8D, 0xEF, 0x0A,             // 0818 sta $0AEF
+    0xA0, 0x00,                   // 081B ldy #0
+    0x8C, 0x4B, 0x08,             // 081D next: sty idx
+    0xB9, 0x4C, 0x08,             // 0820 lda list,y
+    0xC9, 0xFF,                   // 0823 cmp #$FF
+    0xF0, 0x21,                   // 0825 beq done
+    0x85, 0x3D,                   // 0827 sta $3D
+    0xB9, 0x4D, 0x08,             // 0829 lda list+1,y
+    0x85, 0x27,                   // 082C sta $27
+    0x64, 0x26,                   // 082E stz $26
+    0x64, 0x41,                   // 0830 stz $41
+    0xA6, 0x2B,                   // 0832 ldx $2B
+    0x20, 0x5C, 0x0A,             // 0834 jsr $0A5C
+    0xAC, 0x4B, 0x08,             // 0837 ldy idx
+    0xA5, 0x27,                   // 083A lda $27
+    0x99, 0x53, 0x08,             // 083C sta log,y
+    0xA5, 0x3D,                   // 083F lda $3D
+    0x99, 0x54, 0x08,             // 0841 sta log+1,y
+    0xC8, 0xC8,                   // 0844 iny, iny
+    0x80, 0xD5,                   // 0846 bra next
+    0x4C, 0x48, 0x08,             // 0848 done: jmp done
+    0x00,                         // 084B idx: .byte 0
+    0x03, 0x20, 0x0A, 0x22, 0x06, 0x24, 0xFF,  // 084C list: sector, page; $FF
+};                                // 0853 log: 6 bytes
+constexpr uint8_t COPY_LIST[][2] = {{3, 0x20}, {10, 0x22}, {6, 0x24}};
+
 // The sector under physical sector p of track t in a DOS-order image.
 Bytes dos_sector(const Bytes &dsk, int t, int p) {
   const auto at = dsk.begin() + (t * SECTORS + dos_of_phys(p)) * SECTOR;
@@ -307,6 +354,23 @@ class Disk2Rom : public CardMachine {
     EXPECT_TRUE(a2_disk_save_as(1, path.c_str()));
     a2_eject_disk(1);
     return a2test::read_file(path);
+  }
+
+  // ProDOS 8 2.4.2's block 0 reads the rest of itself and the system file
+  // through its copy of the reader, then jumps to $2000: what it loaded
+  // there is a block of the image. Loaded under `name` in `order`.
+  void expect_real_prodos_boot(const char *name, int order) {
+    const std::string real = std::string(A2_TESTDATA_DIR) + "/disks/ProDOS_2_4_2.po";
+    const Bytes po = a2test::read_file(real);
+    if (po.size() != static_cast<size_t>(DSK_SIZE)) GTEST_SKIP() << real << " missing (a lone clone)";
+    a2_load_disk(0, order, write_file(name, po).c_str());
+    ASSERT_TRUE(run_to(0x2000, 20000000));
+    std::printf("%s: from reset to $2000 in %u cycles\n", name, cycles);
+    const Bytes loaded(A2_MAIN + 0x2000, A2_MAIN + 0x2000 + BLOCK);
+    bool found = false;
+    for (int b = 0; b < DSK_SIZE / BLOCK && !found; ++b)
+      found = std::equal(loaded.begin(), loaded.end(), po.begin() + b * BLOCK);
+    EXPECT_TRUE(found) << "$2000-$21FF is no block of the disk";
   }
 
   // Loads the image into drive 1 and expects the monitor to come up.
@@ -401,12 +465,17 @@ TEST_F(Disk2Rom, TurnsTheMotorOnBeforeTheHeadMovesOrANibbleIsRead) {
 TEST_F(Disk2Rom, BootSectorAloneWhenByteZeroIsOne) {
   Bytes dsk = boot_disk();
   dsk[0] = 1;
-  // Single entry: mark it and loop at once.
-  const Bytes code = {0x86, FIRST_X, 0x4C, 0x03, 0x08};  // STX $06, JMP $0803
+  // Single entry: keep X, A and Y, and loop at once. ProDOS's boot block
+  // tells its first entry by A = $3D.
+  const Bytes code = {0x86, 0x06, 0x85, 0x07, 0x84, 0x08,  // STX $06, STA $07, STY $08
+                      0x4C, 0x07, 0x08};                   // JMP $0807
   std::copy(code.begin(), code.end(), dsk.begin() + 1);
   a2_load_disk(0, ORDER_DOS, write_file("one.dsk", dsk).c_str());
-  ASSERT_TRUE(run_to(0x0803, BOOT_LIMIT));
-  EXPECT_EQ(A2_MAIN[FIRST_X], 0x60);
+  ASSERT_TRUE(run_to(0x0807, BOOT_LIMIT));
+  EXPECT_EQ(A2_MAIN[0x06], 0x60) << "X = slot x 16";
+  EXPECT_EQ(A2_MAIN[0x07], 1) << "A = $3D, the next sector";
+  EXPECT_EQ(A2_MAIN[0x08], 0) << "Y";
+  EXPECT_EQ(A2_MAIN[0x3D], 1);
   EXPECT_EQ(page(0x0800), physical_sector(dsk, 0));
   EXPECT_EQ(page(0x0900), Bytes(SECTOR, 0));
 }
@@ -502,6 +571,44 @@ TEST_F(Disk2Rom, AStandardDeliveryLoaderSeeksFromTheTrackInForty) {
   EXPECT_EQ(A2_MAIN[0x40], 33) << "the track of the last address field";
 }
 
+TEST_F(Disk2Rom, ACopyOfThePromWithAnRtsAtEfReadsOneSectorPerCall) {
+  Bytes dsk = random_bytes(DSK_SIZE, 10);
+  std::copy(COPY_LOADER.begin(), COPY_LOADER.end(), dsk.begin());
+  std::fill_n(dsk.begin() + (COPY_LOG - 0x0800), 6, 0);
+  a2_load_disk(0, ORDER_DOS, write_file("copy.dsk", dsk).c_str());
+  ASSERT_TRUE(run_to(0x0801, BOOT_LIMIT));
+  // From here on only the copy reads: the PROM's own page never runs.
+  bool in_prom = false;
+  ASSERT_TRUE(a2test::run_until(
+      [&in_prom] {
+        in_prom = in_prom || (C02_PC >> 8) == 0xC6;
+        return C02_PC == COPY_DONE;
+      },
+      BOOT_LIMIT, &cycles))
+      << "PC = $" << std::hex << C02_PC;
+  EXPECT_FALSE(in_prom);
+  EXPECT_EQ(A2_MAIN[0x0AEF], 0x60);
+  for (size_t i = 0; i < std::size(COPY_LIST); ++i) {
+    const int sec = COPY_LIST[i][0];
+    const uint16_t at = static_cast<uint16_t>(COPY_LIST[i][1] << 8);
+    EXPECT_EQ(page(at), physical_sector(dsk, sec)) << "physical sector " << sec;
+    EXPECT_EQ(page(static_cast<uint16_t>(at + SECTOR)), Bytes(SECTOR, 0))
+        << "one sector only, after sector " << sec;
+    // Each call came back with the page and the sector one further.
+    EXPECT_EQ(A2_MAIN[COPY_LOG + 2 * i], COPY_LIST[i][1] + 1) << "$27 after sector " << sec;
+    EXPECT_EQ(A2_MAIN[COPY_LOG + 2 * i + 1], sec + 1) << "$3D after sector " << sec;
+  }
+}
+
+TEST_F(Disk2Rom, ProdosBootBlockOfARealSystemDiskRunsOnToItsLoader) {
+  expect_real_prodos_boot("prodos.po", ORDER_PRODOS);
+}
+
+TEST_F(Disk2Rom, AProdosOrderSystemDiskNamedDskBootsToo) {
+  // Its content, not its name, gives the order.
+  expect_real_prodos_boot("prodos.dsk", -1);
+}
+
 TEST_F(Disk2Rom, TheSectorReaderKeepsItsContract) {
   // The bytes a loader rewrites are the second bytes of conditional
   // branches, $Cn81 is a BNE, and no byte pair in $Cn63-$CnEA after a JSR,
@@ -511,12 +618,23 @@ TEST_F(Disk2Rom, TheSectorReaderKeepsItsContract) {
   for (int off : {0x66, 0x7C, 0x82, 0x9D, 0xA3, 0xA5, 0xD4})
     EXPECT_TRUE(is_branch(at(off - 1))) << std::hex << off;
   EXPECT_EQ(at(0x81), 0xD0) << "BNE";
+  // The epilogue: INC $27 and INC $3D in $CnEB-$CnEE, the compare from $CnEF.
+  EXPECT_EQ(Bytes({at(0xEB), at(0xEC), at(0xED), at(0xEE)}), Bytes({0xE6, 0x27, 0xE6, 0x3D}));
   EXPECT_EQ(at(0xFF), 0x00);
   for (int off = 0x63; off <= 0xEA;) {
     const uint8_t op = at(off);
     const int len = c02_instruction_length(op);
     EXPECT_NE(op, 0x20) << "JSR at " << std::hex << off;
     EXPECT_NE(op, 0x4C) << "JMP at " << std::hex << off;
+    if (len == 3) {
+      EXPECT_NE(at(off + 2), 0xC6) << "absolute address at " << std::hex << off;
+    }
+    off += len;
+  }
+  // From the read entry to the end no absolute address names the page
+  // either, so a copy of it never runs on in the PROM.
+  for (int off = 0x5C; off < 0xFD;) {
+    const int len = c02_instruction_length(at(off));
     if (len == 3) {
       EXPECT_NE(at(off + 2), 0xC6) << "absolute address at " << std::hex << off;
     }

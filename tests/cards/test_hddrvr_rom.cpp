@@ -1,5 +1,5 @@
 // The hard disk card's firmware on the whole machine: block 0 of unit 1
-// boots from slot 7 with X = $70; an empty unit 1 hands the boot scan on to
+// boots from slot 7 with X = $70 and MSLOT = $C7; an empty unit 1 hands the boot scan on to
 // the floppy in slot 6; the ProDOS driver entry reads, writes, formats and
 // counts blocks on both units and reports an empty unit and a bad block.
 #include "card_machine.h"
@@ -79,6 +79,19 @@ TEST_F(HddrvrRom, BlockZeroOfUnitOneBootsWithXSeventy) {
   EXPECT_EQ(A2_MAIN[BOOT_X], 0x70);
   EXPECT_TRUE(std::equal(img.begin(), img.begin() + BLOCK, A2_MAIN + 0x0800));
   EXPECT_EQ(A2_MAIN[0x0800 + BLOCK], 0);  // 512 bytes and no more
+}
+
+TEST_F(HddrvrRom, BootBlockFindsItsSlotInMslot) {
+  // A boot block that reads $07F8 to find its card's $Cn.
+  Bytes img = bootable(BLOCKS * BLOCK, 14);
+  const Bytes code = {0xAD, 0xF8, 0x07,  // LDA $07F8
+                      0x85, 0x07,        // STA $07
+                      0x4C, 0x06, 0x08}; // JMP $0806
+  std::copy(code.begin(), code.end(), img.begin() + 1);
+  a2_load_hdisk(0, write_file("mslot.hdv", img).c_str());
+  A2_MAIN[0x07F8] = 0x00;
+  ASSERT_TRUE(run_to(0x0806, BOOT_LIMIT));
+  EXPECT_EQ(A2_MAIN[0x07], 0xC7);
 }
 
 TEST_F(HddrvrRom, EmptyUnitOneFallsThroughToTheFloppy) {

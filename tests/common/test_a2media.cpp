@@ -1,8 +1,9 @@
 // The shared disk and serial options: every name of the table, what is not
-// one of them, the order option on its drive, and the serial card's two
-// streams over one file.
+// one of them, the order option on its drive (over the order an image's
+// content shows), and the serial card's two streams over one file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -57,6 +58,33 @@ TEST(A2Media, OrderOptionSetsItsDrivesLayout) {
     a2_media_set_layout(m);
     EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_NIB);
     EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_DOS);
+}
+
+TEST(A2Media, AnOrderOptionWinsOverTheContentsOrder) {
+    // A ProDOS-order volume named .dsk: its directory blocks 2-5, linked,
+    // at their ProDOS-order places. Read in ProDOS order, unless -d1do.
+    a2test::TempDir tmp("a2media_order");
+    ASSERT_TRUE(tmp.ok());
+    a2test::Bytes po(A2_DISK_DSK_SIZE, 0);
+    for (int b = 2; b <= 5; ++b) {
+        po[b * 512] = static_cast<uint8_t>(b == 2 ? 0 : b - 1);
+        po[b * 512 + 2] = static_cast<uint8_t>(b == 5 ? 0 : b + 1);
+    }
+    const char name[] = "\xF4VOL1";
+    std::copy(name, name + 5, po.begin() + 2 * 512 + 4);
+    po[2 * 512 + 0x23] = 0x27;
+    po[2 * 512 + 0x24] = 0x0D;
+    const std::string game = tmp.file("game.dsk");
+    ASSERT_TRUE(a2test::write_file(game, po));
+    a2_disk_reset();
+    std::string err;
+    ASSERT_TRUE(a2_media_apply({A2MediaOption::floppy, 0, 0, game}, true, err)) << err;
+    EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_PRODOS);
+    A2MediaOption m;
+    ASSERT_TRUE(a2_media_option("-d1do", m));
+    ASSERT_TRUE(a2_media_apply(m, true, err)) << err;
+    EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_DOS);
+    a2_eject_disk(0);
 }
 
 // The card writes at the end of the file and reads it from the start; a

@@ -17,6 +17,7 @@
 #include "a2machine.h"
 #include "a2main.h"
 #include "a2vars.h"
+#include "core/c02_datasheet_timing.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ TEST(RunLoop, BudgetsOfCyclesAndInstructions) {
     }
 }
 
-// BRK takes no cycles: an instruction budget still holds exactly when the
-// program runs BRKs, alone or between instructions that take cycles, and
-// the batch leaves the machine as stepping does.
+// An instruction budget holds exactly when the program runs BRKs (7 cycles
+// each, through the vector), alone or between other instructions, and the
+// batch leaves the machine as stepping does.
 TEST(RunLoop, InstructionBudgetsHoldThroughBrk) {
     struct Program {
         const char *name;
@@ -412,12 +413,12 @@ TEST(RunLoop, SwitchesSetBetweenRunsTakeEffect) {
 TEST(RunLoop, BatchesFollowTheSlotSpace) {
     const unsigned char main_prog[] = {
         0x20, 0x00, 0xC1,        // JSR $C100: slot 1's code
-        0xAD, 0x00, 0xC6,        // LDA $C600: select slot 6
+        0xAD, 0x00, 0xC2,        // LDA $C200: select slot 2
         0xAD, 0x10, 0xC8, 0x85, 0x21,  // LDA $C810 / STA $21
         0xAD, 0x00, 0xC3,        // LDA $C300: internal slot-3 ROM, internal $C8
         0xAD, 0x10, 0xC8, 0x85, 0x22,  // LDA $C810 / STA $22
         0xAD, 0xFF, 0xCF,        // LDA $CFFF: release
-        0xAD, 0x10, 0xC8, 0x85, 0x23,  // LDA $C810 / STA $23 ($00)
+        0xAD, 0x10, 0xC8, 0x85, 0x23,  // LDA $C810 / STA $23: the floating bus
         0x8D, 0x07, 0xC0,        // STA $C007: INTCXROM
         0xAD, 0x10, 0xC1, 0x85, 0x24,  // LDA $C110 / STA $24
         0x8D, 0x06, 0xC0,        // STA $C006
@@ -440,9 +441,9 @@ TEST(RunLoop, BatchesFollowTheSlotSpace) {
     ASSERT_GT(A2_MAIN[0x25], 2) << "the program went round";
     ASSERT_NE(A2_MAIN[0x20], A2_MAIN[0x21]) << "the slots' expansion ROMs differ";
     EXPECT_EQ(A2_MAIN[0x20], A2_PERIPH_XROM[1 * A2_SLOT_XROM_SIZE + 0x10]);
-    EXPECT_EQ(A2_MAIN[0x21], A2_PERIPH_XROM[6 * A2_SLOT_XROM_SIZE + 0x10]);
+    EXPECT_EQ(A2_MAIN[0x21], A2_PERIPH_XROM[2 * A2_SLOT_XROM_SIZE + 0x10]);
     EXPECT_EQ(A2_MAIN[0x22], A2_ROM[0x810]);
-    EXPECT_EQ(A2_MAIN[0x23], 0x00);
+    EXPECT_EQ(A2_MAIN[0x23], 0x00) << "nothing selected: the text page's zeros";
     EXPECT_EQ(A2_MAIN[0x24], A2_ROM[0x110]);
     setup();
     a2_run(5000, 0, A2RunHooks{});
@@ -592,12 +593,49 @@ std::vector<int> slot_space() {
     return {A2_INTROM, A2_SLOT3ROM, A2_INTC8ROM, A2_IOSELECT, A2_LASTRW, A2_DBLREAD, A2_KEYBOARD};
 }
 
+// The data sheet's counts through the machine: each row as one instruction
+// of a batch (fetched in place, the page tables' bus) and as one step.
+TEST(RunLoop, BatchesTakeTheDataSheetsCycles) {
+    using namespace c02_datasheet;
+    for (const Timing &t : kTimings) {
+        for (bool stepped : {false, true}) {
+            start();
+            set_up(t, [](uint16_t a, uint8_t v) { A2_MAIN[a] = v; });
+            C02_PC = kCodeAt;
+            C02_X = C02_Y = kIndex;
+            C02_P = static_cast<uint8_t>(0x24 | (t.decimal ? C02_FLAG_D : 0));
+            A2RunHooks h;
+            if (stepped) h.step = [](void *) { return false; };
+            const A2RunResult r = a2_run(1, 1, h);
+            EXPECT_EQ(r.cycles, t.cycles) << t.name << (t.page ? ", across a page" : "")
+                                          << (t.decimal ? ", D set" : "") << (stepped ? " (stepped)" : "");
+        }
+    }
+}
+
+// LDA $C0F0,X with X = $20 reads $C010 before $C110, as the processor's
+// extra cycle does: the keyboard strobe is cleared, in a batch as in a step.
+TEST(RunLoop, APageCrossingOutOfTheIoPageReadsTheUncarriedSwitch) {
+    for (bool stepped : {false, true}) {
+        start();
+        const unsigned char code[] = {0xBD, 0xF0, 0xC0};  // LDA $C0F0,X
+        std::memcpy(A2_MAIN + 0x0800, code, sizeof code);
+        C02_PC = 0x0800;
+        C02_X = 0x20;
+        a2_key_down('A');
+        A2RunHooks h;
+        if (stepped) h.step = [](void *) { return false; };
+        const A2RunResult r = a2_run(1, 1, h);
+        EXPECT_EQ(r.cycles, 5u);
+        EXPECT_EQ(A2_KEYBOARD & A2_KEY_STROBE, 0) << (stepped ? "stepped" : "batch");
+    }
+}
+
 TEST(RunLoop, RandomCodeRunsInBatchesAsStepping) {
     const a2_clock_source clock = a2_clock_now;
     a2_clock_now = fixed_clock;
     // Random code soon falls into a loop of its own, or stops at WAI or
-    // STP: many short runs. BRK takes no cycles, so instructions are
-    // bounded too.
+    // STP: many short runs, bounded in instructions too.
     constexpr uint32_t RUN = 4000, INSNS = 2000;
     uint32_t total = 0;
     for (unsigned seed = 1; seed <= 300; seed++) {

@@ -369,8 +369,8 @@ TEST_F(Loop, KeyPressReachesTheScreen) {
 
 namespace {
 
-// A guest caught in BRKs (no cycles each: the vector points back at the
-// BRK) still gets a frame every 60000 instructions, and its events.
+// A guest caught in BRKs (7 cycles each: the vector points back at the
+// BRK) gets its events, and a frame once a frame's cycles have passed.
 TEST_F(Loop, BreakLoopStillGetsFramesAndEvents) {
   A2_MAIN[0x300] = 0x00;   // BRK
   A2_ROM[0xFFFE - 0xC000] = 0x00;
@@ -381,15 +381,14 @@ TEST_F(Loop, BreakLoopStillGetsFramesAndEvents) {
   int32_t clock = A2_CLOCK;
   long copies = nx_headless_window_copies();
   ASSERT_TRUE(nx_headless_push_key('r'));
-  long passes = A2_FRAME_INSNS / A2_SLICE_INSNS;
-  a2_iipod_loop(&vbl, passes - 1);
-  EXPECT_EQ(A2_CLOCK, clock) << "BRK takes no cycles";
-  EXPECT_EQ(a2_keyboard_pos, 1) << "the wheel was read";
-  EXPECT_EQ(nx_headless_window_copies(), copies);
   a2_iipod_loop(&vbl, 1);
-  EXPECT_EQ(nx_headless_window_copies(), copies + 1) << "a frame after 60000 instructions";
-  a2_iipod_loop(&vbl, passes);
-  EXPECT_EQ(nx_headless_window_copies(), copies + 2);
+  EXPECT_GT(A2_CLOCK - clock, 0);
+  EXPECT_EQ((A2_CLOCK - clock) % 7, 0) << "BRK takes 7 cycles";
+  EXPECT_EQ(a2_keyboard_pos, 1) << "the wheel was read";
+  for (int pass = 0; pass < 1000 && nx_headless_window_copies() == copies; pass++) a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(nx_headless_window_copies(), copies + 1);
+  EXPECT_GT(A2_CLOCK - clock, A2_FRAME_CYCLES) << "the frame came when its cycles had passed";
+  EXPECT_LE(A2_CLOCK - clock, A2_FRAME_CYCLES + 7);
 }
 
 // Events are looked at once a slice: at most 1000 cycles of the machine

@@ -480,6 +480,28 @@ TEST_F(Media, AFileThatCannotBeLoadedLeavesTheDriveAsItWas) {
   EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk");
 }
 
+// A damaged WOZ chosen over a loaded disk: the disk stays in the drive
+// (saved first, as it changed) and the line says which file was refused.
+TEST_F(Media, ADamagedImageLeavesTheDiskInTheDrive) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x5A);
+  // WOZ magic, a CRC that cannot match and no chunks.
+  const unsigned char bad[] = {'W', 'O', 'Z', '2', 0xFF, 0x0A, 0x0D, 0x0A, 1, 2, 3, 4, 'I', 'N', 'F', 'O'};
+  ASSERT_TRUE(a2test::write_file("bad.woz", bad, sizeof bad));
+  open_menu();
+  key('\r');
+  ASSERT_EQ(a2_menu_page, A2_PAGE_FILES);
+  ASSERT_EQ(a2_browse_entries[3].name, "bad.woz");
+  a2_menu_sel = 3;
+  key('\r');
+  key('\r');   // into drive 1
+  EXPECT_NE(std::strstr(a2_message, "bad.woz"), nullptr) << a2_message;
+  EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk") << "the disk stays";
+  ASSERT_NE(A2_DISK[0], nullptr);
+  EXPECT_FALSE(a2_drive_dirty(0)) << "and was saved before the new one was tried";
+  EXPECT_EQ(a2test::read_file("a.dsk")[0], 0x5A);
+}
+
 TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {
   args({"-d1", "a.dsk"});
   write_floppy(0, 0x42);
