@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "a2textscreen.h"
+#include "a2video.h"
 #include "ipod_test.h"
 #include "menu.h"
 
@@ -350,6 +352,55 @@ TEST_F(Typing, AFastWheelMovesFurther) {
     }
     EXPECT_EQ(moved, c.want) << "clicks " << c.gap_us << " us apart";
   }
+}
+
+// The same presses into the project's own firmware: from the monitor's
+// prompt, Control-B and Return enter BASIC, which takes the program, lists
+// nothing and runs it: 1 to 10 on the screen.
+class BasicTyping : public Typing {
+ protected:
+  void SetUp() override {
+    Typing::SetUp();
+    a2_iipod_power_cycle();   // the firmware's cold start, no disk
+    vbl = A2_CLOCK;
+  }
+  static std::vector<std::string> screen() { return a2_text_screen_lines(A2_PAGE_MAIN1); }
+  static bool shows(const std::string &text) {
+    for (const std::string &row : screen())
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void run_until(const std::string &text, int frames) {
+    for (int i = 0; i < frames && !shows(text); i++) {
+      ipod_fake_us += 20000;
+      a2_iipod_loop(&vbl, 20);
+    }
+  }
+};
+
+TEST_F(BasicTyping, TheProgramRunsInTheFirmwaresBasic) {
+  run_until("*", 200);
+  if (!shows("*")) GTEST_SKIP() << "no monitor prompt: the firmware is not beside the tests";
+  // Control-B: CTRL among the special keys, then B.
+  go(4, 8);
+  type("B\r");
+  run_until("]", 100);
+  ASSERT_TRUE(shows("]")) << "BASIC's prompt";
+  presses = 0;
+  type("10 FOR I=1 TO 10\r20 PRINT I\r30 NEXT I\rRUN\r");
+  run_until("never shown", 60);   // a second for the program to run
+  const std::vector<std::string> rows = screen();
+  size_t run = rows.size();
+  for (size_t r = 0; r < rows.size(); r++)
+    if (rows[r].rfind("]RUN", 0) == 0) run = r;
+  ASSERT_LT(run + 10, rows.size()) << "RUN and ten lines after it";
+  for (int i = 1; i <= 10; i++) {
+    std::string row = rows[run + static_cast<size_t>(i)];
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, std::to_string(i)) << "line " << i;
+  }
+  EXPECT_LE(presses, 150);
+  std::printf("the program into the firmware's BASIC and RUN: %d presses\n", presses);
 }
 
 }  // namespace
