@@ -90,9 +90,9 @@ uint32_t __ay_repace(uint32_t left, uint32_t old_period, uint32_t new_period) {
 
 // The level holds for n clocks: complete the sample spans they cover.
 int __ay_integrate(A2Ay &ay, uint32_t n, float *out, int room, int put) {
-    float rem = static_cast<float>(n);
-    while (rem > 0.0f) {
-        const float space = ay.cps - ay.filled;
+    double rem = static_cast<double>(n);
+    while (rem > 0.0) {
+        const double space = ay.cps - ay.filled;
         if (rem < space) {
             ay.filled += rem;
             ay.acc += ay.level * rem;
@@ -100,9 +100,9 @@ int __ay_integrate(A2Ay &ay, uint32_t n, float *out, int room, int put) {
         }
         ay.acc += ay.level * space;
         rem -= space;
-        if (put < room) out[put++] = ay.acc / ay.cps;
-        ay.filled = 0.0f;
-        ay.acc = 0.0f;
+        if (put < room) out[put++] = static_cast<float>(ay.acc / ay.cps);
+        ay.filled = 0.0;
+        ay.acc = 0.0;
     }
     return put;
 }
@@ -118,7 +118,7 @@ const float A2_AY_VOLUME[16] = {
 void a2_ay_reset(A2Ay &ay) {
     // The sampling belongs to the output, not the chip: a reset mid-stream
     // keeps the span it is in.
-    const float cps = ay.cps, filled = ay.filled, acc = ay.acc;
+    const double cps = ay.cps, filled = ay.filled, acc = ay.acc;
     ay = A2Ay{};
     ay.cps = cps;
     ay.filled = filled;
@@ -130,9 +130,9 @@ void a2_ay_reset(A2Ay &ay) {
     __ay_mix(ay);
 }
 
-void a2_ay_set_rate(A2Ay &ay, float clocks_per_sample) {
-    ay.cps = clocks_per_sample > 0.0f ? clocks_per_sample : 0.0f;
-    ay.filled = ay.acc = 0.0f;
+void a2_ay_set_rate(A2Ay &ay, double clocks_per_sample) {
+    ay.cps = clocks_per_sample > 0.0 ? clocks_per_sample : 0.0;
+    ay.filled = ay.acc = 0.0;
 }
 
 uint8_t a2_ay_read(const A2Ay &ay, int reg) { return ay.regs[reg & 0x0F]; }
@@ -162,7 +162,7 @@ void a2_ay_write(A2Ay &ay, int reg, uint8_t v) {
 }
 
 int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
-    if (ay.cps <= 0.0f) return 0;
+    if (ay.cps <= 0.0) return 0;
     int put = 0;
     while (clocks > 0) {
         uint32_t next = AY_IDLE;

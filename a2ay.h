@@ -57,14 +57,14 @@ struct A2Ay {
     float level;      // the mixed output now, 0.0 to 1.0
     // Sampling: clocks a sample (0: not rendering), how much of the
     // current sample's span is done and the level summed over it.
-    float cps, filled, acc;
+    double cps, filled, acc;
 };
 
 // Power-on and the /RESET line: all registers 0, generators at rest.
 void a2_ay_reset(A2Ay &ay);
 // Processor clocks an output sample; 0 stops rendering. Starts a new
 // sample span.
-void a2_ay_set_rate(A2Ay &ay, float clocks_per_sample);
+void a2_ay_set_rate(A2Ay &ay, double clocks_per_sample);
 void a2_ay_write(A2Ay &ay, int reg, uint8_t v);
 // A register's value as the chip holds it (the unused bits 0).
 uint8_t a2_ay_read(const A2Ay &ay, int reg);

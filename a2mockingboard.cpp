@@ -64,6 +64,8 @@ bool __mb_port_reg(int reg) {
 
 }  // namespace
 
+bool a2_mb_installed(void) { return false; }
+
 void a2_mb_power_on(uint32_t now) {
     for (int c = 0; c < A2_MB_CHIPS; c++) {
         a2_via_power_on(a2_mb_via[c], now);
@@ -114,10 +116,10 @@ uint32_t a2_mb_next_event(uint32_t now) {
     return best;
 }
 
-void a2_mb_audio_rate(int rate, uint32_t now) {
-    mb_rendering = rate > 0;
+void a2_mb_audio_rate(double rate, uint32_t now) {
+    mb_rendering = rate > 0.0;
     for (int c = 0; c < A2_MB_CHIPS; c++) {
-        a2_ay_set_rate(a2_mb_ay[c], mb_rendering ? static_cast<float>(A2_CPU_HZ) / static_cast<float>(rate) : 0.0f);
+        a2_ay_set_rate(a2_mb_ay[c], mb_rendering ? A2_CPU_HZ / rate : 0.0);
         mb_count[c] = 0;
         mb_rendered[c] = now;
     }

@@ -54,9 +54,13 @@ bool a2_mb_irq(uint32_t now);
 // it is low, and at most 2^30 (a time-keeping look at a long idle timer).
 uint32_t a2_mb_next_event(uint32_t now);
 
-// Output samples a second, 0 to stop rendering; starts both channels
-// afresh at now.
-void a2_mb_audio_rate(int rate, uint32_t now);
+// Whether a slot holds the card now (front ends render only then).
+bool a2_mb_installed(void);
+
+// Output samples an emulated second (a front end running the machine at
+// N times real speed asks for its device's rate / N), 0 to stop
+// rendering; starts both channels afresh at now.
+void a2_mb_audio_rate(double rate, uint32_t now);
 // Runs both chips to now and moves up to max samples of each into left
 // and right; returns how many.
 int a2_mb_audio_take(float *left, float *right, int max, uint32_t now);

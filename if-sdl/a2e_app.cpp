@@ -38,6 +38,7 @@
 #include "a2main.h"
 #include "a2media.h"
 #include "a2mmu.h"
+#include "a2mockingboard.h"
 #include "a2render.h"
 #include "a2vars.h"
 #include "a2textscreen.h"
@@ -173,7 +174,7 @@ void App::open_audio() {
   SDL_AudioSpec want{}, have{};
   want.freq = AUDIO_RATE;
   want.format = AUDIO_S16SYS;
-  want.channels = 1;
+  want.channels = 2;  // the Mockingboard's chips left and right, the speaker in both
   want.samples = AUDIO_BLOCK;
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (audio_ == 0) {
@@ -185,6 +186,10 @@ void App::open_audio() {
   const double speed = opt_.speed > 0.0 ? opt_.speed : 1.0;
   speaker_ = std::make_unique<SpeakerResampler>(A2E_CPU_HZ * speed, audio_rate_);
   samples_.resize(static_cast<size_t>(audio_rate_));
+  stereo_.resize(samples_.size() * 2);
+  chips_ = std::make_unique<ChipMix>(audio_rate_);
+  chip_l_.resize(samples_.size());
+  chip_r_.resize(samples_.size());
   SDL_PauseAudioDevice(audio_, 0);
 }
 
@@ -582,14 +587,35 @@ void App::run_slice() {
   next_slice_ = t + pacer_.slice_done(r.cycles, t);
 }
 
+// The speaker's n samples in samples_, with the chips beside them, to the
+// device.
+void App::queue_stereo(size_t n) {
+  chips_->mix(samples_.data(), n, stereo_.data());
+  SDL_QueueAudio(audio_, stereo_.data(), static_cast<Uint32>(n * 2 * sizeof(int16_t)));
+}
+
+// The Mockingboard's samples up to now, when one is in a slot.
+void App::take_chips() {
+  if (!a2_mb_installed()) return;
+  for (;;) {
+    const int n = a2_mb_audio_take(chip_l_.data(), chip_r_.data(), static_cast<int>(chip_l_.size()),
+                                   static_cast<uint32_t>(A2_CLOCK));
+    if (n <= 0) break;
+    chips_->add(chip_l_.data(), chip_r_.data(), static_cast<size_t>(n));
+  }
+}
+
 // The speaker stops mid-swing: take what is left, then ramp to silence
-// rather than cut.
+// rather than cut; the chips stop rendering until the sound starts again.
 void App::fade_out() {
   speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
+  take_chips();
   size_t n = speaker_->take(samples_.data(), samples_.size());
-  if (n > 0) SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+  if (n > 0) queue_stereo(n);
   n = speaker_->fade_out(samples_.data(), AUDIO_FADE);
-  SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+  chips_->fade(samples_.data(), n, stereo_.data());
+  SDL_QueueAudio(audio_, stereo_.data(), static_cast<Uint32>(n * 2 * sizeof(int16_t)));
+  a2_mb_audio_rate(0, static_cast<uint32_t>(A2_CLOCK));
 }
 
 void App::sound_off() {
@@ -599,25 +625,31 @@ void App::sound_off() {
 void App::audio_after_slice() {
   if (!speaker_) return;
   const bool want = !paused_ && !full_speed_ && !pacer_.unlimited();
-  const size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t);
+  const size_t queued = SDL_GetQueuedAudioSize(audio_) / (2 * sizeof(int16_t));
   const AudioPolicy::Step step = audio_policy_.after_slice(want, queued);
   switch (step) {
     case AudioPolicy::Step::quiet: break;
     case AudioPolicy::Step::stop: fade_out(); break;
-    case AudioPolicy::Step::start:
-      // From silence, with the speaker where it rests.
+    case AudioPolicy::Step::start: {
+      // From silence, with the speaker where it rests and the chips
+      // rendering from now at the speaker's rate.
       last_speaker_ = a2_speaker_output();
       speaker_->reset(static_cast<uint32_t>(A2_CLOCK), last_speaker_);
-      std::fill(samples_.begin(), samples_.begin() + audio_policy_.prefill(), 0);
-      SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(audio_policy_.prefill() * sizeof(int16_t)));
+      chips_->reset();
+      const double speed = opt_.speed > 0.0 ? opt_.speed : 1.0;
+      a2_mb_audio_rate(a2_mb_installed() ? audio_rate_ / speed : 0.0, static_cast<uint32_t>(A2_CLOCK));
+      std::fill(stereo_.begin(), stereo_.begin() + 2 * audio_policy_.prefill(), 0);
+      SDL_QueueAudio(audio_, stereo_.data(), static_cast<Uint32>(audio_policy_.prefill() * 2 * sizeof(int16_t)));
       break;
+    }
     case AudioPolicy::Step::feed:
     case AudioPolicy::Step::drop: {
       // The slice's samples are taken either way; a full queue drops them.
       speaker_->advance(static_cast<uint32_t>(A2_CLOCK));
+      take_chips();
       const size_t n = speaker_->take(samples_.data(), samples_.size());
-      if (n > 0 && step == AudioPolicy::Step::feed)
-        SDL_QueueAudio(audio_, samples_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
+      if (n > 0 && step == AudioPolicy::Step::feed) queue_stereo(n);
+      else if (n > 0) chips_->mix(samples_.data(), n, stereo_.data());
       break;
     }
   }
@@ -742,6 +774,8 @@ bool App::step() {
 
 int App::finish() {
   sound_off();
+  if (opt_.audio_stats)
+    std::printf("a2e: audio: %lu slices played, %lu underruns\n", audio_policy_.slices(), audio_policy_.underruns());
   return save_all_on_quit() ? 0 : 1;
 }
 

@@ -77,7 +77,12 @@ class App {
   int audio_rate_ = 0;
   std::unique_ptr<SpeakerResampler> speaker_;
   AudioPolicy audio_policy_{A2E_AUDIO_PREFILL, A2E_AUDIO_MAX_QUEUE};
-  std::vector<int16_t> samples_;
+  std::vector<int16_t> samples_;  // the speaker's, mono
+  std::unique_ptr<ChipMix> chips_;
+  std::vector<float> chip_l_, chip_r_;
+  std::vector<int16_t> stereo_;   // frames for the device
+  void queue_stereo(size_t n);
+  void take_chips();
   std::vector<uint8_t> frame_, shown_;
   Pacer pacer_;
   SpeedMeter meter_;

@@ -10,7 +10,7 @@ namespace a2e {
 
 namespace {
 
-enum OwnId { SPEED, SCALE, MUTE, READ_ONLY, MOUSE_JOYSTICK, TYPE_AFTER, SCREENSHOT_AFTER, QUIT_AFTER };
+enum OwnId { SPEED, SCALE, MUTE, READ_ONLY, MOUSE_JOYSTICK, TYPE_AFTER, SCREENSHOT_AFTER, QUIT_AFTER, AUDIO_STATS };
 
 // a2e's own options; the disk, --rom-dir, --type, --palette and --help
 // options are every front end's (a2options.h).
@@ -23,6 +23,7 @@ constexpr A2Option OWN[] = {
     {"--type-after", "S", "type the --type keys once the machine has run S seconds (default 0)", TYPE_AFTER},
     {"--screenshot-after", "S", "take a screenshot after S seconds (for tests)", SCREENSHOT_AFTER},
     {"--quit-after", "S", "quit after S seconds (for tests)", QUIT_AFTER},
+    {"--audio-stats", nullptr, "at the end, say how often the sound ran dry (for the benchmark)", AUDIO_STATS},
     {nullptr, nullptr, "Keys: F1 shows the emulator's keys.", -1},
 };
 
@@ -54,6 +55,7 @@ bool own_option(void *ctx, int id, const char *value, std::string &err) {
       opt.scale = static_cast<int>(v);
       break;
     case MUTE: opt.mute = true; break;
+    case AUDIO_STATS: opt.audio_stats = true; break;
     case READ_ONLY: opt.read_only = true; break;
     case MOUSE_JOYSTICK: opt.mouse_joystick = true; break;
     case TYPE_AFTER:

@@ -24,6 +24,7 @@ struct Options {
   bool mute = false;
   bool read_only = false;
   bool mouse_joystick = false;
+  bool audio_stats = false;
   bool help = false;
   std::string type;                // keys typed as a paste
   double type_after = 0.0;         // seconds of run time before typing them

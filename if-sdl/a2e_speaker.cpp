@@ -136,6 +136,8 @@ AudioPolicy::Step AudioPolicy::after_slice(bool want, size_t queued) {
     on_ = true;
     return Step::start;
   }
+  slices_++;
+  if (queued == 0) underruns_++;
   return queued < max_queue_ ? Step::feed : Step::drop;
 }
 
@@ -143,6 +145,76 @@ bool AudioPolicy::turn_off() {
   const bool was = on_;
   on_ = false;
   return was;
+}
+
+namespace {
+constexpr float CHIP_VOLUME = 0.45f * 32767.0f;  // a chip's three channels at full level, peak to peak
+constexpr size_t CHIP_BACKLOG = 4096;            // chip samples ahead of the speaker kept at most
+}  // namespace
+
+ChipMix::ChipMix(int sample_rate)
+    : dc_pole_(static_cast<float>(std::exp(-2.0 * PI * DC_CUTOFF_HZ / sample_rate))) {
+  left_.reserve(CHIP_BACKLOG * 2);
+  right_.reserve(CHIP_BACKLOG * 2);
+}
+
+void ChipMix::reset() {
+  x1_[0] = x1_[1] = y1_[0] = y1_[1] = 0.0f;
+  left_.clear();
+  right_.clear();
+
+  seen_ = false;
+}
+
+void ChipMix::add(const float *left, const float *right, size_t n) {
+  if (n == 0) return;
+  if (!seen_) {
+    // The blocker starts as if the chips had rested at their first level.
+    x1_[0] = left[0];
+    x1_[1] = right[0];
+    seen_ = true;
+  }
+  left_.insert(left_.end(), left, left + n);
+  right_.insert(right_.end(), right, right + n);
+  // A speaker that stopped being fed would let the chips run away: keep
+  // the newest.
+  if (left_.size() > CHIP_BACKLOG) {
+    const auto cut = static_cast<std::ptrdiff_t>(left_.size() - CHIP_BACKLOG);
+    left_.erase(left_.begin(), left_.begin() + cut);
+    right_.erase(right_.begin(), right_.begin() + cut);
+  }
+}
+
+void ChipMix::mix(const int16_t *speaker, size_t n, int16_t *stereo) {
+  const size_t have = left_.size();
+  for (size_t i = 0; i < n; i++) {
+    float ch[2] = {0.0f, 0.0f};
+    if (seen_) {
+      // Behind: hold the last value, which the blocker takes down gently.
+      const float in[2] = {i < have ? left_[i] : x1_[0], i < have ? right_[i] : x1_[1]};
+      for (int c = 0; c < 2; c++) {
+        const float y = in[c] - x1_[c] + dc_pole_ * y1_[c];
+        x1_[c] = in[c];
+        y1_[c] = y;
+        ch[c] = y * CHIP_VOLUME;
+      }
+    }
+    stereo[2 * i] = static_cast<int16_t>(std::lround(std::clamp(speaker[i] + ch[0], -32767.0f, 32767.0f)));
+    stereo[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(speaker[i] + ch[1], -32767.0f, 32767.0f)));
+  }
+  const auto used = static_cast<std::ptrdiff_t>(std::min(n, have));
+  left_.erase(left_.begin(), left_.begin() + used);
+  right_.erase(right_.begin(), right_.begin() + used);
+}
+
+void ChipMix::fade(const int16_t *speaker, size_t n, int16_t *stereo) {
+  const float from[2] = {y1_[0] * CHIP_VOLUME, y1_[1] * CHIP_VOLUME};
+  for (size_t i = 0; i < n; i++) {
+    const float k = static_cast<float>(n - 1 - i) / static_cast<float>(n);
+    for (int c = 0; c < 2; c++)
+      stereo[2 * i + c] = static_cast<int16_t>(std::lround(std::clamp(speaker[i] + from[c] * k, -32767.0f, 32767.0f)));
+  }
+  reset();
 }
 
 }  // namespace a2e

@@ -83,6 +83,35 @@ class SpeakerResampler {
   double max_gap_;
 };
 
+// The Mockingboard's two chips beside the speaker: stereo frames out, the
+// speaker in both channels, chip 1 left and chip 2 right. The chips' samples
+// (0.0 to 1.0, a2mockingboard.h) lose their constant level through a DC
+// blocker of their own, so a chip left sounding a steady level settles to
+// silence as the speaker does. The chips and the speaker make their samples
+// from the same cycles at the same rate, so their counts agree but for a
+// sample at a cut; the few the chips are ahead wait for the next mix, and a
+// chip behind holds its last value (no step). With no chip samples at all
+// (no card) the speaker plays alone in both channels.
+class ChipMix {
+ public:
+  explicit ChipMix(int sample_rate);
+  void reset();
+  // Chip samples, left and right, in order.
+  void add(const float *left, const float *right, size_t n);
+  // n speaker samples in, n stereo frames (2n values) out.
+  void mix(const int16_t *speaker, size_t n, int16_t *stereo);
+  // n frames that take the chips from their last output down to silence,
+  // with the speaker's own fade beside them.
+  void fade(const int16_t *speaker, size_t n, int16_t *stereo);
+  size_t pending() const { return left_.size(); }
+
+ private:
+  float dc_pole_;
+  float x1_[2] = {0, 0}, y1_[2] = {0, 0};
+  std::vector<float> left_, right_;
+  bool seen_ = false;  // chip samples have come since the reset
+};
+
 // The sound device: samples a second asked for, 40 ms of silence queued
 // at the start of sound, and above 125 ms queued a slice's samples drop.
 constexpr int A2E_AUDIO_RATE = 48000;
@@ -111,10 +140,15 @@ class AudioPolicy {
   // Turned off outside the slice rhythm (a pause): true when a stop is due.
   bool turn_off();
   size_t prefill() const { return prefill_; }
+  // Slices that found the device's queue empty while the sound played: each
+  // is a gap the listener heard (an underrun).
+  unsigned long underruns() const { return underruns_; }
+  unsigned long slices() const { return slices_; }
 
  private:
   size_t prefill_, max_queue_;
   bool on_ = false;
+  unsigned long underruns_ = 0, slices_ = 0;
 };
 
 }  // namespace a2e

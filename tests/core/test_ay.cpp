@@ -25,7 +25,7 @@ std::vector<float> render(A2Ay &ay, uint32_t clocks) {
 
 void fresh(A2Ay &ay) {
     ay = A2Ay{};
-    a2_ay_set_rate(ay, static_cast<float>(CLOCK / RATE));
+    a2_ay_set_rate(ay, CLOCK / RATE);
     a2_ay_reset(ay);
 }
 

@@ -203,3 +203,64 @@ TEST(AudioPolicy, StartsFeedsDropsAndStopsOnce) {
 }
 
 }  // namespace
+
+// The Mockingboard's chips beside the speaker: the speaker alone in both
+// channels without them; chip 1 left only, chip 2 right only; a steady
+// chip level settling to silence; and a chip short of samples holding its
+// level instead of stepping to zero.
+TEST(ChipMix, StereoPlacementAndNoSteps) {
+  ChipMix mix(DEVICE_RATE);
+  std::vector<int16_t> speaker(480, 1000), out(960);
+  mix.mix(speaker.data(), speaker.size(), out.data());
+  for (size_t i = 0; i < speaker.size(); i++) {
+    ASSERT_EQ(out[2 * i], 1000) << i;
+    ASSERT_EQ(out[2 * i + 1], 1000) << i;
+  }
+
+  mix.reset();
+  std::fill(speaker.begin(), speaker.end(), 0);
+  // Chip 1 a square wave at 1 kHz, chip 2 silent.
+  std::vector<float> l(480), r(480, 0.0f);
+  for (size_t i = 0; i < l.size(); i++) l[i] = (i / 24) % 2 ? 0.5f : 0.0f;
+  mix.add(l.data(), r.data(), l.size());
+  mix.mix(speaker.data(), speaker.size(), out.data());
+  int left_peak = 0, right_peak = 0;
+  for (size_t i = 0; i < speaker.size(); i++) {
+    left_peak = std::max(left_peak, std::abs(static_cast<int>(out[2 * i])));
+    right_peak = std::max(right_peak, std::abs(static_cast<int>(out[2 * i + 1])));
+  }
+  EXPECT_GT(left_peak, 3000);
+  EXPECT_EQ(right_peak, 0);
+
+  // A steady level for two seconds: silence at the end.
+  mix.reset();
+  std::vector<float> steady(DEVICE_RATE, 0.8f);
+  std::vector<int16_t> quiet(DEVICE_RATE, 0), wide(2 * DEVICE_RATE);
+  for (int s = 0; s < 2; s++) {
+    mix.add(steady.data(), steady.data(), steady.size());
+    mix.mix(quiet.data(), quiet.size(), wide.data());
+  }
+  EXPECT_EQ(wide[wide.size() - 2], 0);
+  EXPECT_EQ(wide[wide.size() - 1], 0);
+
+  // The chips a buffer behind the speaker: the last value holds.
+  mix.reset();
+  std::vector<float> high(100, 1.0f);
+  mix.add(high.data(), high.data(), high.size());
+  std::vector<int16_t> sp(300, 0), st(600);
+  mix.mix(sp.data(), sp.size(), st.data());
+  int worst = 0;
+  for (size_t i = 1; i < sp.size(); i++) worst = std::max(worst, std::abs(st[2 * i] - st[2 * i - 2]));
+  EXPECT_LT(worst, 200) << "no step where the chips' samples ran out";
+}
+
+TEST(AudioPolicy, CountsTheSlicesThatFoundTheQueueEmpty) {
+  AudioPolicy p(100, 1000);
+  EXPECT_EQ(p.after_slice(true, 0), AudioPolicy::Step::start);
+  p.after_slice(true, 500);
+  p.after_slice(true, 0);
+  p.after_slice(true, 20);
+  p.after_slice(true, 0);
+  EXPECT_EQ(p.underruns(), 2u);
+  EXPECT_EQ(p.slices(), 4u);
+}
