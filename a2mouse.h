@@ -79,6 +79,10 @@ inline bool a2_mouse_wants_vbl(void) {
     return (a2_mouse.mode & A2_MOUSE_ON) && (a2_mouse.mode & (A2_MOUSE_IRQ_MOVE | A2_MOUSE_IRQ_BUTTON | A2_MOUSE_IRQ_VBL));
 }
 
+// Whether a slot holds the card now (a front end captures its mouse only
+// then).
+bool a2_mouse_installed(void);
+
 void a2_mouse_host_move(int dx, int dy);
 void a2_mouse_host_place(int x, int y);
 void a2_mouse_host_button(bool down);

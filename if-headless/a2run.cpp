@@ -13,6 +13,9 @@
 // an unknown option or a missing value give one line on standard error and
 // status 2; a text waited for and not seen gives status 1.
 //
+// A --mouse script moves the mouse card's pointer and button at given
+// cycles of the run.
+//
 // Leaves out: wall-clock pacing, sound, paddles and push buttons.
 //
 // Driven by main alone: the machine steps through a2_cycle; while keys are
@@ -45,6 +48,7 @@
 #include "a2main.h"
 #include "a2media.h"
 #include "a2mmu.h"
+#include "a2mouse.h"
 #include "a2options.h"
 #include "a2png.h"
 #include "a2render.h"
@@ -71,13 +75,14 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 
-enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE };
+enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE, MOUSE };
 
 // a2run's own options; the disk, --rom-dir, --type, --palette and --help
 // options are every front end's (a2options.h).
 constexpr A2Option OWN[] = {
     {nullptr, nullptr, "Running:", -1},
     {"--cycles", "N", "run at most N processor cycles and at most N instructions", CYCLES},
+    {"--mouse", "X,Y,B@C", "at cycle C of the run put the mouse card's pointer at X,Y, button B (0 up, 1 down); repeatable", MOUSE},
     {nullptr, nullptr, "                         (default 100000000)", -1},
     {"--until", "TEXT", "stop as soon as TEXT shows on the text screen; status 1", UNTIL},
     {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
@@ -119,7 +124,25 @@ struct Options {
     std::string dump_memory;
     std::string dump_switches;
     bool save = false;
+    // --mouse: the pointer's script, in the order of the cycles.
+    struct MouseAt {
+        uint64_t cycle;
+        int x, y;
+        bool button;
+    };
+    std::vector<MouseAt> mouse;
 };
+
+// "X,Y,B@C": X and Y from -32768 to 32767, B 0 or 1, C a cycle count.
+bool __mouse_event(const char *value, Options::MouseAt &out) {
+    long x = 0, y = 0, b = 0;
+    unsigned long long c = 0;
+    int used = 0;
+    if (std::sscanf(value, "%ld,%ld,%ld@%llu%n", &x, &y, &b, &c, &used) != 4 || value[used] != '\0') return false;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767 || (b != 0 && b != 1) || value[0] == ' ') return false;
+    out = {c, static_cast<int>(x), static_cast<int>(y), b == 1};
+    return true;
+}
 
 bool __own_option(void *ctx, int id, const char *value, std::string &err) {
     Options &o = *static_cast<Options *>(ctx);
@@ -144,6 +167,19 @@ bool __own_option(void *ctx, int id, const char *value, std::string &err) {
     case DUMP_MEMORY: o.dump_memory = value; break;
     case DUMP_SWITCHES: o.dump_switches = value; break;
     case SAVE: o.save = true; break;
+    case MOUSE: {
+        Options::MouseAt m{};
+        if (!__mouse_event(value, m)) {
+            err = std::string("--mouse needs X,Y,BUTTON@CYCLE (button 0 or 1), not '") + value + "'";
+            return false;
+        }
+        if (!o.mouse.empty() && m.cycle < o.mouse.back().cycle) {
+            err = std::string("--mouse: the cycles must not go back, '") + value + "' does";
+            return false;
+        }
+        o.mouse.push_back(m);
+        break;
+    }
     default: break;
     }
     return true;
@@ -279,10 +315,19 @@ bool __run(const Options &o, FILE *trace) {
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
-    // Bound by instructions too, as the option says.
+    // Bound by instructions too, as the option says. The run stops at each
+    // --mouse cycle to move the pointer.
     uint64_t ran = 0, steps = 0;
+    size_t mouse_next = 0;
     while (ran < o.cycles && steps < o.cycles) {
-        const uint64_t left = o.cycles - ran, left_steps = o.cycles - steps;
+        while (mouse_next < o.mouse.size() && o.mouse[mouse_next].cycle <= ran) {
+            const Options::MouseAt &m = o.mouse[mouse_next++];
+            a2_mouse_host_place(m.x, m.y);
+            a2_mouse_host_button(m.button);
+        }
+        uint64_t left = o.cycles - ran;
+        const uint64_t left_steps = o.cycles - steps;
+        if (mouse_next < o.mouse.size() && o.mouse[mouse_next].cycle - ran < left) left = o.mouse[mouse_next].cycle - ran;
         const A2RunResult res = a2_run(static_cast<uint32_t>(left < RUN_CHUNK ? left : RUN_CHUNK),
                                        static_cast<uint32_t>(left_steps < RUN_CHUNK ? left_steps : RUN_CHUNK), r.hooks);
         ran += res.cycles;

@@ -39,6 +39,7 @@
 #include "a2media.h"
 #include "a2mmu.h"
 #include "a2mockingboard.h"
+#include "a2mouse.h"
 #include "a2render.h"
 #include "a2vars.h"
 #include "a2textscreen.h"
@@ -412,8 +413,23 @@ void App::command(const KeyAction &a) {
   }
 }
 
+// The mouse card's pointer follows the host mouse only while the window
+// holds it: a click into the window captures it (hidden, relative moves),
+// F10 or the window losing focus lets it go.
+void App::grab_mouse(bool on) {
+  if (on == mouse_grabbed_) return;
+  mouse_grabbed_ = on;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  if (!on) a2_mouse_host_button(false);
+  set_status(on ? "mouse captured for the mouse card; F10 lets it go" : "mouse released");
+}
+
 void App::key_down(const SDL_KeyboardEvent &k) {
   const SDL_Keycode sym = k.keysym.sym;
+  if (sym == SDLK_F10 && mouse_grabbed_) {
+    grab_mouse(false);
+    return;
+  }
   if (sym == SDLK_LALT) {
     pb_key_[0] = true;
     set_button(0);
@@ -481,8 +497,12 @@ void App::handle(const SDL_Event &e) {
       drop(e.drop.file);
       SDL_free(e.drop.file);
       break;
-    case SDL_WINDOWEVENT: dirty_present_ = true; break;
+    case SDL_WINDOWEVENT:
+      dirty_present_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) grab_mouse(false);
+      break;
     case SDL_MOUSEMOTION:
+      if (mouse_grabbed_) a2_mouse_host_move(e.motion.xrel, e.motion.yrel);
       if (opt_.mouse_joystick && !pad_ && !joy_) {
         // With a logical size set, SDL gives positions in screen dots.
         a2_set_paddle(0, std::clamp(e.motion.x * PADDLE_MAX / (A2_RENDER_W - 1), 0, PADDLE_MAX));
@@ -491,6 +511,15 @@ void App::handle(const SDL_Event &e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      if (!opt_.mouse_joystick && a2_mouse_installed() && e.button.button == SDL_BUTTON_LEFT) {
+        if (!mouse_grabbed_) {
+          // The click that captures is not the program's.
+          if (e.type == SDL_MOUSEBUTTONDOWN) grab_mouse(true);
+        } else {
+          a2_mouse_host_button(e.type == SDL_MOUSEBUTTONDOWN);
+        }
+        break;
+      }
       if (opt_.mouse_joystick && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)) {
         const int i = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
         pb_mouse_[i] = e.type == SDL_MOUSEBUTTONDOWN;

@@ -83,6 +83,8 @@ class App {
   std::vector<int16_t> stereo_;   // frames for the device
   void queue_stereo(size_t n);
   void take_chips();
+  void grab_mouse(bool on);
+  bool mouse_grabbed_ = false;
   std::vector<uint8_t> frame_, shown_;
   Pacer pacer_;
   SpeedMeter meter_;
