@@ -246,7 +246,9 @@ std::string a2_integer_list(const A2Bytes &p) {
                 line += '"';
                 if (j >= end || p[j] == IT_END) break;
             } else if (b == IT_REM) {
-                word("REM");
+                // The text as typed follows the word.
+                if (!line.empty() && line.back() != ' ') line += ' ';
+                line += "REM";
                 for (j++; j < end && p[j] != IT_END; j++) line += static_cast<char>(p[j] & 0x7F);
                 break;
             } else {
