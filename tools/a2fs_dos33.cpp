@@ -350,8 +350,8 @@ bool a2_dos33_put(A2Bytes &dsk, const std::string &name, const A2FsFile &file, s
             if (sector_free(dsk, t, s)) free.push_back({t, s});
     }
     if (free.size() < need) {
-        err = "the disk is full: " + fit_name(name) + " needs " + std::to_string(need) + " sectors, " +
-              std::to_string(free.size()) + " are free";
+        err = "the disk is full: " + fit_name(name) + " needs " + std::to_string(need) +
+              (need == 1 ? " sector, " : " sectors, ") + std::to_string(free.size()) + " free";
         return false;
     }
     // A catalog entry never used or deleted.

@@ -47,6 +47,7 @@ struct Vol {
 };
 
 std::string bnum(unsigned n) { return "block " + std::to_string(n); }
+std::string count_of(size_t n, const char *what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 bool open_vol(const A2Bytes &b, Vol &v, std::string &err) {
     if (b.size() < 7 * BLOCK || b.size() % BLOCK != 0) {
@@ -432,8 +433,8 @@ bool add_entry(A2Bytes &b, const Vol &v, unsigned key, size_t extra, Ent &slot, 
                 slot = {chain[i], e};
                 blocks = free_blocks(v, extra);
                 if (blocks.size() < extra) {
-                    err = "the disk is full: " + std::to_string(extra) + " blocks are needed, " +
-                          std::to_string(blocks.size()) + " are free";
+                    err = "the disk is full: " + count_of(extra, "block") + " needed, " +
+                          std::to_string(blocks.size()) + " free";
                     return false;
                 }
                 return true;
@@ -444,8 +445,8 @@ bool add_entry(A2Bytes &b, const Vol &v, unsigned key, size_t extra, Ent &slot, 
     }
     blocks = free_blocks(v, extra + 1);
     if (blocks.size() < extra + 1) {
-        err = "the disk is full: " + std::to_string(extra + 1) + " blocks are needed, " + std::to_string(blocks.size()) +
-              " are free";
+        err = "the disk is full: " + count_of(extra + 1, "block") + " needed, " + std::to_string(blocks.size()) +
+              " free";
         return false;
     }
     // A new directory block at the end of the chain; the directory's entry

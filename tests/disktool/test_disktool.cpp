@@ -22,6 +22,8 @@
 
 #include "a2disk.h"
 #include "a2image.h"
+#include "a2fs_dos33.h"
+#include "a2fs_prodos.h"
 #include "a2test.h"
 
 using a2test::Bytes;
@@ -224,6 +226,31 @@ TEST(DiskTool, RefusesTakenAndBadNamesWithTheReason) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(read_file(img), before);
+    }
+}
+
+// DOS 3.3's catalog is 15 sectors of 7 entries; ProDOS's volume directory
+// 4 blocks of 13 less its header, and it never grows.
+TEST(DiskTool, AFullCatalogIsRefusedWithTheVolumeAsItWas) {
+    for (bool prodos : {false, true}) {
+        A2Bytes v = prodos ? a2_prodos_format("CAT", 280) : a2_dos33_format(254, nullptr);
+        A2FsFile f;
+        f.type = prodos ? A2_PRODOS_TXT : A2_DOS_T;
+        std::string err;
+        const int room = prodos ? 4 * 13 - 1 : 15 * 7;
+        for (int i = 0; i < room; i++) {
+            const bool ok = prodos ? a2_prodos_put(v, "F" + std::to_string(i), f, err)
+                                   : a2_dos33_put(v, "F" + std::to_string(i), f, err);
+            ASSERT_TRUE(ok) << i << ": " << err;
+        }
+        const A2Bytes before = v;
+        const bool ok = prodos ? a2_prodos_put(v, "ONE.MORE", f, err) : a2_dos33_put(v, "ONE.MORE", f, err);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(err.find(prodos ? "volume directory is full" : "catalog is full"), std::string::npos) << err;
+        EXPECT_EQ(v, before);
+        A2FsCatalog cat;
+        ASSERT_TRUE(prodos ? a2_prodos_catalog(v, "", cat, err) : a2_dos33_catalog(v, cat, err)) << err;
+        EXPECT_EQ(cat.entries.size(), static_cast<size_t>(room));
     }
 }
 
