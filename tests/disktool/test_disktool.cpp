@@ -484,6 +484,63 @@ TEST(DiskTool, TheSharedProdosVolumeReadsTheSameFromDskAndWoz) {
     EXPECT_EQ(read_file(dir.file("d")), read_file(dir.file("e")));
 }
 
+// A listing put with --basic and got back with --text reads as the
+// project's BASIC LISTs the same lines typed into it under a2run.
+TEST(DiskTool, BasicListingsComeBackAsTheBasicListsThem) {
+    TempDir dir("a2disk");
+    const std::vector<std::string> lines = {
+        "10 FORMATION = 1 : PRINT FORMATION", "20 ? \"hi, there\";: print \"A:B\"",
+        "30 DATA  one, Two : READ X$",      "40 REM  as   typed",
+        "50 IF A AT N THEN G O T O 10",     "60 X = ATN(1) + SCRN( 1,2) : Y=A TO B",
+        "70 GOTO 10"};
+    std::string listing, typed = "\\x02\\r";
+    for (const std::string &l : lines) {
+        listing += l + "\n";
+        typed += l + "\\r";
+    }
+    typed += "HOME\\rLIST\\r";
+    const std::string img = dir.file("b.dsk");
+    ASSERT_EQ(a2disk(dir, {"new", img, "--dos33"}).status, 0);
+    ASSERT_TRUE(write_file(dir.file("prog.txt"), listing));
+    ASSERT_EQ(a2disk(dir, {"put", img, dir.file("prog.txt"), "PROG", "--basic"}).status, 0);
+    const Result got = a2disk(dir, {"get", img, "PROG", "--text"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    const std::string cmd = std::string(A2_RUN_PREFIX) + " " + quote(std::string(A2_BIN_DIR) + "/a2run") +
+                            " --cycles 400000000 --until '70  GOTO 10' --type " + quote(typed) + " --screen >" +
+                            quote(dir.file("screen.txt")) + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << a2test::read_text(dir.file("screen.txt"));
+    const std::string screen = a2test::read_text(dir.file("screen.txt"));
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < screen.size();) {
+        size_t nl = screen.find('\n', at);
+        if (nl == std::string::npos) nl = screen.size();
+        std::string r = screen.substr(at, nl - at);
+        r.erase(r.find_last_not_of(' ') + 1);
+        rows.push_back(r);
+        at = nl + 1;
+    }
+    size_t r = 0;
+    while (r < rows.size() && rows[r] != "]LIST") r++;
+    ASSERT_LT(r, rows.size()) << screen;
+    // The tool's lines as 40 columns wrap them; a row filled to its end
+    // leaves the line's return an empty row.
+    for (size_t at = 0; at < got.out.size();) {
+        const size_t nl = got.out.find('\n', at);
+        std::string l = got.out.substr(at, nl - at);
+        at = nl + 1;
+        do {
+            std::string want = l.substr(0, 40);
+            want.erase(want.find_last_not_of(' ') + 1);
+            ASSERT_LT(++r, rows.size());
+            EXPECT_EQ(rows[r], want) << screen;
+            if (l.size() == 40) {
+                EXPECT_EQ(rows[++r], "");
+            }
+            l = l.size() > 40 ? l.substr(40) : "";
+        } while (!l.empty());
+    }
+}
+
 TEST(DiskTool, CommandLineMistakesExitTwo) {
     TempDir dir("a2disk");
     for (const std::vector<std::string> &a : std::vector<std::vector<std::string>>{
