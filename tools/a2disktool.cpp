@@ -74,7 +74,8 @@ void help() {
         "                         more in .hdv, .po or .2mg, at most 65535)\n"
         "\n"
         "Options:\n"
-        "  --json                 ls: the listing as JSON\n"
+        "  --json                 ls: the listing as JSON (DOS 3.3 A, I and B files with\n"
+        "                         their length, B files with their load address)\n"
         "  --text                 get: a text file as host text (high bit off, CR to\n"
         "                         newline), an Applesoft or Integer BASIC program as its\n"
         "                         listing, as LIST prints it; put: a host text file as a\n"
@@ -271,6 +272,8 @@ int cmd_ls(const std::string &image, const std::string &path, bool json) {
                      ",\"modified\":" + json_string(e.modified);
             } else {
                 o += ",\"type_code\":" + std::to_string(e.type) + ",\"sectors\":" + std::to_string(e.blocks);
+                if (e.type & (A2_DOS_A | A2_DOS_I | A2_DOS_B)) o += ",\"length\":" + std::to_string(e.size);
+                if (e.type & A2_DOS_B) o += ",\"addr\":" + std::to_string(e.aux);
             }
             o += "}";
         }

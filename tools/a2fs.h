@@ -24,10 +24,10 @@ struct A2FsEntry {
     bool locked = false;
     int type = 0;           // DOS 3.3: the type byte without its lock bit; ProDOS: the file type
     std::string type_name;  // T I A B S R / TXT BIN BAS DIR ... or $XX
-    unsigned aux = 0;       // ProDOS aux type
+    unsigned aux = 0;       // ProDOS aux type; DOS 3.3 B: the load address
     int storage = 0;        // ProDOS storage type (1 seedling .. 0xD directory)
     unsigned blocks = 0;    // ProDOS blocks used; DOS 3.3 sectors (T/S lists included)
-    uint32_t size = 0;      // ProDOS end of file
+    uint32_t size = 0;      // ProDOS end of file; DOS 3.3 A, I, B: the length they start with
     std::string created, modified;  // ProDOS "YYYY-MM-DD HH:MM", "" for none
 };
 

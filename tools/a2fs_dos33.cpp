@@ -229,6 +229,20 @@ bool a2_dos33_catalog(const A2Bytes &dsk, A2FsCatalog &cat, std::string &err) {
         f.type = e[2] & 0x7F;
         f.type_name = a2_dos33_type_name(f.type);
         f.blocks = e[0x21] | (e[0x22] << 8);
+        // A, I and B files start with their length (B: after the address);
+        // read where the first data sector is there to read.
+        std::vector<Ts> lists, data;
+        std::string ignored;
+        if ((f.type & (A2_DOS_A | A2_DOS_I | A2_DOS_B)) && file_sectors(dsk, e, lists, data, ignored) &&
+            !data.empty() && data[0].t != 0) {
+            const unsigned char *p = sec(dsk, data[0].t, data[0].s);
+            if (f.type & A2_DOS_B) {
+                f.aux = p[0] | (p[1] << 8);
+                f.size = p[2] | (p[3] << 8);
+            } else {
+                f.size = p[0] | (p[1] << 8);
+            }
+        }
         cat.entries.push_back(f);
     }
     return true;

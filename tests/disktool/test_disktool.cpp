@@ -125,7 +125,8 @@ TEST(DiskTool, FreshVolumesTakeFilesAndGiveTheSameBytesBack) {
             EXPECT_NE(r.out.find(std::string("\"volume\":") + (k.volume ? k.volume : "254")), std::string::npos)
                 << r.out;
             // 157 data sectors (40004 bytes with the header) and 2 T/S lists.
-            EXPECT_NE(r.out.find("\"name\":\"GAME\",\"locked\":false,\"type\":\"B\",\"type_code\":4,\"sectors\":159"),
+            EXPECT_NE(r.out.find("\"name\":\"GAME\",\"locked\":false,\"type\":\"B\",\"type_code\":4,\"sectors\":159,"
+                                 "\"length\":40000,\"addr\":24576"),
                       std::string::npos)
                 << r.out;
         }
