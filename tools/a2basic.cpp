@@ -196,7 +196,7 @@ bool a2_applesoft_crunch(const std::string &listing, unsigned load, A2Bytes &pro
 
 namespace {
 
-const char *const integer_tokens[128] = {
+const char *const integer_tokens[] = {
     "HIMEM:", "",       "_",      ":",      "LOAD",   "SAVE",  "CON",    "RUN",   "RUN",     "DEL",   ",",
     "NEW",    "CLR",    "AUTO",   ",",      "MAN",    "HIMEM:", "LOMEM:", "+",     "-",       "*",     "/",
     "=",      "#",      ">=",     ">",      "<=",     "<>",    "<",      "AND",   "OR",      "MOD",   "^",
@@ -209,6 +209,8 @@ const char *const integer_tokens[128] = {
     "PRINT",  "POKE",   ",",      "COLOR=", "PLOT",   ",",     "HLIN",   ",",     "AT",      "VLIN",  ",",
     "AT",     "VTAB",   "=",      "=",      ")",      ")",     "LIST",   ",",     "LIST",    "POP",   "NODSP",
     "NODSP",  "NOTRACE", "DSP",   "DSP",    "TRACE",  "PR#",   "IN#"};
+
+static_assert(sizeof integer_tokens / sizeof integer_tokens[0] == 128, "a name for every token below $80");
 
 constexpr unsigned char IT_END = 0x01, IT_QUOTE_OPEN = 0x28, IT_QUOTE_CLOSE = 0x29, IT_REM = 0x5D;
 

@@ -486,7 +486,8 @@ int cmd_new(const std::string &image, const NewOptions &o) {
             from = &dos;
         }
         const A2Bytes vol = a2_dos33_format(static_cast<int>(o.volume), from);
-        if (!a2_volume_create(image.c_str(), false, vol, static_cast<int>(o.volume), o.force, err)) return refused(err);
+        if (!a2_volume_create(image.c_str(), false, vol, static_cast<int>(o.volume), false, o.force, err))
+            return refused(err);
         std::printf("a2disk: made %s, a DOS 3.3 volume %lu%s\n", a2_volume_shown(image).c_str(), o.volume,
                     from ? " with DOS on tracks 0-2" : "");
         return EXIT_DONE;
@@ -501,7 +502,7 @@ int cmd_new(const std::string &image, const NewOptions &o) {
     const bool hard = o.blocks != FLOPPY_BLOCKS || e == ".hdv";
     const A2Bytes blocks = a2_prodos_format(o.name, static_cast<unsigned>(o.blocks));
     const A2Bytes data = hard ? blocks : a2_volume_sectors(blocks);
-    if (!a2_volume_create(image.c_str(), hard, data, 254, o.force, err)) return refused(err);
+    if (!a2_volume_create(image.c_str(), hard, data, 254, true, o.force, err)) return refused(err);
     std::printf("a2disk: made %s, a ProDOS volume /%s of %lu blocks\n", a2_volume_shown(image).c_str(),
                 a2_fs_upper(o.name).c_str(), o.blocks);
     return EXIT_DONE;

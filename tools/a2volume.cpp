@@ -394,7 +394,8 @@ A2Bytes a2_volume_sectors(const A2Bytes &po) {
     return dos;
 }
 
-bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volume, bool force, std::string &err) {
+bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volume, bool prodos_order, bool force,
+                      std::string &err) {
     const std::string shown = a2_volume_shown(path);
     Scratch scratch;
     if (!scratch.make(path)) {
@@ -406,6 +407,10 @@ bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volu
     if (hard) {
         from = scratch.file("image.hdv");
         file = data;
+    } else if (prodos_order) {
+        // A ProDOS volume's blocks in order: a 2MG made of it is a ProDOS-order one.
+        from = scratch.file("image.po");
+        file = a2_volume_blocks(data);
     } else if (volume != A2_NIB_VOLUME) {
         // A DOS-order 2MG carries the volume into the kinds that keep one.
         from = scratch.file("image.2mg");

@@ -33,9 +33,10 @@ A2Bytes a2_volume_sectors(const A2Bytes &blocks);
 
 // Makes a new image at path from a volume's bytes (floppy: DOS order, or
 // hard: blocks) in the kind path's name gives; volume is the DOS volume
-// the address fields carry. An existing file only with force, never one
+// the address fields carry; prodos_order keeps a floppy's blocks in order
+// where the kind can (a 2MG). An existing file only with force, never one
 // another program holds.
-bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volume, bool force,
+bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volume, bool prodos_order, bool force,
                       std::string &err);
 
 // The file name written safely for a terminal, in quotes.
