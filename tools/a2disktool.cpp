@@ -360,8 +360,9 @@ int cmd_put(const std::string &image, const std::string &host, std::string name,
     a2_file_ptr in = a2_file_open_input(host.c_str(), 0, HOST_MAX);
     if (!in) return refused("cannot read " + a2_volume_shown(host) + ": " + a2_file_reason(a2_file_last()));
     A2Bytes raw;
-    unsigned char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;) raw.insert(raw.end(), buf, buf + n);
+    std::vector<unsigned char> buf(65536);
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0;)
+        raw.insert(raw.end(), buf.begin(), buf.begin() + static_cast<long>(n));
     if (std::ferror(in.get())) return refused("cannot read " + a2_volume_shown(host));
     in.reset();
     if (name.empty()) {
