@@ -413,6 +413,21 @@ TEST(DiskTool, AnImageAnotherProgramHoldsIsNotChanged) {
     EXPECT_EQ(a2disk(dir, {"put", img, dir.file("f"), "F"}).status, 0);
 }
 
+TEST(DiskTool, AWriteProtectedImageIsNotChanged) {
+    TempDir dir("a2disk");
+    const std::string img = dir.file("locked.2mg");
+    ASSERT_EQ(a2disk(dir, {"new", img, "--dos33"}).status, 0);
+    Bytes d = read_file(img);
+    d[19] |= 0x80;  // the 2MG header's lock: flags bit 31
+    ASSERT_TRUE(write_file(img, d));
+    ASSERT_TRUE(write_file(dir.file("f"), std::string("x")));
+    const Result r = a2disk(dir, {"put", img, dir.file("f"), "F"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("write-protected"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(img), d);
+    EXPECT_EQ(a2disk(dir, {"ls", img}).status, 0);
+}
+
 TEST(DiskTool, NewRefusesToReplaceAndCopiesDos) {
     TempDir dir("a2disk");
     const std::string img = dir.file("v.nib");
