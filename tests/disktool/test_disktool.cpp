@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,66 @@ TEST(DiskTool, ProdosDirectoriesGrowAndNest) {
     r = a2disk(dir, {"get", img, "A/B/F13", dir.file("f.out")});
     EXPECT_EQ(read_file(dir.file("f.out")), a2test::random_bytes(100u + 600u * 13, 13));
     EXPECT_EQ(a2disk(dir, {"rm", img, "A/B"}).status, 1) << "not empty";
+}
+
+// The files of a ProDOS volume's directory read the way the ProDOS
+// Technical Reference lays them out, without the tool: entries of 39 bytes
+// from byte 4 of each directory block (the key block's first the header),
+// storage type and name length, name, type at +$10, key block at +$11,
+// end of file at +$15; index blocks of low bytes then high bytes.
+std::map<std::string, Bytes> prodos_files(Bytes &v) {
+    std::map<std::string, Bytes> out;
+    auto data = [&](int b, Bytes &f) { f.insert(f.end(), block(v, b), block(v, b) + 512); };
+    auto index = [&](int ib, Bytes &f) {
+        for (int i = 0; i < 256; i++) {
+            const int b = block(v, ib)[i] | block(v, ib)[256 + i] << 8;
+            if (b) data(b, f);
+        }
+    };
+    for (int b = 2; b != 0; b = block(v, b)[2] | block(v, b)[3] << 8)
+        for (int e = b == 2 ? 1 : 0; e < 13; e++) {
+            const uint8_t *p = block(v, b) + 4 + 39 * e;
+            if ((p[0] >> 4) == 0 || (p[0] >> 4) > 3) continue;
+            const int key = p[0x11] | p[0x12] << 8;
+            Bytes f;
+            if ((p[0] >> 4) == 1) data(key, f);
+            if ((p[0] >> 4) == 2) index(key, f);
+            if ((p[0] >> 4) == 3)
+                for (int i = 0; i < 128; i++) {
+                    const int ib = block(v, key)[i] | block(v, key)[256 + i] << 8;
+                    if (ib) index(ib, f);
+                }
+            f.resize(p[0x15] | p[0x16] << 8 | p[0x17] << 16);
+            out[std::string(reinterpret_cast<const char *>(p + 1), p[0] & 15)] = f;
+        }
+    return out;
+}
+
+TEST(DiskTool, ProdosFilesLieWhereTheLayoutPutsThem) {
+    TempDir dir("a2disk");
+    const std::string img = dir.file("v.hdv");
+    ASSERT_EQ(a2disk(dir, {"new", img, "--prodos", "LAYOUT", "--blocks", "1000"}).status, 0);
+    const std::map<std::string, Bytes> put = {{"SEED", a2test::random_bytes(512, 1)},
+                                              {"SAP", a2test::random_bytes(513, 2)},
+                                              {"SAP.FULL", a2test::random_bytes(256 * 512, 3)},
+                                              {"TREE", a2test::random_bytes(256 * 512 + 1, 4)},
+                                              {"NONE", Bytes()}};
+    for (const auto &f : put) {
+        ASSERT_TRUE(write_file(dir.file("f"), f.second));
+        ASSERT_EQ(a2disk(dir, {"put", img, dir.file("f"), f.first}).status, 0) << f.first;
+    }
+    Bytes v = read_file(img);
+    EXPECT_EQ(prodos_files(v), put);
+    // Every block a file holds is marked used in the bitmap (block 6, most
+    // significant bit first, 1 free), and the free count adds up.
+    int free = 0;
+    for (int b = 0; b < 1000; b++) free += (block(v, 6)[b / 8] >> (7 - b % 8)) & 1;
+    const Result r = a2disk(dir, {"ls", img, "--json"});
+    EXPECT_NE(r.out.find("\"free_blocks\":" + std::to_string(free)), std::string::npos) << r.out;
+    // SEED 1 block, SAP 3 (2 data, an index), SAP.FULL 257, TREE 260 (257
+    // data, 2 index blocks, a master index), NONE 1 (its key block); the
+    // volume 7 (boot blocks, directory, bitmap).
+    EXPECT_EQ(free, 1000 - 7 - (1 + 3 + 257 + 260 + 1));
 }
 
 // Damage written into fresh volumes: each must be refused by a change with
