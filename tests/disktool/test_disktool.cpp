@@ -564,6 +564,10 @@ TEST(DiskTool, TheSharedProdosVolumeReadsTheSameFromDskAndWoz) {
 // A listing put with --basic and got back with --text reads as the
 // project's BASIC LISTs the same lines typed into it under a2run.
 TEST(DiskTool, BasicListingsComeBackAsTheBasicListsThem) {
+    const std::string a2run = std::string(A2_BIN_DIR) + "/a2run";
+    if (::access(a2run.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << a2run << " (a build of the core alone has no a2run): the listing is NOT checked "
+                        "against the BASIC's LIST here";
     TempDir dir("a2disk");
     const std::vector<std::string> lines = {
         "10 FORMATION = 1 : PRINT FORMATION", "20 ? \"hi, there\";: print \"A:B\"",
@@ -582,7 +586,7 @@ TEST(DiskTool, BasicListingsComeBackAsTheBasicListsThem) {
     ASSERT_EQ(a2disk(dir, {"put", img, dir.file("prog.txt"), "PROG", "--basic"}).status, 0);
     const Result got = a2disk(dir, {"get", img, "PROG", "--text"});
     ASSERT_EQ(got.status, 0) << got.err;
-    const std::string cmd = std::string(A2_RUN_PREFIX) + " " + quote(std::string(A2_BIN_DIR) + "/a2run") +
+    const std::string cmd = std::string(A2_RUN_PREFIX) + " " + quote(a2run) +
                             " --cycles 400000000 --until '70  GOTO 10' --type " + quote(typed) + " --screen >" +
                             quote(dir.file("screen.txt")) + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << a2test::read_text(dir.file("screen.txt"));
