@@ -11,7 +11,7 @@
 // file back as it was put; a removed file must be gone. The files' bytes
 // go through the BASIC listers, and input text through the crunch.
 // AddressSanitizer watches every read: none may fall outside the volume.
-// fuzz-extra: tools/a2fs_dos33.cpp tools/a2fs_prodos.cpp tools/a2basic.cpp
+// fuzz-extra: tools/a2fs.cpp tools/a2fs_dos33.cpp tools/a2fs_prodos.cpp tools/a2basic.cpp
 // fuzz-include: tools
 #include <cstdint>
 #include <cstring>

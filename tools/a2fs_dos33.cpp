@@ -171,19 +171,6 @@ std::string fit_name(const std::string &name) { return a2_fs_upper(name); }
 
 }  // namespace
 
-std::string a2_fs_plain(const unsigned char *p, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; i++) s += static_cast<char>(p[i] & 0x7F);
-    return s;
-}
-
-std::string a2_fs_upper(const std::string &s) {
-    std::string u = s;
-    for (char &c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 const char *a2_dos33_type_name(int type) {
     // The first type bit set names it, as CATALOG shows it.
     static const char *const names[] = {"I", "A", "B", "S", "R", "A", "B"};
