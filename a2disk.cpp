@@ -4,13 +4,13 @@
 // Emulated: the register file at $C0E0-$C0EF (stepper phases, drive select,
 // Q6/Q7 and the data latch), the head pulled by the phase magnets over
 // quarter tracks 0-159 (a sector image streams the nearest whole track),
-// and each track as an endless stream of sector
-// slots 15, 14, ..., 0, 15, ... of 416 nibbles: 21 sync bytes, the address
-// field, 17 sync bytes, the 6-and-2 data field and 15 sync bytes. Only the
-// slot under the head exists as nibbles; a rewritten slot is decoded back
-// into a DOS- or ProDOS-order image when the stream leaves it, while a nibble
-// image takes every written nibble at once. Tracks 35-40, past the end of
-// every image, stream as unformatted (sync bytes only) and drop writes.
+// and each track as an endless stream of sector slots 15, 14, ..., 0, 15,
+// ... of 416 nibbles: 21 sync bytes, the address field, 17 sync bytes, the
+// 6-and-2 data field and 15 sync bytes. Only the slot under the head exists
+// as nibbles; a rewritten slot is decoded back into a DOS- or ProDOS-order
+// image when the stream leaves it, while a nibble image takes every written
+// nibble at once. Tracks 35-40, past the end of every image, stream as
+// unformatted (sync bytes only) and drop writes.
 //
 // The data latch in read mode: a read that delivers a nibble is followed
 // by one read of the same nibble with bit 7 clear (the latch still
@@ -33,7 +33,9 @@
 // Left out, for sector and nibble images: timing (the stream advances by
 // reads, not by cycles), the motor and its spin-down, the bit-level shift
 // register, write protection (the sense reports the flag, writes go
-// through).
+// through). For every disk: the time the head takes to move (it is where
+// the magnets hold it as soon as a phase changes), and the drive's enable
+// (the phases move the selected drive's head with its motor off too).
 //
 // Images come as DOS-order, ProDOS-order or nibble files, as WOZ files, or
 // inside a 2MG container (a2image) whose header and chunks are written back
@@ -346,6 +348,7 @@ static void __select_drive(int drive2) {
 // the phase access itself: a real one takes a few milliseconds, which
 // DOS 3.3 and ProDOS wait out before they switch the next phase, and a
 // seek that switches faster lands as it would had the head kept up.
+
 // The position 0-7 the magnets' sum points to, by [x + 1][y + 1] with
 // x = magnet 0 - magnet 2 (towards 0) and y = magnet 1 - magnet 3 (towards
 // 2); -1 for no pull.
@@ -651,7 +654,8 @@ void a2_write_disk(int drive2) {
     if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
         // Written back as version 2, whatever version it came in, and never
         // shorter than the file was.
-        const std::vector<unsigned char> file = a2_woz_file(drive2, had <= A2_IMAGE_MAX_FILE ? static_cast<size_t>(had) : 0);
+        const size_t at_least = had <= A2_IMAGE_MAX_FILE ? static_cast<size_t>(had) : 0;
+        const std::vector<unsigned char> file = a2_woz_file(drive2, at_least);
         saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
     } else if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.

@@ -14,7 +14,8 @@
 ;                 half track the next phase on and the one before off
 ;
 ; In: TRK, SECNO, VOL and MARK (the address prologue's first byte, $D5 for
-; the standard format). Out: RESULT 0 done, $FF failed (not found,
+; the standard format); for format, GAP3 the sync bytes after each data
+; field (0: 16; a short track needs fewer, as DOS's INIT finds). Out: RESULT 0 done, $FF failed (not found,
 ; write-protected; for a read $FF no address field, $FE no data field,
 ; $FD a bad checksum); after format, the count of sectors the
 ; verify pass found. The 6-and-2 code and the write timing are the
@@ -47,6 +48,7 @@ RBUFB   = $7100         ; its other 94, last first
 SLOT16  = $FB           ; the slot times 16, for the indexed switches
 CURHT   = $FC           ; half track the head stands on (pseek)
 OLDHT   = $FD
+GAP3    = $FE
 PHASE0  = $C0E0         ; phase n off, +1 on: $C0E0 + 2n
 
 Q6L     = $C0EC
@@ -447,8 +449,10 @@ fs:     jsr     mkaddr
         ldy     #6
         jsr     syncs
         jsr     wfield
+        ldy     GAP3
+        bne     :+
         ldy     #16
-        jsr     syncs
+:       jsr     syncs
         inc     SECNO
         lda     SECNO
         cmp     #16

@@ -9,6 +9,7 @@
 #include "65c02.h"
 #include "a2disk.h"
 #include "a2main.h"
+#include "a2woz.h"
 #include "disk_fixture.h"
 
 using namespace disks;
@@ -19,7 +20,7 @@ namespace {
 
 constexpr uint16_t TRAP = 0x5FF0;  // JSR entry / JMP * : the routine's return
 constexpr uint16_t WSECT = 0x6000, FORMAT = 0x6003, RSECT = 0x6006, WCROSS = 0x6009, PSEEK = 0x600C;
-constexpr uint16_t CURHT = 0xFC;
+constexpr uint16_t CURHT = 0xFC, GAP3 = 0xFE;
 constexpr uint16_t TRK = 0xF0, SECNO = 0xF1, VOL = 0xF6, RESULT = 0xF7, MARK = 0xFA;
 constexpr uint16_t DEST = 0x6900, DATA = 0x6A00;
 
@@ -30,6 +31,7 @@ class Format : public ImageMachine {
         const Bytes code = read_file(A2_FMT_BIN);
         ASSERT_FALSE(code.empty()) << A2_FMT_BIN;
         std::memcpy(A2_MAIN + 0x6000, code.data(), code.size());
+        A2_MAIN[GAP3] = 0;  // the format's own gaps
     }
     // Runs the routine at entry with the given track, sector and mark; the
     // routine's RESULT.
@@ -194,6 +196,40 @@ TEST_F(Format, RealWozVolumeReadsEverySectorAfterProdosSeeks) {
         }
     }
     EXPECT_EQ(A2_DISK_DIRTY[0], 0) << "reading writes nothing";
+}
+
+// A formatter on a WOZ disk with no tracks at all (INIT of a blank disk):
+// the tracks it writes are saved, and read back after a reload. A track
+// made where there was none is 51200 bits, a turn of a real drive's, too
+// short for 16 sectors with gaps of 16 sync bytes; DOS's INIT shortens its
+// gaps until they fit, the formatter here is given 8.
+TEST_F(Format, FormatOnAnEmptyWozIsSaved) {
+    ASSERT_TRUE(convert(built("demo.dsk"), file("blank.woz")));
+    Bytes w = read_file(file("blank.woz"));
+    constexpr size_t TMAP = 88, TRKS_TABLE = 256;
+    w.resize(TRKS_TABLE + 160 * 8);
+    std::fill(w.begin() + TMAP, w.begin() + TMAP + 160, 0xFF);
+    std::fill(w.begin() + TRKS_TABLE, w.end(), 0);
+    put_le32(w, TRKS_TABLE - 4, 160 * 8);
+    put_le32(w, 8, a2_woz_crc32(w.data() + 12, w.size() - 12));
+    ASSERT_TRUE(write_file(file("blank.woz"), w));
+    a2_load_disk(0, -1, file("blank.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    A2_MAIN[GAP3] = 8;
+    EXPECT_EQ(call(FORMAT, 0, 0), 16);
+    const Bytes pattern = a2test::random_bytes(256, 8);
+    std::memcpy(A2_MAIN + DATA, pattern.data(), 256);
+    EXPECT_EQ(call(WSECT, 0, 5), 0);
+    a2_write_disk(0);
+    ASSERT_EQ(A2_DISK_DIRTY[0], 0) << a2_image_error();
+    a2_eject_disk(0);
+    EXPECT_GT(read_file(file("blank.woz")).size(), w.size());
+    a2_load_disk(0, -1, file("blank.woz").c_str());
+    std::memset(A2_MAIN + DEST, 0xEE, 256);
+    EXPECT_EQ(call(RSECT, 0, 5), 0);
+    EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), pattern);
+    EXPECT_EQ(call(RSECT, 0, 9), 0);
+    EXPECT_EQ(Bytes(A2_MAIN + DEST, A2_MAIN + DEST + 256), Bytes(256, 0));
 }
 
 // A format of its own (address fields that start $D4): the machine reads
