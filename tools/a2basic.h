@@ -8,7 +8,8 @@
 #include "a2fs.h"
 
 // Applesoft's keywords in token order, $80 END to $EA MID$: the same table
-// as the system ROM's BASIC keeps at $D000 (a test compares the two).
+// as the system ROM's BASIC keeps (basic.s, KEYWORDS; a test compares the
+// two).
 constexpr int A2_APPLESOFT_TOKENS = 0xEB - 0x80;
 extern const char *const a2_applesoft_keywords[A2_APPLESOFT_TOKENS];
 

@@ -5,6 +5,7 @@
 // against the tool's listing; and Integer BASIC's lines listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,14 +22,18 @@ constexpr uint16_t KEYIN = 0xFD1B;  // the keyboard wait loop
 constexpr uint32_t STEP_LIMIT = 40000000;
 constexpr uint16_t COLD = 0xE000;
 constexpr uint16_t TXTTAB = 0x67, PRGEND = 0xAF;
-constexpr size_t KEYWORDS_AT = 0xD000 - 0xC000;  // in the 16K system ROM file
 
+// The table as the BASIC keeps it: each keyword's characters, the last one
+// with bit 7 set, a 0 after MID$. Found by its first two words, wherever
+// the ROM's layout puts it.
 TEST(BasicTable, TheToolsKeywordsAreTheRomsInTokenOrder) {
     const a2test::Bytes rom = a2test::read_file(std::string(A2_ROM_DIR) + "/" + a2test::SYSTEM_ROM);
-    ASSERT_GT(rom.size(), KEYWORDS_AT + 1024);
+    const unsigned char head[] = {'E', 'N', 'D' | 0x80, 'F', 'O', 'R' | 0x80};
+    const auto at = std::search(rom.begin(), rom.end(), head, head + sizeof head);
+    ASSERT_NE(at, rom.end()) << "no keyword table in " << a2test::SYSTEM_ROM;
     std::vector<std::string> words;
     std::string w;
-    for (size_t i = KEYWORDS_AT; rom[i] != 0 && words.size() < 200; i++) {
+    for (size_t i = static_cast<size_t>(at - rom.begin()); i < rom.size() && rom[i] != 0 && words.size() < 200; i++) {
         w += static_cast<char>(rom[i] & 0x7F);
         if (rom[i] & 0x80) {
             words.push_back(w);
