@@ -23,6 +23,7 @@
 
 #include "a2disk.h"
 #include "a2image.h"
+#include "a2woz.h"
 #include "a2fs_dos33.h"
 #include "a2fs_prodos.h"
 #include "a2test.h"
@@ -472,6 +473,65 @@ TEST(DiskTool, AnImageAnotherProgramHoldsIsNotChanged) {
     ::close(fd);
     EXPECT_EQ(read_file(img), before);
     EXPECT_EQ(a2disk(dir, {"put", img, dir.file("f"), "F"}).status, 0);
+}
+
+// A WOZ track whose data field holds a stray 0 bit between two nibbles
+// (as a flux capture may) still reads, but the field cannot be rewritten
+// bit for bit in place: the change is refused and the file kept.
+TEST(DiskTool, AWozFieldThatIsNotNibbleAfterNibbleIsNotRewritten) {
+    TempDir dir("a2disk");
+    const std::string img = dir.file("v.woz");
+    ASSERT_EQ(a2disk(dir, {"new", img, "--dos33"}).status, 0);
+    Bytes f = read_file(img);
+    // The chunks as a WOZ 2 file lays them: INFO at 12, TMAP at 80, TRKS
+    // at 248 with its table of 8-byte entries (start block, blocks, bits).
+    ASSERT_EQ(std::string(f.begin() + 248, f.begin() + 252), "TRKS");
+    const int idx = f[88 + 4 * 17];
+    uint8_t *e = &f[256 + 8 * idx];
+    const size_t start = static_cast<size_t>(e[0] | e[1] << 8) * 512, room = static_cast<size_t>(e[2] | e[3] << 8) * 4096;
+    uint32_t bits = e[4] | e[5] << 8 | e[6] << 16 | static_cast<uint32_t>(e[7]) << 24;
+    ASSERT_LT(bits, room);
+    auto bit = [&](size_t i) { return (f[start + i / 8] >> (7 - i % 8)) & 1; };
+    // The nibbles of the track and where each starts: a byte is whole once
+    // its top bit is set; zeros before it are skipped.
+    std::vector<std::pair<int, size_t>> nib;
+    for (size_t i = 0, sr = 0, at = 0; i < bits; i++) {
+        if (sr == 0) at = i;
+        sr = (sr << 1 | bit(i)) & 0xFF;
+        if (sr & 0x80) nib.push_back({static_cast<int>(sr), at}), sr = 0;
+    }
+    // Track 17, physical sector 15 (the catalog's first sector, which every
+    // put rewrites): its address field, then its data field's 100th nibble.
+    size_t insert = 0;
+    for (size_t k = 0; k + 120 < nib.size() && insert == 0; k++) {
+        if (nib[k].first != 0xD5 || nib[k + 1].first != 0xAA || nib[k + 2].first != 0x96) continue;
+        const int tr = ((nib[k + 5].first << 1) | 1) & nib[k + 6].first;
+        const int sec = ((nib[k + 7].first << 1) | 1) & nib[k + 8].first;
+        if (tr != 17 || sec != 15) continue;
+        for (size_t j = k + 11; j < k + 60; j++)
+            if (nib[j].first == 0xD5 && nib[j + 1].first == 0xAA && nib[j + 2].first == 0xAD) {
+                insert = nib[j + 3 + 100].second;
+                break;
+            }
+    }
+    ASSERT_NE(insert, 0u);
+    for (size_t i = bits; i > insert; i--) {
+        const uint8_t m = static_cast<uint8_t>(0x80 >> (i % 8));
+        f[start + i / 8] = static_cast<uint8_t>(bit(i - 1) ? f[start + i / 8] | m : f[start + i / 8] & ~m);
+    }
+    f[start + insert / 8] &= static_cast<uint8_t>(~(0x80 >> (insert % 8)));
+    bits++;
+    for (int i = 0; i < 4; i++) e[4 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    const uint32_t crc = a2_woz_crc32(f.data() + 12, f.size() - 12);
+    for (int i = 0; i < 4; i++) f[8 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    ASSERT_TRUE(write_file(img, f));
+    Result r = a2disk(dir, {"ls", img});
+    ASSERT_EQ(r.status, 0) << "the disk still reads: " << r.err;
+    ASSERT_TRUE(write_file(dir.file("x"), std::string("x")));
+    r = a2disk(dir, {"put", img, dir.file("x"), "X"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot be rewritten in place"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(img), f);
 }
 
 TEST(DiskTool, AWriteProtectedImageIsNotChanged) {
