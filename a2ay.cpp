@@ -27,29 +27,37 @@ uint32_t __ay_env_period(const A2Ay &ay) {
     return 2 * (ep ? ep : 1);
 }
 
-// Which generators anyone can hear, and the mixed level now.
+// The level from the generators' bits: a channel sounds while its tone
+// (or a disabled tone) and its noise (or disabled noise) are both high.
+inline void __ay_level(A2Ay &ay) {
+    const uint8_t noise = (ay.lfsr & 1) ? 0x07 : 0x00;
+    ay.level = ay.sums[(ay.tone_bits | ay.tone_off) & (noise | ay.noise_off) & 0x07];
+}
+
+// After a register write or an envelope step: which generators anyone can
+// hear, the level of each set of sounding channels, and the level now.
 void __ay_mix(A2Ay &ay) {
     const uint8_t mixer = ay.regs[A2_AY_MIXER];
-    const uint8_t noise = (ay.lfsr & 1) ? 0x07 : 0x00;
     uint8_t active = 0;
-    float level = 0.0f;
+    float vol[3];
     for (int ch = 0; ch < 3; ch++) {
         const uint8_t amp = ay.regs[A2_AY_AMP_A + ch];
         const bool env = (amp & A2_AY_AMP_ENVELOPE) != 0;
-        const int vol = env ? ay.env_level : (amp & 0x0F);
-        const bool tone_on = !(mixer & (1u << ch));
-        const bool noise_on = !(mixer & (AY_NOISE_BIT << ch));
+        const int v = env ? ay.env_level : (amp & 0x0F);
+        vol[ch] = A2_AY_VOLUME[v] * (1.0f / 3.0f);
         if (env) active |= AY_ENV_BIT;
-        if (vol || env) {
-            if (tone_on) active |= static_cast<uint8_t>(1u << ch);
-            if (noise_on) active |= AY_NOISE_BIT;
+        if (v || env) {
+            if (!(mixer & (1u << ch))) active |= static_cast<uint8_t>(1u << ch);
+            if (!(mixer & (AY_NOISE_BIT << ch))) active |= AY_NOISE_BIT;
         }
-        const bool high = (!tone_on || (ay.tone_bits >> ch & 1)) && (!noise_on || (noise >> ch & 1));
-        if (high) level += A2_AY_VOLUME[vol];
     }
+    for (int m = 0; m < 8; m++)
+        ay.sums[m] = ((m & 1) ? vol[0] : 0.0f) + ((m & 2) ? vol[1] : 0.0f) + ((m & 4) ? vol[2] : 0.0f);
     if (ay.env_holding) active &= static_cast<uint8_t>(~AY_ENV_BIT);
     ay.active = active;
-    ay.level = level * (1.0f / 3.0f);
+    ay.tone_off = mixer & 0x07;
+    ay.noise_off = (mixer >> 3) & 0x07;
+    __ay_level(ay);
 }
 
 void __ay_env_restart(A2Ay &ay) {
@@ -88,22 +96,36 @@ uint32_t __ay_repace(uint32_t left, uint32_t old_period, uint32_t new_period) {
     return new_period > done ? new_period - done : 1;
 }
 
-// The level holds for n clocks: complete the sample spans they cover.
+// The level holds for n clocks: complete the sample spans they cover. The
+// span in progress takes its share; the spans wholly inside are the level
+// itself, written without arithmetic; the rest starts the next span.
 int __ay_integrate(A2Ay &ay, uint32_t n, float *out, int room, int put) {
     double rem = static_cast<double>(n);
-    while (rem > 0.0) {
-        const double space = ay.cps - ay.filled;
-        if (rem < space) {
-            ay.filled += rem;
-            ay.acc += ay.level * rem;
-            break;
-        }
-        ay.acc += ay.level * space;
-        rem -= space;
-        if (put < room) out[put++] = static_cast<float>(ay.acc / ay.cps);
-        ay.filled = 0.0;
-        ay.acc = 0.0;
+    const double space = ay.cps - ay.filled;
+    if (rem < space) {
+        ay.filled += rem;
+        ay.acc += ay.level * rem;
+        return put;
     }
+    ay.acc += ay.level * space;
+    rem -= space;
+    if (put < room) out[put++] = static_cast<float>(ay.acc * ay.per_clock);
+    uint32_t whole = static_cast<uint32_t>(rem * ay.per_clock);
+    rem -= whole * ay.cps;
+    // Rounding may leave the split a hair off either way.
+    if (rem < 0.0) {
+        whole--;
+        rem += ay.cps;
+    } else if (rem >= ay.cps) {
+        whole++;
+        rem -= ay.cps;
+    }
+    const int fill = static_cast<int>(whole < static_cast<uint32_t>(room - put) ? whole : static_cast<uint32_t>(room - put));
+    const float level = ay.level;
+    for (int i = 0; i < fill; i++) out[put + i] = level;
+    put += fill;
+    ay.filled = rem;
+    ay.acc = ay.level * rem;
     return put;
 }
 
@@ -118,9 +140,10 @@ const float A2_AY_VOLUME[16] = {
 void a2_ay_reset(A2Ay &ay) {
     // The sampling belongs to the output, not the chip: a reset mid-stream
     // keeps the span it is in.
-    const double cps = ay.cps, filled = ay.filled, acc = ay.acc;
+    const double cps = ay.cps, per_clock = ay.per_clock, filled = ay.filled, acc = ay.acc;
     ay = A2Ay{};
     ay.cps = cps;
+    ay.per_clock = per_clock;
     ay.filled = filled;
     ay.acc = acc;
     ay.lfsr = 1;
@@ -132,6 +155,7 @@ void a2_ay_reset(A2Ay &ay) {
 
 void a2_ay_set_rate(A2Ay &ay, double clocks_per_sample) {
     ay.cps = clocks_per_sample > 0.0 ? clocks_per_sample : 0.0;
+    ay.per_clock = ay.cps > 0.0 ? 1.0 / ay.cps : 0.0;
     ay.filled = ay.acc = 0.0;
 }
 
@@ -183,7 +207,7 @@ int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
         const uint32_t ticks = (ay.phase + step) / AY_TICK_CLOCKS;
         ay.phase = static_cast<uint8_t>((ay.phase + step) % AY_TICK_CLOCKS);
         if (ticks == 0) continue;
-        bool changed = false;
+        bool changed = false, env_moved = false;
         for (int ch = 0; ch < 3; ch++) {
             if (!(act >> ch & 1)) continue;
             ay.tone_left[ch] -= ticks;
@@ -207,10 +231,11 @@ int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
             if (ay.env_left == 0) {
                 __ay_env_step(ay);
                 ay.env_left = __ay_env_period(ay);
-                changed = true;
+                env_moved = true;
             }
         }
-        if (changed) __ay_mix(ay);
+        if (env_moved) __ay_mix(ay);
+        else if (changed) __ay_level(ay);
     }
     return put;
 }

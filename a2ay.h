@@ -55,9 +55,13 @@ struct A2Ay {
     uint8_t active;   // generators that run: bits 0-2 tones, 3 noise, 4 envelope
     uint8_t phase;    // clocks into the current tick, 0-7
     float level;      // the mixed output now, 0.0 to 1.0
+    // From the mixer and amplitudes: channels whose tone or noise is
+    // disabled, and the level of each set of sounding channels.
+    uint8_t tone_off, noise_off;
+    float sums[8];
     // Sampling: clocks a sample (0: not rendering), how much of the
     // current sample's span is done and the level summed over it.
-    double cps, filled, acc;
+    double cps, per_clock, filled, acc;
 };
 
 // Power-on and the /RESET line: all registers 0, generators at rest.
