@@ -148,6 +148,12 @@ bool AudioPolicy::turn_off() {
 }
 
 namespace {
+// To 16 bits, clamped, rounded to nearest: the bias keeps the value
+// positive so the conversion's truncation is a floor.
+inline int16_t to_s16(float v) {
+  v = std::min(32767.0f, std::max(-32767.0f, v));
+  return static_cast<int16_t>(static_cast<int32_t>(v + 32768.5f) - 32768);
+}
 constexpr float CHIP_VOLUME = 0.45f * 32767.0f;  // a chip's three channels at full level, peak to peak
 constexpr size_t CHIP_BACKLOG = 4096;            // chip samples ahead of the speaker kept at most
 }  // namespace
@@ -199,8 +205,8 @@ void ChipMix::mix(const int16_t *speaker, size_t n, int16_t *stereo) {
         ch[c] = y * CHIP_VOLUME;
       }
     }
-    stereo[2 * i] = static_cast<int16_t>(std::lround(std::clamp(speaker[i] + ch[0], -32767.0f, 32767.0f)));
-    stereo[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(speaker[i] + ch[1], -32767.0f, 32767.0f)));
+    stereo[2 * i] = to_s16(speaker[i] + ch[0]);
+    stereo[2 * i + 1] = to_s16(speaker[i] + ch[1]);
   }
   const auto used = static_cast<std::ptrdiff_t>(std::min(n, have));
   left_.erase(left_.begin(), left_.begin() + used);
@@ -212,7 +218,7 @@ void ChipMix::fade(const int16_t *speaker, size_t n, int16_t *stereo) {
   for (size_t i = 0; i < n; i++) {
     const float k = static_cast<float>(n - 1 - i) / static_cast<float>(n);
     for (int c = 0; c < 2; c++)
-      stereo[2 * i + c] = static_cast<int16_t>(std::lround(std::clamp(speaker[i] + from[c] * k, -32767.0f, 32767.0f)));
+      stereo[2 * i + c] = to_s16(speaker[i] + from[c] * k);
   }
   reset();
 }
