@@ -1,0 +1,89 @@
+// a2card_mouse.cpp - the mouse card (a2mouse) as a card of the slot table:
+// MOUSE.ROM at $Cn00, its registers at $C0n0, and the card's look at the
+// mouse at the start of each vertical blank as a timed event, asked for only
+// while an interrupt mode is on. The machine holds one mouse card.
+#include "a2iou.h"
+#include "a2machine.h"
+#include "a2main.h"
+#include "a2mouse.h"
+#include "a2slots.h"
+#include "a2state.h"
+#include "a2vars.h"
+
+extern const A2Card A2_CARD_MOUSE;
+
+namespace {
+
+void __mc_irq(int slot) {
+    if (a2_mouse_irq()) a2_irq_raise(slot);
+    else a2_irq_drop(slot);
+}
+
+void __mc_power_on(int slot, bool) {
+    a2_mouse_power_on();
+    a2_irq_drop(slot);
+}
+
+void __mc_reset(int slot) {
+    a2_mouse_reset();
+    a2_irq_drop(slot);
+}
+
+unsigned char __mc_read(unsigned short addr) { return a2_mouse_io_read(addr & 0x0F); }
+
+void __mc_write(unsigned short addr, unsigned char ch) {
+    a2_mouse_io_write(addr & 0x0F, ch);
+    // SERVE drops the line; a mode change starts or stops the looks.
+    __mc_irq(a2_slot_of_io(addr));
+    a2_slots_reschedule();
+}
+
+// Cycles to the next start of the vertical blank, in the frame phase the
+// I/O unit keeps for $C019.
+uint32_t __mc_next_event(int) {
+    if (!a2_mouse_wants_vbl()) return A2_NO_EVENT;
+    const uint32_t pos = (a2_iou_read_frame_cycle() + 1) % A2_VIDEO_FRAME_CYCLES;
+    const uint32_t wait = (A2_VIDEO_DISPLAY_CYCLES + A2_VIDEO_FRAME_CYCLES - pos) % A2_VIDEO_FRAME_CYCLES;
+    return wait ? wait : A2_VIDEO_FRAME_CYCLES;
+}
+
+void __mc_event(int slot) {
+    a2_mouse_vbl();
+    __mc_irq(slot);
+}
+
+bool __mc_save(int, A2StateOut &out) {
+    const A2Mouse &m = a2_mouse;
+    for (int v : {m.x, m.y, m.min_x, m.max_x, m.min_y, m.max_y, m.out_x, m.out_y}) out.i32(v);
+    for (bool b : {m.button, m.read_button, m.moved_read, m.moved_look, m.button_look}) out.u8(b);
+    out.u8(m.mode);
+    out.u8(m.noted);
+    out.u8(m.status);
+    out.raw(m.param, sizeof m.param);
+    return true;
+}
+
+bool __mc_load(int slot, A2StateIn &in) {
+    A2Mouse m = a2_mouse;
+    for (int *v : {&m.x, &m.y, &m.min_x, &m.max_x, &m.min_y, &m.max_y, &m.out_x, &m.out_y})
+        *v = static_cast<int32_t>(in.u32());
+    for (bool *b : {&m.button, &m.read_button, &m.moved_read, &m.moved_look, &m.button_look}) *b = in.u8() != 0;
+    m.mode = static_cast<uint8_t>(in.u8() & 0x0F);
+    m.noted = static_cast<uint8_t>(in.u8() & 0x0E);
+    m.status = static_cast<uint8_t>(in.u8());
+    for (uint8_t &p : m.param) p = static_cast<uint8_t>(in.u8());
+    if (!in.ok) return false;
+    a2_mouse = m;
+    __mc_irq(slot);
+    return true;
+}
+
+}  // namespace
+
+bool a2_mouse_installed(void) { return a2_slot_find(&A2_CARD_MOUSE) != 0; }
+
+extern const A2Card A2_CARD_MOUSE = {
+    "mouse", "mouse card with its own firmware MOUSE.ROM (default slot 5)", A2_ROM_MOUSE, -1, 0,
+    __mc_power_on, __mc_reset, __mc_read, __mc_write, nullptr, nullptr,
+    __mc_next_event, __mc_event, __mc_save, __mc_load,
+};
