@@ -5,11 +5,11 @@
 // annunciator outputs (as state only); push buttons and the four paddle
 // timers of the game port; the vertical blank from the cycle counter (a
 // frame of 262 lines of 65 cycles: 192 lines of display, then 70 of blank);
-// the clock command at $C077; and the slot I/O of the serial cards (slots 1,
-// 2), the Disk II (slot 6) and the hard disk card (slot 7).
+// the clock commands at $C077; and the slot I/O of $C090-$C0FF, passed to
+// the card in each slot through the slot table (a2slots).
 //
 // Leaves out: sound, cassette signals, the horizontal blank and the video
-// scanner's floating bus, and anything for the empty slots 3-5.
+// scanner's floating bus.
 //
 // Driven by: the memory unit, which passes on every I/O-page access it does
 // not answer itself; a2_iou_poll before each instruction; the front end's
@@ -19,40 +19,14 @@
 #include <cstdint>
 
 #include "a2clock.h"
-#include "a2disk.h"
-#include "a2hdisk.h"
 #include "a2machine.h"
 #include "a2mmu.h"
-#include "a2serial.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 void (*a2_iou_key_read_hook)(void);
 void (*a2_iou_speaker_hook)(void);
 bool a2_iou_timers_on = true;
-
-namespace {
-
-unsigned char __no_card_peek(unsigned short) { return 0x00; }
-void __no_card_poke(unsigned short, unsigned char) {}
-unsigned char __disk_peek(unsigned short a) { return a2_disk_memacc(a, 0); }
-void __disk_poke(unsigned short a, unsigned char ch) { a2_disk_memacc(a, ch); }
-
-constexpr A2SlotIo NO_CARD = {__no_card_peek, __no_card_poke};
-
-}  // namespace
-
-const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT] = {
-    NO_CARD,                             // 0: the language card's switches
-    {a2_serial_peek, a2_serial_poke},    // 1: serial card
-    {a2_serial_peek, a2_serial_poke},    // 2: serial card
-    NO_CARD,
-    NO_CARD,
-    NO_CARD,
-    {__disk_peek, __disk_poke},          // 6: Disk II
-    {a2_hdisk_peek, a2_hdisk_poke},      // 7: hard disk card
-};
-static_assert(A2_SLOT_SERIAL1 == 1 && A2_SLOT_SERIAL2 == 2 && A2_SLOT_DISK2 == 6 && A2_SLOT_HDISK == 7,
-              "the slot table lists the cards by slot");
 
 namespace {
 
@@ -96,11 +70,6 @@ constexpr unsigned SW_RDDHIRES = 0xC07F;   // read: $80 while AN3 is off
 
 // Slot I/O: sixteen addresses a slot from slot 1's, through the slot table.
 constexpr unsigned SLOT1_IO = 0xC090;
-
-// Commands written to $C077.
-constexpr unsigned char CLOCK_INSTALL = 0xC1;
-constexpr unsigned char CLOCK_INPUT = 0xCC;
-constexpr unsigned char CLOCK_PRODOS = 0xCF;
 
 constexpr unsigned char STATUS_ON = 0x80;
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
@@ -225,11 +194,7 @@ void a2_iou_poke(unsigned short addr, unsigned char ch) {
     case SW_SET80COL: A2_80VIDEO = 1; return;
     case SW_CLRALTCHAR: A2_ALTCHAR = 0; return;
     case SW_SETALTCHAR: A2_ALTCHAR = 1; return;
-    case SW_CLOCK:
-        if (ch == CLOCK_INSTALL) a2_rtc_install_driver();
-        else if (ch == CLOCK_INPUT) a2_read_rtc_input();
-        else if (ch == CLOCK_PRODOS) a2_read_rtc_prodos();
-        return;
+    case SW_CLOCK: a2_clock_command(ch); return;
     default: break;
     }
     if (addr >= SLOT1_IO) a2_slot_io(addr).poke(addr, ch);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "a2machine.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 unsigned char a2_iou_peek(unsigned short addr);
@@ -24,17 +25,6 @@ void __iou_poll_timers(void);
 inline void a2_iou_poll(void) {
     if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
 }
-
-// The slot table: the card in each slot, by the handlers of its sixteen
-// I/O addresses (slot n answers $C080 + 16n to $C08F + 16n; slot 0 is the
-// language card's and never reaches here). An empty slot reads $00 and
-// ignores writes. A new card is one entry.
-struct A2SlotIo {
-    unsigned char (*peek)(unsigned short addr);
-    void (*poke)(unsigned short addr, unsigned char ch);
-};
-extern const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT];
-inline const A2SlotIo &a2_slot_io(unsigned short addr) { return A2_SLOT_IO[(addr >> 4) & (A2_SLOT_COUNT - 1)]; }
 
 // Set while a paddle timer may be running: the batch looks at this one
 // flag, not the four timers, to know whether it must poll before each

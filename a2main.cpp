@@ -27,6 +27,7 @@
 #include "a2machine.h"
 #include "a2mmu.h"
 #include "a2serial.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 namespace {
@@ -64,35 +65,40 @@ void a2_clear_periph_rom(void) {
 
 namespace {
 
-// How each ROM of A2_ROMS is put in place.
-using rom_loader = void (*)(const char *fn);
-constexpr rom_loader ROM_LOADERS[A2_ROM_COUNT] = {a2_read_rom, a2_read_disk_rom, a2_read_hdisk_rom,
-                                                  a2_read_serial_rom, a2_read_serial_xrom};
-
-// Loads one ROM; the first failure is kept in r.
-void __load_rom(int i, const char *path, A2PowerResult &r) {
+// Checks one ROM file; the first failure is kept in r. True when the file
+// can be read into its place.
+bool __check_rom(int i, const char *path, A2PowerResult &r) {
     auto fail = [&](A2RomError e, int err) {
         if (r.ok()) r = A2PowerResult{i, e, err};
+        return false;
     };
     if (path == nullptr || *path == '\0') {
-        if (i == A2_ROM_SYSTEM) std::memset(A2_ROM, 0, sizeof A2_ROM);
-        if (A2_ROMS[i].required) fail(A2RomError::missing, 0);
-        return;
+        if (A2_ROMS[i].required) return fail(A2RomError::missing, 0);
+        return false;
     }
     // An empty ROM or a directory would give a dead machine.
-    {
-        a2_file_ptr fp(a2_file_open_input(path, 1, UINT64_MAX));
-        if (!fp) {
-            const A2FileStatus &f = a2_file_last();
-            switch (f.fault) {
-            case A2FileFault::directory: return fail(A2RomError::not_a_file, 0);
-            case A2FileFault::not_regular: return fail(A2RomError::not_regular, 0);
-            case A2FileFault::empty: return fail(A2RomError::empty, 0);
-            default: return fail(A2RomError::cannot_open, f.err);
-            }
+    a2_file_ptr fp(a2_file_open_input(path, 1, UINT64_MAX));
+    if (!fp) {
+        const A2FileStatus &f = a2_file_last();
+        switch (f.fault) {
+        case A2FileFault::directory: return fail(A2RomError::not_a_file, 0);
+        case A2FileFault::not_regular: return fail(A2RomError::not_regular, 0);
+        case A2FileFault::empty: return fail(A2RomError::empty, 0);
+        default: return fail(A2RomError::cannot_open, f.err);
         }
     }
-    ROM_LOADERS[i](path);
+    return true;
+}
+
+// Each card's page and expansion ROM go into the blocks of the slot it
+// sits in, as the machine description places it.
+void __load_card_roms(const char *const paths[A2_ROM_COUNT], const bool usable[A2_ROM_COUNT]) {
+    for (int s = 1; s < SLOT_COUNT; s++) {
+        const A2Card *c = a2_machine.slot[s];
+        if (c == nullptr) continue;
+        if (c->rom >= 0 && c->rom < A2_ROM_COUNT && usable[c->rom]) a2_read_periph_rom(paths[c->rom], s);
+        if (c->xrom >= 0 && c->xrom < A2_ROM_COUNT && usable[c->xrom]) a2_read_periph_xrom(paths[c->xrom], s);
+    }
 }
 
 }  // namespace
@@ -114,9 +120,15 @@ const char *a2_rom_error_text(A2RomError e) {
 // through the language card, which must then read ROM.
 A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files) {
     A2PowerResult r;
-    __load_rom(A2_ROM_SYSTEM, paths ? paths[A2_ROM_SYSTEM] : nullptr, r);
+    const char *given[A2_ROM_COUNT] = {};
+    bool usable[A2_ROM_COUNT] = {};
+    for (int i = 0; i < A2_ROM_COUNT; i++) given[i] = paths ? paths[i] : nullptr;
+    usable[A2_ROM_SYSTEM] = __check_rom(A2_ROM_SYSTEM, given[A2_ROM_SYSTEM], r);
+    if (usable[A2_ROM_SYSTEM]) a2_read_rom(given[A2_ROM_SYSTEM]);
+    else if (given[A2_ROM_SYSTEM] == nullptr || *given[A2_ROM_SYSTEM] == '\0') std::memset(A2_ROM, 0, sizeof A2_ROM);
     a2_clear_periph_rom();
-    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) __load_rom(i, paths ? paths[i] : nullptr, r);
+    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) usable[i] = __check_rom(i, given[i], r);
+    __load_card_roms(given, usable);
     a2_clear_memory();
     if (init_files) {
         a2_disk_reset();
@@ -125,6 +137,7 @@ A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files)
     }
     a2_iou_reset();
     a2_mmu_reset();
+    a2_slots_power_on(!init_files);
     c02_init(a2_mmu_peek, a2_mmu_poke);
     A2_CLOCK = 0;
     // The paddle start time was taken from the old count; rebase it with the

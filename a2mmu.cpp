@@ -45,6 +45,7 @@
 #include "65c02_core.h"
 #include "a2file.h"
 #include "a2iou.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 namespace {
@@ -266,8 +267,11 @@ inline bool __status_of(unsigned a, unsigned char &v) {
             __set_intc8();
             return A2_ROM[a - IO_BASE];
         }
-        __select_slot((a >> 8) & 7);
-        return A2_INTROM ? A2_ROM[a - IO_BASE] : A2_PERIPH_ROM[a - IO_BASE];
+        const int slot = a2_slot_of_page(a);
+        __select_slot(slot);
+        if (A2_INTROM) return A2_ROM[a - IO_BASE];
+        if (A2_SLOT_PAGE[slot].read) return A2_SLOT_PAGE[slot].read(a);
+        return A2_PERIPH_ROM[a - IO_BASE];
     }
     if (a == XROM_RELEASE) __xrom_release();
     return __xrom_byte(a);
@@ -275,12 +279,16 @@ inline bool __status_of(unsigned a, unsigned char &v) {
 
 // Slot and expansion ROM take no writes and a write selects no slot; $CFFF
 // still releases, and $C3xx under the internal slot-3 ROM still sets the
-// internal-$C8 flag.
+// internal-$C8 flag. A card whose page is I/O takes the page's writes.
 [[gnu::noinline]] void __cx_write(unsigned short a, unsigned char ch) {
     __record(a);
     if (a < SLOT_ROM_BASE) __io_write(a, ch);
     else if (a == XROM_RELEASE) __xrom_release();
     else if (__internal_c3(a)) __set_intc8();
+    else if (a < XROM_BASE && !A2_INTROM) {
+        const A2SlotPage &page = A2_SLOT_PAGE[a2_slot_of_page(a)];
+        if (page.write) page.write(a, ch);
+    }
 }
 
 } // namespace
@@ -425,7 +433,7 @@ inline unsigned __map_key() {
 }
 inline unsigned __cx_key() {
     return (A2_INTROM != 0) | (A2_SLOT3ROM != 0) << 1 | (A2_INTC8ROM != 0) << 2 |
-           static_cast<unsigned>(A2_IOSELECT) << 3;
+           static_cast<unsigned>(A2_IOSELECT) << 3 | a2_slots_generation << 6;
 }
 
 // $C100-$CEFF for reads. A slot page reads fast only while the read would
@@ -437,10 +445,12 @@ inline unsigned __cx_key() {
         const unsigned a = p << PAGE_SHIFT;
         if (__internal_c3(static_cast<unsigned short>(a)))
             rd_map[p] = A2_INTC8ROM ? __page_base(p, A2_ROM + (a - IO_BASE)) : 0;
-        else
-            rd_map[p] = A2_IOSELECT == static_cast<int>(p & 7)
-                            ? __page_base(p, (A2_INTROM ? A2_ROM : A2_PERIPH_ROM) + (a - IO_BASE))
-                            : 0;
+        else if (A2_IOSELECT != static_cast<int>(p & 7))
+            rd_map[p] = 0;
+        else if (A2_INTROM)
+            rd_map[p] = __page_base(p, A2_ROM + (a - IO_BASE));
+        else  // a card's I/O page always goes through the map
+            rd_map[p] = A2_SLOT_PAGE[p & 7].read ? 0 : __page_base(p, A2_PERIPH_ROM + (a - IO_BASE));
     }
     const int slot = A2_IOSELECT;
     for (unsigned p = XROM_BASE >> PAGE_SHIFT; p < XROM_RELEASE >> PAGE_SHIFT; p++) {

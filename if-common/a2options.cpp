@@ -7,10 +7,11 @@
 
 #include "a2colors.h"
 #include "a2keys.h"
+#include "a2slots.h"
 
 namespace {
 
-enum CommonId { ROM_DIR, TYPE, PALETTE, HELP };
+enum CommonId { ROM_DIR, TYPE, PALETTE, SLOT, HELP };
 
 constexpr A2Option COMMON[] = {
     {"--rom-dir", "DIR", "read the ROM files from DIR (default: the working directory);", ROM_DIR},
@@ -18,6 +19,7 @@ constexpr A2Option COMMON[] = {
     {"--type", "TEXT", "type TEXT, a key each time the program has read the last;", TYPE},
     {nullptr, nullptr, "                         escapes \\r \\n \\e \\t \\\\ \\xNN", -1},
     {"--palette", "N", "colours: 0-3 colour, 4 white, 5 green, 6 amber (default 0)", PALETTE},
+    {"--slot", "N=CARD", "put CARD (or none) into slot N, 1-7; the cards are listed below", SLOT},
     {"--help", nullptr, "show this text", HELP},
 };
 
@@ -127,6 +129,20 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
             out.palette = static_cast<int>(p);
             break;
         }
+        case SLOT: {
+            const char *eq = std::strchr(value, '=');
+            unsigned long long n = 0;
+            const char *why = "";
+            if (eq == nullptr || eq - value != 1 || !a2_option_number(std::string(value, 1).c_str(), 1, 7, n)) {
+                err = std::string("--slot takes N=CARD with N from 1 to 7, not '") + value + "'";
+                return false;
+            }
+            if (!a2_machine_set(a2_machine, static_cast<int>(n), eq + 1, &why)) {
+                err = std::string("--slot ") + value + ": " + why;
+                return false;
+            }
+            break;
+        }
         case HELP: out.help = true; break;
         default: break;
         }
@@ -139,5 +155,11 @@ std::string a2_options_usage(const char *prog, const char *description, const A2
                       "\nOptions:\n";
     for (const A2Option &o : COMMON) __line(out, o);
     for (size_t i = 0; i < own_count; i++) __line(out, own[i]);
+    out += "\nCards for --slot (default: 1, 2 serial, 4 clock, 6 disk2, 7 hdisk):\n";
+    for (const A2Card *const *k = A2_CARD_KINDS; *k; k++) {
+        std::string left = std::string("  ") + (*k)->name;
+        left.resize(25, ' ');
+        out += left + (*k)->title + "\n";
+    }
     return out;
 }

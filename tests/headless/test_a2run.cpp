@@ -463,7 +463,7 @@ TEST(A2run, TheBudgetEndsALoopOfBreaks) {
     a2test::TempDir tmp("a2run_test");
     ASSERT_TRUE(tmp.ok());
     ::mkdir(tmp.file("roms").c_str(), 0755);
-    for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"})
+    for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM", "CLOCK.ROM"})
         ASSERT_TRUE(a2test::write_file(tmp.file("roms/" + name), std::string(name == "APPLE2E.ROM" ? 16384 : 256, '\0')));
     const Result r = run({"--rom-dir", "roms", "--cycles", "3000", "--trace", "t.txt"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -482,9 +482,11 @@ TEST(A2run, EmptyOrDirectoryRomsAreNotUsed) {
     ASSERT_TRUE(tmp.ok());
     for (const char *dir : {"empty", "dirs"}) {
         ::mkdir(tmp.file(dir).c_str(), 0755);
-        for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"})
+        for (const A2RomInfo &rom : A2_ROMS) {
+            const std::string name = rom.file;
             ASSERT_TRUE(a2test::copy_rom(tmp, name.c_str()) &&
                         ::rename(tmp.file(name).c_str(), tmp.file(std::string(dir) + "/" + name).c_str()) == 0);
+        }
     }
     ASSERT_TRUE(a2test::write_file(tmp.file("empty/APPLE2E.ROM"), ""));
     ASSERT_EQ(::unlink(tmp.file("dirs/DISK2.ROM").c_str()), 0);
