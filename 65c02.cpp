@@ -109,13 +109,15 @@ void c02_disasm(FILE *fp, c02_peek_fn peek, uint16_t addr) {
     const char *mnemonic = c02_disasm_ilut[i];
     const int code = c02_disasm_amlut[i];
 
-    // Byte column, twelve characters.
+    // Byte column, twelve characters: the bytes the processor steps over,
+    // an undefined opcode's operands too.
     uint8_t j = 0, k = 0;
-    if ((code >= C02_AM_ABS && code <= C02_AM_IAX) || code == C02_AM_ZPREL) {
+    const int length = c02_instruction_length(i);
+    if (length == 3) {
         j = peek(a1);
         k = peek(a2);
         fprintf(fp, "%02X %02X %02X    ", i, j, k);
-    } else if (code >= C02_AM_IMM) {
+    } else if (length == 2) {
         j = peek(a1);
         fprintf(fp, "%02X %02X       ", i, j);
     } else {

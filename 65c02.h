@@ -89,7 +89,8 @@ uint8_t __ror(uint8_t a);
 uint16_t c02_operand_address(c02_peek_fn peek, uint16_t addr, int mode);
 void c02_exec(c02_peek_fn peek, c02_poke_fn poke, int32_t *timing);
 
-// Break, interrupts and reset; none of them charges cycles.
+// Break, interrupts and reset as sequences of their own; none of them
+// charges cycles (c02_exec charges BRK's 7 with its opcode).
 void c02_brk(c02_peek_fn peek, c02_poke_fn poke);
 void c02_irq(c02_peek_fn peek, c02_poke_fn poke);
 void c02_nmi(c02_peek_fn peek, c02_poke_fn poke);
@@ -136,53 +137,92 @@ inline constexpr int c02_disasm_amlut[256] = {
     12,  11,  9,   -2,  -2,  7,   7,   6,   -1,  3,   -1,  -2,  -2,  2,   2,   -10,  // Fx
 };
 
-// Cycles c02_exec adds for each opcode, before a taken branch's extras.
+// Cycles c02_exec adds for each opcode: the WDC W65C02S's counts, before
+// the extras of c02_cycle_extras and a taken branch's. The indexed stores
+// and INC/DEC abs,X always take the longer count; the undefined opcodes take
+// the cycles the WDC part runs them in.
 inline constexpr uint8_t c02_cycles[256] = {
-    0, 6, 2, 2, 5, 3, 5, 5, 3, 2, 2, 2, 6, 4, 6, 2,  // 0x
-    2, 5, 5, 2, 5, 4, 6, 5, 2, 4, 2, 2, 6, 4, 7, 2,  // 1x
-    6, 6, 2, 2, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 2,  // 2x
-    2, 5, 5, 2, 4, 4, 6, 5, 2, 4, 2, 2, 4, 4, 7, 2,  // 3x
-    6, 6, 2, 2, 2, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 2,  // 4x
-    2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 3, 2, 2, 4, 7, 2,  // 5x
-    6, 6, 2, 2, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 2,  // 6x
-    2, 5, 5, 2, 4, 4, 6, 5, 2, 4, 4, 2, 6, 4, 7, 2,  // 7x
-    3, 6, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2, 4, 4, 4, 2,  // 8x
-    2, 6, 5, 2, 4, 4, 4, 5, 2, 5, 2, 2, 4, 5, 5, 2,  // 9x
-    2, 6, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2, 4, 4, 4, 2,  // Ax
-    2, 5, 5, 2, 4, 4, 4, 5, 2, 4, 2, 2, 4, 4, 4, 2,  // Bx
-    2, 6, 2, 2, 3, 3, 5, 5, 2, 2, 2, 3, 4, 4, 6, 2,  // Cx
-    2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 3, 3, 2, 4, 7, 2,  // Dx
-    2, 6, 2, 2, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 2,  // Ex
-    2, 5, 5, 2, 2, 4, 6, 5, 2, 4, 4, 2, 2, 4, 7, 2,  // Fx
+    7, 6, 2, 1, 5, 3, 5, 5, 3, 2, 2, 1, 6, 4, 6, 5,  // 0x
+    2, 5, 5, 1, 5, 4, 6, 5, 2, 4, 2, 1, 6, 4, 6, 5,  // 1x
+    6, 6, 2, 1, 3, 3, 5, 5, 4, 2, 2, 1, 4, 4, 6, 5,  // 2x
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 2, 1, 4, 4, 6, 5,  // 3x
+    6, 6, 2, 1, 3, 3, 5, 5, 3, 2, 2, 1, 3, 4, 6, 5,  // 4x
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 3, 1, 4, 4, 6, 5,  // 5x
+    6, 6, 2, 1, 3, 3, 5, 5, 4, 2, 2, 1, 6, 4, 6, 5,  // 6x
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 4, 1, 6, 4, 6, 5,  // 7x
+    3, 6, 2, 1, 3, 3, 3, 5, 2, 2, 2, 1, 4, 4, 4, 5,  // 8x
+    2, 6, 5, 1, 4, 4, 4, 5, 2, 5, 2, 1, 4, 5, 5, 5,  // 9x
+    2, 6, 2, 1, 3, 3, 3, 5, 2, 2, 2, 1, 4, 4, 4, 5,  // Ax
+    2, 5, 5, 1, 4, 4, 4, 5, 2, 4, 2, 1, 4, 4, 4, 5,  // Bx
+    2, 6, 2, 1, 3, 3, 5, 5, 2, 2, 2, 3, 4, 4, 6, 5,  // Cx
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 3, 3, 4, 4, 7, 5,  // Dx
+    2, 6, 2, 1, 3, 3, 5, 5, 2, 2, 2, 1, 4, 4, 6, 5,  // Ex
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 4, 1, 4, 4, 7, 5,  // Fx
 };
+
+namespace c02_table_detail {
+constexpr bool same(const char *a, const char *b) {
+    while (*a && *a == *b) { ++a; ++b; }
+    return *a == *b;
+}
+}  // namespace c02_table_detail
+
+// Bytes an undefined opcode occupies: the WDC part runs each as a
+// no-operation that steps over one or two operand bytes in column 2 and at
+// $44, $54, $D4, $F4 (two bytes) and $5C, $DC, $FC (three); the rest, in
+// columns 3 and B, are one byte.
+constexpr int c02_undefined_length(uint8_t op) {
+    if ((op & 0x0F) == 0x02 || op == 0x44 || op == 0x54 || op == 0xD4 || op == 0xF4) return 2;
+    if (op == 0x5C || op == 0xDC || op == 0xFC) return 3;
+    return 1;
+}
 
 // Bytes an instruction occupies: opcode, then its operand bytes.
 constexpr int c02_instruction_length(uint8_t op) {
     const int mode = c02_disasm_amlut[op];
+    if (mode == C02_AM_UNDEF) return c02_undefined_length(op);
     if (mode == C02_AM_ZPREL) return 3;
     if (mode >= C02_AM_ABS && mode <= C02_AM_IAX) return 3;
     if (mode >= C02_AM_IMM) return 2;
     return 1;
 }
 
-namespace c02_table_check {
-constexpr bool same(const char *a, const char *b) {
-    while (*a && *a == *b) { ++a; ++b; }
-    return *a == *b;
+// The cycles an instruction adds beyond its count, by rule: one when its
+// indexing (abs,X, abs,Y, (zp),Y) carries into the next page, for every
+// read and for ASL, LSR, ROL and ROR abs,X (the stores and INC/DEC abs,X
+// always take the longer count); one for ADC and SBC with D set.
+constexpr uint8_t C02_EXTRA_PAGE = 0x01;
+constexpr uint8_t C02_EXTRA_DECIMAL = 0x02;
+constexpr uint8_t c02_cycle_extras(uint8_t op) {
+    using c02_table_detail::same;
+    const char *m = c02_disasm_ilut[op];
+    const int mode = c02_disasm_amlut[op];
+    uint8_t e = 0;
+    const bool long_always = same(m, "STA") || same(m, "STZ") || same(m, "INC") || same(m, "DEC");
+    if ((mode == C02_AM_ABX || mode == C02_AM_ABY || mode == C02_AM_IZY) && !long_always) e |= C02_EXTRA_PAGE;
+    if (same(m, "ADC") || same(m, "SBC")) e |= C02_EXTRA_DECIMAL;
+    return e;
 }
+
+namespace c02_table_check {
+using c02_table_detail::same;
 constexpr int length(const char *s) {
     int n = 0;
     while (s[n]) ++n;
     return n;
 }
-// Undefined opcodes are named "XXX", shown as undefined and take 2 cycles;
-// 212 opcodes remain.
+// Undefined opcodes are named "XXX" and shown as undefined; as no-operations
+// of one byte they take 1 cycle, of two or three bytes 2 to 4; 212 opcodes
+// remain.
 constexpr int defined_opcodes() {
     int n = 0;
     for (int op = 0; op < 256; ++op) {
         const bool undef = same(c02_disasm_ilut[op], "XXX");
         if (undef != (c02_disasm_amlut[op] == C02_AM_UNDEF)) return -1;
-        if (undef && c02_cycles[op] != 2) return -1;
+        if (undef && c02_undefined_length(static_cast<uint8_t>(op)) == 1 && c02_cycles[op] != 1) return -1;
+        if (undef && c02_undefined_length(static_cast<uint8_t>(op)) > 1 &&
+            (c02_cycles[op] < 2 || c02_cycles[op] > 4))
+            return -1;
         if (!undef) ++n;
     }
     return n;
@@ -198,7 +238,7 @@ constexpr bool bit_ops_ok() {
             return false;
         if (length(b) != 4 || b[3] != n || b[0] != 'B' || b[1] != 'B' || b[2] != (op < 0x80 ? 'R' : 'S')) return false;
         if (c02_disasm_amlut[op] != C02_AM_ZP || c02_disasm_amlut[op + 8] != C02_AM_ZPREL) return false;
-        if (c02_cycles[op] != 5 || c02_cycles[op + 8] != 2) return false;
+        if (c02_cycles[op] != 5 || c02_cycles[op + 8] != 5) return false;
     }
     return true;
 }
@@ -218,8 +258,16 @@ static_assert(sizeof(c02_cycles) / sizeof(c02_cycles[0]) == 256, "one cycle coun
 static_assert(c02_table_check::defined_opcodes() == 212, "212 defined opcodes, 44 undefined");
 static_assert(c02_table_check::bit_ops_ok(), "RMB/SMB/BBR/BBS columns");
 static_assert(c02_table_check::modes_in_range(), "known mode codes only");
-static_assert(c02_cycles[C02_OP_BRK] == 0 && c02_cycles[C02_OP_WAI] == 3 && c02_cycles[C02_OP_STP] == 3,
-              "BRK charges nothing, WAI and STP idle at 3 cycles a call");
+static_assert(c02_cycles[C02_OP_BRK] == 7 && c02_cycles[C02_OP_WAI] == 3 && c02_cycles[C02_OP_STP] == 3,
+              "BRK takes 7, WAI and STP idle at 3 cycles a call");
+// Every opcode takes a cycle at least: a run bounded in cycles is bounded in
+// instructions.
+constexpr bool every_opcode_takes_a_cycle() {
+    for (int op = 0; op < 256; ++op)
+        if (c02_cycles[op] == 0) return false;
+    return true;
+}
+static_assert(every_opcode_takes_a_cycle(), "no opcode is free");
 static_assert(c02_table_check::same(c02_disasm_ilut[C02_OP_WAI], "WAI") &&
               c02_table_check::same(c02_disasm_ilut[C02_OP_STP], "STP"), "idle opcodes");
 

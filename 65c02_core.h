@@ -10,12 +10,21 @@
 // One call executes one whole instruction: PC moves past it and its cycles
 // are added to the counter before any operand or data access, so a device
 // that reads the counter during an access sees the instruction already
-// charged. The only dummy access is the second read of read-modify-write
-// instructions on memory (ASL, LSR, ROL, ROR, INC, DEC, TSB, TRB): read,
-// read again, write, as on the chip; every other access is one the
-// instruction needs. Cycle counts are the system's own (table
-// c02_cycles); indexing across a page costs nothing, a taken branch costs 1
-// and 1 more into another page.
+// charged. The counts are the WDC W65C02S's (table c02_cycles, extras by
+// c02_cycle_extras): an indexed read, or ASL/LSR/ROL/ROR abs,X, whose
+// indexing carries into the next page pays one cycle more, ADC and SBC pay
+// one more with D set; both are added after the operand bytes are read,
+// before the data access. A taken branch costs 1 and 1 more into another
+// page; BBR and BBS take 5 before the same two.
+//
+// Dummy accesses: the second read of read-modify-write instructions on
+// memory (ASL, LSR, ROL, ROR, INC, DEC, TSB, TRB): read, read again, write,
+// as on the chip; and, where an indexed access (abs,X, abs,Y, (zp),Y, reads,
+// stores and read-modify-write alike) carries into the next page and the
+// address before the carry lies in $C000-$CFFF, a read of that address
+// before the real access, as the part's extra cycle makes it (a soft switch
+// there notices; in memory the read could change nothing and is not made).
+// Every other access is one the instruction needs.
 //
 // Speed: the common instructions are inlined into the switch; the rare,
 // heavy ones (BRK, RTI, TSB/TRB, RMB/SMB, BBR/BBS, read-modify-write on
@@ -31,10 +40,15 @@
 // sequences and WAI set B. As on the chip, the byte PHP and BRK push has bits
 // 4 and 5 set, and BIT # changes Z alone.
 //
+// Undefined opcodes are the WDC part's no-operations: 1, 2 or 3 bytes
+// (c02_undefined_length) in 1 to 4 cycles, reading nothing but the opcode.
+//
 // Left out: the bus cycle of each access (accesses carry no timing of their
-// own), interrupt lines (c02_irq and c02_nmi are called between
-// instructions), and the multi-byte NOPs of WDC parts: undefined opcodes are
-// one byte, 2 cycles.
+// own; the counter an access sees is the instruction's whole count), the
+// reads the undefined opcodes make of their operands on the part, the
+// dummy reads of indexed stores that do not cross a page, and interrupt
+// lines (c02_irq and c02_nmi are called between instructions and charge
+// no cycles).
 #pragma once
 
 #include <cstdint>
@@ -590,20 +604,52 @@ C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
     }
 }
 
-// begin, then the operand fetch of the opcode's mode: the same reads as ea.
+// The decimal-mode cycle of ADC and SBC: 1 with D set, else 0.
 template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
+C02_ALWAYS_INLINE uint32_t decimal_cycle(const Bus &bus) {
+    static_assert(C02_FLAG_D == 0x08, "D is bit 3");
+    if constexpr ((c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) != 0) return (bus.regs().p & C02_FLAG_D) >> 3;
+    else return 0;
+}
+
+constexpr unsigned IO_SPACE_TOP = 0xC;  // $C000-$CFFF: the I/O page and the slot space
+
+// The read the part's extra cycle makes at the address before the carry,
+// when the indexing of base carries into the next page.
+template <class Bus>
+C02_ALWAYS_INLINE void uncarried_read(const Bus &bus, uint16_t base, uint8_t index) {
+    const unsigned low = (base & 0xFFu) + index;
+    if (low >> 8) bus.rd(static_cast<uint16_t>((base & 0xFF00u) | (low & 0xFFu)));
+}
+
+// base + index, the indexing of abs,X, abs,Y and (zp),Y. A carry into the
+// next page costs the opcode its extra cycle where it pays one, added with
+// no branch. Where the carry is made and the address before it lies in the
+// I/O or slot space, that address is read first, as the part's extra cycle
+// does, for the soft switch there to see; the one test on the hot path is
+// of the base's top four bits.
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE uint16_t indexed(const Bus &bus, uint16_t base, uint8_t index) {
+    constexpr bool pays = (c02_cycle_extras(Op) & C02_EXTRA_PAGE) != 0;
+    static_assert(pays || (c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) == 0, "decimal cycles come with the page's");
+    if constexpr (pays) bus.tick((((base & 0xFFu) + index) >> 8) + decimal_cycle<Op>(bus));
+    if (C02_UNLIKELY((base >> 12) == IO_SPACE_TOP)) uncarried_read(bus, base, index);
+    return static_cast<uint16_t>(base + index);
+}
+
+// The operand fetch of the opcode's mode, after begin: the same reads as ea.
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE uint16_t address_of(const Bus &bus) {
     auto &r = bus.regs();
     constexpr int Mode = c02_disasm_amlut[Op];
-    begin<Op>(bus);
     if constexpr (Mode == C02_AM_IMM) {
         return operand_at<Op, 1>(r);
     } else if constexpr (Mode == C02_AM_ABS) {
         return operand_word<Op>(bus);
     } else if constexpr (Mode == C02_AM_ABX) {
-        return static_cast<uint16_t>(operand_word<Op>(bus) + r.x);
+        return indexed<Op>(bus, operand_word<Op>(bus), r.x);
     } else if constexpr (Mode == C02_AM_ABY) {
-        return static_cast<uint16_t>(operand_word<Op>(bus) + r.y);
+        return indexed<Op>(bus, operand_word<Op>(bus), r.y);
     } else if constexpr (Mode == C02_AM_IND) {
         return word(bus, operand_word<Op>(bus));
     } else if constexpr (Mode == C02_AM_IAX) {
@@ -619,11 +665,25 @@ C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
     } else if constexpr (Mode == C02_AM_IZX) {
         return zp_word(bus, static_cast<uint8_t>(operand_byte<Op, 1>(bus) + r.x));
     } else if constexpr (Mode == C02_AM_IZY) {
-        return static_cast<uint16_t>(zp_word(bus, operand_byte<Op, 1>(bus)) + r.y);
+        return indexed<Op>(bus, zp_word(bus, operand_byte<Op, 1>(bus)), r.y);
     } else {
         static_assert(Mode >= C02_AM_IMM && Mode <= C02_AM_IZY, "no effective address");
         return 0;
     }
+}
+
+// begin, the operand fetch, then the extra cycles the instruction pays
+// before its data access.
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
+    constexpr int Mode = c02_disasm_amlut[Op];
+    begin<Op>(bus);
+    const uint16_t addr = address_of<Op>(bus);
+    // The indexed modes have added theirs.
+    if constexpr ((c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) != 0 && Mode != C02_AM_ABX && Mode != C02_AM_ABY &&
+                  Mode != C02_AM_IZY)
+        bus.tick(decimal_cycle<Op>(bus));
+    return addr;
 }
 
 // ea_of, then the data read.

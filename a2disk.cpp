@@ -2,14 +2,15 @@
 // images behind it.
 //
 // Emulated: the register file at $C0E0-$C0EF (stepper phases, drive select,
-// Q6/Q7 and the data latch), head movement by the phase magnets with the
-// half-track position 0-140, and each track as an endless stream of sector
-// slots 15, 14, ..., 0, 15, ... of 416 nibbles: 21 sync bytes, the address
-// field, 17 sync bytes, the 6-and-2 data field and 15 sync bytes. Only the
-// slot under the head exists as nibbles; a rewritten slot is decoded back
-// into a DOS- or ProDOS-order image when the stream leaves it, while a nibble
-// image takes every written nibble at once. Tracks 35-70, past the end of
-// every image, stream as unformatted (sync bytes only) and drop writes.
+// Q6/Q7 and the data latch), the head pulled by the phase magnets over
+// quarter tracks 0-159 (a sector image streams the nearest whole track),
+// and each track as an endless stream of sector slots 15, 14, ..., 0, 15,
+// ... of 416 nibbles: 21 sync bytes, the address field, 17 sync bytes, the
+// 6-and-2 data field and 15 sync bytes. Only the slot under the head exists
+// as nibbles; a rewritten slot is decoded back into a DOS- or ProDOS-order
+// image when the stream leaves it, while a nibble image takes every written
+// nibble at once. Tracks 35-40, past the end of every image, stream as
+// unformatted (sync bytes only) and drop writes.
 //
 // The data latch in read mode: a read that delivers a nibble is followed
 // by one read of the same nibble with bit 7 clear (the latch still
@@ -32,7 +33,9 @@
 // Left out, for sector and nibble images: timing (the stream advances by
 // reads, not by cycles), the motor and its spin-down, the bit-level shift
 // register, write protection (the sense reports the flag, writes go
-// through).
+// through). For every disk: the time the head takes to move (it is where
+// the magnets hold it as soon as a phase changes), and the drive's enable
+// (the phases move the selected drive's head with its motor off too).
 //
 // Images come as DOS-order, ProDOS-order or nibble files, as WOZ files, or
 // inside a 2MG container (a2image) whose header and chunks are written back
@@ -135,11 +138,7 @@ int a2_disk_latch_held;
 unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 int a2_disk_mag[2][4];
-int a2_disk_pmag[2][4];
-int a2_disk_ppmag[2][4];
-int a2_disk_pnum[2];
-int a2_disk_ppnum[2];
-int a2_disk_trackpos[2];
+int a2_disk_qtrack[2];
 int a2_disk_ptrack[2];
 uint32_t a2_disk_accesses[2];
 int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
@@ -254,6 +253,10 @@ static void __flush_sector(int d) {
     a2_disk_unsetup_sector(tr, a2_disk_sector[d]);
 }
 
+// The volume of a track __settle_track found whole but of another volume
+// than the drive's, for the save's message; -1 for none.
+static int settled_other_volume = -1;
+
 // A track kept as nibbles goes back into the image once it reads as 16
 // sectors of its own track and the drive's volume, as the machine wrote
 // them; otherwise it stays nibbles. True when the track is in sectors.
@@ -270,7 +273,13 @@ static bool __settle_track(int d, int tr) {
     static unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
     int volume = -1;
     const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
-    if (found != 0xFFFF || volume != a2_disk_volume[d]) return false;
+    if (found != 0xFFFF) return false;
+    if (volume != a2_disk_volume[d]) {
+        // Sectors of another volume (an INIT with its own V): the image
+        // cannot carry that number, the save says so.
+        settled_other_volume = volume;
+        return false;
+    }
     for (int p = 0; p < A2_DISK_SECTORS; p++) {
         const int slot = slot_of.s[p];
         const int sec = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[slot] : slot;
@@ -328,23 +337,44 @@ static void __select_drive(int drive2) {
     a2_disk_sptr = a2_disk_spt[drive2];
 }
 
+// The stepper. The four magnets sit round the rotor a half track apart, so
+// the head's place modulo 8 quarter tracks is an angle: magnet n pulls it
+// towards 2n (0, 90, 180, 270 degrees). The energised magnets add up as
+// unit vectors; the head settles where their sum points, on the side
+// nearest to it: one magnet holds it on that magnet's own position, two
+// neighbours half-way between theirs (a quarter track off), three on the
+// middle one's. No pull (none on, two opposite, all four), or a pull from
+// straight behind it, leaves the head where it is. The head goes there at
+// the phase access itself: a real one takes a few milliseconds, which
+// DOS 3.3 and ProDOS wait out before they switch the next phase, and a
+// seek that switches faster lands as it would had the head kept up.
+
+// The position 0-7 the magnets' sum points to, by [x + 1][y + 1] with
+// x = magnet 0 - magnet 2 (towards 0) and y = magnet 1 - magnet 3 (towards
+// 2); -1 for no pull.
+static constexpr signed char pull_of[3][3] = {{5, 4, 3}, {6, -1, 2}, {7, 0, 1}};
+static_assert(pull_of[2][1] == 0 && pull_of[1][2] == 2 && pull_of[0][1] == 4 && pull_of[1][0] == 6 &&
+                  pull_of[2][2] == 1,
+              "each magnet pulls to its own position, neighbours half-way");
+
+// Where the magnets of drive d hold a head now at quarter track q.
+static int __head_settles(int d, int q) {
+    const int *mag = a2_disk_mag[d];
+    const int at = pull_of[mag[0] - mag[2] + 1][mag[1] - mag[3] + 1];
+    if (at < 0) return q;
+    int step = (at - q) & 7;       // 0-7 quarter tracks outwards ...
+    if (step > 4) step -= 8;       // ... or the shorter way inwards
+    if (step == 4) return q;       // pulled from straight behind: no torque
+    const int to = q + step;
+    return to < 0 ? 0 : to > A2_DISK_MAX_QTRACK ? A2_DISK_MAX_QTRACK : to;
+}
+
 void a2_disk_motor(unsigned char a) {
     const int d = a2_disk_drive2;
     const int m = (a >> 1) & 3;
-    // The magnets pull the head only as they stood two phase accesses ago.
-    a2_disk_ppmag[d][a2_disk_ppnum[d]] = a2_disk_pmag[d][a2_disk_ppnum[d]];
-    a2_disk_ppnum[d] = a2_disk_pnum[d];
-    a2_disk_pmag[d][a2_disk_pnum[d]] = a2_disk_mag[d][a2_disk_pnum[d]];
-    a2_disk_pnum[d] = m;
-    if (a & 1) {
-        if (a2_disk_ppmag[d][(m + 1) & 3] && a2_disk_trackpos[d] > 0) a2_disk_trackpos[d]--;
-        if (a2_disk_ppmag[d][(m - 1) & 3] && a2_disk_trackpos[d] < A2_DISK_MAX_HALFTRACK)
-            a2_disk_trackpos[d]++;
-        a2_disk_mag[d][m] = 1;
-    } else {
-        a2_disk_mag[d][m] = 0;
-    }
-    const int track = (a2_disk_trackpos[d] + 1) / 2;
+    a2_disk_mag[d][m] = a & 1;
+    a2_disk_qtrack[d] = __head_settles(d, a2_disk_qtrack[d]);
+    const int track = a2_disk_track_of(a2_disk_qtrack[d]);
     if (track != a2_disk_track[d]) {
         __flush_sector(d);
         if (A2_DISK[d] != nullptr) __settle_track(d, a2_disk_track[d]);
@@ -453,6 +483,9 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = layout;
     A2_DISK_DIRTY[drive2] = 0;
+    // Write protection is the disk's (a WOZ's flag, a 2MG's lock): a plain
+    // image after a protected one is writable.
+    A2_DISK_WRPROTECT[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
@@ -463,6 +496,24 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
 
 // Container files are read whole into a buffer of their own size.
 static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
+
+// The volume a DOS-order 2MG streams in its address fields. DOS 3.3's
+// INIT writes the volume it formats with (V, 254 when none or 0 is given)
+// into every address field and into the VTOC (track $11, sector 0, byte
+// 6), and the DOS image it lays on tracks 0-2 reads the rest of itself at
+// boot expecting that volume: RWTS answers any other with VOLUME MISMATCH,
+// and the boot falls into DOS's unloaded cold start at $9D84. A real disk
+// cannot disagree with itself, so where the sectors hold a DOS 3.3 VTOC
+// its volume is the one the disk was formatted with and wins over the
+// header's; without one the header's stands, and its 0 (no volume) reads
+// as 254 as INIT V0 gives.
+static int __volume_of_2mg(const unsigned char *dos_order, int header_volume) {
+    const unsigned char *vtoc = dos_order + 17 * A2_DISK_SECTORS * A2_DISK_SECTOR_BYTES;
+    const bool is_vtoc = vtoc[0x27] == 122 && vtoc[0x34] == A2_DISK_TRACKS && vtoc[0x35] == A2_DISK_SECTORS &&
+                         vtoc[0x36] == 0 && vtoc[0x37] == 1 && vtoc[6] != 0 && vtoc[6] != 0xFF;
+    if (is_vtoc) return vtoc[6];
+    return header_volume >= 1 && header_volume <= 254 ? header_volume : A2_DISK_VOLUME;
+}
 
 // A 2MG floppy: its data in the order its header names. The file is
 // checked before the drive's file slot takes it.
@@ -492,7 +543,8 @@ static void __load_2mg(int drive2, const char *fn) {
     static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
                                          A2_DISK_LAYOUT_NIB};
     __install_image(drive2, img, fn, layout_of[c.format]);
-    if (c.volume >= 0) a2_disk_volume[drive2] = c.volume;
+    if (c.format == A2_2MG_FORMAT_DOS) a2_disk_volume[drive2] = __volume_of_2mg(img, c.volume);
+    else if (c.volume > 0) a2_disk_volume[drive2] = c.volume;
     if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
     disk_container[drive2] = A2_IMAGE_2MG;
     disk_2mg[drive2] = std::move(c);
@@ -582,16 +634,28 @@ void a2_write_disk(int drive2) {
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
+    settled_other_volume = -1;
     if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2)) {
         // A sector image cannot hold such a track: the disk stays dirty in
         // memory, to be saved as nibbles or WOZ.
-        a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        if (settled_other_volume >= 0) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "the disk was formatted with volume %d, which this image cannot hold (it reads as volume %d): "
+                          "save the disk as .nib or .woz",
+                          settled_other_volume, a2_disk_volume[drive2]);
+            a2_image_set_error(why);
+        } else {
+            a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
+        }
         return;
     }
     bool saved;
     if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
-        // Written back as version 2, whatever version it came in.
-        const std::vector<unsigned char> file = a2_woz_file(drive2);
+        // Written back as version 2, whatever version it came in, and never
+        // shorter than the file was.
+        const size_t at_least = had <= A2_IMAGE_MAX_FILE ? static_cast<size_t>(had) : 0;
+        const std::vector<unsigned char> file = a2_woz_file(drive2, at_least);
         saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
     } else if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.
@@ -690,8 +754,11 @@ bool a2_disk_save_as(int drive2, const char *path) {
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
     auto sectors = [&](bool prodos) {
         std::vector<unsigned char> dos(A2_DISK_DSK_SIZE);
+        settled_other_volume = -1;
         if (!a2_disk_sectors(drive2, dos.data())) {
-            a2_image_set_error("the disk has tracks that are not 16 sectors: save it as .nib or .woz");
+            a2_image_set_error(settled_other_volume >= 0
+                                   ? "the disk was formatted with another volume than its image holds: save it as .nib or .woz"
+                                   : "the disk has tracks that are not 16 sectors: save it as .nib or .woz");
             return false;
         }
         file.resize(A2_DISK_DSK_SIZE);
@@ -752,7 +819,7 @@ bool a2_disk_save_as(int drive2, const char *path) {
     }
     if (!ok) return false;
     if (!a2_file_save(path, file.data(), file.size())) {
-        a2_image_set_error("the file could not be written");
+        a2_image_set_error(("the file could not be written: " + a2_file_reason(a2_file_last())).c_str());
         return false;
     }
     return true;
@@ -766,6 +833,7 @@ void a2_eject_disk(int drive2) {
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
     A2_DISK_DIRTY[drive2] = 0;
+    A2_DISK_WRPROTECT[drive2] = 0;
     a2_disk_volume[drive2] = A2_DISK_VOLUME;
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();

@@ -20,7 +20,13 @@ constexpr int A2_DISK_DSK_SIZE = A2_DISK_TRACKS * A2_DISK_SECTORS * A2_DISK_SECT
 constexpr int A2_DISK_IMAGE_SIZE = A2_DISK_NIB_SIZE;  // every image is allocated this large
 constexpr int A2_DISK_BUFFER_SIZE = 1024;       // a slot's nibbles, its 0 end marker, spare
 constexpr int A2_DISK_DATA_NIBBLES = 343;       // 6-and-2 data field with its checksum
-constexpr int A2_DISK_MAX_HALFTRACK = 140;
+// Head positions in quarter tracks, as a WOZ image's track map counts them:
+// track t lies at 4t. The stop lies past track 39.
+constexpr int A2_DISK_MAX_QTRACK = 159;
+// The track a sector image streams for a head at quarter track q: the
+// nearest, a head half-way between two tracks reading the outer one.
+constexpr int a2_disk_track_of(int q) { return (q + 2) / 4; }
+constexpr int A2_DISK_MAX_TRACK = a2_disk_track_of(A2_DISK_MAX_QTRACK);  // 40
 
 // Image layouts (A2_DISK_PRODOS_ORDER).
 constexpr int A2_DISK_LAYOUT_DOS = 0;
@@ -55,7 +61,7 @@ inline constexpr unsigned char a2_disk_sector_pmap[16] = {0, 14, 13, 12, 11, 10,
 
 // Controller state (index 0 drive 1, index 1 drive 2).
 extern int a2_disk_drive2;             // selected drive
-extern int a2_disk_track[2];           // track each drive streams, 0-70
+extern int a2_disk_track[2];           // track each drive streams, 0-40
 extern int a2_disk_sector[2];          // logical sector slot in the buffer
 extern int a2_disk_sector_dirty[2];    // buffer rewritten, store back before replacing
 extern unsigned char *a2_disk_sptr;    // stream position of the selected drive, or null
@@ -76,12 +82,11 @@ extern int a2_disk_latch_held;
 extern unsigned char a2_disk_buffer[2][A2_DISK_BUFFER_SIZE];
 
 // Head state, kept for the life of the process (a reset leaves it alone).
-extern int a2_disk_mag[2][4];     // phase magnets
-extern int a2_disk_pmag[2][4];    // magnets one phase access late
-extern int a2_disk_ppmag[2][4];   // magnets two phase accesses late
-extern int a2_disk_pnum[2];       // phase of the previous access
-extern int a2_disk_ppnum[2];      // phase of the access before that
-extern int a2_disk_trackpos[2];   // head position in half tracks, 0-140
+// Magnet n holds the head at the quarter tracks 2n modulo 8 (phase 0 on
+// the even tracks, phase 2 on the odd ones, 1 and 3 on the half tracks
+// between); see a2_disk_motor.
+extern int a2_disk_mag[2][4];     // phase magnets, 1 energised
+extern int a2_disk_qtrack[2];     // head position in quarter tracks, 0-159
 extern int a2_disk_ptrack[2];     // track the stream was last restarted for
 extern uint32_t a2_disk_accesses[2];  // register accesses while the drive was selected
 

@@ -139,9 +139,12 @@ A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
         a2_load_hdisk(__hard(unit), path);
     }
     if (!a2_drive_loaded(unit) || std::strcmp(a2_drive_path(unit), path) != 0) {
-        // Gave no image: the unit is left empty, never half holding the old one.
         const A2DriveResult why = __from_file(A2DriveError::no_image);
-        a2_drive_eject(unit);
+        // An image that refused itself (a damaged WOZ or 2MG, a 2MG too
+        // large for the drive) was refused before the unit was touched:
+        // the old image stays. Anything else leaves the unit empty, never
+        // half holding the old one.
+        if (!*a2_image_error()) a2_drive_eject(unit);
         return why;
     }
     return {};

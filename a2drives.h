@@ -47,7 +47,8 @@ constexpr bool a2_unit_is_hard(int unit) { return unit == A2_UNIT_HARD1 || unit 
 // Puts the image at path into the unit, replacing (without saving) what was
 // there. layout: an A2_DISK_LAYOUT_ value for a floppy, -1 from the name.
 // On failure the unit keeps its old image where the file could not be
-// opened, and is empty where the file opened but gave no image.
+// opened or the image refused itself (a2_image_error() then says why), and
+// is empty where the file opened but gave no image.
 A2DriveResult a2_drive_insert(int unit, const char *path, int layout = -1);
 // Whether path names a file an insert could read, without touching a unit;
 // with a unit, also whether that unit takes it (its size, not in another).

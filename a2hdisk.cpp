@@ -288,6 +288,8 @@ void a2_load_hdisk(int drive2, const char *fn) {
     A2_HDISK_LEN[drive2] = static_cast<int>(len);
     std::memcpy(A2_HDISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_HDISK_DIRTY[drive2] = 0;
+    // The lock was the last image's: a plain one is writable.
+    A2_HDISK_WRPROTECT[drive2] = 0;
     hdisk_is_2mg[drive2] = false;
     hdisk_2mg[drive2] = A2TwoImg();
 }
@@ -325,7 +327,7 @@ bool a2_hdisk_save_as(int drive2, const char *path) {
     } else {
         saved = a2_file_save(path, A2_HDISK[drive2], len);
     }
-    if (!saved) a2_image_set_error("the file could not be written");
+    if (!saved) a2_image_set_error(("the file could not be written: " + a2_file_reason(a2_file_last())).c_str());
     return saved;
 }
 
@@ -336,6 +338,7 @@ void a2_eject_hdisk(int drive2) {
     A2_HDISK_LEN[drive2] = 0;
     A2_HDISK_PATH[drive2][0] = '\0';
     A2_HDISK_DIRTY[drive2] = 0;
+    A2_HDISK_WRPROTECT[drive2] = 0;
     hdisk_is_2mg[drive2] = false;
     hdisk_2mg[drive2] = A2TwoImg();
 }

@@ -222,7 +222,18 @@ bool a2_image_read_file(const char *path, size_t max, std::vector<unsigned char>
 }
 
 bool a2_image_peek(const char *path, std::vector<unsigned char> &out) {
-    if (a2_image_read_file(path, A2_IMAGE_MAX_FILE, out)) return true;
+    // One byte past the limit tells a file that is too large from one that
+    // is not: it is refused, never read cut.
+    if (a2_image_read_file(path, A2_IMAGE_MAX_FILE + 1, out)) {
+        if (out.size() <= A2_IMAGE_MAX_FILE) return true;
+        out.clear();
+        const A2ImageKind k = a2_image_kind(path);
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "%s image too large: more than the %zu bytes the emulator reads of it (a 32 MB disk and its chunks)",
+                      k.kind == A2_IMAGE_WOZ ? "WOZ" : k.kind == A2_IMAGE_2MG ? "2MG" : "disk", A2_IMAGE_MAX_FILE);
+        a2_image_set_error(msg);
+        return false;
+    }
     a2_image_set_error("cannot be read");
     return false;
 }

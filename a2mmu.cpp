@@ -615,13 +615,11 @@ struct batch_bus {
     static constexpr bool fetched = false;
     batch_state *b;
     [[gnu::always_inline]] c02_regs_lazy &regs() const { return b->r; }
-    // Every instruction but BRK takes a cycle or more, so that a stretch
-    // bounded in cycles is bounded in instructions too; BRK, which takes
-    // none, ends the stretch. The executor's cycles are constants here.
-    [[gnu::always_inline]] void tick(uint32_t cycles) const {
-        b->left -= static_cast<int32_t>(cycles);
-        if (cycles == 0) b->end_stretch();
-    }
+    // Every instruction takes a cycle or more, so that a stretch bounded in
+    // cycles is bounded in instructions too. An opcode's count is a
+    // constant here; a page crossing's or decimal mode's cycle is one more
+    // subtraction of 0 or 1, with no branch.
+    [[gnu::always_inline]] void tick(uint32_t cycles) const { b->left -= static_cast<int32_t>(cycles); }
     [[gnu::always_inline]] unsigned char rd(unsigned short a) const {
         const unsigned addr = a;
         const uintptr_t base = rd_map[addr >> PAGE_SHIFT];
@@ -702,8 +700,7 @@ constexpr uint32_t STRETCH_MAX = 1u << 30;
 // runs them, until the counter has moved on by `cycles` or `count`
 // instructions have run. The instructions run in stretches that end at a
 // cycle count, tested once per instruction: the cycles left, or fewer when
-// fewer instructions are left (each takes a cycle at least; BRK ends its
-// stretch). While a paddle timer runs, every stretch is one instruction
+// fewer instructions are left (each takes a cycle at least). While a paddle timer runs, every stretch is one instruction
 // and the timers are polled before it.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     // The switches and timers may have been set from outside.

@@ -2,9 +2,10 @@
 //
 // Emulated: the WOZ container of versions 1 and 2 (header and CRC32, INFO,
 // TMAP, TRKS, META; other chunks kept), the drive's motor with its
-// spin-down, the head over 160 quarter tracks of which the stepper reaches
-// every second one, the shift logic of the data latch in read mode and the
-// data register shifted out in write mode, both at the image's bit timing.
+// spin-down, the head over the 160 quarter tracks of the map (the stepper
+// reaches every one: two magnets on hold it between their half tracks),
+// the shift logic of the data latch in read mode and the data register
+// shifted out in write mode, both at the image's bit timing.
 //
 // Left out: flux tracks (FLUX chunks are kept, not read), the weak bits of
 // a real MC3470 (only an empty quarter track reads random bits), the
@@ -16,6 +17,7 @@
 #include "a2woz.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -45,7 +47,7 @@ constexpr uint32_t DEFAULT_TIMING = 32;    // 125 ns units: 4 us, 4 cycles a bit
 constexpr uint32_t EMPTY_BITS = 51200;     // a track written where there was none
 constexpr int INFO_VERSION = 0, INFO_DISK_TYPE = 1, INFO_WRITE_PROTECTED = 2;
 constexpr int INFO_SIDES = 37, INFO_TIMING = 39, INFO_LARGEST = 44;
-constexpr unsigned char DISK_525 = 1;
+constexpr unsigned char DISK_525 = 1, DISK_35 = 2;  // INFO disk types
 
 // Registers (address low four bits).
 constexpr unsigned REG_PHASE_LAST = 0x7, REG_MOTOR_OFF = 0x8, REG_MOTOR_ON = 0x9;
@@ -73,6 +75,7 @@ void put16(std::vector<unsigned char> &v, unsigned x) {
 struct Track {
     std::vector<unsigned char> bits;  // most significant bit first
     uint32_t count = 0;
+    size_t blocks = 0;  // the 512-byte blocks the file gave it (version 2)
 };
 
 struct Disk {
@@ -125,9 +128,8 @@ uint32_t noise_bit(Disk &w) {
     return (x & 3) == 0 ? 1 : 0;
 }
 
-// The quarter track under drive d's head: the stepper's half tracks are
-// every second entry of the map.
-int head_quarter(int d) { return a2_disk_trackpos[d] * 2; }
+// The quarter track under drive d's head, an entry of the map.
+int head_quarter(int d) { return a2_disk_qtrack[d]; }
 
 // Moves the position to the track now under the head, at the same angle.
 void follow_head(int d, Disk &w) {
@@ -141,16 +143,27 @@ void follow_head(int d, Disk &w) {
     w.quarter = q;
 }
 
-// Track under the head for a write, made where the map has none.
+// Track under the head for a write, made where the map has none: the
+// head's quarter track and, where the map has none either, the quarter
+// tracks beside it (the width a head writes), as a converter maps a track.
+// It takes the first place in the track list no map entry uses.
 Track *writable_track(Disk &w) {
     Track *t = track_at(w, w.quarter);
-    if (t != nullptr || w.quarter >= QUARTER_TRACKS || w.tracks.size() >= NO_TRACK) return t;
-    Track fresh;
+    if (t != nullptr || w.quarter < 0 || w.quarter >= QUARTER_TRACKS) return t;
+    bool used[NO_TRACK] = {};
+    for (unsigned char m : w.tmap)
+        if (m != NO_TRACK) used[m] = true;
+    size_t at = 0;
+    while (at < w.tracks.size() && (used[at] || w.tracks[at].count != 0)) at++;
+    if (at >= NO_TRACK) return nullptr;
+    if (at == w.tracks.size()) w.tracks.emplace_back();
+    Track &fresh = w.tracks[at];
     fresh.count = EMPTY_BITS;
     fresh.bits.assign(EMPTY_BITS / 8, 0);
-    w.tracks.push_back(std::move(fresh));
-    w.tmap[w.quarter] = static_cast<unsigned char>(w.tracks.size() - 1);
-    return &w.tracks.back();
+    for (int q = w.quarter - 1; q <= w.quarter + 1; q++)
+        if (q == w.quarter || (q >= 0 && q < QUARTER_TRACKS && track_at(w, q) == nullptr))
+            w.tmap[q] = static_cast<unsigned char>(at);
+    return &fresh;
 }
 
 void shift_in(Disk &w, unsigned bit) {
@@ -298,6 +311,7 @@ bool a2_woz_load(int drive2, const unsigned char *file, size_t n) {
                         if (bits > blocks * BLOCK * 8) return fail("WOZ image: a track's bit count exceeds its blocks");
                         tr.count = bits;
                         tr.bits.assign(file + start, file + start + (bits + 7) / 8);
+                        tr.blocks = blocks;
                     }
                     w->tracks.push_back(std::move(tr));
                 }
@@ -311,8 +325,14 @@ bool a2_woz_load(int drive2, const unsigned char *file, size_t n) {
         off = body + size;
     }
     if (!info || !tmap || !trks) return fail("WOZ image: INFO, TMAP or TRKS missing");
-    if (w->info[INFO_DISK_TYPE] != DISK_525)
-        return fail("WOZ image of a 3.5\" disk: a Disk II takes 5.25\" disks only");
+    if (w->info[INFO_DISK_TYPE] != DISK_525) {
+        char why[120];
+        if (w->info[INFO_DISK_TYPE] == DISK_35)
+            return fail("WOZ image of a 3.5\" disk (disk type 2): a Disk II takes 5.25\" disks (type 1) only");
+        std::snprintf(why, sizeof why, "WOZ image of unknown disk type %u: a Disk II takes 5.25\" disks (type 1) only",
+                      static_cast<unsigned>(w->info[INFO_DISK_TYPE]));
+        return fail(why);
+    }
     if (version >= 2 && w->info[INFO_VERSION] >= 2 && w->info[INFO_TIMING] != 0)
         w->timing = w->info[INFO_TIMING];
     // Title: the "title" line of the tab-separated META text.
@@ -402,13 +422,29 @@ const char *a2_woz_title(int drive2) {
     return a2_woz_loaded(drive2) ? woz[drive2]->title.c_str() : "";
 }
 
-std::vector<unsigned char> a2_woz_file(int drive2) {
+std::vector<unsigned char> a2_woz_file(int drive2, size_t at_least) {
     std::vector<unsigned char> f;
     if (!a2_woz_loaded(drive2)) return f;
     const Disk &w = *woz[drive2];
     const unsigned char magic[8] = {'W', 'O', 'Z', '2', 0xFF, 0x0A, 0x0D, 0x0A};
     f.assign(magic, magic + 8);
     put32(f, 0);  // CRC, filled in last
+    // The tracks the map uses, in their order, renumbered from 0: version 2
+    // has room for 160 (a version 1 file or tracks written since may number
+    // them past that).
+    unsigned char number[NO_TRACK];
+    std::memset(number, NO_TRACK, sizeof number);
+    std::vector<const Track *> kept;
+    for (size_t t = 0; t < w.tracks.size() && t < NO_TRACK; t++) {
+        bool mapped = false;
+        for (unsigned char m : w.tmap) mapped = mapped || m == t;
+        if (!mapped || w.tracks[t].count == 0 || kept.size() >= static_cast<size_t>(QUARTER_TRACKS)) continue;
+        number[t] = static_cast<unsigned char>(kept.size());
+        kept.push_back(&w.tracks[t]);
+    }
+    // A track keeps the blocks the file gave it: a save then never comes
+    // out shorter than the file it replaces.
+    auto blocks_of = [](const Track &t) { return std::max(t.blocks, (t.bits.size() + BLOCK - 1) / BLOCK); };
     // INFO, TMAP and TRKS in this order put the tracks' blocks from block 3.
     unsigned char info[INFO_SIZE];
     std::memcpy(info, w.info, INFO_SIZE);
@@ -420,7 +456,7 @@ std::vector<unsigned char> a2_woz_file(int drive2) {
     info[INFO_VERSION] = 2;
     info[INFO_WRITE_PROTECTED] = A2_DISK_WRPROTECT[drive2] ? 1 : 0;
     size_t largest = 0;
-    for (const Track &t : w.tracks) largest = std::max(largest, (t.bits.size() + BLOCK - 1) / BLOCK);
+    for (const Track *t : kept) largest = std::max(largest, blocks_of(*t));
     info[INFO_LARGEST] = static_cast<unsigned char>(largest);
     info[INFO_LARGEST + 1] = static_cast<unsigned char>(largest >> 8);
     put32(f, chunk_id("INFO"));
@@ -428,14 +464,14 @@ std::vector<unsigned char> a2_woz_file(int drive2) {
     f.insert(f.end(), info, info + INFO_SIZE);
     put32(f, chunk_id("TMAP"));
     put32(f, QUARTER_TRACKS);
-    f.insert(f.end(), w.tmap, w.tmap + QUARTER_TRACKS);
+    for (unsigned char m : w.tmap) f.push_back(m == NO_TRACK ? NO_TRACK : number[m]);
     std::vector<unsigned char> data;
     std::vector<unsigned char> table;
     size_t block = 3;
     for (int t = 0; t < QUARTER_TRACKS; t++) {
-        if (static_cast<size_t>(t) < w.tracks.size() && w.tracks[t].count != 0) {
-            const Track &tr = w.tracks[t];
-            const size_t blocks = (tr.bits.size() + BLOCK - 1) / BLOCK;
+        if (static_cast<size_t>(t) < kept.size()) {
+            const Track &tr = *kept[t];
+            const size_t blocks = blocks_of(tr);
             put16(table, static_cast<unsigned>(block));
             put16(table, static_cast<unsigned>(blocks));
             put32(table, tr.count);
@@ -448,20 +484,26 @@ std::vector<unsigned char> a2_woz_file(int drive2) {
             put32(table, 0);
         }
     }
+    std::vector<unsigned char> tail;
+    if (w.has_meta) {
+        put32(tail, chunk_id("META"));
+        put32(tail, static_cast<uint32_t>(w.meta.size()));
+        tail.insert(tail.end(), w.meta.begin(), w.meta.end());
+    }
+    for (const auto &c : w.extra) {
+        put32(tail, c.first);
+        put32(tail, static_cast<uint32_t>(c.second.size()));
+        tail.insert(tail.end(), c.second.begin(), c.second.end());
+    }
+    // Still shorter than asked (a file laid out with room to spare): the
+    // track area takes the rest, after the last track's blocks.
+    const size_t total = f.size() + CHUNK_HEAD + table.size() + data.size() + tail.size();
+    if (total < at_least) data.resize(data.size() + (at_least - total), 0);
     put32(f, chunk_id("TRKS"));
     put32(f, static_cast<uint32_t>(table.size() + data.size()));
     f.insert(f.end(), table.begin(), table.end());
     f.insert(f.end(), data.begin(), data.end());
-    if (w.has_meta) {
-        put32(f, chunk_id("META"));
-        put32(f, static_cast<uint32_t>(w.meta.size()));
-        f.insert(f.end(), w.meta.begin(), w.meta.end());
-    }
-    for (const auto &c : w.extra) {
-        put32(f, c.first);
-        put32(f, static_cast<uint32_t>(c.second.size()));
-        f.insert(f.end(), c.second.begin(), c.second.end());
-    }
+    f.insert(f.end(), tail.begin(), tail.end());
     const uint32_t crc = a2_woz_crc32(f.data() + HEADER, f.size() - HEADER);
     for (int i = 0; i < 4; i++) f[8 + i] = static_cast<unsigned char>(crc >> (8 * i));
     return f;

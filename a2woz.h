@@ -33,8 +33,10 @@ void a2_woz_from_nibbles(int drive2, const unsigned char *tracks, bool from_sect
 bool a2_woz_loaded(int drive2);
 void a2_woz_eject(int drive2);
 void a2_woz_swap(void);
-// The drive's disk as a WOZ version 2 file.
-std::vector<unsigned char> a2_woz_file(int drive2);
+// The drive's disk as a WOZ version 2 file, at least at_least bytes long
+// (the length of the file it is to replace: each track keeps the blocks
+// its file gave it, and spare room stays at the end of the track area).
+std::vector<unsigned char> a2_woz_file(int drive2, size_t at_least = 0);
 // Track tr (0-34) read round once as nibbles; empty when there is none.
 std::vector<unsigned char> a2_woz_track_nibbles(int drive2, int tr);
 // The META chunk's title, or "".

@@ -59,6 +59,9 @@ echo "bench_machine, native: $("$bin/bench_machine" 2>/dev/null | tail -1)"
 if [ -x "$bin/bench_ipod_loop" ]; then
   "$here/ipod/run-callgrind.sh" "$bin/bench_ipod_loop"
 fi
+if [ -x "$bin/iipod" ]; then
+  "$here/ipod/idle-cpu.sh" "$bin" 5
+fi
 
 # The bare processor on the public functional test, through the pointers.
 if "$bin/bench_cpu" --pointers --instructions 1000 >/dev/null 2>&1; then

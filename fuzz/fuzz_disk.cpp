@@ -29,7 +29,7 @@ constexpr unsigned REG_Q6L = 0xC;
 constexpr unsigned REG_Q6H = 0xD;
 constexpr unsigned REG_Q7L = 0xE;
 constexpr unsigned REG_Q7H = 0xF;
-constexpr int MAX_TRACK = (A2_DISK_MAX_HALFTRACK + 1) / 2;  // 70
+constexpr int MAX_TRACK = A2_DISK_MAX_TRACK;
 constexpr size_t MAX_FILE = A2_DISK_IMAGE_SIZE + 4096;        // a long file is cut
 
 // Drives that have held a nibble image in this run: their buffers may hold
@@ -68,11 +68,9 @@ void check_state() {
     A2_FUZZ_CHECK(in_buffer(a2_disk_sptr, a2_disk_drive2));
     A2_FUZZ_CHECK(in_buffer(a2_disk_spt[1 - a2_disk_drive2], 1 - a2_disk_drive2));
     for (int d = 0; d < 2; d++) {
-        A2_FUZZ_CHECK(a2_disk_trackpos[d] >= 0 && a2_disk_trackpos[d] <= A2_DISK_MAX_HALFTRACK);
+        A2_FUZZ_CHECK(a2_disk_qtrack[d] >= 0 && a2_disk_qtrack[d] <= A2_DISK_MAX_QTRACK);
         A2_FUZZ_CHECK(a2_disk_track[d] >= 0 && a2_disk_track[d] <= MAX_TRACK);
         A2_FUZZ_CHECK(a2_disk_sector[d] >= 0 && a2_disk_sector[d] < A2_DISK_SECTORS);
-        A2_FUZZ_CHECK(a2_disk_pnum[d] >= 0 && a2_disk_pnum[d] < 4);
-        A2_FUZZ_CHECK(a2_disk_ppnum[d] >= 0 && a2_disk_ppnum[d] < 4);
         // The end marker stays where the set-up put it.
         A2_FUZZ_CHECK(a2_disk_buffer[d][A2_DISK_SLOT_NIBBLES] == 0);
     }
@@ -124,13 +122,13 @@ struct Run {
         if ((a & 0xFFF0) == IO_BASE) a ^= 0x0100;
         const unsigned char *sptr = a2_disk_sptr;
         const int drive = a2_disk_drive2, write = a2_disk_write, t0 = a2_disk_track[0],
-                  t1 = a2_disk_track[1], h0 = a2_disk_trackpos[0], h1 = a2_disk_trackpos[1];
+                  t1 = a2_disk_track[1], h0 = a2_disk_qtrack[0], h1 = a2_disk_qtrack[1];
         const unsigned char reg = a2_disk_wr_reg;
         A2_FUZZ_CHECK(a2_disk_memacc(a, in.u8()) == 0);
         A2_FUZZ_CHECK(sptr == a2_disk_sptr && drive == a2_disk_drive2 && write == a2_disk_write &&
                       reg == a2_disk_wr_reg && t0 == a2_disk_track[0] &&
-                      t1 == a2_disk_track[1] && h0 == a2_disk_trackpos[0] &&
-                      h1 == a2_disk_trackpos[1]);
+                      t1 == a2_disk_track[1] && h0 == a2_disk_qtrack[0] &&
+                      h1 == a2_disk_qtrack[1]);
     }
 
     // A save writes the whole image: the rewritten sector still in the

@@ -8,8 +8,9 @@
 // loaded into a floppy drive (and a 2MG also into a hard disk unit); then a
 // run of register accesses with time passing between them (motor, phases,
 // reads, timed writes), saves and saves in other kinds follow, and a saved
-// WOZ or 2MG must load again. AddressSanitizer watches every read of the
-// file: none may fall outside it.
+// WOZ or 2MG must load again; a WOZ disk saved as WOZ must come back the
+// same (every track's bits, the map, META and the other chunks).
+// AddressSanitizer watches every read of the file: none may fall outside it.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,8 +78,9 @@ Bytes make_woz(Input &in) {
 Bytes make_2mg(Input &in) {
     Bytes f(64, 0);
     std::memcpy(f.data(), "2IMG", 4);
+    // The input may end here: no bytes, and no pointer to copy from.
     const Bytes h = in.bytes(60);
-    std::memcpy(f.data() + 4, h.data(), h.size());
+    if (!h.empty()) std::memcpy(f.data() + 4, h.data(), h.size());
     const unsigned cfg = in.u8();
     if (cfg & 1) {
         f[8] = 64;
@@ -99,7 +101,7 @@ Bytes make_2mg(Input &in) {
 
 void check() {
     for (int d = 0; d < 2; d++) {
-        A2_FUZZ_CHECK(a2_disk_trackpos[d] >= 0 && a2_disk_trackpos[d] <= A2_DISK_MAX_HALFTRACK);
+        A2_FUZZ_CHECK(a2_disk_qtrack[d] >= 0 && a2_disk_qtrack[d] <= A2_DISK_MAX_QTRACK);
         A2_FUZZ_CHECK(A2_DISK_PRODOS_ORDER[d] != A2_DISK_LAYOUT_WOZ || a2_woz_loaded(d));
     }
 }
@@ -139,17 +141,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         run_stream(in);
         static const char *const kinds[] = {"o.dsk", "o.po", "o.nib", "o.woz", "o.2mg"};
         const std::string out = dir.path(kinds[in.u8() % 5]);
+        const bool is_woz = A2_DISK_PRODOS_ORDER[0] == A2_DISK_LAYOUT_WOZ;
+        // The disk as a WOZ file holds every track's bits, the map, META and
+        // the chunks kept: a save loaded again must give the same file.
+        const Bytes before = is_woz ? a2_woz_file(0) : Bytes();
+        const std::string title = a2_woz_title(0);
         if (a2_disk_save_as(0, out.c_str())) {
             // What the emulator wrote, it reads.
             a2_load_disk(1, -1, out.c_str());
             A2_FUZZ_CHECK(A2_DISK[1] != nullptr);
             A2_FUZZ_CHECK(*a2_image_error() == '\0');
+            if (is_woz && A2_DISK_PRODOS_ORDER[1] == A2_DISK_LAYOUT_WOZ) {
+                A2_FUZZ_CHECK(a2_woz_file(1) == before);
+                A2_FUZZ_CHECK(title == a2_woz_title(1));
+            }
+            a2_eject_disk(1);
         }
         A2_DISK_DIRTY[0] = 1;
         a2_write_disk(0);
         if (A2_DISK_DIRTY[0] == 0) {
             a2_load_disk(0, -1, path.c_str());
             A2_FUZZ_CHECK(std::strcmp(A2_DISK_PATH[0], path.c_str()) == 0);
+            if (is_woz) A2_FUZZ_CHECK(a2_woz_file(0) == before);
         }
         check();
     }

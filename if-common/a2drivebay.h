@@ -14,20 +14,36 @@
 // Saves the image when it is dirty. True when it was clean or is now saved;
 // false when the save failed, and the image then stays dirty.
 bool a2_bay_save(int unit);
-// Why the file layer refused a file for unit, in one line: "hard disk image
-// 'NAME' is over 2 GB: N bytes; ...", "floppy image 'NAME' is too large ...".
-// shown is the name as a2_file_shown gives it.
-std::string a2_bay_refusal(int unit, const std::string &shown, const A2FileStatus &f);
+// Why the file layer refused the file at path for unit, in one line:
+// "hard disk image 'NAME' is over 2 GB: N bytes; ...", "floppy image 'NAME'
+// is too large ...", a WOZ or 2MG file larger than the emulator reads. The
+// name is shown as a2_file_shown gives it.
+std::string a2_bay_refusal(int unit, const char *path, const A2FileStatus &f);
+
+// Why an insert of path gave no image, never empty: the image's own fault
+// (a damaged WOZ or 2MG header, a 2MG too large for a floppy) where it
+// named one, else the file layer's, else the drive's.
+std::string a2_bay_load_reason(const A2DriveResult &r);
 
 // "could not save NAME: REASON" for the last save that failed.
 std::string a2_bay_save_failure(int unit);
+
+// The unit an insert of path into unit reaches: a 2MG larger than a floppy
+// given to a floppy drive goes to the hard disk unit of the same number.
+int a2_bay_target(int unit, const char *path);
+// Why such a 2MG is refused when that hard disk unit holds an image: one
+// line naming both files.
+std::string a2_bay_conflict(int unit, int target, const char *path);
 
 // Takes the image out, saving it first unless read_only. False, with the
 // image left in place, when that save failed.
 bool a2_bay_eject(int unit, bool read_only);
 
-// Puts an image into a unit (a floppy's layout from its name), after taking
-// out what was there. err receives a one-line reason on failure.
+// Puts an image into a unit (a floppy's layout from its name) in place of
+// what was there, which is saved first unless read_only. err receives a
+// one-line reason on failure; the unit then keeps its old image where the
+// new file was refused (a damaged image included) or the old one could not
+// be saved, and is empty only where the new file was read and gave nothing.
 bool a2_bay_insert(int unit, const char *path, bool read_only, std::string &err);
 
 // Where a dropped file goes: hard disk unit 1 for an image larger than a

@@ -82,9 +82,17 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
     case A2MediaOption::hard: {
         const bool floppy = m.kind == A2MediaOption::floppy;
         const char opt = floppy ? 'd' : 'h';
-        const char *what = floppy ? "floppy image" : "hard disk image";
-        const int unit = floppy ? A2_UNIT_FLOPPY1 + m.index : A2_UNIT_HARD1 + m.index;
+        int unit = floppy ? A2_UNIT_FLOPPY1 + m.index : A2_UNIT_HARD1 + m.index;
         const std::string shown = a2_file_shown(f);
+        // A 2MG too large for a floppy goes to the hard disk unit of the
+        // same number, but never over a hard disk given there.
+        const int target = a2_bay_target(unit, f);
+        if (target != unit && a2_drive_loaded(target)) {
+            err = __fmt("-%c%d: %s", opt, n, a2_bay_conflict(unit, target, f).c_str());
+            return false;
+        }
+        unit = target;
+        const char *what = a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image";
         // Refused before anything is opened or given up: not a regular file,
         // too large for the drive (never cut), already in another drive.
         A2DriveResult r = a2_drive_check(unit, f);
@@ -93,16 +101,23 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
             return false;
         }
         if (!r.ok()) {
-            err = __fmt("-%c%d: %s", opt, n, a2_bay_refusal(unit, shown, r.file).c_str());
+            err = __fmt("-%c%d: %s", opt, n, a2_bay_refusal(unit, f, r.file).c_str());
             return false;
         }
-        if (a2_drive_loaded(unit) && !a2_bay_eject(unit, read_only)) {
+        // What was there is saved first; a new image refused for its own
+        // fault leaves it in the drive.
+        const std::string old = a2_drive_path(unit);
+        if (a2_drive_loaded(unit) && !read_only && !a2_bay_save(unit)) {
             err = __fmt("-%c%d: %s; it stays in the drive", opt, n, a2_bay_save_failure(unit).c_str());
             return false;
         }
         r = a2_drive_insert(unit, f);
         if (!r.ok()) {
-            err = __fmt("-%c%d: cannot load %s '%s': %s", opt, n, what, shown.c_str(), a2_file_reason(r.file).c_str());
+            std::string kept;
+            if (!old.empty() && a2_drive_loaded(unit) && old == a2_drive_path(unit))
+                kept = "; '" + a2_file_shown(old.c_str()) + "' stays in the drive";
+            err = __fmt("-%c%d: cannot load %s '%s': %s%s", opt, n, what, shown.c_str(), a2_bay_load_reason(r).c_str(),
+                        kept.c_str());
             return false;
         }
         return true;

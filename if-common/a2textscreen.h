@@ -16,3 +16,8 @@
 // The 24 rows of text page `page` (a page code of a2video.h), each 40
 // characters, or 80 for page code 2 (auxiliary and main interleaved).
 std::vector<std::string> a2_text_screen_lines(int page);
+
+// text with every character that is not printable left out: C0 and C1
+// controls, DEL, and bytes that are not UTF-8 (a WOZ META title may hold
+// any of them; a window manager must see none).
+std::string a2_printable_text(const char *text);

@@ -39,6 +39,7 @@
 #include "a2drives.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2image.h"
 #include "a2iou.h"
 #include "a2keys.h"
 #include "a2main.h"
@@ -77,8 +78,7 @@ enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_S
 constexpr A2Option OWN[] = {
     {nullptr, nullptr, "Running:", -1},
     {"--cycles", "N", "run at most N processor cycles and at most N instructions", CYCLES},
-    {nullptr, nullptr, "                         (default 100000000): BRK counts no cycles, so a", -1},
-    {nullptr, nullptr, "                         loop of BRKs still ends", -1},
+    {nullptr, nullptr, "                         (default 100000000)", -1},
     {"--until", "TEXT", "stop as soon as TEXT shows on the text screen; status 1", UNTIL},
     {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
     {"--trace", "FILE", "write a trace line for every instruction", TRACE},
@@ -279,8 +279,7 @@ bool __run(const Options &o, FILE *trace) {
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
-    // Bound by instructions too: BRK charges no cycles, and a program that
-    // loops through BRKs (an empty ROM does) never moves the counter.
+    // Bound by instructions too, as the option says.
     uint64_t ran = 0, steps = 0;
     while (ran < o.cycles && steps < o.cycles) {
         const uint64_t left = o.cycles - ran, left_steps = o.cycles - steps;
@@ -310,11 +309,14 @@ bool __write_png(const std::string &path, int palette) {
 bool __save_images() {
     bool ok = true;
     for (int unit = 0; unit < A2_UNITS; unit++) {
+        a2_image_set_error("");
         const A2DriveResult r = a2_drive_save(unit);
         if (r.ok()) continue;
+        // A disk its image cannot hold says so itself; else the file layer.
+        const std::string why = r.file.ok() && *a2_image_error() ? a2_image_error() : a2_file_reason(r.file);
         std::fprintf(stderr, "a2run: --save: cannot write %s '%s': %s; not saved\n",
                      a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", __shown(a2_drive_path(unit)).c_str(),
-                     a2_file_reason(r.file).c_str());
+                     why.c_str());
         ok = false;
     }
     return ok;

@@ -36,8 +36,8 @@ constexpr int A2_IPOD_ACTION_LF = '\n';
 
 // Default action codes of the controls.
 constexpr unsigned char A2_DEFAULT_REW_KEY = 0x08;   // left arrow
-constexpr unsigned char A2_DEFAULT_MENU_KEY = 0x00;  // quit
-constexpr unsigned char A2_DEFAULT_PLAY_KEY = 0xFF;  // processor reset
+constexpr unsigned char A2_DEFAULT_MENU_KEY = 0x93;  // the media menu
+constexpr unsigned char A2_DEFAULT_PLAY_KEY = 0x94;  // pause and resume
 constexpr unsigned char A2_DEFAULT_FF_KEY = 0x20;    // space
 constexpr unsigned char A2_DEFAULT_WL_KEY = 0x90;    // selection left
 constexpr unsigned char A2_DEFAULT_WR_KEY = 0x91;    // selection right

@@ -4,30 +4,36 @@
 // names, then makes the 160 x 128 window, its off-screen pixmap and one
 // graphics context and draws the first frame. The loop takes at most one
 // event, runs the machine for a slice of at most 1000 cycles or 1000
-// instructions, and draws a frame whenever the cycle counter has moved on by
-// more than 60000 since the last one (or 60000 instructions have run: BRK
-// costs no cycles). A slice ends at the instruction that makes a frame due,
-// so frames fall where a poll per instruction would put them. Nothing ties
-// the machine to wall-clock time: it runs as fast as the loop turns and the
-// screen follows emulated time. After each timed frame the images the
+// instructions, and ends a frame whenever the cycle counter has moved on by
+// more than a frame's cycles since the last one (or 60000 instructions have
+// run). A slice ends at the instruction that makes a
+// frame due, so frames fall where a poll per instruction would put them.
+// At the end of a frame the pacer (pace.h) says whether to draw it and how
+// long the machine is ahead of the host's clock; the loop waits that long
+// for an event. Paused or in the menu it only waits. After each timed frame the images the
 // machine wrote are saved once their drive has been idle (media.cpp). Only
 // the quit action (keyboard.cpp, menu.cpp) ends it.
 #include "iipod.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "a2disk.h"
+#include "a2drives.h"
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
 #include "a2media.h"
+#include "a2roms.h"
 #include "a2vars.h"
 #include "ifvars.h"
 #include "keyboard.h"
 #include "media.h"
 #include "menu.h"
+#include "pace.h"
 #include "video.h"
 
 namespace {
@@ -36,11 +42,72 @@ constexpr int A2_PDL_FULL = 255;
 
 constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written back
 
+constexpr const char *A2_USAGE =
+    "usage: iipod [options]\n"
+    "  -d1 FILE, -d2 FILE   a floppy image into drive 1 or 2 (.dsk .do .po .nib .woz .2mg)\n"
+    "  -d1po -d1do -d1n     drive 1's image in ProDOS, DOS or nibble order (-d2... for drive 2)\n"
+    "  -h1 FILE, -h2 FILE   a hard disk image as unit 1 or 2 of slot 7\n"
+    "  -s1 FILE, -s2 FILE   a file behind serial card 1 or 2\n"
+    "  -ro                  never write an image back\n"
+    "  --help               this text\n"
+    "ROM files are read from the working directory; missing ones come from the\n"
+    "project's firmware beside the program. Buttons: the wheel picks a key, action\n"
+    "types it, menu opens the media menu (disks, speed, reset, quit), play/pause\n"
+    "pauses, rewind is the left arrow, fast forward a space.\n";
+
+bool __is_help(const char *arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 ||
+         std::strcmp(arg, "-?") == 0;
+}
+
+// The directory of the running program: /proc/self/exe where the system
+// has it, else the directory argv[0] names.
+std::string __program_dir(const char *argv0) {
+  char buf[A2_PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The ROMs as every front end finds them (a2roms.h), from the working
+// directory and then the firmware directory; what came from where is said
+// on the standard error and, for a person holding the iPod, on the screen.
+void __power_on(const char *argv0) {
+  const std::string fw = a2_firmware_dir ? a2_firmware_dir : __program_dir(argv0);
+  const A2RomLookup roms = a2_find_roms("", fw);
+  a2_report_roms(roms, "", fw, "iipod", stderr);
+  std::string taken, missing;
+  int own = 0;
+  auto add = [](std::string &list, const char *name) {
+    if (!list.empty()) list += ' ';
+    list += name;
+  };
+  for (int i = 0; i < A2_ROM_COUNT; i++) {
+    if (roms.substituted[i]) add(taken, A2_ROMS[i].file);
+    else if (roms.set.path[i].empty()) add(missing, A2_ROMS[i].file);
+    else own++;
+  }
+  const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
+  if (!taken.empty() && own > 0)
+    a2_media_message_add(("ROMS FROM THE FIRMWARE BESIDE IIPOD: " + taken).c_str());
+  if (!missing.empty()) a2_media_message_add(("NO ROM FILE: " + missing).c_str());
+  if (!r.ok() && r.rom >= 0) {
+    const std::string line =
+        std::string("CANNOT READ ") + A2_ROMS[r.rom].file + ": " + a2_rom_error_text(r.error);
+    std::fprintf(stderr, "iipod: %s\n", line.c_str());
+    a2_media_message_add(line.c_str());
+  }
+}
+
 }  // namespace
 
+const char *a2_firmware_dir;
+
 // The disk and serial options are the shared ones (a2media.h), applied as
-// each is met; the iPod reports nothing, so a file that cannot be used
-// leaves its drive, unit or card as it was.
+// each is met; a file that cannot be used leaves its drive, unit or card as
+// it was, and the reason is shown until the first key (and printed).
 void a2_command_line(int argc, char *const argv[]) {
   for (int i = 1; i < argc; i++) {
     // A value is compared with the options in its own turn as well.
@@ -56,7 +123,10 @@ void a2_command_line(int argc, char *const argv[]) {
       m.file = value;
     }
     std::string err;
-    a2_media_apply(m, true, err);
+    if (!a2_media_apply(m, true, err)) {
+      std::fprintf(stderr, "iipod: %s\n", err.c_str());
+      a2_media_message_add(err.c_str());
+    }
   }
 }
 
@@ -114,15 +184,21 @@ int a2_event_handler(GR_EVENT *e) {
 long a2_frame_insns;
 
 int a2_iipod_start(int argc, char *const argv[]) {
+  for (int i = 1; i < argc; i++)
+    if (__is_help(argv[i])) {
+      std::fputs(A2_USAGE, stdout);
+      std::fflush(stdout);
+      return A2_START_DONE;
+    }
   if (GrOpen() < 0) {
     std::fputs("Could not enter graphics mode.", stdout);
     std::fflush(stdout);
-    return 0;
+    return A2_START_NO_DISPLAY;
   }
-  a2_init(1);
   a2_read_only = 0;
   a2_menu_open = 0;
   a2_media_start();
+  __power_on(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
   a2_start_state();
@@ -134,7 +210,10 @@ int a2_iipod_start(int argc, char *const argv[]) {
   GrMapWindow(a2_wid);
   a2_do_draw();
   a2_frame_insns = 0;
-  return 1;
+  a2_paused = 0;
+  a2_speed = A2_SPEED_1X;
+  a2_pace_restart();
+  return A2_START_RUN;
 }
 
 namespace {
@@ -147,28 +226,78 @@ int32_t __since(int32_t from) {
 // One slice, in the core's run loop: instructions until A2_SLICE_CYCLES have
 // passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
 // vbl. The loop needs none of its hooks: events are taken between slices.
-void __run_slice(int32_t vbl) {
+void __run_slice(int32_t vbl, int32_t frame) {
   static const A2RunHooks no_hooks;
-  int32_t stop = A2_FRAME_CYCLES + 1 - __since(vbl);
+  int32_t stop = frame + 1 - __since(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
   if (stop <= 0) return;
   a2_frame_insns += a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, no_hooks).instructions;
 }
 
+bool __running(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
+
+void __take(GR_EVENT &e) {
+  if (e.type != GR_EVENT_TYPE_NONE && e.type != GR_EVENT_TYPE_TIMEOUT) a2_event_handler(&e);
+}
+
+// Whether a floppy drive was worked since the last look: its register
+// accesses counted on.
+uint32_t a2_floppy_seen[2];
+bool __floppy_busy(void) {
+  bool busy = false;
+  for (int d = 0; d < 2; d++) {
+    uint32_t a = a2_drive_activity(A2_UNIT_FLOPPY1 + d);
+    busy = busy || a != a2_floppy_seen[d];
+    a2_floppy_seen[d] = a;
+  }
+  return busy;
+}
+
+void __end_frame(int32_t *vbl, bool ran) {
+  const int32_t cycles = __since(*vbl);
+  *vbl = A2_CLOCK;
+  a2_frame_insns = 0;
+  const A2PaceStep step = ran ? a2_pace_frame(cycles, __floppy_busy()) : A2PaceStep{0, true};
+  a2_media_tick();
+  if (!a2_menu_open && step.draw) a2_do_frame();
+  a2_media_poll();
+  // Under a millisecond ahead: the anchor takes it into the next frame.
+  if (step.wait_us >= 1000) {
+    GR_EVENT e;
+    GrGetNextEventTimeout(&e, static_cast<GR_TIMEOUT>(step.wait_us / 1000));
+    __take(e);
+  }
+}
+
+unsigned a2_idle_serial;   // the message the idle loop showed last
+
 }  // namespace
+
+int a2_paused;
 
 void a2_iipod_loop(int32_t *vbl, long passes) {
   GR_EVENT e;
   for (long n = 0; passes < 0 || n < passes; n++) {
-    GrCheckNextEvent(&e);
-    if (e.type != GR_EVENT_TYPE_NONE) a2_event_handler(&e);
-    // The machine stands still while the menu is open.
-    if (a2_emulating && !a2_menu_open) __run_slice(*vbl);
-    if (__since(*vbl) > A2_FRAME_CYCLES || a2_frame_insns >= A2_FRAME_INSNS) {
-      if (!a2_menu_open) a2_do_frame();
-      *vbl = A2_CLOCK;
-      a2_frame_insns = 0;
+    const bool ran = __running();
+    if (ran) {
+      GrCheckNextEvent(&e);
+    } else {
+      // Nothing runs: sleep until a button, looking at the drives now and
+      // then; the pacer starts over once the machine runs again.
+      GrGetNextEventTimeout(&e, A2_IDLE_WAIT_MS);
+      a2_pace_restart();
       a2_media_poll();
+      // No frames come: a message that changed or moved is shown here.
+      a2_media_tick();
+      if (a2_message_serial != a2_idle_serial) {
+        a2_idle_serial = a2_message_serial;
+        if (a2_menu_open) a2_menu_draw();
+        else a2_draw_keyboard(a2_wid, a2_gc);
+      }
     }
+    __take(e);
+    const int32_t frame = a2_pace_frame_cycles();
+    if (__running()) __run_slice(*vbl, frame);
+    if (__since(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) __end_frame(vbl, ran);
   }
 }

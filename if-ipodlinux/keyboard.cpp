@@ -6,7 +6,9 @@
 // (menu.cpp); the selected key is drawn inverted and stays in the middle of
 // the strip except near the ends of the list. Every control sends
 // one action code: a key for the IIe's keyboard latch, a push button press
-// or release, a paddle step, a selection move, a processor reset or quit.
+// or release, a paddle step, a selection move, the media menu, pause, a
+// processor reset or quit. By default the menu button opens the media menu
+// and play/pause pauses; reset and quit are entries of the menu.
 // Push buttons stay down until their release code comes.
 #include "keyboard.h"
 
@@ -17,6 +19,7 @@
 #include "a2mmu.h"
 #include "a2vars.h"
 #include "font.h"
+#include "iipod.h"
 #include "ifvars.h"
 #include "media.h"
 #include "menu.h"
@@ -51,6 +54,7 @@ constexpr strip A2_STRIP[2] = {
 };
 
 constexpr int A2_PADDLE_MAX = 255;
+constexpr const char *A2_PAUSED_TEXT = "PAUSED - PLAY/PAUSE RESUMES";
 
 int *const a2_paddles[4] = {&A2_PDL0_VALUE, &A2_PDL1_VALUE, &A2_PDL2_VALUE, &A2_PDL3_VALUE};
 
@@ -114,10 +118,18 @@ void a2_do_keypress(unsigned char ch) {
       // No key of the list is $00 or $80-$FE, so this goes one level deep.
       a2_do_keypress(a2_charlist[a2_keyboard_pos]);
       break;
+    case A2_ACT_MENU:
+      a2_menu_show();
+      break;
+    case A2_ACT_PAUSE:
+      a2_paused = !a2_paused;
+      a2_message_serial++;   // the frames redraw the strip
+      a2_draw_keyboard(a2_wid, a2_gc);
+      break;
     case A2_ACT_RESET:
       c02_reset(a2_mmu_peek, a2_mmu_poke);
       break;
-    default:  // $01-$7F, $83, $8F, $93-$FE: a key for the latch
+    default:  // $01-$7F, $83, $8F, $95-$FE: a key for the latch
       a2_key_down(static_cast<char>(ch));
       break;
   }
@@ -136,11 +148,11 @@ void __draw_glyph(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
 
 // A message takes the strip's place until the next key: the normal glyphs
 // of its characters.
-void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k) {
+void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k, const char *text) {
   int x = k.x, y = k.y;
   bool ended = false;
   for (int i = 0; i < k.n; i++) {
-    unsigned char c = ended ? 0 : static_cast<unsigned char>(a2_message[i]);
+    unsigned char c = ended ? 0 : static_cast<unsigned char>(text[i]);
     if (c == 0) ended = true;
     if (c < 0x20 || c >= 0x7F) c = ' ';
     __draw_glyph(wid, gc, a2_tinyfont_bitmaps[c | 0x80], x, y);
@@ -153,8 +165,8 @@ void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k) {
 
 void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const strip &k = A2_STRIP[a2_keyboard_orientation ? 1 : 0];
-  if (a2_message[0]) {
-    __draw_message(wid, gc, k);
+  if (a2_message[0] || a2_paused) {
+    __draw_message(wid, gc, k, a2_message[0] ? a2_message + a2_message_offset : A2_PAUSED_TEXT);
     return;
   }
   int s = a2_keyboard_pos - k.n / 2;

@@ -23,6 +23,8 @@ constexpr unsigned char A2_ACT_PB_UP = 0x8C;       // $8C-$8E: push button 0-2 r
 constexpr unsigned char A2_ACT_SEL_LEFT = 0x90;
 constexpr unsigned char A2_ACT_SEL_RIGHT = 0x91;
 constexpr unsigned char A2_ACT_TYPE_SELECTED = 0x92;
+constexpr unsigned char A2_ACT_MENU = 0x93;        // open the media menu
+constexpr unsigned char A2_ACT_PAUSE = 0x94;       // pause, or resume
 constexpr unsigned char A2_ACT_RESET = 0xFF;
 
 // Ends the process after quit; tests put their own here.

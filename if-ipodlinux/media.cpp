@@ -2,14 +2,17 @@
 // over the core's drives and the drive bay every front end shares.
 #include "media.h"
 
-#include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "a2drivebay.h"
 #include "a2drives.h"
+#include "a2image.h"
 #include "a2saves.h"
 #include "keyboard.h"
+#include "pace.h"
 
 int a2_read_only;
 char a2_message[A2_MESSAGE_MAX + 1];
@@ -17,11 +20,8 @@ unsigned a2_message_serial;
 
 namespace {
 
-int64_t __steady_ms(void) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// The pacer's clock, so one fake clock drives both in the tests.
+int64_t __pace_ms(void) { return a2_pace_clock() / 1000; }
 
 A2SavePolicy a2_saves;
 int a2_quit_armed;   // a quit could not save everything; the next one leaves
@@ -41,9 +41,37 @@ void __show_name(char *out, size_t room, const char *path) {
   out[n] = '\0';
 }
 
+// Why a save failed, in a few words of the font: the reasons a person can
+// act on by name, the system's own words for the rest.
+std::string __save_reason(const A2DriveResult &r) {
+  const A2FileStatus &f = r.file;
+  switch (f.fault) {
+    case A2FileFault::read_only: return "READ-ONLY";
+    case A2FileFault::locked: return "IN USE ELSEWHERE";
+    case A2FileFault::changed: return "CHANGED ON DISK";
+    case A2FileFault::linked: return "HARD-LINKED";
+    case A2FileFault::shorter: return "FILE IS LONGER";
+    case A2FileFault::no_memory: return "NO MEMORY";
+    case A2FileFault::write:
+    case A2FileFault::system:
+      if (f.err == ENOSPC) return "DISK FULL";
+      if (f.err == EROFS || f.err == EACCES || f.err == EPERM) return "READ-ONLY";
+      if (f.err == ENOENT) return "FOLDER GONE";
+      break;
+    case A2FileFault::none:
+      if (!*a2_image_error()) return "FAILED";
+      break;
+    default: break;
+  }
+  std::string why = f.fault == A2FileFault::none ? a2_image_error() : a2_file_reason(f);
+  for (char &c : why) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return why;
+}
+
 void __message_with_name(const char *what, const char *path) {
   char line[A2_MESSAGE_MAX + 1];
   size_t n = std::strlen(what);
+  if (n > A2_MESSAGE_MAX) n = A2_MESSAGE_MAX;
   std::memcpy(line, what, n);
   __show_name(line + n, sizeof line - n, path);
   a2_media_message(line);
@@ -51,26 +79,68 @@ void __message_with_name(const char *what, const char *path) {
 
 }  // namespace
 
-int64_t (*a2_media_clock)(void) = __steady_ms;
+int64_t (*a2_media_clock)(void) = __pace_ms;
+
+namespace {
+int64_t a2_message_ms;   // when the message was put up
+}  // namespace
+
+int a2_message_offset;
 
 void a2_media_message(const char *text) {
   std::strncpy(a2_message, text, A2_MESSAGE_MAX);
   a2_message[A2_MESSAGE_MAX] = '\0';
+  a2_message_offset = 0;
+  a2_message_ms = a2_media_clock();
   a2_message_serial++;
+}
+
+void a2_media_message_add(const char *text) {
+  if (!a2_message[0]) {
+    a2_media_message(text);
+    return;
+  }
+  std::string both = std::string(a2_message) + " / " + text;
+  a2_media_message(both.c_str());
 }
 
 void a2_media_clear_message(void) {
   if (!a2_message[0]) return;
   a2_message[0] = '\0';
+  a2_message_offset = 0;
+  a2_message_serial++;
+}
+
+int a2_scroll_offset(int len, int columns, int64_t ms) {
+  const int over = len - columns;
+  if (over <= 0 || ms < 0) return 0;
+  const int64_t period = 2 * A2_MESSAGE_HOLD_MS + over * A2_MESSAGE_STEP_MS;
+  const int64_t t = ms % period - A2_MESSAGE_HOLD_MS;
+  if (t <= 0) return 0;
+  const int64_t step = t / A2_MESSAGE_STEP_MS;
+  return step >= over ? over : static_cast<int>(step);
+}
+
+void a2_media_tick(void) {
+  if (!a2_message[0]) return;
+  const int len = static_cast<int>(std::strlen(a2_message));
+  const int offset = a2_scroll_offset(len, A2_MESSAGE_COLUMNS, a2_media_clock() - a2_message_ms);
+  if (offset == a2_message_offset) return;
+  a2_message_offset = offset;
   a2_message_serial++;
 }
 
 bool a2_media_save(int unit) {
   if (a2_read_only || !a2_drive_loaded(unit) || !a2_drive_dirty(unit)) return true;
-  bool ok = a2_drive_save(unit).ok();
-  a2_saves.saved(unit, ok, a2_media_clock());
-  if (!ok) __message_with_name("NOT SAVED: ", a2_drive_path(unit));
-  return ok;
+  a2_image_set_error("");
+  const A2DriveResult r = a2_drive_save(unit);
+  a2_saves.saved(unit, r.ok(), a2_media_clock());
+  if (!r.ok()) {
+    // The reason first: a long name is what gets cut.
+    const std::string what = "NOT SAVED, " + __save_reason(r) + ": ";
+    __message_with_name(what.c_str(), a2_drive_path(unit));
+  }
+  return r.ok();
 }
 
 bool a2_media_save_all(void) {

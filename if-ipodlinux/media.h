@@ -2,9 +2,11 @@
 // and out without a command line, and a one-line message says what failed.
 //
 // Dirty floppy and hard disk images are saved (through the core's safe
-// save) once their unit has been idle after writes, by the policy every
-// front end shares, and at quit. A failed save shows a message and leaves
-// the image dirty; a quit that could not save everything asks once more:
+// save) once their unit has been idle after writes, at most every 5 s while
+// writes go on, by the policy every front end shares (a2saves.h), at eject
+// and at quit. A failed save shows its reason (read-only, in use elsewhere,
+// changed on disk, disk full ...) until the next key and leaves the image
+// dirty; a quit that could not save everything asks once more:
 // the next quit leaves anyway (status 2: something was lost). With -ro no
 // image is ever written.
 //
@@ -14,13 +16,20 @@
 
 #include <cstdint>
 
-constexpr int A2_MESSAGE_MAX = 40;   // one row of the tiny font
+constexpr int A2_MESSAGE_MAX = 160;
+// One row of the tiny font shows this much of a message; a longer one
+// scrolls: it stands A2_MESSAGE_HOLD_MS at either end and moves a character
+// every A2_MESSAGE_STEP_MS between.
+constexpr int A2_MESSAGE_COLUMNS = 40;
+constexpr int64_t A2_MESSAGE_HOLD_MS = 1500;
+constexpr int64_t A2_MESSAGE_STEP_MS = 150;
 // Exit status when an image could not be saved (1 is for no display).
 constexpr int A2_EXIT_UNSAVED = 2;
 
 // -ro on the command line: every image stays as it is on disk.
 extern int a2_read_only;
-// The millisecond clock of the idle saves; tests put a fake one here.
+// The millisecond clock of the saves: the pacer's (pace.h) unless a test
+// puts another here.
 extern int64_t (*a2_media_clock)(void);
 // The message shown over the keyboard strip, empty when none; it changes
 // a2_message_serial, so a frame knows to redraw the strip.
@@ -28,7 +37,18 @@ extern char a2_message[A2_MESSAGE_MAX + 1];
 extern unsigned a2_message_serial;
 
 void a2_media_message(const char *text);
+// Adds to the message shown, after a separator (start-up has several).
+void a2_media_message_add(const char *text);
 void a2_media_clear_message(void);
+// The first character of the message shown now; a2_media_tick moves it on
+// (and changes a2_message_serial when it moved). The loop calls it once a
+// frame and whenever it wakes with nothing running.
+extern int a2_message_offset;
+void a2_media_tick(void);
+// Where a scrolling text of len characters in a window of `columns` starts
+// ms after it first showed: the scroll rule above, shared with the file
+// browser's long names.
+int a2_scroll_offset(int len, int columns, int64_t ms);
 
 // Saves a dirty image (no-op when clean or with -ro); false, with the
 // message shown, when the save failed.

@@ -28,12 +28,14 @@
 #include "font.h"
 #include "ifvars.h"
 #include "media.h"
+#include "pace.h"
 #include "video.h"
 
 int a2_menu_open;
 int a2_menu_page;
 int a2_menu_sel;
 int a2_menu_nfiles;
+int a2_menu_reset_armed;
 char a2_menu_files[A2_MENU_FILES_MAX][A2_MENU_PATH_MAX];
 
 namespace {
@@ -46,7 +48,7 @@ constexpr int A2_PALETTES = A2_PALETTE_COUNT;
 
 constexpr const char *A2_MENU_TEXT[A2_MENU_ITEMS] = {
     "INSERT IN DRIVE 1", "INSERT IN DRIVE 2", "EJECT DRIVE 1", "EJECT DRIVE 2",
-    "SWAP DRIVES 1 AND 2", "SAVE NOW", "RESET", "PALETTE", "QUIT"};
+    "SWAP DRIVES 1 AND 2", "SAVE NOW", "SPEED: ", "RESET...", "PALETTE", "QUIT"};
 constexpr int A2_MENU_FIRST_ITEM_ROW = 3;   // rows 0 and 1 name the disks
 
 // The kind of image a name says, as on the command line; 0 for none.
@@ -151,7 +153,18 @@ void __choose(void) {
       if (a2_read_only) a2_media_message("READ-ONLY (-RO): NOTHING SAVED");
       else if (a2_media_save_all()) a2_media_message("SAVED");
       return;
+    case A2_MENU_SPEED:
+      a2_speed = (a2_speed + 1) % A2_SPEED_CHOICES;
+      a2_pace_restart();
+      return;
     case A2_MENU_RESET:
+      // A reset loses what a program holds in memory: it asks first.
+      if (!a2_menu_reset_armed) {
+        a2_menu_reset_armed = 1;
+        a2_media_message("RESET THE MACHINE? SELECT AGAIN");
+        return;
+      }
+      a2_menu_reset_armed = 0;
       c02_reset(a2_mmu_peek, a2_mmu_poke);
       a2_menu_close();
       return;
@@ -197,6 +210,7 @@ int a2_menu_list(const char *dir) {
 
 void a2_menu_show(void) {
   a2_menu_open = 1;
+  a2_menu_reset_armed = 0;
   a2_menu_page = 0;
   a2_menu_sel = 0;
   a2_media_clear_message();
@@ -214,20 +228,26 @@ void a2_menu_input(int ch) {
   int n = a2_menu_page ? a2_menu_nfiles : A2_MENU_ITEMS;
   switch (ch) {
     case A2_IPOD_WHEEL_LEFT:
+      a2_menu_reset_armed = 0;
       a2_menu_sel = a2_menu_sel == 0 ? n - 1 : a2_menu_sel - 1;
       break;
     case A2_IPOD_WHEEL_RIGHT:
+      a2_menu_reset_armed = 0;
       a2_menu_sel = (a2_menu_sel + 1) % n;
       break;
     case A2_IPOD_ACTION:
-    case A2_IPOD_ACTION_LF:
+    case A2_IPOD_ACTION_LF: {
       a2_media_clear_message();
+      const bool on_reset = !a2_menu_page && a2_menu_sel == A2_MENU_RESET;
+      if (!on_reset) a2_menu_reset_armed = 0;
       if (a2_menu_page) __choose_file();
       else __choose();
-      if (a2_menu_sel != A2_MENU_QUIT) a2_media_disarm();
+      if (a2_menu_page || a2_menu_sel != A2_MENU_QUIT) a2_media_disarm();
       break;
+    }
     case A2_IPOD_MENU:
       a2_media_disarm();
+      a2_menu_reset_armed = 0;
       if (a2_menu_page) {
         a2_menu_sel = a2_menu_page == 1 ? A2_MENU_INSERT1 : A2_MENU_INSERT2;
         a2_menu_page = 0;
@@ -250,8 +270,14 @@ void a2_menu_draw(void) {
     __row(0, line, false);
     __drive_line(line, sizeof line, 1, "2: ");
     __row(A2_MENU_ROW, line, false);
-    for (int i = 0; i < A2_MENU_ITEMS; i++)
-      __row((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, A2_MENU_TEXT[i], i == a2_menu_sel);
+    for (int i = 0; i < A2_MENU_ITEMS; i++) {
+      const char *text = A2_MENU_TEXT[i];
+      if (i == A2_MENU_SPEED) {
+        std::snprintf(line, sizeof line, "%s%s", text, a2_speed_names[a2_speed]);
+        text = line;
+      }
+      __row((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, text, i == a2_menu_sel);
+    }
   } else {
     std::snprintf(line, sizeof line, "INTO DRIVE %d:", a2_menu_page);
     __row(0, line, false);
@@ -261,6 +287,6 @@ void a2_menu_draw(void) {
     for (int i = 0; i < A2_MENU_LIST_ROWS && first + i < a2_menu_nfiles; i++)
       __row((1 + i) * A2_MENU_ROW, __base(a2_menu_files[first + i]), first + i == a2_menu_sel);
   }
-  if (a2_message[0]) __row(A2_MENU_MESSAGE_Y, a2_message, false);
+  if (a2_message[0]) __row(A2_MENU_MESSAGE_Y, a2_message + a2_message_offset, false);
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
 }

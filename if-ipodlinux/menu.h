@@ -1,4 +1,4 @@
-// menu.h - the media menu: disks in and out, save, reset, palette, quit,
+// menu.h - the media menu: disks in and out, save, speed, reset, palette, quit,
 // on the 160 x 128 display in the tiny font, worked with the wheel (move),
 // the action button (choose) and the menu button (back). The machine is
 // paused while it is open.
@@ -18,6 +18,7 @@ enum a2_menu_item {
   A2_MENU_EJECT2,
   A2_MENU_SWAP,
   A2_MENU_SAVE,
+  A2_MENU_SPEED,
   A2_MENU_RESET,
   A2_MENU_PALETTE,
   A2_MENU_QUIT,
@@ -28,6 +29,8 @@ extern int a2_menu_open;
 // 0 the main page, 1 or 2 the file list for that drive.
 extern int a2_menu_page;
 extern int a2_menu_sel;
+// RESET was chosen once: the next choice of it resets, anything else forgets.
+extern int a2_menu_reset_armed;
 extern int a2_menu_nfiles;
 extern char a2_menu_files[A2_MENU_FILES_MAX][A2_MENU_PATH_MAX];
 

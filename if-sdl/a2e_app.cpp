@@ -40,6 +40,7 @@
 #include "a2mmu.h"
 #include "a2render.h"
 #include "a2vars.h"
+#include "a2textscreen.h"
 #include "a2woz.h"
 #include "a2e_app.h"
 #include "a2drivebay.h"
@@ -659,9 +660,11 @@ void App::update_title() {
   const char *labels[A2_SAVE_UNITS] = {"D1", "D2", "H1", "H2"};
   for (int unit = 0; unit < A2_SAVE_UNITS; unit++) {
     if (unit >= A2_SAVE_HARD1 && !a2_drive_loaded(unit)) continue;
-    t += std::string("  ") + labels[unit] + ": " + (a2_drive_loaded(unit) ? base_name(a2_drive_path(unit)) : "-");
-    // A WOZ image's META title, where it has one.
-    if (unit < A2_SAVE_HARD1 && *a2_woz_title(unit)) t += std::string(" (") + a2_woz_title(unit) + ")";
+    t += std::string("  ") + labels[unit] + ": " +
+         (a2_drive_loaded(unit) ? a2_printable_text(base_name(a2_drive_path(unit))) : "-");
+    // A WOZ image's META title, where it has one, printable characters only.
+    const std::string title = unit < A2_SAVE_HARD1 ? a2_printable_text(a2_woz_title(unit)) : "";
+    if (!title.empty()) t += " (" + title + ")";
   }
   char speed[48];
   std::snprintf(speed, sizeof speed, "  %.2f MHz", meter_.mhz());

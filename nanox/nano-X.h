@@ -9,7 +9,9 @@
 //
 // Left out: fonts, regions, clipping beyond the drawable's edges, raster
 // operations other than the plain copy, timers (GrCreateTimer) and the
-// server-side window tree beyond one level below the root.
+// server-side window tree beyond one level below the root. Waiting is
+// GrGetNextEventTimeout, as in Nano-X: a program that is ahead of its time
+// sleeps there and wakes early for an event.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,7 @@ constexpr GR_EVENT_TYPE GR_EVENT_TYPE_MOUSE_MOTION = 6;
 constexpr GR_EVENT_TYPE GR_EVENT_TYPE_MOUSE_POSITION = 7;
 constexpr GR_EVENT_TYPE GR_EVENT_TYPE_KEY_DOWN = 8;
 constexpr GR_EVENT_TYPE GR_EVENT_TYPE_KEY_UP = 9;
+constexpr GR_EVENT_TYPE GR_EVENT_TYPE_TIMEOUT = 16;   // GrGetNextEventTimeout ran out
 constexpr GR_EVENT_TYPE GR_EVENT_TYPE_TIMER = 21;
 
 // Bit n of a mask selects event type n.
@@ -176,6 +179,11 @@ inline void GrCheckNextEvent(GR_EVENT *ep) {
   }
   nx_check_next_event(ep);
 }
+
+// Waits up to `timeout` milliseconds for an event; the type is
+// GR_EVENT_TYPE_TIMEOUT when none came. As in Nano-X, a timeout of 0 waits
+// for ever (GrGetNextEvent); callers that mean "a moment" pass at least 1.
+void GrGetNextEventTimeout(GR_EVENT *ep, GR_TIMEOUT timeout);
 
 // Drawing; everything outside the drawable is clipped away.
 void GrSetGCForeground(GR_GC_ID gc, GR_COLOR foreground);

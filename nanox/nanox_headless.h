@@ -17,6 +17,12 @@ int nx_headless_push_mouse(GR_COORD x, GR_COORD y);
 int nx_headless_push_button(int down, GR_COORD x, GR_COORD y);
 int nx_headless_push_exposure(void);
 int nx_headless_pending(void);
+// GrGetNextEventTimeout with nothing queued calls this with the timeout in
+// milliseconds (a test's clock moves on by it) and reports a timeout; it
+// never sleeps. Null: nothing is called.
+extern void (*nx_headless_wait_hook)(GR_TIMEOUT ms);
+// Timeouts ended that way since GrOpen.
+long nx_headless_waits(void);
 
 // What the program made of its windows.
 GR_WINDOW_ID nx_headless_window(void);

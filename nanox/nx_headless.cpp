@@ -14,7 +14,10 @@ namespace {
 int nx_open;
 int nx_open_fails;
 long nx_copies;
+long nx_waits;
 }  // namespace
+
+void (*nx_headless_wait_hook)(GR_TIMEOUT ms);
 
 void nx_backend_window_created(GR_WINDOW_ID) {}
 void nx_backend_window_copied(GR_WINDOW_ID) { nx_copies++; }
@@ -24,6 +27,7 @@ int GrOpen(void) {
   nx_reset_all();
   nx_open = 1;
   nx_copies = 0;
+  nx_waits = 0;
   return 1;
 }
 
@@ -43,6 +47,19 @@ void nx_check_next_event(GR_EVENT *ep) {
   if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
   nx_poll_countdown = nx_queue_count ? 0 : INT_MAX;
 }
+
+// A queued event is taken at once; otherwise the wait is the hook's.
+void GrGetNextEventTimeout(GR_EVENT *ep, GR_TIMEOUT timeout) {
+  if (nx_queue_pop(ep)) {
+    nx_poll_countdown = nx_queue_count ? 0 : INT_MAX;
+    return;
+  }
+  nx_waits++;
+  if (nx_headless_wait_hook) nx_headless_wait_hook(timeout);
+  ep->type = GR_EVENT_TYPE_TIMEOUT;
+}
+
+long nx_headless_waits(void) { return nx_waits; }
 
 void nx_headless_fail_open(int fail) { nx_open_fails = fail; }
 int nx_headless_is_open(void) { return nx_open; }

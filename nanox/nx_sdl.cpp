@@ -35,6 +35,7 @@ constexpr int NX_SCALE = 4;              // display pixels to desktop pixels at 
 constexpr int NX_POLL_EVERY = 16;        // GrCheckNextEvent calls between clock reads
 constexpr int NX_DEFAULT_REFRESH = 60;   // Hz, when the display does not say
 constexpr uint32_t NX_LONG_PRESS_MS = 600;
+constexpr uint32_t NX_WAIT_STEP_MS = 50;   // longest sleep without a look
 
 SDL_Window *nx_win;
 SDL_Renderer *nx_ren;
@@ -303,6 +304,30 @@ void nx_backend_window_copied(GR_WINDOW_ID wid) {
   if (wid != nx_wid) return;
   nx_frame_pending = 1;
   __nx_present_if_due();
+}
+
+// Sleeps in SDL until the OS has an event or the time is up, in steps of
+// at most NX_WAIT_STEP_MS, so a held menu key still turns into its long
+// press and the newest frame is still shown.
+void GrGetNextEventTimeout(GR_EVENT *ep, GR_TIMEOUT timeout) {
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    __nx_poll_os();
+    if (nx_queue_pop(ep)) {
+      nx_poll_countdown = nx_queue_count ? 0 : NX_POLL_EVERY;
+      return;
+    }
+    const uint32_t gone = SDL_GetTicks() - start;
+    if (timeout != 0 && gone >= timeout) break;
+    uint32_t step = timeout == 0 ? NX_WAIT_STEP_MS : timeout - gone;
+    if (step > NX_WAIT_STEP_MS) step = NX_WAIT_STEP_MS;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(step))) {
+      __nx_translate(e);
+      nx_last_poll_ms = 0;   // look at the rest at once
+    }
+  }
+  ep->type = GR_EVENT_TYPE_TIMEOUT;
 }
 
 // Reached every NX_POLL_EVERY polls, and on every poll while events wait.

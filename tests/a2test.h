@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,31 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A directory under /tmp that every user may enter, with copies of built
+// files in it: a test that runs a program as another user runs the copy,
+// since the checkout may lie where that user cannot go (a root user's home
+// of mode 0700, a private temporary directory).
+class SharedDir {
+ public:
+  SharedDir() : dir_("a2shared") { ok_ = dir_.ok() && ::chmod(dir_.path().c_str(), 0755) == 0; }
+  bool ok() const { return ok_; }
+  const std::string &path() const { return dir_.path(); }
+  // Copies from into the directory under its own name, readable and
+  // runnable by all; the copy's path, or "" when it cannot be made.
+  std::string copy(const std::string &from) {
+    if (!ok_) return "";
+    const std::string to = dir_.file(std::filesystem::path(from).filename().string());
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || ::chmod(to.c_str(), 0755) != 0) return "";
+    return to;
+  }
+
+ private:
+  TempDir dir_;
+  bool ok_ = false;
 };
 
 // The working directory moved to dir for as long as this lives, or until

@@ -4,7 +4,9 @@
 
 #include <string>
 
-// Converts the image at in to the kind out's name gives (see a2conv.cpp),
-// through floppy drive 2 or hard disk unit 2, which it leaves empty. False,
-// with the reason in err, when it cannot.
-bool a2_convert(const char *in, const char *out, std::string &err);
+// Converts the image at in to the kind out's name gives (see a2convert.cpp),
+// through floppy drive 2 or hard disk unit 2, which it leaves empty. An
+// existing out is replaced only with force. True with one line in made
+// saying what was written; false, with the reason in err, when it cannot
+// or will not (out then as it was).
+bool a2_convert(const char *in, const char *out, bool force, std::string &made, std::string &err);

@@ -1,7 +1,8 @@
-// bench_ipod_loop - the iPod front end's loop, unpaced, on the headless
-// Nano-X backend: one event poll, one slice of the machine and the frame
-// rule (60000 cycles) per pass, frames drawn into the pixmap and copied to
-// the window.
+// bench_ipod_loop - the iPod front end's loop at 1x on the headless Nano-X
+// backend, whose waits return at once (so it runs as fast as it can): one
+// event poll, one slice of the machine and the frame rule (a video frame,
+// 17030 cycles) per pass, the pacer's arithmetic, frames drawn into the
+// pixmap and copied to the window.
 //
 // The machine runs a CPU-bound loop in main RAM (load, add, store, index,
 // branch) with the screen in 40-column text, low resolution or high
@@ -9,7 +10,7 @@
 // under callgrind (run with --collect-atstart=no; see run-callgrind.sh).
 //
 //   bench_ipod_loop [cycles] [text|gr|hgr|dhgr] [draw | -- iipod options...]
-// With "draw" only frames are drawn, one per 60000 cycles asked for, and
+// With "draw" only frames are drawn, one per 17030 cycles asked for, and
 // the machine does not run: the cost of drawing on its own. After "--" the
 // rest goes to the front end's command line (disks, for measuring memory).
 #include <chrono>

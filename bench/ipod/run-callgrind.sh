@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Host instructions per emulated cycle of the iPod loop, frames included
-# (one every 60000 cycles), and the emulated MHz of a native run.
+# (one every 17030 cycles, 60 a second at 1x), and the emulated MHz of a
+# native run (the headless backend never sleeps).
 #   bench/ipod/run-callgrind.sh build/bin/bench_ipod_loop [cycles] [mode] [draw]
 # With mode "rows" (the default) it reports one line for each of text 40,
 # hires and double hires, the rows the speed goals are set for.
@@ -22,7 +23,7 @@ if [ "$mode" = rows ]; then
     one "$m"
     mhz=$("$bench" 60000000 "$m" 2>/dev/null | awk '/^emulated MHz/ {print $3}')
     awk -v m="$m" -v ir="$ir" -v c="$ran" -v mhz="${mhz:-0}" \
-      'BEGIN {printf "iPod loop, %-5s frames every 60000 cycles: %.2f host instructions per cycle, %.1f emulated MHz\n", m, ir / c, mhz}'
+      'BEGIN {printf "iPod loop, %-5s frames every 17030 cycles: %.2f host instructions per cycle, %.1f emulated MHz\n", m, ir / c, mhz}'
   done
   exit 0
 fi

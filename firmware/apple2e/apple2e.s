@@ -36,7 +36,8 @@
 ; them and enters the monitor.
 ;
 ; Disassembler entries. INSDS2 ($F88E) gives the length - 1 of the opcode
-; in A as the processor takes it (BRK two bytes, an undefined opcode one)
+; in A as the processor takes it (BRK two bytes), an undefined opcode as
+; one byte, as the IIe's monitor shows it,
 ; in LENGTH ($2F) and its display format in MASK ($2E); INSTDSP ($F8D0)
 ; prints the instruction at PCL/PCH on one line; PCADJ ($F953) gives the
 ; address after it; the monitor's L command is built from them.
@@ -1241,13 +1242,15 @@ PREAD:  lda PTRIG
 
         ORGAT $FB2F
 INIT:   lda LORES               ; text, page 1, full window
-        lda TXTPAGE1
-        jmp SETTXT
+        bra SETTXT
+settx2: stz TXTPAGE1            ; a write switches as a read does; A stays 0
+        bra SETWND
 
         ORGAT $FB39
+; SETTXT: text, page 1, full window, cursor to the bottom line.
 SETTXT: lda TXTSET
         lda #0
-        bra SETWND
+        bra settx2
         ORGAT $FB40
 SETGR:  lda TXTCLR
         lda MIXSET

@@ -22,7 +22,8 @@
 
         .export BASIC, BASIC2
         .export NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
-        .export GETARYPT_impl
+        .export GETARYPT_impl, PRMSG
+        .exportzp MSG_IN
         .import COUT, CROUT, GETLN, RDKEY, HOME, TABV, SETTXT, INPORT, OUTPORT
         .import PREAD, WAIT, BELL
         .import FIN, FCOMP, NEGOP, SIGN, FLOAT16
@@ -47,6 +48,7 @@ MOVFA   = $EB53
 MOVAF   = $EB63
 FLOAT   = $EB93         ; signed A -> FAC
 QINT    = $EBF2         ; FAC -> integer in FAC+1..FAC+4
+INPRT   = $ED19         ; " IN " and CURLIN
 LINPRT  = $ED24         ; A (high), X (low) in decimal
 FOUT    = $ED34         ; FAC -> text at (Y,A)
 FPWRT   = $EE97         ; ARG ^ FAC
@@ -629,130 +631,42 @@ LOADED: jsr LNKPRG
 ; at its link; C clear: LOWTR at the first higher line or the end link.
 
 ; Crunch the line from IN + X (from TXTPTR for a numbered line) into tokens
-; at IN: spaces dropped outside quotes, REM and DATA text kept as typed.
+; at IN: spaces dropped outside quotes, REM and DATA text kept as typed,
+; keywords and names taken in either case and kept in capitals. Y = its
+; length. CRUNCH reads only IN and the keywords, so it runs in the internal
+; ROM, INTCXROM on around it and back as the caller had it.
 PARSE:  lda TXTPTR
         sec
         sbc #<IN
         tax
-PARSE0: ldy #0
-        sty DATAFLG
-        sty CPRMASK             ; bit 7: inside quotes
-@next:  lda IN,x
-        beq @end
-        cmp #'"'
-        bne :+
-        lda #$80
-        eor CPRMASK
-        sta CPRMASK
-        lda #'"'
-        bra @copy
-:       bit CPRMASK
-        bmi @copy
-        bit DATAFLG
-        bpl @plain
-        cmp #':'
-        bne @copy
-        stz DATAFLG
-        bra @copy
-@plain: cmp #' '
-        bne :+
-        inx
-        bra @next
-:       cmp #'?'
-        bne :+
-        lda #TK_PRINT
-        inx
-        bra @store
-:       jsr MATCHKW
-        bcs @store
-        lda IN,x
-@copy:  sta IN,y
-        inx
-        iny
-        bra @next
-@store: sta IN,y
-        iny
-        cmp #TK_DATA
-        bne :+
-        sec
-        ror DATAFLG
-:       cmp #TK_REM
-        bne @next
-@rem:   lda IN,x                ; the rest as typed
-        sta IN,y
-        beq @end2
-        inx
-        iny
-        bne @rem
-@end:   sta IN,y
-@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
-        sta IN+2,y
-        iny                     ; Y = length with its terminator
+PARSE0: bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr CRUNCH
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
+
+; The expression after the comma may PEEK: PEEK keeps LINNUM.
+POKE:   jsr GETNUM
+        txa
+        sta (LINNUM)
         rts
 
-
-
-; Try every keyword at IN + X (input spaces inside a keyword are skipped).
-; C set: A = token, X past it. C clear: no keyword starts here.
-MATCHKW:
-        stx CHARAC
-        sty COUNT
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-        lda #$80
-        sta ENDCHR
-@kw:    lda (INDEX)
-        beq @none
-        ldx CHARAC
-        ldy #0
-@ch:    lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra @ch
-:       eor (INDEX),y
-        asl a
-        bne @fail
-        lda (INDEX),y
-        bmi @full
-        inx
-        iny
-        bra @ch
-@full:  inx
-        lda ENDCHR
-        cmp #TK_AT              ; AT before N or O is ATN or A TO
-        bne @yes
-:       lda IN,x
-        cmp #' '
-        bne :+
-        inx
-        bra :-
-:       cmp #'N'
-        beq @fail
-        cmp #'O'
-        beq @fail
-@yes:   ldy COUNT
-        lda ENDCHR
-        sec
+TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
+        ror TRCFLG
         rts
-@fail:  lda (INDEX),y
-        iny
-        asl a
-        bcc @fail
-        tya
-        clc
-        adc INDEX
-        sta INDEX
-        bcc :+
-        inc INDEX+1
-:       inc ENDCHR
-        bra @kw
-@none:  ldx CHARAC
-        ldy COUNT
-        clc
+NOTRACE:
+        lsr TRCFLG
         rts
+
+        ORGAT $D566
+; RUN for machine code (a program's &RUN): ONERR off, the variables and
+; the stack cleared, then the program from its first line.
+RUNPRG: stz ERRFLG
+        jsr SETPTRS
+        jmp NEWSTT
 
 
 ; VAL(s): FIN on the string's text, a 0 put after it for the while.
@@ -1155,12 +1069,15 @@ DOSERR: bit ERRFLG
 
 
 ; ---------------------------------------------------------------------------
-; LIST [a][-b]: each line as number, blank, text, tokens as " WORD ".
+; LIST [a][-b], LIST [a][,b]: each line as number, blank, text, tokens as
+; " WORD ". A missing a is the first line, a missing b after - or , the last.
 LIST:   jsr LINGET              ; a: 0 when absent
         jsr @setb
         jsr CHRGOT
         beq @go
         cmp #TK_MINUS
+        beq :+
+        cmp #','
         beq :+
         jmp SNERR
 :       lda LINNUM
@@ -1230,12 +1147,6 @@ LIST:   jsr LINGET              ; a: 0 when absent
         stx INPTR+1
         bra @line
 @done:  rts
-
-
-POKE:   jsr GETNUM
-        txa
-        sta (LINNUM)
-        rts
 
         ORGAT $D912
 RUN:    pla
@@ -1872,18 +1783,20 @@ SETEND: sta VARTAB
         rts
 
 
-PEEK:   jsr GETADR
+; PEEK(a): LINNUM kept, as POKE, WAIT and HPLOT hold their address there.
+PEEK:   lda LINNUM+1
+        pha
+        lda LINNUM
+        pha
+        jsr GETADR
         lda (LINNUM)
         tay
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
         jmp SNGFLT
 
-
-TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
-        ror TRCFLG
-        rts
-NOTRACE:
-        lsr TRCFLG
-        rts
 
         ORGAT $DD67
 FRMNUM: jsr FRMEVL
@@ -2408,11 +2321,7 @@ ENDSTP: php
 ERRIN:  ldx CURLIN+1
         inx
         beq :+
-        ldx #MSG_IN
-        jsr PRMSG
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
+        jsr INPRT
 :       jmp RESTRT
 
 CTRLC:  bit KBDSTRB
@@ -2458,7 +2367,7 @@ HANDLERR_impl:
 PTRNAM: jsr CHRGOT
         jsr ISLETC
         bcs :+
-        jmp SNERR
+@syn:   jmp SNERR
 :       sta VARNAM
         ldx #0
         stx VALTYP
@@ -2480,6 +2389,8 @@ PTRNAM: jsr CHRGOT
         bra @two
 :       cmp #'%'
         bne @nosfx
+        bit SUBFLG              ; FOR and DEF FN take a real variable only
+        bmi @syn
         lda #$80
         sta INTFLG
         ora VARNAM
@@ -3497,12 +3408,9 @@ DEF:    jsr ERRDIR
         jsr CHKOPN
         lda #$80
         sta SUBFLG
-        jsr PTRGET
+        jsr PTRGET              ; a real variable only (PTRNAM)
         jsr CHKNUM
-        bit INTFLG              ; a real variable only
-        bpl :+
-        jmp SNERR
-:       jsr CHKCLS
+        jsr CHKCLS
         lda #TK_EQUAL
         jsr SYNCHR
         pla
@@ -3637,3 +3545,142 @@ XTRIGN: sta INDEX
 :       rts
 MSGREE: .byte "?REENTER", $0D, 0
 MSGXTR: .byte "?EXTRA IGNORED", $0D, 0
+
+
+; ---------------------------------------------------------------------------
+; The cruncher, in the internal ROM after the graphics leaf code (segment
+; BASICXI): it touches only IN, its zero-page scratch and the keywords.
+
+        .segment "BASICXI"
+        .reloc
+
+CRUNCH: ldy #0
+        sty DATAFLG
+        sty CPRMASK             ; bit 7: inside quotes
+@next:  lda IN,x
+        beq @end
+        cmp #'"'
+        bne :+
+        lda #$80
+        eor CPRMASK
+        sta CPRMASK
+        lda #'"'
+        bra @copy
+:       bit CPRMASK
+        bmi @copy
+        bit DATAFLG
+        bpl @plain
+        cmp #':'
+        bne @copy
+        stz DATAFLG
+        bra @copy
+@plain: cmp #' '
+        bne :+
+        inx
+        bra @next
+:       cmp #'?'
+        bne :+
+        lda #TK_PRINT
+        inx
+        bra @store
+:       jsr MATCHKW
+        bcs @store
+        lda IN,x                ; names are kept in capitals too
+        jsr UPPER
+@copy:  sta IN,y
+        inx
+        iny
+        bra @next
+@store: sta IN,y
+        iny
+        cmp #TK_DATA
+        bne :+
+        sec
+        ror DATAFLG
+:       cmp #TK_REM
+        bne @next
+@rem:   lda IN,x                ; the rest as typed
+        sta IN,y
+        beq @end2
+        inx
+        iny
+        bne @rem
+@end:   sta IN,y
+@end2:  sta IN+1,y              ; two more zeros: a direct line's end link
+        sta IN+2,y
+        iny                     ; Y = length with its terminator
+        rts
+
+
+
+; Try every keyword at IN + X (input spaces inside a keyword are skipped).
+; C set: A = token, X past it. C clear: no keyword starts here.
+MATCHKW:
+        stx CHARAC
+        sty COUNT
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+        lda #$80
+        sta ENDCHR
+@kw:    lda (INDEX)
+        beq @none
+        ldx CHARAC
+        ldy #0
+@ch:    lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra @ch
+:       jsr UPPER               ; keywords typed in lowercase too
+        eor (INDEX),y
+        asl a
+        bne @fail
+        lda (INDEX),y
+        bmi @full
+        inx
+        iny
+        bra @ch
+@full:  inx
+        lda ENDCHR
+        cmp #TK_AT              ; AT before N or O is ATN or A TO
+        bne @yes
+:       lda IN,x
+        cmp #' '
+        bne :+
+        inx
+        bra :-
+:       jsr UPPER
+        cmp #'N'
+        beq @fail
+        cmp #'O'
+        beq @fail
+@yes:   ldy COUNT
+        lda ENDCHR
+        sec
+        rts
+@fail:  lda (INDEX),y
+        iny
+        asl a
+        bcc @fail
+        tya
+        clc
+        adc INDEX
+        sta INDEX
+        bcc :+
+        inc INDEX+1
+:       inc ENDCHR
+        bra @kw
+@none:  ldx CHARAC
+        ldy COUNT
+        clc
+        rts
+
+; A lowercase letter in A as its capital.
+UPPER:  cmp #'a'
+        bcc :+
+        cmp #'z' + 1
+        bcs :+
+        and #$DF
+:       rts

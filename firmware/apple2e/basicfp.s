@@ -41,7 +41,8 @@
         .export ST_SHLOAD
         .export FLOAT16, ROUND, MUL10, DIV10, ZEROFAC, NORMFAC, SCALE10
         .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
-        .import GETARYPT_impl
+        .import GETARYPT_impl, PRMSG
+        .importzp MSG_IN
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -55,6 +56,7 @@ CHRGET  = $B1
 CHRGOT  = $B7
 TXTPTR  = $B8
 LINNUM  = $50
+CURLIN  = $75
 
 ; Monitor entries.
 PLOT    = $F800
@@ -172,6 +174,12 @@ RDCXROM = $C015
 .macro  FPAT addr
         .assert * <= addr, error, "code overlaps a fixed entry address"
         .res addr - *, $00
+.endmacro
+
+; The same for code that runs on into the entry: the gap holds NOPs.
+.macro  FALLTO addr
+        .assert * <= addr, error, "code overlaps a fixed entry address"
+        .res addr - *, $EA
 .endmacro
 
         .segment "BASIC2"
@@ -955,19 +963,19 @@ foe5:   inx
         txa
         jsr PUTCH
         pla
-        jsr PUTCH
-        jmp fo99
+        bra foe6
 
-        FPAT $ED24
+        FPAT $ED19
+; INPRT: " IN " and the line number CURLIN, as an error message ends.
+INPRT:  ldx #<MSG_IN
+        jsr PRMSG
+        ldx CURLIN
+        lda CURLIN+1
+        FALLTO $ED24
 LINPRT: jmp PRTAX
 
-; FBUFFR,FBIDX := A; FBIDX + 1.
-PUTCH:  phy
-        ldy FBIDX
-        sta FBUFFR,y
-        inc FBIDX
-        ply
-        rts
+foe6:   jsr PUTCH
+        jmp fo99
 
         FPAT $ED34
 ; FAC as text at FBUFFR ($0100), ended by a 0; A,Y = its address ($00, $01).
@@ -1144,6 +1152,14 @@ sq2:    stx FACEXP
         adc FACEXP
         sta FACEXP
         jmp SQRNEWT
+
+; FBUFFR,FBIDX := A; FBIDX + 1.
+PUTCH:  phy
+        ldy FBIDX
+        sta FBUFFR,y
+        inc FBIDX
+        ply
+        rts
 
         FPAT $EE97
 ; FAC := ARG ^ FAC.

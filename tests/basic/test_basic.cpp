@@ -343,6 +343,95 @@ TEST_F(Program, GraphicsStatementsDrawThroughTheTable) {
   EXPECT_EQ(A2_GRAPHICS, 1);
 }
 
+// A statement that holds an address or a point in LINNUM keeps it while
+// its later expressions run: a PEEK there reads elsewhere and leaves it.
+TEST_F(Program, StatementCellsSurviveTheirExpressions) {
+  const struct {
+    std::vector<std::string> prog;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{"10 POKE 769,7:POKE 768,0:POKE 768,PEEK(769):PRINT PEEK(768);PEEK(769)"}, {"77"}},
+      // COPYA's form, an expression around the PEEK.
+      {{"10 POKE 769,4:POKE 770,PEEK(769)+1:PRINT PEEK(770);PEEK(769)"}, {"54"}},
+      // HPLOT x,y: x is held while y is worked out; the last point is $E0-$E2.
+      {{"10 HGR:HCOLOR=3:POKE 768,5:HPLOT 14,PEEK(768):PRINT PEEK(224)+PEEK(225)*256;PEEK(226)"}, {"145"}},
+      {{"10 POKE 768,1:POKE 769,0:WAIT 768,PEEK(768),PEEK(769):PRINT \"W\""}, {"W"}},
+      {{"10 GR:COLOR=5:POKE 768,3:PLOT PEEK(768)-1,PEEK(768):PRINT SCRN(2,3)"}, {"5"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
+  }
+  // The last HPLOT was 14,5: row 5 starts at $2000 + 5 x $400, x = 14 is
+  // bit 0 of byte column 2, white in an even column sets it.
+  EXPECT_EQ(peek(0x3400 + 2), 0x01);
+}
+
+// The enhanced IIe takes keywords and names in lowercase and keeps them in
+// capitals; quoted text, REM and DATA stay as typed.
+TEST_F(Program, LowercaseKeywordsAndNamesAreTakenInCapitals) {
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 for i=1 to 2:print \"a\";i;:next"));
+  ASSERT_TRUE(line("15 ?"));
+  ASSERT_TRUE(line("20 rem lower Text"));
+  ASSERT_TRUE(line("30 read x$:print x$;:data abc,Def"));
+  ASSERT_TRUE(line("40 ab=5:gosub 60:Print Ab;t:end"));
+  ASSERT_TRUE(line("60 t=len(\"xyz\"):return"));
+  // REM and DATA keep the blank typed after them, as they keep the rest.
+  EXPECT_EQ(run("LIST"), std::vector<std::string>({"10  FOR I = 1 TO 2: PRINT \"a\";I;: NEXT", "15  PRINT",
+                                                   "20  REM  lower Text", "30  READ X$: PRINT X$;: DATA  abc,Def",
+                                                   "40 AB = 5: GOSUB 60: PRINT AB;T: END",
+                                                   "60 T =  LEN (\"xyz\"): RETURN"}))
+      << a2test::dump();
+  EXPECT_EQ(run("run"), std::vector<std::string>({"a1a2", "abc53"})) << a2test::dump();
+  EXPECT_EQ(run("print 2+3;chr$(65);\"a\""), std::vector<std::string>({"5Aa"}));
+  EXPECT_EQ(run("list 20"), std::vector<std::string>({"20  REM  lower Text"}));
+  // Keywords are found before names, in lowercase as in capitals.
+  ASSERT_TRUE(line("50 total=1"));
+  EXPECT_EQ(run("LIST 50"), std::vector<std::string>({"50  TO TAL = 1"}));
+}
+
+// TEXT (the monitor's SETTXT) after HGR2: text, page 1, the full window and
+// the cursor on the bottom line.
+TEST_F(Program, TextShowsPageOneWithTheFullWindow) {
+  run_program({"10 HGR2:POKE 34,5:POKE 35,10:TEXT:PRINT PEEK(34);PEEK(35);PEEK(32);PEEK(33);PEEK(37)"});
+  EXPECT_EQ(A2_GRAPHICS, 0);
+  EXPECT_EQ(A2_PAGE2, 0) << "page 1 ($C054)";
+  EXPECT_EQ(A2_HIRES, 1) << "TEXT leaves HIRES alone; text mode hides it";
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[22], "02404023") << "the window's cells and the bottom line the PRINT ran on (then scrolled)\n" << a2test::dump();
+  ASSERT_TRUE(line("HGR2"));
+  EXPECT_EQ(A2_PAGE2, 1);
+  C02_PC = 0xFB39;  // SETTXT called from the monitor
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(A2_GRAPHICS, 0);
+  EXPECT_EQ(A2_PAGE2, 0);
+}
+
+// LIST a,b as LIST a-b, and the open ranges of both forms.
+TEST_F(Program, ListTakesCommaAndOpenRanges) {
+  ASSERT_TRUE(line("NEW"));
+  for (const char *l : {"10 A=1", "20 A=2", "30 A=3", "40 A=4"}) ASSERT_TRUE(line(l));
+  const struct {
+    const char *cmd;
+    std::vector<int> lines;
+  } cases[] = {{"LIST 20,30", {20, 30}}, {"LIST ,20", {10, 20}},  {"LIST -20", {10, 20}},
+               {"LIST 30-", {30, 40}},   {"LIST 30,", {30, 40}},  {"LIST 25,35", {30}},
+               {"LIST 20", {20}},        {"LIST", {10, 20, 30, 40}}, {"LIST 30,20", {}}};
+  for (const auto &c : cases) {
+    std::vector<std::string> want;
+    for (int n : c.lines) want.push_back(std::to_string(n) + " A = " + std::to_string(n / 10));
+    EXPECT_EQ(run(c.cmd), want) << c.cmd << "\n" << a2test::dump();
+  }
+  EXPECT_EQ(run("LIST 10;20"), std::vector<std::string>({"", "?SYNTAX ERROR"}));
+}
+
+// FOR takes a real variable only, as DEF FN's argument.
+TEST_F(Program, ForRefusesAnIntegerVariable) {
+  EXPECT_EQ(run("FOR I%=1 TO 3:NEXT"), std::vector<std::string>({"", "?SYNTAX ERROR"}));
+  EXPECT_EQ(run_program({"10 PRINT 1:FOR J%=1 TO 2:PRINT 2:NEXT"}), std::vector<std::string>({"1", "", "?SYNTAX ERROR IN 10"}));
+  EXPECT_EQ(run("FOR I=1 TO 2:PRINT I%;I;:NEXT"), std::vector<std::string>({"0102"})) << "I% and I are two variables";
+}
+
 // Strings made over and over in a small string space: the collector keeps
 // every live one.
 TEST_F(Program, GarbageCollectionUnderPressureKeepsTheStrings) {
@@ -439,6 +528,44 @@ TEST_F(Program, StatementHookAtD812RunsEachStatementThroughD820) {
   EXPECT_EQ(run("RUN"), std::vector<std::string>({"D6"})) << a2test::dump();
   // FOR once; GOSUB, line 30's two and NEXT three times each; PRINT; END.
   EXPECT_EQ(peek(0x03C0), 1 + 3 * 4 + 1 + 1) << "statements that went through the hook";
+}
+
+// Entries machine code calls. RUN at $D566 from a program's &RUN: its &
+// handler sends the program through the after-LOAD entry $D4F2 with its own
+// CSW hook, which catches the prompt, puts CSW back, clears through CLEARC
+// $D66C and runs the program through $D566. INPRT $ED19 prints " IN " and
+// the line number, as an error handler of machine code ends its message.
+TEST_F(Program, RunClearAndInprtEntriesForMachineCode) {
+  const uint8_t amper[] = {
+      0xA9, 0x20, 0x85, 0x36,  // LDA #<hook / STA CSW
+      0xA9, 0x03, 0x85, 0x37,  // LDA #>hook / STA CSW+1
+      0x4C, 0xF2, 0xD4};       // JMP $D4F2
+  const uint8_t hook[] = {
+      0xA9, 0xF0, 0x85, 0x36,  // $0320: LDA #<COUT1 / STA CSW
+      0xA9, 0xFD, 0x85, 0x37,  // LDA #>COUT1 / STA CSW+1
+      0xEE, 0x40, 0x03,        // INC $0340: the hook ran
+      0x20, 0x6C, 0xD6,        // JSR $D66C (CLEARC)
+      0x4C, 0x66, 0xD5};       // JMP $D566 (RUN)
+  const uint8_t inprt[] = {0x20, 0x19, 0xED, 0x8D, 0x41, 0x03, 0x8E, 0x42, 0x03, 0x60};  // JSR $ED19 / STA / STX / RTS
+  for (size_t i = 0; i < sizeof amper; ++i) poke(uint16_t(0x0300 + i), amper[i]);
+  for (size_t i = 0; i < sizeof hook; ++i) poke(uint16_t(0x0320 + i), hook[i]);
+  for (size_t i = 0; i < sizeof inprt; ++i) poke(uint16_t(0x0350 + i), inprt[i]);
+  ASSERT_TRUE(line("NEW"));
+  ASSERT_TRUE(line("10 PRINT \"R\";A;PEEK(216);"));
+  ASSERT_TRUE(line("20 CALL 848:PRINT \"!\""));
+  ASSERT_TRUE(line("A=5:POKE 1013,76:POKE 1014,0:POKE 1015,3:POKE 216,128:POKE 832,0"));
+  // The variables and ONERR cleared, from the first line, and back at "]".
+  EXPECT_EQ(run("&"), std::vector<std::string>({"R00 IN 20!"})) << a2test::dump();
+  EXPECT_EQ(peek(0x0340), 1) << "the hook caught the prompt once";
+  EXPECT_EQ(peekw(CSW), 0xFDF0);
+  EXPECT_EQ(peek(PROMPT), 0xDD);
+  EXPECT_EQ(peek(CURLIN + 1), 0xFF) << "direct mode again";
+  ASSERT_TRUE(line("A=7"));
+  EXPECT_EQ(run("CALL 54630"), std::vector<std::string>({"R00 IN 20!"})) << "JSR $D566 runs too";
+  // Direct mode: CURLIN's high byte is $FF, its low byte what it was.
+  const std::vector<std::string> direct = run("CALL 848");
+  EXPECT_EQ(direct, std::vector<std::string>({" IN " + std::to_string(peekw(CURLIN))}));
+  EXPECT_EQ(peek(CURLIN + 1), 0xFF);
 }
 
 // What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "a2saves.h"
 
@@ -98,12 +99,52 @@ TEST(SavePolicy, TheIdleTimerRestartsAfterEachSave) {
   EXPECT_TRUE(p.poll(0, 2, true, 13000));
 }
 
-// A head that never rests is not saved between the sectors of an
-// operation; eject, swap and quit save it.
-TEST(SavePolicy, ABusyUnitIsNotSavedFromIdle) {
+// A head that never rests (a program writing steadily) is saved all the
+// same: first once the image has been dirty for the gap, then at most once
+// a gap, so no more than a gap of its work is ever lost.
+TEST(SavePolicy, ABusyUnitIsSavedOnceEveryGap) {
   A2SavePolicy p;
-  for (int64_t t = 0; t < 30000; t += 16)
-    EXPECT_FALSE(p.poll(0, static_cast<uint64_t>(t), true, t)) << t;
+  std::vector<int64_t> saves;
+  for (int64_t t = 0; t < 30000; t += 16) {
+    if (p.poll(0, static_cast<uint64_t>(t), true, t)) {
+      saves.push_back(t);
+      p.saved(0, true, t);
+    }
+  }
+  ASSERT_FALSE(saves.empty());
+  EXPECT_GE(saves[0], A2_SAVE_GAP_MS);
+  EXPECT_LT(saves[0], A2_SAVE_GAP_MS + 16);
+  for (size_t i = 1; i < saves.size(); i++) {
+    EXPECT_GE(saves[i] - saves[i - 1], A2_SAVE_GAP_MS) << i;
+    EXPECT_LT(saves[i] - saves[i - 1], A2_SAVE_GAP_MS + 32) << i;
+  }
+  EXPECT_EQ(saves.size(), 30000 / A2_SAVE_GAP_MS - 1);
+}
+
+// A busy unit written only now and then: the gap counts from the first
+// write after a save, not from the save.
+TEST(SavePolicy, TheBusyGapCountsFromTheFirstWriteAfterASave) {
+  A2SavePolicy p;
+  EXPECT_FALSE(p.poll(0, 1, false, 0));
+  EXPECT_FALSE(p.poll(0, 2, false, 9000)) << "reading only";
+  EXPECT_FALSE(p.poll(0, 3, true, 10000)) << "the first write";
+  EXPECT_FALSE(p.poll(0, 4, true, 10000 + A2_SAVE_GAP_MS - 1));
+  EXPECT_TRUE(p.poll(0, 5, true, 10000 + A2_SAVE_GAP_MS));
+}
+
+// A failed save of a busy unit is not retried while it stays busy; once it
+// has rested the idle rule tries again.
+TEST(SavePolicy, AFailedBusySaveWaitsForARest) {
+  A2SavePolicy p;
+  int64_t t = 0;
+  for (; !p.poll(0, static_cast<uint64_t>(t), true, t); t += 16) ASSERT_LT(t, 10000);
+  p.saved(0, false, t);
+  for (int64_t end = t + 60000; t < end; t += 16)
+    ASSERT_FALSE(p.poll(0, static_cast<uint64_t>(t), true, t)) << t;
+  const uint64_t rest = static_cast<uint64_t>(t);   // the head's last move
+  EXPECT_FALSE(p.poll(0, rest, true, t));
+  EXPECT_FALSE(p.poll(0, rest, true, t + A2_SAVE_IDLE_MS - 1));
+  EXPECT_TRUE(p.poll(0, rest, true, t + A2_SAVE_IDLE_MS));
 }
 
 }  // namespace

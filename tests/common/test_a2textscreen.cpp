@@ -51,3 +51,21 @@ TEST(A2TextScreen, EightyColumnsTakeAuxiliaryThenMain) {
 }
 
 }  // namespace
+
+// A WOZ title reaches a window title with its printable characters only:
+// controls (C0, DEL, C1) and bytes that are not UTF-8 are left out.
+TEST(PrintableText, KeepsOnlyPrintableCharacters) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"Demo Disk", "Demo Disk"},
+      {"a\x1b]0;evil\x07" "b", "a]0;evilb"},
+      {"bell\x07 del\x7f ff\xff", "bell del ff"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 stays
+      {"c1\xc2\x9b[31m", "c1[31m"},                                  // CSI as a C1 control
+      {"cut\xc3", "cut"},
+      {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(a2_printable_text(c.in), c.out) << c.in;
+  EXPECT_EQ(a2_printable_text(nullptr), "");
+}

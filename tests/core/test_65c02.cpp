@@ -14,6 +14,7 @@
 
 #include "65c02.h"
 #include "65c02_core.h"
+#include "core/c02_datasheet_timing.h"
 
 namespace {
 
@@ -118,10 +119,29 @@ const std::vector<Case> &cases() {
          0x0802},
         {"LDA abs", R0, 0x0800, {0xAD, 0x34, 0x12}, {{0x1234, 0x99}},
          "R0800=AD@0 R0801=34@4 R0802=12@4 R1234=99@4", 4, 0x0803},
-        {"LDA abs,X across a page costs nothing", with_x(0x12), 0x0800, {0xBD, 0xF0, 0x40}, {{0x4102, 0x01}},
-         "R0800=BD@0 R0801=F0@4 R0802=40@4 R4102=01@4", 4, 0x0803},
-        {"ORA abs,Y wraps at 64K", with_y(0x20), 0x0800, {0x19, 0xF0, 0xFF}, {{0x0010, 0x80}},
-         "R0800=19@0 R0801=F0@4 R0802=FF@4 R0010=80@4", 4, 0x0803},
+        {"LDA abs,X across a page pays its cycle after the operands", with_x(0x12), 0x0800, {0xBD, 0xF0, 0x40},
+         {{0x4102, 0x01}}, "R0800=BD@0 R0801=F0@4 R0802=40@4 R4102=01@5", 5, 0x0803},
+        {"ORA abs,Y wraps at 64K, a page crossing", with_y(0x20), 0x0800, {0x19, 0xF0, 0xFF}, {{0x0010, 0x80}},
+         "R0800=19@0 R0801=F0@4 R0802=FF@4 R0010=80@5", 5, 0x0803},
+        {"LDA (zp),Y across a page", with_y(0x20), 0x0800, {0xB1, 0x40}, {{0x40, 0xF0}, {0x41, 0x20}, {0x2110, 0x07}},
+         "R0800=B1@0 R0801=40@5 R0040=F0@5 R0041=20@5 R2110=07@6", 6, 0x0802},
+
+        // An indexed access that carries into the next page from the I/O or
+        // slot space reads the address before the carry first.
+        {"LDA $C0F0,X across a page reads $C010, then $C110", with_x(0x20), 0x0800, {0xBD, 0xF0, 0xC0},
+         {{0xC010, 0x91}, {0xC110, 0x22}}, "R0800=BD@0 R0801=F0@4 R0802=C0@4 RC010=91@5 RC110=22@5", 5, 0x0803},
+        {"STA $C0FF,Y across a page reads $C000, then writes $C100", with_y(0x01, with_a(0x33)), 0x0800,
+         {0x99, 0xFF, 0xC0}, {}, "R0800=99@0 R0801=FF@5 R0802=C0@5 RC000=00@5 WC100=33@5", 5, 0x0803},
+        {"LDA (zp),Y across a page in the slot space", with_y(0x10), 0x0800, {0xB1, 0x40},
+         {{0x40, 0xF8}, {0x41, 0xC6}}, "R0800=B1@0 R0801=40@5 R0040=F8@5 R0041=C6@5 RC608=00@6 RC708=00@6", 6,
+         0x0802},
+        {"ROL $C0FE,X across a page: the read before the carry, then read, read, write", with_x(0x05), 0x0800,
+         {0x3E, 0xFE, 0xC0}, {{0xC103, 0x40}},
+         "R0800=3E@0 R0801=FE@6 R0802=C0@6 RC003=00@7 RC103=40@7 RC103=40@7 WC103=80@7", 7, 0x0803},
+        {"LDA $C010,X within its page reads once", with_x(0x20), 0x0800, {0xBD, 0x10, 0xC0}, {},
+         "R0800=BD@0 R0801=10@4 R0802=C0@4 RC030=00@4", 4, 0x0803},
+        {"STA abs,X across a page in memory makes no extra read", with_x(0x20, with_a(0x44)), 0x0800,
+         {0x9D, 0xF0, 0x20}, {}, "R0800=9D@0 R0801=F0@5 R0802=20@5 W2110=44@5", 5, 0x0803},
         {"AND (zp)", with_a(0xFF), 0x0800, {0x32, 0x40}, {{0x40, 0x00}, {0x41, 0x20}, {0x2000, 0x0F}},
          "R0800=32@0 R0801=40@5 R0040=00@5 R0041=20@5 R2000=0F@5", 5, 0x0802},
         {"EOR (zp,X)", with_x(0x04), 0x0800, {0x41, 0x40}, {{0x44, 0x10}, {0x45, 0x30}, {0x3010, 0xFF}},
@@ -146,7 +166,9 @@ const std::vector<Case> &cases() {
         {"INC abs reads twice, then writes", R0, 0x0800, {0xEE, 0x83, 0xC0}, {{0xC083, 0x41}},
          "R0800=EE@0 R0801=83@6 R0802=C0@6 RC083=41@6 RC083=41@6 WC083=42@6", 6, 0x0803},
         {"ASL abs,X", with_x(0x01), 0x0800, {0x1E, 0x00, 0x30}, {{0x3001, 0x81}},
-         "R0800=1E@0 R0801=00@7 R0802=30@7 R3001=81@7 R3001=81@7 W3001=02@7", 7, 0x0803},
+         "R0800=1E@0 R0801=00@6 R0802=30@6 R3001=81@6 R3001=81@6 W3001=02@6", 6, 0x0803},
+        {"INC abs,X within its page still takes 7", with_x(0x01), 0x0800, {0xFE, 0x00, 0x30}, {{0x3001, 0x81}},
+         "R0800=FE@0 R0801=00@7 R0802=30@7 R3001=81@7 R3001=81@7 W3001=82@7", 7, 0x0803},
         {"DEC zp,X", with_x(0x01), 0x0800, {0xD6, 0x40}, {{0x41, 0x00}},
          "R0800=D6@0 R0801=40@6 R0041=00@6 R0041=00@6 W0041=FF@6", 6, 0x0802},
         {"ROR zp", with_p(0x25), 0x0800, {0x66, 0x40}, {{0x40, 0x02}},
@@ -161,8 +183,11 @@ const std::vector<Case> &cases() {
         // Implied and accumulator forms touch nothing but the opcode.
         {"INX", R0, 0x0800, {0xE8}, {}, "R0800=E8@0", 2, 0x0801},
         {"ASL A", with_a(0x40), 0x0800, {0x0A}, {}, "R0800=0A@0", 2, 0x0801},
-        {"undefined $5C is one byte, 2 cycles", R0, 0x0800, {0x5C, 0x34, 0x12}, {}, "R0800=5C@0", 2, 0x0801},
-        {"undefined $03", R0, 0x0800, {0x03}, {}, "R0800=03@0", 2, 0x0801},
+        // Undefined opcodes: no-operations that read nothing but the opcode.
+        {"undefined $5C is three bytes, 4 cycles", R0, 0x0800, {0x5C, 0x34, 0x12}, {}, "R0800=5C@0", 4, 0x0803},
+        {"undefined $03 is one byte, 1 cycle", R0, 0x0800, {0x03}, {}, "R0800=03@0", 1, 0x0801},
+        {"undefined $02 is two bytes, 2 cycles", R0, 0x0800, {0x02, 0x30}, {}, "R0800=02@0", 2, 0x0802},
+        {"undefined $44 is two bytes, 3 cycles", R0, 0x0800, {0x44, 0x30}, {}, "R0800=44@0", 3, 0x0802},
         {"NOP", R0, 0x0800, {0xEA}, {}, "R0800=EA@0", 2, 0x0801},
 
         // Stack.
@@ -181,7 +206,7 @@ const std::vector<Case> &cases() {
         // Jumps.
         {"JMP abs", R0, 0x0800, {0x4C, 0x00, 0x20}, {}, "R0800=4C@0 R0801=00@3 R0802=20@3", 3, 0x2000},
         {"JMP (abs) across a page", R0, 0x0800, {0x6C, 0xFF, 0x10}, {{0x10FF, 0x34}, {0x1100, 0x12}},
-         "R0800=6C@0 R0801=FF@5 R0802=10@5 R10FF=34@5 R1100=12@5", 5, 0x1234},
+         "R0800=6C@0 R0801=FF@6 R0802=10@6 R10FF=34@6 R1100=12@6", 6, 0x1234},
         {"JMP (abs,X)", with_x(0xFF), 0x0800, {0x7C, 0x00, 0x10}, {{0x10FF, 0x34}, {0x1100, 0x12}},
          "R0800=7C@0 R0801=00@6 R0802=10@6 R10FF=34@6 R1100=12@6", 6, 0x1234},
 
@@ -199,22 +224,24 @@ const std::vector<Case> &cases() {
 
         // Bit instructions read their opcode a second time.
         {"BBR0 with the bit set falls through", R0, 0x0800, {0x0F, 0x80, 0x10}, {{0x80, 0x01}},
-         "R0800=0F@0 R0801=80@2 R0080=01@2 R0800=0F@2", 2, 0x0803},
+         "R0800=0F@0 R0801=80@5 R0080=01@5 R0800=0F@5", 5, 0x0803},
         {"BBR0 with the bit clear branches", R0, 0x0800, {0x0F, 0x80, 0x10}, {{0x80, 0xFE}},
-         "R0800=0F@0 R0801=80@2 R0080=FE@2 R0800=0F@2 R0802=10@3", 3, 0x0813},
+         "R0800=0F@0 R0801=80@5 R0080=FE@5 R0800=0F@5 R0802=10@6", 6, 0x0813},
         {"BBS7 across a page", R0, 0x08F0, {0xFF, 0x80, 0x20}, {{0x80, 0x80}},
-         "R08F0=FF@0 R08F1=80@2 R0080=80@2 R08F0=FF@2 R08F2=20@3", 4, 0x0913},
+         "R08F0=FF@0 R08F1=80@5 R0080=80@5 R08F0=FF@5 R08F2=20@6", 7, 0x0913},
         {"BBS3 with the bit clear", R0, 0x0800, {0xBF, 0x80, 0x20}, {{0x80, 0xF7}},
-         "R0800=BF@0 R0801=80@2 R0080=F7@2 R0800=BF@2", 2, 0x0803},
+         "R0800=BF@0 R0801=80@5 R0080=F7@5 R0800=BF@5", 5, 0x0803},
         {"SMB3", R0, 0x0800, {0xB7, 0x80}, {{0x80, 0x00}},
          "R0800=B7@0 R0801=80@5 R0080=00@5 R0800=B7@5 W0080=08@5", 5, 0x0802},
         {"RMB6", R0, 0x0800, {0x67, 0x80}, {{0x80, 0xFF}},
          "R0800=67@0 R0801=80@5 R0080=FF@5 R0800=67@5 W0080=BF@5", 5, 0x0802},
 
-        // Decimal mode costs nothing extra.
-        {"ADC # with D set", with_p(0x2C, with_a(0x09)), 0x0800, {0x69, 0x01}, {}, "R0800=69@0 R0801=01@2", 2, 0x0802},
+        // Decimal mode costs ADC and SBC a cycle, paid before the data read.
+        {"ADC # with D set", with_p(0x2C, with_a(0x09)), 0x0800, {0x69, 0x01}, {}, "R0800=69@0 R0801=01@3", 3, 0x0802},
         {"SBC abs with D set", with_p(0x2D, with_a(0x10)), 0x0800, {0xED, 0x00, 0x20}, {{0x2000, 0x01}},
-         "R0800=ED@0 R0801=00@4 R0802=20@4 R2000=01@4", 4, 0x0803},
+         "R0800=ED@0 R0801=00@4 R0802=20@4 R2000=01@5", 5, 0x0803},
+        {"ADC abs,Y with D set, across a page", with_p(0x2C, with_y(0x20)), 0x0800, {0x79, 0xF0, 0x20}, {},
+         "R0800=79@0 R0801=F0@4 R0802=20@4 R2110=00@6", 6, 0x0803},
         {"BIT zp,X", with_x(0x01), 0x0800, {0x34, 0x40}, {{0x41, 0xC0}}, "R0800=34@0 R0801=40@4 R0041=C0@4", 4,
          0x0802},
         {"CPY abs", R0, 0x0800, {0xCC, 0x00, 0x20}, {}, "R0800=CC@0 R0801=00@4 R0802=20@4 R2000=00@4", 4, 0x0803},
@@ -222,8 +249,8 @@ const std::vector<Case> &cases() {
         // Idle states and BRK.
         {"WAI stays put", R0, 0x0800, {0xCB}, {}, "R0800=CB@0", 3, 0x0800},
         {"STP stays put", R0, 0x0800, {0xDB}, {}, "R0800=DB@0", 3, 0x0800},
-        {"BRK charges nothing", with_p(0x2C), 0x3000, {0x00, 0x42}, {{0xFFFE, 0x00}, {0xFFFF, 0xF0}},
-         "R3000=00@0 W01FF=30@0 W01FE=02@0 W01FD=3C@0 RFFFE=00@0 RFFFF=F0@0", 0, 0xF000},
+        {"BRK takes 7", with_p(0x2C), 0x3000, {0x00, 0x42}, {{0xFFFE, 0x00}, {0xFFFF, 0xF0}},
+         "R3000=00@0 W01FF=30@7 W01FE=02@7 W01FD=3C@7 RFFFE=00@7 RFFFF=F0@7", 7, 0xF000},
     };
     return c;
 }
@@ -314,7 +341,8 @@ TEST(Exec, TsbWritesTheSecondRead) {
 
 // Every memory mode of the eight read-modify-write instructions: the
 // operand bytes, then read, read again and write of the same address, all
-// at the opcode map's count (the 65C02's double read, cycles unchanged).
+// at the opcode map's count (the 65C02's double read), with no page
+// crossing.
 TEST(Exec, ReadModifyWriteReadsTwiceInEveryMode) {
     struct Row {
         const char *name;
@@ -326,13 +354,13 @@ TEST(Exec, ReadModifyWriteReadsTwiceInEveryMode) {
     };
     const Row rows[] = {
         {"ASL zp", 0x06, 1, false, 5, 0x81, 0x02},   {"ASL zp,X", 0x16, 1, true, 6, 0x81, 0x02},
-        {"ASL abs", 0x0E, 2, false, 6, 0x81, 0x02},  {"ASL abs,X", 0x1E, 2, true, 7, 0x81, 0x02},
+        {"ASL abs", 0x0E, 2, false, 6, 0x81, 0x02},  {"ASL abs,X", 0x1E, 2, true, 6, 0x81, 0x02},
         {"LSR zp", 0x46, 1, false, 5, 0x81, 0x40},   {"LSR zp,X", 0x56, 1, true, 6, 0x81, 0x40},
-        {"LSR abs", 0x4E, 2, false, 6, 0x81, 0x40},  {"LSR abs,X", 0x5E, 2, true, 7, 0x81, 0x40},
+        {"LSR abs", 0x4E, 2, false, 6, 0x81, 0x40},  {"LSR abs,X", 0x5E, 2, true, 6, 0x81, 0x40},
         {"ROL zp", 0x26, 1, false, 5, 0x81, 0x02},   {"ROL zp,X", 0x36, 1, true, 6, 0x81, 0x02},
-        {"ROL abs", 0x2E, 2, false, 6, 0x81, 0x02},  {"ROL abs,X", 0x3E, 2, true, 7, 0x81, 0x02},
+        {"ROL abs", 0x2E, 2, false, 6, 0x81, 0x02},  {"ROL abs,X", 0x3E, 2, true, 6, 0x81, 0x02},
         {"ROR zp", 0x66, 1, false, 5, 0x81, 0x40},   {"ROR zp,X", 0x76, 1, true, 6, 0x81, 0x40},
-        {"ROR abs", 0x6E, 2, false, 6, 0x81, 0x40},  {"ROR abs,X", 0x7E, 2, true, 7, 0x81, 0x40},
+        {"ROR abs", 0x6E, 2, false, 6, 0x81, 0x40},  {"ROR abs,X", 0x7E, 2, true, 6, 0x81, 0x40},
         {"INC zp", 0xE6, 1, false, 5, 0x81, 0x82},   {"INC zp,X", 0xF6, 1, true, 6, 0x81, 0x82},
         {"INC abs", 0xEE, 2, false, 6, 0x81, 0x82},  {"INC abs,X", 0xFE, 2, true, 7, 0x81, 0x82},
         {"DEC zp", 0xC6, 1, false, 5, 0x81, 0x80},   {"DEC zp,X", 0xD6, 1, true, 6, 0x81, 0x80},
@@ -558,16 +586,30 @@ bool one_of(const std::string &m, std::initializer_list<const char *> names) {
     return false;
 }
 
+// The undefined opcodes as the WDC W65C02S runs them: no-operations of
+// their own length and cycles.
+struct UndefinedNop {
+    int length, cycles;
+};
+UndefinedNop documented_nop(int op) {
+    switch (op) {
+    case 0x02: case 0x22: case 0x42: case 0x62: case 0x82: case 0xC2: case 0xE2: return {2, 2};
+    case 0x44: return {2, 3};
+    case 0x54: case 0xD4: case 0xF4: return {2, 4};
+    case 0x5C: case 0xDC: case 0xFC: return {3, 4};
+    default: return {1, 1};  // columns 3 and B
+    }
+}
+
 // Cycles from the W65C02S's published timing rules, by instruction class
 // and addressing mode, without the extras for a page crossing, decimal mode
-// or a taken branch; then the system's own departures from them: BRK adds
-// 0, JMP (abs) 5, BBR and BBS start at 2, undefined opcodes take 2.
-int documented_cycles(const Documented &d) {
+// or a taken branch.
+int documented_cycles(int op, const Documented &d) {
     const std::string &m = d.mnemonic, &mode = d.mode;
-    if (m == "-") return 2;
-    if (m == "BRK") return 0;                                   // published: 7
-    if (m == "JMP") return mode == "abs" ? 3 : mode == "(abs)" ? 5 : 6;  // (abs) published: 6
-    if (m.compare(0, 3, "BBR") == 0 || m.compare(0, 3, "BBS") == 0) return 2;  // published: 5
+    if (m == "-") return documented_nop(op).cycles;
+    if (m == "BRK") return 7;
+    if (m == "JMP") return mode == "abs" ? 3 : 6;
+    if (m.compare(0, 3, "BBR") == 0 || m.compare(0, 3, "BBS") == 0) return 5;
     if (m.compare(0, 3, "RMB") == 0 || m.compare(0, 3, "SMB") == 0) return 5;
     if (mode == "rel") return m == "BRA" ? 3 : 2;
     if (one_of(m, {"JSR", "RTS", "RTI"})) return 6;
@@ -579,22 +621,32 @@ int documented_cycles(const Documented &d) {
     if (mode == "zp") return rmw ? 5 : 3;
     if (mode == "zp,X" || mode == "zp,Y") return rmw ? 6 : 4;
     if (mode == "abs") return rmw ? 6 : 4;
-    if (mode == "abs,X" || mode == "abs,Y") return rmw ? 7 : store ? 5 : 4;
+    // INC and DEC abs,X always take 7; the shifts 6, 7 across a page.
+    if (mode == "abs,X" || mode == "abs,Y") return one_of(m, {"INC", "DEC"}) ? 7 : rmw ? 6 : store ? 5 : 4;
     if (mode == "(zp)") return 5;
     if (mode == "(zp,X)") return 6;
     if (mode == "(zp),Y") return store ? 6 : 5;
     return -1;
 }
 
-// The executor's tables against the documented map: mnemonic, mode and
-// cycles of every opcode.
+int documented_length(int op, const Documented &d) {
+    if (d.mnemonic == "-") return documented_nop(op).length;
+    const std::string &mode = d.mode;
+    if (mode.empty() || mode == "A") return 1;
+    if (mode == "zp,rel" || mode.find("abs") != std::string::npos) return 3;
+    return 2;  // BRK's signature byte too
+}
+
+// The executor's tables against the documented map: mnemonic, mode,
+// cycles and length of every opcode.
 TEST(Exec, TablesFollowTheDocumentedMap) {
     for (int op = 0; op < 256; ++op) {
         const Documented d = documented(op);
         SCOPED_TRACE(testing::Message() << "opcode $" << std::hex << op << " " << d.mnemonic << " " << d.mode);
         EXPECT_EQ(std::string(c02_disasm_ilut[op]), d.mnemonic == "-" ? "XXX" : d.mnemonic);
         EXPECT_EQ(c02_disasm_amlut[op], d.mnemonic == "-" ? C02_AM_UNDEF : mode_code(d.mode));
-        EXPECT_EQ(int(c02_cycles[op]), documented_cycles(d));
+        EXPECT_EQ(int(c02_cycles[op]), documented_cycles(op, d));
+        EXPECT_EQ(c02_instruction_length(static_cast<uint8_t>(op)), documented_length(op, d));
     }
 }
 
@@ -620,8 +672,8 @@ TEST(Exec, EveryOpcodeTakesItsMapCycles) {
         mem[0xFFFF] = 0x08;
         set_regs(r, 0x0800);
         c02_exec(rec_peek, rec_poke, &clock_now);
-        const uint32_t expect = static_cast<uint32_t>(documented_cycles(documented(op)));
-        uint16_t next = static_cast<uint16_t>(0x0800 + c02_instruction_length(static_cast<uint8_t>(op)));
+        const uint32_t expect = static_cast<uint32_t>(documented_cycles(op, documented(op)));
+        uint16_t next = static_cast<uint16_t>(0x0800 + documented_length(op, documented(op)));
         if (!std::strcmp(m, "BRA")) next = 0x0812;
         if (op == C02_OP_WAI || op == C02_OP_STP || op == C02_OP_BRK) next = 0x0800;  // BRK vectors back
         if (!std::strcmp(m, "JMP") || !std::strcmp(m, "JSR") || !std::strcmp(m, "RTS") || !std::strcmp(m, "RTI"))
@@ -635,6 +687,28 @@ TEST(Exec, EveryOpcodeTakesItsMapCycles) {
         EXPECT_EQ(bus_log[0].clock, 0u);
         // Every later access sees the whole charge.
         for (size_t i = 1; i < bus_log.size(); ++i) EXPECT_EQ(bus_log[i].clock, expect) << m << " " << op;
+    }
+}
+
+// The data sheet's counts, row by row: the opcode with its operands, with
+// and without a page crossing, with and without D.
+TEST(Exec, CyclesOfTheDataSheet) {
+    using namespace c02_datasheet;
+    for (const Timing &t : kTimings) {
+        for (bool is_static : {false, true}) {
+            reset_bus();
+            set_up(t, [](uint16_t a, uint8_t v) { mem[a] = v; });
+            Regs r = with_y(kIndex, with_x(kIndex));
+            r.p = static_cast<uint8_t>(0x24 | (t.decimal ? C02_FLAG_D : 0));
+            set_regs(r, kCodeAt);
+            if (is_static)
+                c02_exec_static<rec_peek, rec_poke>(&clock_now);
+            else
+                c02_exec(rec_peek, rec_poke, &clock_now);
+            EXPECT_EQ(since_origin(), t.cycles)
+                << t.name << (t.page ? ", across a page" : "") << (t.decimal ? ", D set" : "")
+                << (is_static ? " (static bus)" : "");
+        }
     }
 }
 

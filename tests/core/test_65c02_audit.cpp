@@ -245,10 +245,27 @@ uint8_t pull() {
     return rec_peek(static_cast<uint16_t>(0x0100 | r.s));
 }
 
+// The undefined opcodes as the WDC part runs them: length and cycles.
+void undefined_nop(uint8_t op, int *len, int *cycles) {
+    *len = 1;
+    *cycles = 1;
+    if ((op & 0x0F) == 0x02) *len = *cycles = 2;
+    if (op == 0x44) { *len = 2; *cycles = 3; }
+    if (op == 0x54 || op == 0xD4 || op == 0xF4) { *len = 2; *cycles = 4; }
+    if (op == 0x5C || op == 0xDC || op == 0xFC) { *len = 3; *cycles = 4; }
+}
+
 int length_of(uint8_t op) {
     const int mode = c02_disasm_amlut[op];
     if (mode == -10 || (mode >= 1 && mode <= 5)) return 3;
     return mode >= 0 ? 2 : 1;
+}
+
+// The base of an indexed mode (2 abs,X, 3 abs,Y, 11 (zp),Y), with the
+// reads of its operand and pointer bytes.
+uint16_t index_base(uint16_t at, int mode) {
+    if (mode == 11) return word_at(rec_peek(at));
+    return word_at(at);
 }
 
 // Taken branch: the offset read, then a cycle into another page.
@@ -271,6 +288,7 @@ void step() {
     const char *mn = c02_disasm_ilut[op];
     const int mode = c02_disasm_amlut[op];
     if (op == 0x00) {
+        tick(7);
         r.pc = static_cast<uint16_t>(r.pc + 2);
         r.p |= 0x10;
         entry(0xFFFE, static_cast<uint8_t>(r.p | 0x20));
@@ -286,8 +304,10 @@ void step() {
         return;
     }
     if (is(mn, "XXX")) {
-        r.pc = static_cast<uint16_t>(r.pc + 1);
-        tick(2);
+        int len, cycles;
+        undefined_nop(op, &len, &cycles);
+        r.pc = static_cast<uint16_t>(r.pc + len);
+        tick(static_cast<uint32_t>(cycles));
         return;
     }
     if (mode == 12) {
@@ -310,7 +330,7 @@ void step() {
     }
     if (starts(mn, "BBR") || starts(mn, "BBS")) {
         r.pc = static_cast<uint16_t>(r.pc + 3);
-        tick(2);
+        tick(5);
         const uint8_t zp = rec_peek(static_cast<uint16_t>(r.pc - 2));
         const uint8_t v = rec_peek(zp);
         const int n = (rec_peek(static_cast<uint16_t>(r.pc - 3)) & 0x70) >> 4;
@@ -332,7 +352,27 @@ void step() {
     const int len = length_of(op);
     r.pc = static_cast<uint16_t>(r.pc + len);
     tick(c02_cycles[op]);
-    const uint16_t ea = mode >= 0 ? address(static_cast<uint16_t>(r.pc - len + 1), mode) : 0;
+    const uint16_t at = static_cast<uint16_t>(r.pc - len + 1);
+    uint16_t ea = 0;
+    // ADC and SBC pay a cycle with D set; an indexed read, or a shift
+    // abs,X, one when the index carries into the next page. Both come after
+    // the operand bytes. A carry out of an address in $C000-$CFFF reads that
+    // address, uncarried, first.
+    uint32_t extra = (is(mn, "ADC") || is(mn, "SBC")) && (r.p & 0x08) ? 1 : 0;
+    if (mode == 2 || mode == 3 || mode == 11) {
+        const uint16_t base = index_base(at, mode);
+        const uint8_t index = mode == 2 ? r.x : r.y;
+        ea = static_cast<uint16_t>(base + index);
+        const bool carry = (base & 0xFF) + index > 0xFF;
+        const bool always_long = is(mn, "STA") || is(mn, "STZ") || is(mn, "INC") || is(mn, "DEC");
+        if (carry && !always_long) extra++;
+        tick(extra);
+        if (carry && base >= 0xC000 && base < 0xD000)
+            rec_peek(static_cast<uint16_t>((base & 0xFF00) | ((base + index) & 0xFF)));
+    } else if (mode >= 0) {
+        ea = address(at, mode);
+        tick(extra);
+    }
     const bool on_a = mode < 0;
 
     if (is(mn, "LDA")) nzset(r.a = rec_peek(ea));

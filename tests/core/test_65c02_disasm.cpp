@@ -52,7 +52,9 @@ struct DisasmCase {
 TEST(Disasm, Lines) {
     const DisasmCase rows[] = {
         {"BRK", 0x0800, {0x00, 0x42}, {}, 0, 0, "00 42       BRK #$42\n"},
-        {"undefined", 0x0800, {0x02}, {}, 0, 0, "02          ???\n"},
+        {"undefined, one byte", 0x0800, {0x03}, {}, 0, 0, "03          ???\n"},
+        {"undefined, two bytes", 0x0800, {0x02, 0x30}, {}, 0, 0, "02 30       ???\n"},
+        {"undefined, three bytes", 0x0800, {0xDC, 0x30, 0xC0}, {}, 0, 0, "DC 30 C0    ???\n"},
         {"NOP", 0x0800, {0xEA}, {}, 0, 0, "EA          NOP\n"},
         {"LDA #", 0x0803, {0xA9, 0x41}, {}, 0, 0, "A9 41       LDA #$41\n"},
         {"BNE to itself", 0x0805, {0xD0, 0xFE}, {}, 0, 0, "D0 FE       BNE $0805\n"},

@@ -1,5 +1,5 @@
 // test_disk_controller.cpp - the Disk II register file: the stepper and its
-// phase history, the nibble stream and its slots, drive selection, write
+// magnets, the nibble stream and its slots, drive selection, write
 // mode and write-back, and the tracks past the end of the image.
 #include "test_disk_fixture.h"
 
@@ -95,13 +95,19 @@ TEST_F(DiskController, TwoDrivesKeepTheirOwnStreams) {
 
 struct StepCase {
     const char *name;
-    int start;                             // half track with an empty history
+    int start;                             // quarter track, every magnet off
     std::vector<std::pair<int, bool>> ops; // phase, on
-    int halftrack, track;
+    int quarter, track;
 };
 
-std::vector<std::pair<int, bool>> seek_ops(int from, int to) {
-    std::vector<std::pair<int, bool>> ops;
+using Ops = std::vector<std::pair<int, bool>>;
+
+// DOS 3.3's seek (RWTS SEEKABS) from half track `from` to `to`: each step
+// switches the phase of the next half track on, waits for the head, then
+// switches the previous phase off and waits again; the last phase goes
+// off once the head has settled.
+Ops dos_seek(int from, int to) {
+    Ops ops;
     const int dir = to > from ? 1 : -1;
     for (int k = from; k != to; k += dir) {
         ops.push_back({(k + dir) & 3, true});
@@ -111,15 +117,28 @@ std::vector<std::pair<int, bool>> seek_ops(int from, int to) {
     return ops;
 }
 
-std::vector<std::pair<int, bool>> concat(std::vector<std::pair<int, bool>> a,
-                                         const std::vector<std::pair<int, bool>> &b) {
+// ProDOS's seek overlaps the phases: the phase it stands on stays on while
+// the next one comes on, and goes off after it; the last one stays on
+// until the settling time is over.
+Ops prodos_seek(int from, int to) {
+    Ops ops = {{from & 3, true}};
+    const int dir = to > from ? 1 : -1;
+    for (int k = from; k != to; k += dir) {
+        ops.push_back({(k + dir) & 3, true});
+        ops.push_back({k & 3, false});
+    }
+    ops.push_back({to & 3, false});
+    return ops;
+}
+
+Ops concat(Ops a, const Ops &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // Each phase of 3, 2, 1, 0, 3, ... switched on and then off, n phases.
-std::vector<std::pair<int, bool>> pulse_inwards(int n) {
-    std::vector<std::pair<int, bool>> ops;
+Ops pulse_inwards(int n) {
+    Ops ops;
     for (int i = 0; i < n; i++) {
         const int p = (3 - i) & 3;
         ops.push_back({p, true});
@@ -128,65 +147,85 @@ std::vector<std::pair<int, bool>> pulse_inwards(int n) {
     return ops;
 }
 
+// Where the head lands. The oracle is the drive's geometry: magnet n holds
+// the head at half tracks n, n + 4, ... (quarter tracks 2n modulo 8), two
+// neighbouring magnets half-way between, and a sector image streams the
+// nearest track (a head half-way between two reads the outer one).
 TEST_F(DiskController, StepperSequences) {
-    const std::vector<std::pair<int, bool>> two_steps = {
-        {0, true}, {1, true}, {0, false}, {2, true}, {1, false}};
     const StepCase cases[] = {
-        {"two half steps", 0, two_steps, 1, 1},
-        {"four half steps", 0, concat(two_steps, {{3, true}, {2, false}, {0, true}, {3, false}}), 3, 2},
-        {"seek to 8", 0, seek_ops(0, 8), 7, 4},
-        {"seek to 8 and back to 4", 0, concat(seek_ops(0, 8), seek_ops(8, 4)), 3, 2},
-        {"two phases left on", 0, {{0, true}, {1, true}}, 0, 0},
-        {"off only", 10, {{0, false}, {1, false}, {2, false}}, 10, 5},
-        {"pulses from 20, 20 phases", 20, pulse_inwards(20), 1, 1},
-        {"pulses from 20, 21 phases", 20, pulse_inwards(21), 0, 0},
-        {"pulses from 20, 30 phases", 20, pulse_inwards(30), 0, 0},
-        {"seek below 0", 0, seek_ops(0, -6), 0, 0},
-        {"seek to 141", 0, seek_ops(0, 141), 140, 70},
-        {"seek past the stop", 0, seek_ops(0, 150), 140, 70},
-        {"seek to 70", 0, seek_ops(0, 70), 69, 35},
-        {"seek to 68", 0, seek_ops(0, 68), 67, 34},
+        // ProDOS from track 0: $C0E3, $C0E0, $C0E5, $C0E2 reach track 1, the
+        // magnet of track 0 on before or not.
+        {"ProDOS's step from track 0, phase 0 on", 0, {{0, true}, {1, true}, {0, false}, {2, true}, {1, false}}, 4, 1},
+        {"ProDOS's step from track 0, all off", 0, {{1, true}, {0, false}, {2, true}, {1, false}}, 4, 1},
+        {"ProDOS seek to track 17", 0, prodos_seek(0, 34), 68, 17},
+        {"ProDOS seek 17 back to 3", 68, prodos_seek(34, 6), 12, 3},
+        {"ProDOS seek to track 34", 0, prodos_seek(0, 68), 136, 34},
+        {"DOS seek to track 4", 0, dos_seek(0, 8), 16, 4},
+        {"DOS seek to 4 and back to 2", 0, concat(dos_seek(0, 8), dos_seek(8, 4)), 8, 2},
+        {"DOS seek to track 34", 0, dos_seek(0, 68), 136, 34},
+        {"DOS seek to track 35", 0, dos_seek(0, 70), 140, 35},
+        {"DOS seek 34 to 0", 136, dos_seek(68, 0), 0, 0},
+        // Copy protection: one phase on steps a half track, to a track of
+        // its own on a WOZ; a sector image streams the outer whole track.
+        {"half-track step out of track 2", 8, {{0, true}, {1, true}, {0, false}}, 10, 3},
+        {"half-track step and back", 8, {{0, true}, {1, true}, {0, false}, {0, true}, {1, false}}, 8, 2},
+        {"half-track step in from track 2", 8, {{0, true}, {3, true}, {0, false}}, 6, 2},
+        // Two neighbours on hold the head between them: a quarter track.
+        {"two phases left on", 0, {{0, true}, {1, true}}, 1, 0},
+        {"two phases at track 2", 8, {{0, true}, {1, true}}, 9, 2},
+        {"the neighbour left on keeps the head", 8, {{0, true}, {1, true}, {0, false}}, 10, 3},
+        {"the first left on keeps the head", 8, {{0, true}, {1, true}, {1, false}}, 8, 2},
+        {"three on: the middle one holds it", 8, {{0, true}, {1, true}, {2, true}}, 10, 3},
+        {"two opposite: no pull", 8, {{0, true}, {2, true}, {0, false}, {2, false}}, 8, 2},
+        {"straight behind: no pull", 8, {{2, true}}, 8, 2},
+        {"off only", 20, {{0, false}, {1, false}, {2, false}}, 20, 5},
+        {"pulses from half track 20, 20 phases", 40, pulse_inwards(20), 0, 0},
+        // At the stop a pulse of phase 1 pulls the head a half track out
+        // again and the next pulse of phase 0 takes it back.
+        {"pulses at the stop, phase 1", 40, pulse_inwards(23), 2, 1},
+        {"pulses at the stop, 30 phases", 40, pulse_inwards(30), 0, 0},
+        {"seek below 0", 0, dos_seek(0, -6), 0, 0},
+        {"seek to the stop", 0, dos_seek(0, 80), 159, 40},
+        {"seek past the stop", 0, dos_seek(0, 84), 159, 40},
     };
     for (const auto &c : cases) {
         clean_state();
-        a2_disk_trackpos[0] = c.start;
+        a2_disk_qtrack[0] = c.start;
         for (auto op : c.ops) phase(op.first, op.second);
-        EXPECT_EQ(a2_disk_trackpos[0], c.halftrack) << c.name;
+        EXPECT_EQ(a2_disk_qtrack[0], c.quarter) << c.name;
         EXPECT_EQ(a2_disk_track[0], c.track) << c.name;
     }
 }
 
+// One phase at a time, each on and then off, walks the head a half track
+// per phase from the first.
 TEST_F(DiskController, PulsesMoveOneHalfTrackEach) {
-    a2_disk_trackpos[0] = 20;
-    int pos[25];
-    for (int i = 0; i < 25; i++) {
+    a2_disk_qtrack[0] = 40;
+    for (int i = 0; i < 20; i++) {
         const int p = (3 - i) & 3;
         phase(p, true);
         phase(p, false);
-        pos[i] = a2_disk_trackpos[0];
+        EXPECT_EQ(a2_disk_qtrack[0], 38 - 2 * i) << i;
     }
-    EXPECT_EQ(pos[0], 20);  // nothing in the history yet
-    for (int i = 1; i < 21; i++) EXPECT_EQ(pos[i], 20 - i) << i;
-    for (int i = 21; i < 25; i++) EXPECT_EQ(pos[i], 0) << i;
 }
 
-// The head and its history belong to each drive.
+// The head and its magnets belong to each drive.
 TEST_F(DiskController, StepperActsOnSelectedDrive) {
     a2_disk_peek(DRIVE2);
     seek(0, 8);
-    EXPECT_EQ(a2_disk_trackpos[1], 7);
-    EXPECT_EQ(a2_disk_trackpos[0], 0);
+    EXPECT_EQ(a2_disk_qtrack[1], 16);
+    EXPECT_EQ(a2_disk_qtrack[0], 0);
     a2_disk_peek(DRIVE1);
     seek(0, 4);
-    EXPECT_EQ(a2_disk_trackpos[0], 3);
-    EXPECT_EQ(a2_disk_trackpos[1], 7);
+    EXPECT_EQ(a2_disk_qtrack[0], 8);
+    EXPECT_EQ(a2_disk_qtrack[1], 16);
     EXPECT_EQ(a2_disk_track[1], 4);
 }
 
 TEST_F(DiskController, TrackChangeRestartsAtSlot15) {
     mount_dos(random_bytes(A2_DISK_DSK_SIZE, 13));
     read_nibbles(1234);
-    seek(0, 34);  // half track 33, track 17
+    seek(0, 34);  // half track 34, track 17
     ASSERT_EQ(a2_disk_track[0], 17);
     const Bytes b = read_nibbles(416);
     EXPECT_EQ(b, built_slot(sector(0, 17, 15), 17, 15));
@@ -197,7 +236,7 @@ TEST_F(DiskController, ResetKeepsTheHead) {
     seek(0, 20);
     a2_disk_reset();
     EXPECT_EQ(a2_disk_track[0], 0);
-    EXPECT_EQ(a2_disk_trackpos[0], 19);
+    EXPECT_EQ(a2_disk_qtrack[0], 40);
     phase(2, false);
     EXPECT_EQ(a2_disk_track[0], 10);
 }

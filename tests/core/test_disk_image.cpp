@@ -83,11 +83,11 @@ TEST_F(DiskImage, LoadKeepsControllerState) {
     mount(0, random_bytes(A2_DISK_DSK_SIZE, 2), "b.dsk", 0);
     // Changed on purpose: the stream no longer points into the old disk's
     // nibbles, so the next latch read builds a sector of the new disk. The
-    // track, the sector slot and write protection stay.
+    // track and the sector slot stay; write protection was the old disk's.
     EXPECT_NE(sptr, nullptr);
     EXPECT_EQ(a2_disk_sptr, nullptr);
     EXPECT_EQ(a2_disk_sector[0], 15);
-    EXPECT_EQ(A2_DISK_WRPROTECT[0], 1);
+    EXPECT_EQ(A2_DISK_WRPROTECT[0], 0);
 }
 
 // A path that does not fit the 255-character path field is refused, since a

@@ -750,7 +750,7 @@ std::vector<int> machine_flags() {
             A2_LASTRW, A2_DBLREAD, A2_PAGE2, A2_HIRES, A2_GRAPHICS, A2_MIXED, A2_80VIDEO, A2_ALTCHAR,
             A2_SPEAKER, A2_CASSETTE_OUT, A2_STROBE, A2_ANN0, A2_ANN1, A2_ANN2, A2_ANN3, A2_PDL0_TIMER,
             A2_PDL_CLOCKSTART, A2_VBL, A2_KEYBOARD, a2_disk_latch_held, a2_disk_drive2,
-            a2_disk_trackpos[0], a2_disk_write, static_cast<int>(a2_disk_sptr != nullptr)};
+            a2_disk_qtrack[0], a2_disk_write, static_cast<int>(a2_disk_sptr != nullptr)};
 }
 
 // a2_mmu_safe_read changes nothing anywhere, at any address and in any

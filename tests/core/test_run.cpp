@@ -17,6 +17,7 @@
 #include "a2machine.h"
 #include "a2main.h"
 #include "a2vars.h"
+#include "core/c02_datasheet_timing.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ TEST(RunLoop, BudgetsOfCyclesAndInstructions) {
     }
 }
 
-// BRK takes no cycles: an instruction budget still holds exactly when the
-// program runs BRKs, alone or between instructions that take cycles, and
-// the batch leaves the machine as stepping does.
+// An instruction budget holds exactly when the program runs BRKs (7 cycles
+// each, through the vector), alone or between other instructions, and the
+// batch leaves the machine as stepping does.
 TEST(RunLoop, InstructionBudgetsHoldThroughBrk) {
     struct Program {
         const char *name;
@@ -592,12 +593,49 @@ std::vector<int> slot_space() {
     return {A2_INTROM, A2_SLOT3ROM, A2_INTC8ROM, A2_IOSELECT, A2_LASTRW, A2_DBLREAD, A2_KEYBOARD};
 }
 
+// The data sheet's counts through the machine: each row as one instruction
+// of a batch (fetched in place, the page tables' bus) and as one step.
+TEST(RunLoop, BatchesTakeTheDataSheetsCycles) {
+    using namespace c02_datasheet;
+    for (const Timing &t : kTimings) {
+        for (bool stepped : {false, true}) {
+            start();
+            set_up(t, [](uint16_t a, uint8_t v) { A2_MAIN[a] = v; });
+            C02_PC = kCodeAt;
+            C02_X = C02_Y = kIndex;
+            C02_P = static_cast<uint8_t>(0x24 | (t.decimal ? C02_FLAG_D : 0));
+            A2RunHooks h;
+            if (stepped) h.step = [](void *) { return false; };
+            const A2RunResult r = a2_run(1, 1, h);
+            EXPECT_EQ(r.cycles, t.cycles) << t.name << (t.page ? ", across a page" : "")
+                                          << (t.decimal ? ", D set" : "") << (stepped ? " (stepped)" : "");
+        }
+    }
+}
+
+// LDA $C0F0,X with X = $20 reads $C010 before $C110, as the processor's
+// extra cycle does: the keyboard strobe is cleared, in a batch as in a step.
+TEST(RunLoop, APageCrossingOutOfTheIoPageReadsTheUncarriedSwitch) {
+    for (bool stepped : {false, true}) {
+        start();
+        const unsigned char code[] = {0xBD, 0xF0, 0xC0};  // LDA $C0F0,X
+        std::memcpy(A2_MAIN + 0x0800, code, sizeof code);
+        C02_PC = 0x0800;
+        C02_X = 0x20;
+        a2_key_down('A');
+        A2RunHooks h;
+        if (stepped) h.step = [](void *) { return false; };
+        const A2RunResult r = a2_run(1, 1, h);
+        EXPECT_EQ(r.cycles, 5u);
+        EXPECT_EQ(A2_KEYBOARD & A2_KEY_STROBE, 0) << (stepped ? "stepped" : "batch");
+    }
+}
+
 TEST(RunLoop, RandomCodeRunsInBatchesAsStepping) {
     const a2_clock_source clock = a2_clock_now;
     a2_clock_now = fixed_clock;
     // Random code soon falls into a loop of its own, or stops at WAI or
-    // STP: many short runs. BRK takes no cycles, so instructions are
-    // bounded too.
+    // STP: many short runs, bounded in instructions too.
     constexpr uint32_t RUN = 4000, INSNS = 2000;
     uint32_t total = 0;
     for (unsigned seed = 1; seed <= 300; seed++) {

@@ -21,11 +21,11 @@ using a2test::Bytes;
 
 inline std::string built(const char *name) { return std::string(A2_BIN_DIR) + "/" + name; }
 
-// Converts with the converter's own code (tools/a2convert), as a2conv does;
-// true when it succeeds.
+// Converts with the converter's own code (tools/a2convert), as a2conv
+// --force does; true when it succeeds.
 inline bool convert(const std::string &in, const std::string &out) {
-    std::string err;
-    const bool ok = a2_convert(in.c_str(), out.c_str(), err);
+    std::string made, err;
+    const bool ok = a2_convert(in.c_str(), out.c_str(), true, made, err);
     if (!ok) std::fprintf(stderr, "convert: %s\n", err.c_str());
     return ok;
 }

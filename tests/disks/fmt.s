@@ -6,9 +6,16 @@
 ;                 (address field, sync gap, zeroed data field, sync gap),
 ;                 then a verify pass that counts the address fields found
 ;   $6006 rsect   read sector SECNO of track TRK into DEST ($6900)
+;   $6009 wcross  write DATA as sector SECNO of track TRK as wsect does,
+;                 with DOS 3.3's kind of write loop: 32 cycles a byte only
+;                 with the 65C02's cycle for indexing across a page
+;   $600C pseek   move the head from half track CURHT to track TRK as
+;                 ProDOS steps it: the phase it stands on on, then at each
+;                 half track the next phase on and the one before off
 ;
 ; In: TRK, SECNO, VOL and MARK (the address prologue's first byte, $D5 for
-; the standard format). Out: RESULT 0 done, $FF failed (not found,
+; the standard format); for format, GAP3 the sync bytes after each data
+; field (0: 16; a short track needs fewer, as DOS's INIT finds). Out: RESULT 0 done, $FF failed (not found,
 ; write-protected; for a read $FF no address field, $FE no data field,
 ; $FD a bad checksum); after format, the count of sectors the
 ; verify pass found. The 6-and-2 code and the write timing are the
@@ -36,6 +43,13 @@ FIELD   = $6D00         ; D5 AA AD, 343 nibbles, DE AA EB
 OUT     = FIELD+3
 ADDR    = $6F00         ; the address field being written
 ADBUF   = $6F10         ; the address field read
+RBUFA   = $7000         ; FIELD's first 255 bytes, last first
+RBUFB   = $7100         ; its other 94, last first
+SLOT16  = $FB           ; the slot times 16, for the indexed switches
+CURHT   = $FC           ; half track the head stands on (pseek)
+OLDHT   = $FD
+GAP3    = $FE
+PHASE0  = $C0E0         ; phase n off, +1 on: $C0E0 + 2n
 
 Q6L     = $C0EC
 Q6H     = $C0ED
@@ -48,6 +62,8 @@ DRIVE1  = $C0EA
         jmp     wsect
         jmp     format
         jmp     rsect
+        jmp     wcross
+        jmp     pseek
 
 ; --- DATA to FIELD: auxiliary values first (the low two bits of bytes k,
 ; k+86 and k+172, each pair swapped), then the top six bits of each byte;
@@ -433,8 +449,10 @@ fs:     jsr     mkaddr
         ldy     #6
         jsr     syncs
         jsr     wfield
+        ldy     GAP3
+        bne     :+
         ldy     #16
-        jsr     syncs
+:       jsr     syncs
         inc     SECNO
         lda     SECNO
         cmp     #16
@@ -451,6 +469,110 @@ fv:     jsr     findad
         cmp     #16
         bne     fv
 fdone:  rts
+
+; --- wcross. DOS writes its buffers from the top down, each byte
+; fetched with an index that crosses into the buffer's page from the one
+; below; the loop is 32 cycles with the crossing's cycle, 31 without.
+wcross: jsr     init
+        jsr     prenib
+        ldx     #0              ; FIELD[i] for i < 255 to RBUFA[254 - i]
+        ldy     #254
+wc1:    lda     FIELD,x
+        sta     RBUFA,y
+        inx
+        dey
+        cpx     #255
+        bne     wc1
+        ldx     #0              ; FIELD[255 + j] to RBUFB[93 - j]
+        ldy     #93
+wc2:    lda     FIELD+255,x
+        sta     RBUFB,y
+        inx
+        dey
+        bpl     wc2
+        lda     #$60
+        sta     SLOT16
+        lda     #$FF
+        sta     RESULT
+        jsr     findad
+        bcs     wcx
+        jsr     wstart
+        bcs     wcx
+        ldy     #4
+        jsr     syncs
+        jsr     wcloop
+        jsr     wstop
+        stz     RESULT
+wcx:    rts
+
+wcloop: ldy     #255
+wcl1:   lda     RBUFA-1,y       ; 4, and 1 across the page
+        ldx     SLOT16          ; 3
+        sta     Q6H-$60,x       ; 5
+        ora     Q6L-$60,x       ; 4
+        bit     RESULT+$100     ; 4
+        nop                     ; 6
+        nop
+        nop
+        dey                     ; 2
+        bne     wcl1            ; 3
+        ldy     #94             ; the next byte 33 cycles after this one
+wcl2:   lda     RBUFB-1,y
+        ldx     SLOT16
+        sta     Q6H-$60,x
+        ora     Q6L-$60,x
+        bit     RESULT+$100
+        nop
+        nop
+        nop
+        dey
+        bne     wcl2
+        .assert >wcl1 = >*, lderror, "a branch into another page costs a cycle more"
+        rts
+
+; --- pseek
+phon:   and     #3
+        asl     a
+        tax
+        lda     PHASE0+1,x
+        rts
+phoff:  and     #3
+        asl     a
+        tax
+        lda     PHASE0,x
+        rts
+; About 1.3 ms: the head settles.
+hwait:  ldy     #0
+:       nop
+        nop
+        dey
+        bne     :-
+        rts
+
+pseek:  lda     MOTORON
+        lda     DRIVE1
+        lda     TRK
+        asl     a
+        sta     TMP
+        lda     CURHT
+        jsr     phon
+ps1:    lda     CURHT
+        sta     OLDHT
+        cmp     TMP
+        beq     psend
+        bcc     psout
+        dec     CURHT
+        bra     ps2
+psout:  inc     CURHT
+ps2:    lda     CURHT
+        jsr     phon            ; the next phase on,
+        lda     OLDHT
+        jsr     phoff           ; the one before off
+        jsr     hwait
+        bra     ps1
+psend:  jsr     hwait
+        lda     CURHT
+        jmp     phoff
 
 SWAP:   .byte   0, 2, 1, 3
 XLAT:   .byte   $96,$97,$9A,$9B,$9D,$9E,$9F,$A6,$A7,$AB,$AC,$AD,$AE,$AF,$B2,$B3

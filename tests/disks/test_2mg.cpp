@@ -7,6 +7,7 @@
 
 #include "a2disk.h"
 #include "a2hdisk.h"
+#include "a2woz.h"
 #include "disk_fixture.h"
 
 using namespace disks;
@@ -176,6 +177,51 @@ TEST_F(TwoImg, LockedHardDiskRefusesWrites) {
     EXPECT_EQ(A2_HDISK_DIRTY[0], 0);
 }
 
+// Write protection is the disk's, not the drive's: after a locked 2MG or a
+// write-protected WOZ the next plain image in that drive senses writable
+// ($C0EE reads 0), and a hard disk unit takes block writes again. A load
+// that fails leaves the protected disk, and its protection, in the drive.
+TEST_F(TwoImg, ProtectionBelongsToTheImage) {
+    ASSERT_TRUE(write_file(file("plain.dsk"), Bytes(A2_DISK_DSK_SIZE, 0)));
+    ASSERT_TRUE(write_file(file("plain.po"), Bytes(A2_DISK_DSK_SIZE, 0)));
+    ASSERT_TRUE(write_file(file("open.2mg"), make_2mg(0, Bytes(A2_DISK_DSK_SIZE, 0), 0, "")));
+    ASSERT_TRUE(write_file(file("locked.2mg"), make_2mg(0, Bytes(A2_DISK_DSK_SIZE, 0), 0x80000000u, "")));
+    ASSERT_TRUE(convert(built("demo.dsk"), file("p.woz")));
+    Bytes woz = read_file(file("p.woz"));
+    woz[20 + 2] = 1;  // INFO: write protected
+    put_le32(woz, 8, a2_woz_crc32(woz.data() + 12, woz.size() - 12));
+    ASSERT_TRUE(write_file(file("p.woz"), woz));
+    struct Case {
+        const char *first, *then;
+        int sense;  // $C0EE after the second load
+    } cases[] = {
+        {"locked.2mg", "plain.dsk", 0x00}, {"locked.2mg", "plain.po", 0x00},
+        {"locked.2mg", "open.2mg", 0x00},  {"p.woz", "plain.dsk", 0x00},
+        {"p.woz", "open.2mg", 0x00},       {"locked.2mg", "missing.dsk", 0xFF},
+        {"p.woz", "missing.dsk", 0xFF},    {"plain.dsk", "locked.2mg", 0xFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.then);
+        a2_load_disk(0, -1, file(c.first).c_str());
+        ASSERT_NE(A2_DISK[0], nullptr) << a2_image_error();
+        a2_load_disk(0, -1, file(c.then).c_str());
+        EXPECT_EQ(a2_disk_memacc(0xC0EE, 0), c.sense);
+    }
+    // A hard disk unit: a locked 2MG refuses block 0, the plain image after
+    // it takes it.
+    ASSERT_TRUE(write_file(file("l.2mg"), make_2mg(1, Bytes(280 * 512, 0), 0x80000000u, "")));
+    ASSERT_TRUE(write_file(file("plain.hdv"), Bytes(280 * 512, 0)));
+    for (const char *name : {"l.2mg", "plain.hdv"}) {
+        SCOPED_TRACE(name);
+        a2_load_hdisk(0, file(name).c_str());
+        ASSERT_NE(A2_HDISK[0], nullptr) << a2_image_error();
+        a2_hdisk_poke(0xC0F3, 0x00);
+        a2_hdisk_poke(0xC0F2, A2_HDISK_CMD_WRITE);
+        const bool locked = name[0] == 'l';
+        EXPECT_EQ(a2_hdisk_peek(0xC0F0), locked ? A2_HDISK_WRITE_PROTECTED : A2_HDISK_OK);
+    }
+}
+
 // Broken headers: a message, and the drive keeps what it had.
 TEST_F(TwoImg, BrokenHeadersRefused) {
     const Bytes good = make_2mg(0, Bytes(A2_DISK_DSK_SIZE, 9), 0, "");
@@ -258,6 +304,46 @@ TEST_F(TwoImg, BootsInBothKindsOfDrive) {
     ASSERT_EQ(A2_HDISK_LEN[0], 800 * 512);
     ASSERT_TRUE(boots_to_title());
     EXPECT_EQ(a2test::text_row(3).substr(0, 18), "BOOTED FROM SLOT 7");
+}
+
+// A DOS-order 2MG streams the volume its disk was formatted with: a DOS
+// 3.3 VTOC's (track $11, sector 0, byte 6) over the header's, since the
+// DOS on the disk reads itself expecting that one; without a VTOC the
+// header's, and its 0 (no volume) as 254, as INIT V0 gives.
+TEST_F(TwoImg, DosOrderVolumeIsTheOneTheDiskWasFormattedWith) {
+    struct Case {
+        int vtoc;        // the VTOC's volume, or 0 for no VTOC
+        uint32_t flags;  // the header's volume flag and number
+        int streams;
+    } cases[] = {
+        {0, 0x100 | 17, 17}, {0, 0x100 | 0, 254}, {0, 0, 254},      {254, 0x100 | 17, 254},
+        {254, 0x100 | 0, 254}, {17, 0x100 | 17, 17}, {17, 0, 17}, {0, 0x100 | 255, 254},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("VTOC " + std::to_string(c.vtoc) + ", flags " + std::to_string(c.flags));
+        a2_disk_power_on_state();
+        Bytes data(A2_DISK_DSK_SIZE, 0);
+        if (c.vtoc) {
+            unsigned char *v = &data[17 * 16 * 256];
+            v[1] = 17;  // the catalog's track and sector, DOS 3.3, the volume
+            v[2] = 15;
+            v[3] = 3;
+            v[6] = static_cast<unsigned char>(c.vtoc);
+            v[0x27] = 122;  // track/sector pairs a list holds
+            v[0x34] = 35;
+            v[0x35] = 16;
+            v[0x36] = 0;  // 256 bytes a sector
+            v[0x37] = 1;
+        }
+        ASSERT_TRUE(write_file(file("v.2mg"), make_2mg(0, data, c.flags, "")));
+        a2_load_disk(0, -1, file("v.2mg").c_str());
+        ASSERT_NE(A2_DISK[0], nullptr) << a2_image_error();
+        EXPECT_EQ(a2_disk_volume[0], c.streams);
+        // And the address fields say so: odd bits then even bits of it.
+        a2_disk_setup_sector(0, 0);
+        EXPECT_EQ(a2_disk_buffer[0][24], (c.streams >> 1) | 0xAA);
+        EXPECT_EQ(a2_disk_buffer[0][25], c.streams | 0xAA);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "a2file.h"
 #include "a2disk.h"
 #include "a2nibble.h"
 #include "a2woz.h"
@@ -73,6 +74,44 @@ void write_bytes(const std::vector<std::pair<unsigned char, int>> &bytes) {
     }
     acc(Q7L);
     acc(Q6L);
+}
+
+// A sector as RWTS writes it after its address field: five ten-bit syncs
+// (40 cycles each), then the data field's bytes 32 cycles apart.
+std::vector<std::pair<unsigned char, int>> data_field_bytes(const unsigned char nib[343]) {
+    std::vector<std::pair<unsigned char, int>> out;
+    for (int i = 0; i < 5; i++) out.push_back({0xFF, 40});
+    for (unsigned char b : {0xD5, 0xAA, 0xAD}) out.push_back({b, 32});
+    for (int i = 0; i < 343; i++) out.push_back({nib[i], 32});
+    for (unsigned char b : {0xDE, 0xAA, 0xEB}) out.push_back({b, 32});
+    return out;
+}
+
+// A whole sector as a formatter lays it down: syncs, the address field of
+// volume 254, track t and sector s in 4-and-4 code, syncs, the data field.
+std::vector<std::pair<unsigned char, int>> sector_bytes(int t, int s, const unsigned char nib[343]) {
+    std::vector<std::pair<unsigned char, int>> out;
+    for (int i = 0; i < 16; i++) out.push_back({0xFF, 40});
+    for (unsigned char b : {0xD5, 0xAA, 0x96}) out.push_back({b, 32});
+    for (int v : {254, t, s, 254 ^ t ^ s}) {
+        out.push_back({static_cast<unsigned char>((v >> 1) | 0xAA), 32});
+        out.push_back({static_cast<unsigned char>(v | 0xAA), 32});
+    }
+    for (unsigned char b : {0xDE, 0xAA, 0xEB}) out.push_back({b, 32});
+    const auto data = data_field_bytes(nib);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// Reads the data field after the address field find_address left behind.
+Bytes read_data_field() {
+    int tries = 0;
+    while (next_byte() != 0xD5)
+        if (++tries > 100) return {};
+    if (next_byte() != 0xAA || next_byte() != 0xAD) return {};
+    Bytes back(343);
+    for (auto &b : back) b = next_byte();
+    return back;
 }
 
 class Woz : public ImageMachine {
@@ -176,10 +215,54 @@ TEST_F(Woz, EmptyQuarterTrackReadsNoise) {
     acc(MOTOR_ON);
     // The head one half track in: quarter track 2, which the map leaves
     // empty between tracks 0 and 1.
-    a2_disk_trackpos[0] = 1;
+    a2_disk_qtrack[0] = 2;
     std::set<int> seen;
     for (int i = 0; i < 2000; i++) seen.insert(next_byte());
     EXPECT_GT(seen.size(), 30u);
+}
+
+// The head reads the quarter track the map names for where the stepper
+// left it: ProDOS's step from track 0 ($C0E3, $C0E0, $C0E5, $C0E2) reaches
+// track 1, a DOS seek its track, a half-track step (a copy protection's
+// track between two others) the track the map gives that half track, and
+// two magnets left on the quarter track between them.
+TEST_F(Woz, HeadReadsTheQuarterTrackTheMapGives) {
+    Bytes w = fixture(built("demo.dsk").c_str(), "h.woz");
+    constexpr size_t TMAP = 88;
+    ASSERT_EQ(std::string(w.begin() + TMAP - 8, w.begin() + TMAP - 4), "TMAP");
+    w[TMAP + 10] = w[TMAP + 4 * 7];  // half track 5 holds track 7's bits
+    w[TMAP + 9] = w[TMAP + 4 * 9];   // quarter track 9 those of track 9
+    fix_crc(w);
+    ASSERT_TRUE(write_file(file("h.woz"), w));
+    a2_load_disk(0, -1, file("h.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    acc(MOTOR_ON);
+    auto ph = [](int p, bool on) { acc(static_cast<unsigned short>(0xC0E0 + p * 2 + (on ? 1 : 0))); };
+    ph(0, true);
+    ph(0, false);
+    ASSERT_TRUE(find_address(0, 4));
+    for (auto [p, on] : std::vector<std::pair<int, bool>>{{1, true}, {0, false}, {2, true}, {1, false}})
+        ph(p, on);
+    EXPECT_TRUE(find_address(1, 4)) << "ProDOS's step lands on track 1";
+    // DOS's seek from track 1 to track 2: next phase on, previous off.
+    ph(3, true);
+    ph(2, false);
+    ph(0, true);
+    ph(3, false);
+    ph(0, false);
+    EXPECT_TRUE(find_address(2, 11));
+    // Half a track out: phase 1 on, phase 0 off.
+    ph(0, true);
+    ph(1, true);
+    ph(0, false);
+    EXPECT_EQ(a2_disk_qtrack[0], 10);
+    EXPECT_TRUE(find_address(7, 2)) << "the half track's own bits";
+    // Back a quarter: phases 0 and 1 both on.
+    ph(0, true);
+    EXPECT_EQ(a2_disk_qtrack[0], 9);
+    EXPECT_TRUE(find_address(9, 6));
+    ph(1, false);
+    EXPECT_TRUE(find_address(2, 6));
 }
 
 // A sector rewritten at the machine's write timing (ten-bit syncs of 40
@@ -193,21 +276,11 @@ TEST_F(Woz, WrittenSectorReadsBackAndSaves) {
     unsigned char nib[343];
     a2_nib_encode_data(data.data(), nib);
     ASSERT_TRUE(find_address(0, 3));
-    std::vector<std::pair<unsigned char, int>> out;
-    for (int i = 0; i < 5; i++) out.push_back({0xFF, 40});
-    for (unsigned char b : {0xD5, 0xAA, 0xAD}) out.push_back({b, 32});
-    for (unsigned char b : nib) out.push_back({b, 32});
-    for (unsigned char b : {0xDE, 0xAA, 0xEB}) out.push_back({b, 32});
-    write_bytes(out);
+    write_bytes(data_field_bytes(nib));
     EXPECT_EQ(A2_DISK_DIRTY[0], 1);
     // Read back through the stream.
     ASSERT_TRUE(find_address(0, 3));
-    while (next_byte() != 0xD5) {}
-    ASSERT_EQ(next_byte(), 0xAA);
-    ASSERT_EQ(next_byte(), 0xAD);
-    unsigned char back[343];
-    for (auto &b : back) b = next_byte();
-    EXPECT_EQ(Bytes(back, back + 343), Bytes(nib, nib + 343));
+    EXPECT_EQ(read_data_field(), Bytes(nib, nib + 343));
     a2_write_disk(0);
     EXPECT_EQ(A2_DISK_DIRTY[0], 0);
     a2_eject_disk(0);  // the file goes to the converter
@@ -218,6 +291,121 @@ TEST_F(Woz, WrittenSectorReadsBackAndSaves) {
     // Physical sector 3 is DOS sector 6 of track 0.
     std::copy(data.begin(), data.end(), want.begin() + 6 * 256);
     EXPECT_EQ(read_file(file("after.dsk")), want);
+}
+
+// The data register shifts a bit out every 4 cycles: a byte loaded 32
+// cycles after the one before follows it directly; one loaded later leaves
+// zero bits between them, which a reader's shift logic skips; one loaded
+// early replaces the byte before it ahead of its last bit, which is lost.
+TEST_F(Woz, WriteSpacingAsTheShiftRegisterHasIt) {
+    struct Case {
+        const char *name;
+        int spacing[4];  // cycles after each byte, in turn
+        bool reads_back;
+    } cases[] = {
+        {"32 cycles", {32, 32, 32, 32}, true},
+        {"33 cycles", {33, 33, 33, 33}, true},
+        {"32 to 40 cycles", {32, 33, 36, 40}, true},
+        {"31 cycles", {31, 31, 31, 31}, false},
+        {"one in four at 31", {32, 32, 32, 31}, false},
+    };
+    const Bytes data = a2test::random_bytes(256, 79);
+    unsigned char nib[343];
+    a2_nib_encode_data(data.data(), nib);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        a2_disk_power_on_state();
+        fixture(built("demo.dsk").c_str(), "t.woz");
+        a2_load_disk(0, -1, file("t.woz").c_str());
+        acc(MOTOR_ON);
+        ASSERT_TRUE(find_address(0, 8));
+        auto out = data_field_bytes(nib);
+        for (size_t i = 5; i < out.size(); i++) out[i].second = c.spacing[i % 4];
+        write_bytes(out);
+        ASSERT_TRUE(find_address(0, 8));
+        EXPECT_EQ(read_data_field() == Bytes(nib, nib + 343), c.reads_back);
+    }
+}
+
+// A track written where the image had none (a formatter on an empty WOZ)
+// is saved and reads back; the file grows by its blocks.
+TEST_F(Woz, TrackWrittenWhereThereWasNoneIsSaved) {
+    // The converter's WOZ with every track taken out: INFO, a map of no
+    // tracks and an empty track table, 1536 bytes.
+    Bytes w = fixture(built("demo.dsk").c_str(), "e.woz");
+    w.resize(TRKS_TABLE + 160 * 8);
+    std::fill(w.begin() + 88, w.begin() + 88 + 160, 0xFF);
+    std::fill(w.begin() + TRKS_TABLE, w.end(), 0);
+    put_le32(w, TRKS_TABLE - 4, 160 * 8);
+    fix_crc(w);
+    ASSERT_EQ(w.size(), 1536u);
+    ASSERT_TRUE(write_file(file("e.woz"), w));
+    a2_load_disk(0, -1, file("e.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    acc(MOTOR_ON);
+    unsigned char nib0[343], nib1[343];
+    a2_nib_encode_data(a2test::random_bytes(256, 5).data(), nib0);
+    a2_nib_encode_data(a2test::random_bytes(256, 6).data(), nib1);
+    A2_CLOCK += 1000;
+    write_bytes(sector_bytes(0, 7, nib0));
+    // To track 1 as DOS seeks, and a sector there too.
+    for (int a : {0xC0E3, 0xC0E0, 0xC0E5, 0xC0E2, 0xC0E4}) acc(static_cast<unsigned short>(a));
+    A2_CLOCK += 1000;
+    write_bytes(sector_bytes(1, 12, nib1));
+    a2_write_disk(0);
+    ASSERT_EQ(A2_DISK_DIRTY[0], 0) << "saved";
+    a2_eject_disk(0);
+    EXPECT_GT(read_file(file("e.woz")).size(), 1536u);
+    a2_disk_power_on_state();
+    a2_load_disk(0, -1, file("e.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    acc(MOTOR_ON);
+    ASSERT_TRUE(find_address(0, 7));
+    EXPECT_EQ(read_data_field(), Bytes(nib0, nib0 + 343));
+    for (int a : {0xC0E3, 0xC0E0, 0xC0E5, 0xC0E2, 0xC0E4}) acc(static_cast<unsigned short>(a));
+    ASSERT_TRUE(find_address(1, 12));
+    EXPECT_EQ(read_data_field(), Bytes(nib1, nib1 + 343));
+}
+
+// A file whose tracks take more blocks than their bits need (room to
+// spare, as some tools lay them out) is saved after a write: the save is
+// not shorter than the file, and converts to the sectors written.
+TEST_F(Woz, ImageWithSpareBlocksSavesAfterAWrite) {
+    const Bytes tight = fixture(built("demo.dsk").c_str(), "s.woz");
+    // Each track three blocks longer, moved up to make room.
+    Bytes roomy(tight.begin(), tight.begin() + TRKS_TABLE + 160 * 8);
+    size_t block = 3;
+    for (int t = 0; t < 160; t++) {
+        const size_t e = TRKS_TABLE + t * 8;
+        const unsigned start = tight[e] | (tight[e + 1] << 8), blocks = tight[e + 2] | (tight[e + 3] << 8);
+        if (start == 0) continue;
+        roomy[e] = static_cast<uint8_t>(block);
+        roomy[e + 1] = static_cast<uint8_t>(block >> 8);
+        roomy[e + 2] = static_cast<uint8_t>(blocks + 3);
+        roomy.insert(roomy.end(), tight.begin() + start * 512, tight.begin() + (start + blocks) * 512);
+        roomy.resize(roomy.size() + 3 * 512, 0);
+        block += blocks + 3;
+    }
+    put_le32(roomy, TRKS_TABLE - 4, static_cast<uint32_t>(roomy.size() - TRKS_TABLE));
+    fix_crc(roomy);
+    ASSERT_TRUE(write_file(file("s.woz"), roomy));
+    a2_load_disk(0, -1, file("s.woz").c_str());
+    ASSERT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_WOZ) << a2_image_error();
+    acc(MOTOR_ON);
+    const Bytes data = a2test::random_bytes(256, 78);
+    unsigned char nib[343];
+    a2_nib_encode_data(data.data(), nib);
+    ASSERT_TRUE(find_address(0, 3));
+    write_bytes(data_field_bytes(nib));
+    a2_write_disk(0);
+    EXPECT_EQ(A2_DISK_DIRTY[0], 0) << a2_file_reason(a2_file_last());
+    a2_eject_disk(0);
+    const Bytes saved = read_file(file("s.woz"));
+    EXPECT_GE(saved.size(), roomy.size());
+    ASSERT_TRUE(convert(file("s.woz"), file("s.dsk")));
+    Bytes want = read_file(built("demo.dsk"));
+    std::copy(data.begin(), data.end(), want.begin() + 6 * 256);  // physical 3 is DOS sector 6
+    EXPECT_EQ(read_file(file("s.dsk")), want);
 }
 
 // A write-protected image takes no writes and stays clean.

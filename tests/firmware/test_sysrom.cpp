@@ -435,14 +435,17 @@ TEST_F(SysRom, CtrlYCallsTheUserVector) {
   EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
 }
 
-// INSDS2 gives every opcode the length the processor itself takes it by:
-// DOS's relocator walks code with it.
+// INSDS2 gives every defined opcode the length the processor itself takes
+// it by: DOS's relocator walks code with it. An undefined opcode is one
+// byte to it, "???", as to the IIe's own monitor, whatever the processor
+// steps over.
 TEST_F(SysRom, Insds2KnowsTheLengthOfEveryOpcode) {
   ASSERT_TRUE(wait_for_key());
   for (int op = 0; op < 256; ++op) {
     A2_MAIN[0x2F] = 0xEE;
     ASSERT_TRUE(call(0xF88E, static_cast<uint8_t>(op))) << op;
-    EXPECT_EQ(A2_MAIN[0x2F], c02_instruction_length(static_cast<uint8_t>(op)) - 1)
+    const bool undefined = c02_disasm_amlut[op] == C02_AM_UNDEF;
+    EXPECT_EQ(A2_MAIN[0x2F], undefined ? 0 : c02_instruction_length(static_cast<uint8_t>(op)) - 1)
         << "opcode $" << std::hex << op;
   }
   // The format in $2E tells the addressing modes apart.

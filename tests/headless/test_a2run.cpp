@@ -65,10 +65,26 @@ constexpr int CANNOT_BECOME_USER = 126;  // the child could not drop its rights
 constexpr uid_t NOBODY = 65534;
 
 // Runs a2run in `cwd` with `args`; standard output and error are kept. With
-// a user id, the child becomes that user first (the parent must be root).
-// A run that blocks is killed after a minute and shows as status -1.
-Result run(const std::vector<std::string> &args, const std::string &cwd, int as_uid = -1) {
+// a user id, the child becomes that user first (the parent must be root)
+// and runs a copy of a2run with copies of the ROMs that the user can reach
+// wherever the checkout lies. A run that blocks is killed after a minute
+// and shows as status -1.
+Result run(std::vector<std::string> args, const std::string &cwd, int as_uid = -1) {
     a2test::TempDir io("a2run_test");
+    a2test::SharedDir shared;
+    std::string binary = A2RUN;
+    if (as_uid >= 0) {
+        binary = shared.copy(A2RUN);
+        for (const char *rom : a2test::ALL_ROMS)
+            if (shared.copy(ROMS + "/" + rom).empty()) binary.clear();
+        if (binary.empty()) {
+            Result r;
+            r.status = CANNOT_BECOME_USER;
+            r.err = "cannot copy a2run and the ROMs to " + shared.path();
+            return r;
+        }
+        args.insert(args.begin(), {"--rom-dir", shared.path()});
+    }
     const std::string out = io.file("out"), err = io.file("err");
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -85,10 +101,10 @@ Result run(const std::vector<std::string> &args, const std::string &cwd, int as_
         }
         ::alarm(60);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(A2RUN.c_str()));
+        argv.push_back(const_cast<char *>(binary.c_str()));
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(A2RUN.c_str(), argv.data());
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     Result r;
@@ -457,8 +473,8 @@ TEST(A2run, SaveRefusesReadOnlyImagesAndKeepsModes) {
     }
 }
 
-// A system ROM of zeros runs BRK after BRK, which count no cycles: the run
-// still ends, bound by as many instructions as cycles.
+// A system ROM of zeros runs BRK after BRK: the run ends, bound by as many
+// instructions as cycles.
 TEST(A2run, TheBudgetEndsALoopOfBreaks) {
     a2test::TempDir tmp("a2run_test");
     ASSERT_TRUE(tmp.ok());

@@ -14,12 +14,22 @@
 #include "iipod.h"
 #include "keyboard.h"
 #include "nanox_headless.h"
+#include "pace.h"
 #include "video.h"
+
+// The host's clock as the tests see it: it moves only when the loop waits
+// (by the wait's length) or when a test moves it.
+inline int64_t ipod_fake_us;
+inline int64_t ipod_fake_clock(void) { return ipod_fake_us; }
+inline void ipod_fake_wait(GR_TIMEOUT ms) { ipod_fake_us += int64_t{ms} * 1000; }
 
 class IpodTest : public ::testing::Test {
  protected:
   void SetUp() override {
     nx_headless_fail_open(0);
+    ipod_fake_us = 1000000;
+    a2_pace_clock = ipod_fake_clock;
+    nx_headless_wait_hook = ipod_fake_wait;
     char arg0[] = "iipod";
     char *argv[] = {arg0, nullptr};
     ASSERT_EQ(a2_iipod_start(1, argv), 1);
@@ -27,7 +37,10 @@ class IpodTest : public ::testing::Test {
   void TearDown() override {
     a2_exit_hook = std::exit;
     GrClose();
+    a2_pace_clock = real_clock;
+    nx_headless_wait_hook = nullptr;
   }
+  int64_t (*const real_clock)(void) = a2_pace_clock;
 
   // The processor at $0300 in a loop of NOPs (2 cycles each) and a JMP,
   // so the clock moves whether or not ROM images are at hand.

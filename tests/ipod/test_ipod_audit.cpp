@@ -13,6 +13,7 @@
 #include "a2video.h"
 #include "65c02.h"
 #include "ipod_test.h"
+#include "menu.h"
 
 namespace {
 
@@ -426,9 +427,11 @@ TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
     a2_do_keypress(static_cast<unsigned char>(code));
 
     int latch = 0, pos = 50, button = -1, button_to = 0, paddle = -1, paddle_to = 100;
-    bool reset = false, quit = false;
+    bool reset = false, quit = false, menu = false, paused = false;
     if (code == 0x00) quit = true;
-    else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x93 && code <= 0xFE))
+    else if (code == 0x93) menu = true;
+    else if (code == 0x94) paused = true;
+    else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x95 && code <= 0xFE))
       latch = (code & 0x7F) | 0x80;
     else if (code <= 0x82) button = code & 3, button_to = 1;
     else if (code <= 0x8B) paddle = (code - 0x84) / 2, paddle_to = code & 1 ? 101 : 99;
@@ -443,6 +446,10 @@ TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
     EXPECT_EQ(C02_PC, reset ? vector : 0x1234);
     EXPECT_EQ(quits, quit ? 1 : 0);
     EXPECT_EQ(nx_headless_is_open(), quit ? 0 : 1);
+    EXPECT_EQ(a2_menu_open, menu ? 1 : 0);
+    EXPECT_EQ(a2_paused, paused ? 1 : 0);
+    a2_menu_open = 0;
+    a2_paused = 0;
     for (int b = 0; b < 3; b++)
       EXPECT_EQ(*pb[b], b == button ? button_to : (code >= 0x8C ? 1 : 0)) << "button " << b;
     for (int n = 0; n < 4; n++)
@@ -458,7 +465,7 @@ TEST_F(Audit, EveryKeyValueMapsThroughItsVariable) {
   const int values[] = {13, 'd', 'f', 'l', 'm', 'r', 'w'};
   for (int i = 0; i < 7; i++) *vars[i] = static_cast<unsigned char>(0x31 + i);
   for (int v = 1; v < 256; v++) {
-    bool typed = v <= 0x7F || v == 0x83 || v == 0x8F || (v >= 0x93 && v <= 0xFE);
+    bool typed = v <= 0x7F || v == 0x83 || v == 0x8F || (v >= 0x95 && v <= 0xFE);
     int want = typed ? (v | 0x80) : v == 0x92 ? 0xF8 : 0;   // $92: the selected x
     for (int i = 0; i < 7; i++)
       if (v == values[i] || (i == 0 && v == 10)) want = (0x31 + i) | 0x80;
@@ -467,6 +474,8 @@ TEST_F(Audit, EveryKeyValueMapsThroughItsVariable) {
     a2_keyboard_pos = 50;
     a2_ipl_keypress(static_cast<unsigned char>(v));
     EXPECT_EQ(A2_KEYBOARD, want) << "key value " << v;
+    a2_menu_open = 0;
+    a2_paused = 0;
   }
   a2_start_state();
 }

@@ -4,6 +4,7 @@
 #include "65c02.h"
 #include "a2mmu.h"
 #include "ipod_test.h"
+#include "menu.h"
 
 namespace {
 
@@ -94,13 +95,14 @@ struct KeyCase {
   int latch;             // A2_KEYBOARD after (0: nothing typed)
   int pos_after;
   bool reset, quit;
+  bool menu = false, paused = false;   // the media menu opened; the machine paused
 };
 
 const KeyCase key_cases[] = {
     {"rewind types left arrow", 'w', 5, 0x88, 5, false, false},
     {"fast forward types space", 'f', 5, 0xA0, 5, false, false},
-    {"play resets", 'd', 5, 0, 5, true, false},
-    {"menu quits", 'm', 5, 0, 5, false, true},
+    {"play pauses", 'd', 5, 0, 5, false, false, false, true},
+    {"menu opens the media menu", 'm', 5, 0, 5, false, false, true, false},
     {"wheel left", 'l', 5, 0, 4, false, false},
     {"wheel right", 'r', 5, 0, 6, false, false},
     // The wheel reaches the media menu's entry (104) after the comma (103):
@@ -116,7 +118,9 @@ const KeyCase key_cases[] = {
     {"other value typed as itself", 'a', 5, 0xE1, 5, false, false},
     {"$83 typed", 0x83, 5, 0x83, 5, false, false},
     {"$8F typed", 0x8F, 5, 0x8F, 5, false, false},
-    {"$93 typed", 0x93, 5, 0x93, 5, false, false},
+    {"$93 opens the media menu", 0x93, 5, 0, 5, false, false, true, false},
+    {"$94 pauses", 0x94, 5, 0, 5, false, false, false, true},
+    {"$95 typed", 0x95, 5, 0x95, 5, false, false},
     {"$FE typed", 0xFE, 5, 0xFE, 5, false, false},
     {"$FF resets", 0xFF, 5, 0, 5, true, false},
     {"$00 quits", 0x00, 5, 0, 5, false, true},
@@ -142,6 +146,10 @@ TEST_F(Keyboard, ButtonMapping) {
     EXPECT_EQ(a2_keyboard_pos, c.pos_after);
     EXPECT_EQ(C02_PC, c.reset ? vector : 0x1234);
     EXPECT_EQ(quit_calls, c.quit ? 1 : 0);
+    EXPECT_EQ(a2_menu_open, c.menu ? 1 : 0);
+    EXPECT_EQ(a2_paused, c.paused ? 1 : 0);
+    a2_menu_open = 0;
+    a2_paused = 0;
     if (c.quit) {
       EXPECT_EQ(quit_status, 0);
       EXPECT_FALSE(nx_headless_is_open()) << "the connection closes before the exit";

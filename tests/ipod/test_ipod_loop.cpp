@@ -13,6 +13,7 @@
 #include "a2hdisk.h"
 #include "a2test.h"
 #include "ipod_test.h"
+#include "menu.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(Loop, StartupMakesTheWindowAndDrawsOnce) {
   EXPECT_EQ(a2_keyboard_pos, 0);
   const unsigned char keys[] = {a2_rew_key, a2_menu_key, a2_play_key, a2_ff_key,
                                 a2_wl_key,  a2_wr_key,   a2_act_key};
-  const unsigned char want[] = {8, 0, 255, 32, 144, 145, 146};
+  const unsigned char want[] = {8, 0x93, 0x94, 32, 144, 145, 146};
   for (int i = 0; i < 7; i++) EXPECT_EQ(keys[i], want[i]) << "key variable " << i;
   // The first frame shows the strip with the space selected.
   EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0xFFFFF);
@@ -157,27 +158,35 @@ TEST_F(Loop, OneEventPerPass) {
   EXPECT_EQ(nx_headless_pending(), 1);
 }
 
-TEST_F(Loop, MenuButtonQuitsThroughTheLoop) {
+TEST_F(Loop, MenuButtonOpensTheMenuAndItsLastEntryQuits) {
   ASSERT_TRUE(nx_headless_push_key('m'));
   int32_t vbl = 0;
   a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(a2_menu_open, 1);
+  EXPECT_EQ(quit_calls, 0);
+  ASSERT_TRUE(nx_headless_push_key('l'));   // the wheel wraps to QUIT
+  ASSERT_TRUE(nx_headless_push_key('\r'));
+  a2_iipod_loop(&vbl, 2);
   EXPECT_EQ(quit_calls, 1);
   EXPECT_FALSE(nx_headless_is_open());
 }
 
-// The clock held still (not emulating) and set by hand around the rule.
-TEST_F(Loop, RedrawAfterMoreThan60000Cycles) {
+// The clock held still (not emulating) and set by hand around the rule:
+// more than one video frame of cycles (17030) at 1x.
+TEST_F(Loop, RedrawAfterMoreThanAFrameOfCycles) {
+  constexpr int32_t F = 17030;
+  static_assert(A2_FRAME_CYCLES == F, "a frame at 1x is a video frame");
   struct {
     int32_t vbl, clock;
     bool draw;
   } cases[] = {
-      {0, 60000, false},
-      {0, 60001, true},
-      {1000, 61000, false},
-      {1000, 61001, true},
-      {INT32_MAX - 10, static_cast<int32_t>(INT32_MIN + 59989), false},   // wrapped: 60000
-      {INT32_MAX - 10, static_cast<int32_t>(INT32_MIN + 59990), true},    // wrapped: 60001
-      {70000, 0, false},                                                   // behind
+      {0, F, false},
+      {0, F + 1, true},
+      {1000, 1000 + F, false},
+      {1000, 1001 + F, true},
+      {INT32_MAX - 10, static_cast<int32_t>(INT32_MIN + F - 11), false},   // wrapped: F
+      {INT32_MAX - 10, static_cast<int32_t>(INT32_MIN + F - 10), true},    // wrapped: F + 1
+      {F + 10000, 0, false},                                                // behind
   };
   a2_emulating = 0;
   for (auto &c : cases) {
@@ -193,10 +202,10 @@ TEST_F(Loop, RedrawAfterMoreThan60000Cycles) {
 }
 
 // With the machine running: the first pass whose instruction takes the
-// clock above 60000 draws. The test adds cycles of its own between passes,
-// so the rule is seen whether instructions are slow or fast. The machine
-// runs NOPs (2 cycles), so the 60000-instruction bound never comes first.
-TEST_F(Loop, TimedRedrawFollowsTheInstructionPast60000) {
+// clock above a frame draws. The test adds cycles of its own between
+// passes, so the rule is seen whether instructions are slow or fast. The
+// machine runs NOPs (2 cycles), so the instruction bound never comes first.
+TEST_F(Loop, TimedRedrawFollowsTheInstructionPastAFrame) {
   run_nops();
   int32_t vbl = 0;
   A2_CLOCK = 0;
@@ -205,12 +214,12 @@ TEST_F(Loop, TimedRedrawFollowsTheInstructionPast60000) {
     a2_iipod_loop(&vbl, 1);
     int32_t after = A2_CLOCK;
     if (nx_headless_window_copies() != copies) {
-      EXPECT_GT(after, 60000);
+      EXPECT_GT(after, A2_FRAME_CYCLES);
       EXPECT_EQ(vbl, after);
       return;
     }
-    ASSERT_LE(after, 60000) << "no frame at pass " << pass;
-    A2_CLOCK = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) + 997);
+    ASSERT_LE(after, A2_FRAME_CYCLES) << "no frame at pass " << pass;
+    A2_CLOCK = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) + 97);
   }
   FAIL() << "no frame drawn";
 }
@@ -349,7 +358,7 @@ TEST_F(Loop, KeyPressReachesTheScreen) {
   a2_keyboard_pos = 1;
   ASSERT_TRUE(nx_headless_push_key('\r'));
   int32_t vbl = A2_CLOCK;
-  a2_iipod_loop(&vbl, 50000);   // well over 60000 cycles
+  a2_iipod_loop(&vbl, 50000);   // well over a frame of cycles
   EXPECT_EQ(A2_MAIN[0x400], 0xC1);
   EXPECT_EQ(A2_KEYBOARD & 0x80, 0) << "the program cleared the strobe";
   EXPECT_EQ(cell(a2_wid, 0, 0), 0x25750);
@@ -360,8 +369,8 @@ TEST_F(Loop, KeyPressReachesTheScreen) {
 
 namespace {
 
-// A guest caught in BRKs (no cycles each: the vector points back at the
-// BRK) still gets a frame every 60000 instructions, and its events.
+// A guest caught in BRKs (7 cycles each: the vector points back at the
+// BRK) gets its events, and a frame once a frame's cycles have passed.
 TEST_F(Loop, BreakLoopStillGetsFramesAndEvents) {
   A2_MAIN[0x300] = 0x00;   // BRK
   A2_ROM[0xFFFE - 0xC000] = 0x00;
@@ -372,15 +381,14 @@ TEST_F(Loop, BreakLoopStillGetsFramesAndEvents) {
   int32_t clock = A2_CLOCK;
   long copies = nx_headless_window_copies();
   ASSERT_TRUE(nx_headless_push_key('r'));
-  long passes = A2_FRAME_INSNS / A2_SLICE_INSNS;
-  a2_iipod_loop(&vbl, passes - 1);
-  EXPECT_EQ(A2_CLOCK, clock) << "BRK takes no cycles";
-  EXPECT_EQ(a2_keyboard_pos, 1) << "the wheel was read";
-  EXPECT_EQ(nx_headless_window_copies(), copies);
   a2_iipod_loop(&vbl, 1);
-  EXPECT_EQ(nx_headless_window_copies(), copies + 1) << "a frame after 60000 instructions";
-  a2_iipod_loop(&vbl, passes);
-  EXPECT_EQ(nx_headless_window_copies(), copies + 2);
+  EXPECT_GT(A2_CLOCK - clock, 0);
+  EXPECT_EQ((A2_CLOCK - clock) % 7, 0) << "BRK takes 7 cycles";
+  EXPECT_EQ(a2_keyboard_pos, 1) << "the wheel was read";
+  for (int pass = 0; pass < 1000 && nx_headless_window_copies() == copies; pass++) a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(nx_headless_window_copies(), copies + 1);
+  EXPECT_GT(A2_CLOCK - clock, A2_FRAME_CYCLES) << "the frame came when its cycles had passed";
+  EXPECT_LE(A2_CLOCK - clock, A2_FRAME_CYCLES + 7);
 }
 
 // Events are looked at once a slice: at most 1000 cycles of the machine

@@ -1,7 +1,10 @@
 // Writes kept and disks changed on the iPod: the idle save (on a fake
 // clock), the quit rule for images that could not be saved, -ro, and the
 // media menu (open, move, insert, swap, eject, back).
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "65c02.h"
 #include "a2disk.h"
 #include "a2drives.h"
+#include "a2file.h"
 #include "a2hdisk.h"
 #include "a2saves.h"
 #include "a2test.h"
@@ -26,6 +30,7 @@ constexpr size_t A2_NIB_BYTES = 232960;
 int64_t fake_ms;
 int64_t fake_clock(void) { return fake_ms; }
 int quits, quit_status;
+int held_fd = -1;
 void record_quit(int status) {
   quits++;
   quit_status = status;
@@ -105,6 +110,13 @@ class Media : public IpodTest {
     a2_keyboard_pos = A2_KEYBOARD_MENU_POS;
     key('\r');
   }
+  // The menu button, then the menu's QUIT entry.
+  static void quit() {
+    if (!a2_menu_open) key('m');
+    ASSERT_TRUE(a2_menu_open);
+    a2_menu_sel = A2_MENU_QUIT;
+    key('\r');
+  }
   a2test::TempDir dir{"ipod_media"};
   std::optional<a2test::InDir> in_dir;
   int64_t (*saved_clock)(void) = a2_media_clock;
@@ -144,7 +156,7 @@ TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
   fake_ms = A2_SAVE_IDLE_MS;
   a2_media_poll();
   EXPECT_TRUE(a2_drive_dirty(0));
-  EXPECT_STREQ(a2_message, "NOT SAVED: x.dsk");
+  EXPECT_STREQ(a2_message, "NOT SAVED, FOLDER GONE: x.dsk");
   // On the screen, over the keyboard strip: N of NOT, in the tiny font.
   a2_do_frame();
   EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0x57550);
@@ -156,6 +168,78 @@ TEST_F(Media, FailedSaveShowsAMessageAndKeepsTheImageDirty) {
   EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0) << "the space key, not selected";
 }
 
+// Each reason a person can act on is named, and the message stays over
+// frames until a key is pressed.
+TEST_F(Media, AFailedSaveSaysWhyUntilAKey) {
+  struct Case {
+    const char *what;
+    void (*spoil)(void);   // after the load, before the save
+    const char *want;
+  } cases[] = {
+      {"read-only", [] { ASSERT_EQ(::chmod("a.dsk", 0444), 0); }, "NOT SAVED, READ-ONLY: a.dsk"},
+      {"changed on disk", [] { put("a.dsk", A2_FLOPPY_BYTES - 256, 9); },
+       "NOT SAVED, CHANGED ON DISK: a.dsk"},
+      {"disk full", [] { a2_file_set_write(a2test::write_half_then_enospc); },
+       "NOT SAVED, DISK FULL: a.dsk"},
+      {"held by another program",
+       [] {
+         held_fd = ::open("a.dsk", O_RDONLY);
+         ASSERT_GE(held_fd, 0);
+         ASSERT_EQ(::flock(held_fd, LOCK_EX | LOCK_NB), 0);
+       },
+       "NOT SAVED, IN USE ELSEWHERE: a.dsk"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    put("a.dsk", A2_FLOPPY_BYTES, 1);
+    held_fd = -1;
+    if (std::strcmp(c.what, "held by another program") == 0) c.spoil();
+    args({"-d1", "a.dsk"});
+    ASSERT_TRUE(a2_drive_loaded(0));
+    if (std::strcmp(c.what, "held by another program") != 0) c.spoil();
+    write_floppy(0, 0x31);
+    a2_media_clear_message();
+    EXPECT_FALSE(a2_media_save(0));
+    EXPECT_STREQ(a2_message, c.want);
+    a2_file_set_write(nullptr);
+    int32_t vbl = A2_CLOCK;
+    a2_iipod_loop(&vbl, 3000);   // frames go by
+    EXPECT_STREQ(a2_message, c.want) << "still shown";
+    key('r');
+    EXPECT_EQ(a2_message[0], '\0') << "a key takes it away";
+    if (held_fd >= 0) ::close(held_fd);
+    ::chmod("a.dsk", 0644);
+    a2_drive_eject(0);
+  }
+}
+
+// A program that writes all the time never leaves the drive idle: its
+// image is saved all the same, at most every 5 s of the host's time.
+TEST_F(Media, SteadyWritesAreSavedEveryFiveSeconds) {
+  a2_media_clock = saved_clock;   // the pacer's, moved by the loop's waits
+  run_nops();
+  args({"-d1", "a.dsk"});
+  int32_t vbl = A2_CLOCK;
+  const int64_t start = ipod_fake_us;
+  std::vector<int64_t> saved_at;
+  unsigned char v = 0, last_saved = 0;
+  while (ipod_fake_us - start < 16 * 1000000) {
+    write_floppy(0, ++v == 0 ? ++v : v);   // the guest writes, the head moves
+    a2_disk_accesses[0]++;
+    a2_iipod_loop(&vbl, 20);
+    if (!a2_drive_dirty(0)) {
+      saved_at.push_back(ipod_fake_us - start);
+      last_saved = v;
+    }
+  }
+  ASSERT_EQ(saved_at.size(), 3u) << "at about 5, 10 and 15 s";
+  for (size_t i = 0; i < saved_at.size(); i++) {
+    EXPECT_GE(saved_at[i], int64_t{5000000} * (i + 1));
+    EXPECT_LT(saved_at[i], int64_t{5000000} * (i + 1) + 100000 * (i + 1));
+  }
+  EXPECT_EQ(first_byte("a.dsk"), last_saved) << "what was written by the last save is in the file";
+}
+
 // Quit --------------------------------------------------------------------------
 
 TEST_F(Media, QuitSavesWhatTheMachineWrote) {
@@ -164,7 +248,7 @@ TEST_F(Media, QuitSavesWhatTheMachineWrote) {
   ASSERT_NE(A2_HDISK[0], nullptr);
   A2_HDISK[0][0] = 0x22;
   A2_HDISK_DIRTY[0] = 1;
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(quit_status, 0);
   EXPECT_EQ(first_byte("a.dsk"), 0x11);
@@ -173,11 +257,11 @@ TEST_F(Media, QuitSavesWhatTheMachineWrote) {
 
 TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
   ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
-  key('m');
+  quit();
   EXPECT_EQ(quits, 0) << "the first quit only warns";
   EXPECT_TRUE(nx_headless_is_open());
   EXPECT_NE(std::strstr(a2_message, "x.dsk UNSAVED"), nullptr) << a2_message;
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1) << "the second leaves anyway";
   EXPECT_EQ(quit_status, 2) << "with an image lost";
   EXPECT_FALSE(nx_headless_is_open());
@@ -185,11 +269,11 @@ TEST_F(Media, QuitWithAnUnsavedImageAsksOnceMore) {
 
 TEST_F(Media, AnyOtherKeyBetweenTwoQuitsAsksAgain) {
   ASSERT_NO_FATAL_FAILURE(unsavable_floppy());
-  key('m');
-  key('f');   // a space typed
-  key('m');
+  quit();
+  key('m');   // back to the machine
+  quit();
   EXPECT_EQ(quits, 0);
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1);
 }
 
@@ -230,7 +314,7 @@ TEST_F(Media, ReadOnlyNeverWritesAnImage) {
   EXPECT_EQ(a2test::read_file("a.dsk"), before);
   args({"-d1", "a.dsk"});
   write_floppy(0, 0x77);
-  key('m');
+  quit();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(quit_status, 0) << "nothing was to be saved";
   EXPECT_EQ(a2test::read_file("a.dsk"), before);
@@ -350,6 +434,28 @@ TEST_F(Media, AFileThatCannotBeLoadedLeavesTheDriveAsItWas) {
   EXPECT_EQ(cell(a2_wid, 0, 123), 0x34430);
 }
 
+// A damaged WOZ chosen over a loaded disk: the disk stays in the drive
+// (saved first, as it changed) and the line says which file was refused.
+TEST_F(Media, ADamagedImageLeavesTheDiskInTheDrive) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x5A);
+  // WOZ magic, a CRC that cannot match and no chunks.
+  const unsigned char bad[] = {'W', 'O', 'Z', '2', 0xFF, 0x0A, 0x0D, 0x0A, 1, 2, 3, 4, 'I', 'N', 'F', 'O'};
+  ASSERT_TRUE(a2test::write_file("bad.woz", bad, sizeof bad));
+  open_menu();
+  key('\r');
+  ASSERT_EQ(a2_menu_page, 1);
+  ASSERT_STREQ(a2_menu_files[2], "bad.woz");
+  key('r');
+  key('r');
+  key('\r');
+  EXPECT_STREQ(a2_message, "CANNOT LOAD bad.woz");
+  EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk") << "the disk stays";
+  ASSERT_NE(A2_DISK[0], nullptr);
+  EXPECT_FALSE(a2_drive_dirty(0)) << "and was saved before the new one was tried";
+  EXPECT_EQ(a2test::read_file("a.dsk")[0], 0x5A);
+}
+
 TEST_F(Media, ADirectoryWithoutImagesSaysSo) {
   ASSERT_EQ(mkdir("empty", 0700), 0);
   put("empty/readme", 10, 1);
@@ -431,6 +537,14 @@ TEST_F(Media, SaveNowPaletteResetAndQuitFromTheMenu) {
   EXPECT_TRUE(a2_menu_open);
   a2_menu_sel = A2_MENU_RESET;
   C02_PC = 0x1234;
+  key('\r');
+  EXPECT_EQ(C02_PC, 0x1234) << "the first choice only asks";
+  EXPECT_NE(std::strstr(a2_message, "RESET THE MACHINE?"), nullptr) << a2_message;
+  EXPECT_TRUE(a2_menu_open);
+  key('r');   // moving away forgets the question
+  key('l');
+  key('\r');
+  EXPECT_EQ(C02_PC, 0x1234);
   key('\r');
   EXPECT_NE(C02_PC, 0x1234);
   EXPECT_FALSE(a2_menu_open);

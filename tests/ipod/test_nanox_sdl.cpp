@@ -185,6 +185,58 @@ TEST(NanoxSdlNoDisplay, GrOpenFails) {
       ::testing::ExitedWithCode(7), "");
 }
 
+// The program's output and exit status, run in a fresh directory with no
+// display.
+struct IipodRun {
+  std::string out;
+  int status = -1;
+};
+IipodRun __run_iipod(const char *arg) {
+  IipodRun r;
+  a2test::TempDir dir("iipod_nodisplay");
+  if (!dir.ok()) return r;
+  int out[2];
+  if (pipe(out) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    __no_display_env();
+    dup2(out[1], 1);
+    close(out[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(20);
+    execl(A2_BIN_DIR "/iipod", "iipod", arg, static_cast<char *>(nullptr));
+    _exit(21);
+  }
+  close(out[1]);
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
+
+// --help needs no display: the options, then status 0.
+TEST(NanoxSdlNoDisplay, IipodHelpPrintsTheOptionsAndExitsWithZero) {
+  IipodRun r = __run_iipod("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: iipod", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("-d1 FILE"), std::string::npos) << r.out;
+}
+
+// Waiting: a pushed event ends the wait at once, none runs the time out.
+TEST_F(NanoxSdl, WaitingEndsWithAnEventOrTheTimeout) {
+  uint32_t t0 = SDL_GetTicks();
+  GR_EVENT e;
+  GrGetNextEventTimeout(&e, 120);
+  EXPECT_EQ(e.type, GR_EVENT_TYPE_TIMEOUT);
+  EXPECT_GE(SDL_GetTicks() - t0, 120u);
+  key_down(SDLK_r);
+  GrGetNextEventTimeout(&e, 10000);
+  ASSERT_EQ(e.type, GR_EVENT_TYPE_KEY_DOWN);
+  EXPECT_EQ(e.keystroke.ch, 'r');
+}
+
 // The program says so in the system's words and ends with status 1.
 TEST(NanoxSdlNoDisplay, IipodPrintsTheMessageAndExitsWithOne) {
   a2test::TempDir dir("iipod_nodisplay");

@@ -16,6 +16,7 @@
 #include "a2hdisk.h"
 #include "a2mmu.h"
 #include "a2vars.h"
+#include "a2woz.h"
 #include "a2e_app.h"
 #include "a2e_screen.h"
 #include "a2test.h"
@@ -228,6 +229,41 @@ TEST_F(AppTest, DroppedImagesGoToTheirDrives) {
   app_->step();
   EXPECT_NE(app_->title().find("D1: b.nib"), std::string::npos) << app_->title();
   EXPECT_NE(app_->title().find("H1: h.hdv"), std::string::npos) << app_->title();
+}
+
+// A damaged WOZ dropped over a disk leaves the disk and says why; a WOZ's
+// META title reaches the window title with printable characters only.
+TEST_F(AppTest, DroppedWozIsCheckedAndItsTitleShownSafely) {
+  open();
+  const std::string a = image("a.dsk", A2_DISK_DSK_SIZE, 1);
+  drop(a);
+  ASSERT_STREQ(A2_DISK_PATH[0], a.c_str());
+  // A WOZ of the disk, with a META title full of controls.
+  const std::string w = dir_ + "/t.woz";
+  ASSERT_TRUE(a2_disk_save_as(0, w.c_str()));
+  a2test::Bytes f = a2test::read_file(w);
+  const std::string meta = "title\t\x1b]0;x\x07" "Ev\xff" "il\n";
+  const uint32_t n = static_cast<uint32_t>(meta.size());
+  for (const unsigned char c : std::string("META")) f.push_back(c);
+  for (int i = 0; i < 4; i++) f.push_back(static_cast<uint8_t>(n >> (8 * i)));
+  f.insert(f.end(), meta.begin(), meta.end());
+  const uint32_t crc = a2_woz_crc32(f.data() + 12, f.size() - 12);
+  for (int i = 0; i < 4; i++) f[8 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  ASSERT_TRUE(a2test::write_file(w, f));
+  a2test::Bytes bad = f;
+  bad[f.size() / 2] ^= 0xFF;
+  ASSERT_TRUE(a2test::write_file(dir_ + "/bad.woz", bad));
+
+  drop(dir_ + "/bad.woz");
+  EXPECT_STREQ(A2_DISK_PATH[0], a.c_str()) << "the disk stays";
+  EXPECT_NE(app_->status().find("CRC32 does not match"), std::string::npos) << app_->status();
+  EXPECT_NE(app_->status().find("stays in the drive"), std::string::npos) << app_->status();
+
+  drop(w, true);
+  ASSERT_STREQ(A2_DISK_PATH[1], w.c_str());
+  app_->step();
+  EXPECT_NE(app_->title().find("D2: t.woz (]0;xEvil)"), std::string::npos) << app_->title();
+  for (const char c : app_->title()) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << app_->title();
 }
 
 // --type starts at once, while the firmware still clears the latch at

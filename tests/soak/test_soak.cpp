@@ -44,7 +44,7 @@ constexpr int CHECK_EVERY = 4096;     // instructions between full checks
 constexpr int JOLT_EVERY = 1 << 16;   // instructions between random jumps
 constexpr uint32_t MAX_INSN_CYCLES = 8;  // the longest instruction ($5C); BRK adds none
 constexpr int HDISK_BLOCKS = 64;
-constexpr int MAX_TRACK = (A2_DISK_MAX_HALFTRACK + 1) / 2;
+constexpr int MAX_TRACK = A2_DISK_MAX_TRACK;
 // Close below the signed wrap, so every run crosses it.
 constexpr uint32_t CLOCK_START = 0x7FFFFFFFu - 1000000u;
 
@@ -102,8 +102,8 @@ bool in_buffer(const unsigned char *p, const unsigned char *buf, size_t size) {
     if (a2_disk_write != 0 && a2_disk_write != 1)
         return ::testing::AssertionFailure() << "disk write mode " << a2_disk_write;
     for (int d = 0; d < 2; d++) {
-        if (a2_disk_trackpos[d] < 0 || a2_disk_trackpos[d] > A2_DISK_MAX_HALFTRACK)
-            return ::testing::AssertionFailure() << "drive " << d << " half track " << a2_disk_trackpos[d];
+        if (a2_disk_qtrack[d] < 0 || a2_disk_qtrack[d] > A2_DISK_MAX_QTRACK)
+            return ::testing::AssertionFailure() << "drive " << d << " quarter track " << a2_disk_qtrack[d];
         if (a2_disk_track[d] < 0 || a2_disk_track[d] > MAX_TRACK)
             return ::testing::AssertionFailure() << "drive " << d << " track " << a2_disk_track[d];
         if (a2_disk_sector[d] < 0 || a2_disk_sector[d] >= A2_DISK_SECTORS)
@@ -240,10 +240,10 @@ TEST_P(Soak, RandomMachineStaysSound) {
         }
     }
     EXPECT_TRUE(machine_sound()) << "at the end, after " << insns << " instructions";
-    std::printf("seed %08X: %llu cycles, %llu instructions; heads at half tracks %d and %d, "
+    std::printf("seed %08X: %llu cycles, %llu instructions; heads at quarter tracks %d and %d, "
                 "hard disks of %d and %d bytes\n",
                 GetParam(), static_cast<unsigned long long>(done),
-                static_cast<unsigned long long>(insns), a2_disk_trackpos[0], a2_disk_trackpos[1],
+                static_cast<unsigned long long>(insns), a2_disk_qtrack[0], a2_disk_qtrack[1],
                 A2_HDISK_LEN[0], A2_HDISK_LEN[1]);
 }
 

@@ -1,0 +1,169 @@
+// Start-up that says what is wrong: --help, ROM files from the firmware
+// beside the program, images on the command line that cannot be used, and
+// a message longer than the strip scrolling through it.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "a2disk.h"
+#include "a2main.h"
+#include "a2test.h"
+#include "ipod_test.h"
+#include "media.h"
+
+namespace {
+
+class Start : public IpodTest {   // its own start-ups
+ protected:
+  void SetUp() override {
+    nx_headless_fail_open(0);
+    ipod_fake_us = 1000000;
+    a2_pace_clock = ipod_fake_clock;
+    nx_headless_wait_hook = ipod_fake_wait;
+    ASSERT_TRUE(dir.ok());
+    in_dir.emplace(dir.path());
+    ASSERT_TRUE(in_dir->ok());
+  }
+  void TearDown() override {
+    for (int d = 0; d < 2; d++) a2_eject_disk(d);
+    a2_firmware_dir = nullptr;
+    a2_media_start();
+    if (in_dir) {
+      EXPECT_TRUE(in_dir->leave());
+    }
+    IpodTest::TearDown();
+  }
+  int start(std::vector<std::string> args) {
+    args.insert(args.begin(), "iipod");
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return a2_iipod_start(static_cast<int>(args.size()), argv.data());
+  }
+  // Cell i of the strip on the window, as a glyph.
+  static long cell(int i) { return IpodTest::cell(a2_wid, 4 * i, A2_KEYBOARD_Y); }
+  using IpodTest::cell;
+  static std::string rom(int i) { return std::string(A2_ROM_DIR) + "/" + A2_ROMS[i].file; }
+  a2test::TempDir dir{"ipod_start"};
+  std::optional<a2test::InDir> in_dir;
+};
+
+TEST_F(Start, HelpPrintsTheOptionsAndStartsNothing) {
+  testing::internal::CaptureStdout();
+  int r = start({"-d1", "x.dsk", "--help"});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r, A2_START_DONE);
+  EXPECT_FALSE(nx_headless_is_open()) << "no window for --help";
+  for (const char *opt : {"-d1", "-d2", "-h1", "-h2", "-s1", "-s2", "-ro", "-d1po", "--help"})
+    EXPECT_NE(out.find(opt), std::string::npos) << opt;
+}
+
+// In a directory without ROM files the machine starts on the project's
+// firmware beside the program: the same system ROM as the build's.
+TEST_F(Start, MissingRomsComeFromTheFirmwareBesideTheProgram) {
+  a2test::Bytes system = a2test::read_file(rom(A2_ROM_SYSTEM));
+  if (system.empty()) GTEST_SKIP() << "no firmware in " << A2_ROM_DIR;
+  a2_firmware_dir = A2_ROM_DIR;
+  ASSERT_EQ(start({}), A2_START_RUN);
+  EXPECT_EQ(a2_message[0], '\0') << "all from the firmware, as usual: nothing to say";
+  EXPECT_EQ(std::memcmp(A2_ROM, system.data() + system.size() - 0x4000, 0x4000), 0);
+}
+
+// Some ROM files here and the rest from the firmware: a line says which.
+TEST_F(Start, ALineSaysWhichRomsCameFromTheFirmware) {
+  a2test::Bytes disk = a2test::read_file(rom(A2_ROM_DISK2));
+  if (disk.empty()) GTEST_SKIP() << "no firmware in " << A2_ROM_DIR;
+  ASSERT_TRUE(a2test::write_file(A2_ROMS[A2_ROM_DISK2].file, disk));
+  a2_firmware_dir = A2_ROM_DIR;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(start({}), A2_START_RUN);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::strstr(a2_message, "FIRMWARE BESIDE IIPOD"), nullptr) << a2_message;
+  EXPECT_NE(std::strstr(a2_message, A2_ROMS[A2_ROM_SYSTEM].file), nullptr) << a2_message;
+  EXPECT_EQ(std::strstr(a2_message, A2_ROMS[A2_ROM_DISK2].file), nullptr) << "that one was here";
+  EXPECT_NE(err.find("project's own firmware"), std::string::npos) << err;
+}
+
+TEST_F(Start, RomsFoundNowhereAreNamedOnTheScreen) {
+  a2test::TempDir empty{"ipod_nofw"};
+  a2_firmware_dir = empty.path().c_str();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(start({}), A2_START_RUN) << "the machine still starts";
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::strstr(a2_message, "NO ROM FILE: "), nullptr) << a2_message;
+  EXPECT_NE(std::strstr(a2_message, A2_ROMS[A2_ROM_SYSTEM].file), nullptr) << a2_message;
+}
+
+// An image named on the command line that cannot be used: its reason on
+// the screen until a key, and on the standard error.
+TEST_F(Start, AnImageThatCannotBeUsedSaysWhy) {
+  ASSERT_EQ(mkdir("adir.dsk", 0700), 0);
+  ASSERT_TRUE(a2test::write_file("huge.dsk", a2test::Bytes(300000, 0)));
+  struct {
+    const char *file, *want;
+  } cases[] = {{"missing.dsk", "No such file"},
+               {"adir.dsk", "directory"},
+               {"huge.dsk", "too large"}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(start({"-d1", c.file}), A2_START_RUN);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::strstr(a2_message, c.file), nullptr) << a2_message;
+    EXPECT_NE(std::strstr(a2_message, c.want), nullptr) << a2_message;
+    EXPECT_NE(err.find(c.want), std::string::npos) << err;
+    EXPECT_FALSE(A2_DISK[0]);
+    // Still there after frames; the first key takes it away.
+    int32_t vbl = A2_CLOCK;
+    a2_iipod_loop(&vbl, 2000);
+    EXPECT_NE(a2_message[0], '\0');
+    ASSERT_TRUE(nx_headless_push_key('r'));
+    a2_iipod_loop(&vbl, 1);
+    EXPECT_EQ(a2_message[0], '\0');
+    GrClose();
+  }
+}
+
+// The scroll of a message longer than the strip's 40 cells, worked out by
+// hand from its rule: it stands 1.5 s, moves a cell every 150 ms, stands
+// 1.5 s at the end, then starts over.
+TEST(MessageScroll, StandsMovesStandsAndStartsOver) {
+  struct {
+    int len;
+    int64_t ms;
+    int want;
+  } cases[] = {
+      {40, 99999, 0},     // fits: never moves
+      {50, 0, 0},       {50, 1500, 0},    {50, 1649, 0},  {50, 1650, 1},
+      {50, 1500 + 9 * 150, 9},   {50, 1500 + 10 * 150, 10},   // the last cell in sight
+      {50, 1500 + 10 * 150 + 1499, 10},
+      {50, 3000 + 10 * 150, 0},   // the period: 1.5 + 1.5 s and ten steps
+      {50, 3000 + 10 * 150 + 1650, 1},
+      {41, 1650, 1},   {41, 5000, 1},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(a2_scroll_offset(c.len, 40, c.ms), c.want) << c.len << " at " << c.ms;
+}
+
+// On the strip: the window onto a long message moves with the clock.
+TEST_F(Start, ALongMessageScrollsThroughTheStrip) {
+  ASSERT_EQ(start({}), A2_START_RUN);
+  std::string text = "0123456789012345678901234567890123456789ABCDEFGH";   // 48
+  a2_media_message(text.c_str());
+  a2_emulating = 0;   // nothing runs: the loop only waits and looks
+  int32_t vbl = A2_CLOCK;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(cell(0), a2_tinyfont_bitmaps['0' | 0x80]);
+  // Each pass waits 100 ms: 2 s after the message it has moved 3 cells.
+  ipod_fake_us += 1800000;
+  a2_iipod_loop(&vbl, 1);
+  EXPECT_EQ(a2_message_offset, 3);
+  EXPECT_EQ(cell(0), a2_tinyfont_bitmaps['3' | 0x80]);
+  EXPECT_EQ(cell(39), a2_tinyfont_bitmaps['C' | 0x80]);   // character 42
+  a2_emulating = 1;
+}
+
+}  // namespace
