@@ -6,11 +6,11 @@
 // memory unit are reset; the processor starts at the reset vector with the
 // cycle counter at zero.
 //
-// Leaves out: any reset of switches or memory after start-up (the front
-// end's reset key resets only the processor).
+// And the reset line (a2_reset): the memory unit's switches, every card's
+// reset and the processor's reset sequence.
 //
 // Driven by: the front end, once through a2_init and then a2_cycle per
-// instruction.
+// instruction (or a2_run), a2_reset for its reset key.
 #include "a2main.h"
 
 
@@ -145,6 +145,12 @@ A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files)
     // many cycles as had passed before it.
     A2_PDL_CLOCKSTART = A2_CLOCK;
     return r;
+}
+
+void a2_reset(void) {
+    a2_mmu_reset();
+    a2_slots_reset();
+    c02_reset(a2_mmu_peek, a2_mmu_poke);
 }
 
 void a2_init(int initFiles) {

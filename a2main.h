@@ -74,6 +74,14 @@ struct A2RunResult {
 // instructions, accesses and cycles as calling a2_cycle that often.
 A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks);
 
+// The RESET key: the machine's reset line. The memory unit's switches go
+// off as on the IIe (main RAM, slot ROMs, the internal slot-3 ROM, the
+// language card reading ROM and writing bank 2, no $C800 ROM selected),
+// every card takes its reset, and the processor runs its reset sequence
+// through the reset vector. Memory, the display switches, the keyboard
+// latch and the images stay. The front ends' reset keys call this.
+void a2_reset(void);
+
 // a2_power_on with the file names of A2_ROMS in the working directory.
 void a2_init(int initFiles);
 void a2_cycle(void);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "65c02.h"
+#include "a2main.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2vars.h"
@@ -127,7 +128,7 @@ void a2_do_keypress(unsigned char ch) {
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_RESET:
-      c02_reset(a2_mmu_peek, a2_mmu_poke);
+      a2_reset();
       break;
     default:  // $01-$7F, $83, $8F, $95-$FE: a key for the latch
       a2_key_down(static_cast<char>(ch));

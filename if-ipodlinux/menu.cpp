@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "65c02.h"
+#include "a2main.h"
 #include "a2colors.h"
 #include "a2image.h"
 #include "a2mmu.h"
@@ -165,7 +166,7 @@ void __choose(void) {
         return;
       }
       a2_menu_reset_armed = 0;
-      c02_reset(a2_mmu_peek, a2_mmu_poke);
+      a2_reset();
       a2_menu_close();
       return;
     case A2_MENU_PALETTE:

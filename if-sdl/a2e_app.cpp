@@ -308,7 +308,7 @@ void App::command(const KeyAction &a) {
       set_status("power cycle");
       break;
     case Command::reset:
-      c02_reset(a2_mmu_peek, a2_mmu_poke);
+      a2_reset();
       set_status("reset");
       break;
     case Command::pause:

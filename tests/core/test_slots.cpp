@@ -112,6 +112,36 @@ TEST_F(Slots, AnEmptySlotReadsZeroAndItsPageIsItsRomImage) {
     EXPECT_TRUE(seen.empty());
 }
 
+// The reset line: the memory switches off, the language card reading ROM
+// and writing bank 2, no $C800 ROM selected, each card's reset (the fixture
+// in slot 5; the serial card's ACIA loses its command register), the
+// processor through the reset vector; memory and the display switches stay.
+TEST_F(Slots, ResetLineReachesSwitchesCardsAndProcessor) {
+    int *const off[] = {&A2_80STORE, &A2_RDAUXRAM, &A2_WRAUXRAM, &A2_INTROM, &A2_AUXZP, &A2_SLOT3ROM,
+                        &A2_RDBSRAM, &A2_INTC8ROM};
+    for (int *f : off) *f = 1;
+    A2_WRBSRAM = 0;
+    A2_RWB2RAM = 0;
+    A2_IOSELECT = 5;
+    A2_HIRES = 1;
+    A2_MAIN[0x1234] = 0x77;
+    a2_mmu_poke(0xC09A, 0x0B);  // slot 1's ACIA command register
+    A2_ROM[0x3FFC] = 0x62;      // reset vector $FA62
+    A2_ROM[0x3FFD] = 0xFA;
+    C02_S = 0xFF;
+    a2_reset();
+    for (int *f : off) EXPECT_EQ(*f, 0);
+    EXPECT_EQ(A2_WRBSRAM, 1);
+    EXPECT_EQ(A2_RWB2RAM, 1);
+    EXPECT_EQ(A2_IOSELECT, 0);
+    EXPECT_EQ(resets, SLOT);
+    EXPECT_EQ(a2_mmu_peek(0xC09A), 0x00);
+    EXPECT_EQ(C02_PC, 0xFA62);
+    EXPECT_EQ(C02_S, 0xFC);
+    EXPECT_EQ(A2_HIRES, 1);
+    EXPECT_EQ(A2_MAIN[0x1234], 0x77);
+}
+
 TEST(MachineDesc, KindsAndSlotsAreChecked) {
     A2MachineDesc d = a2_machine_default();
     const char *why = nullptr;
