@@ -22,6 +22,7 @@
 #include "a2machine.h"
 #include "a2mmu.h"
 #include "a2slots.h"
+#include "a2switches.h"
 #include "a2vars.h"
 
 void (*a2_iou_key_read_hook)(void);
@@ -30,43 +31,6 @@ bool a2_iou_timers_on = true;
 
 namespace {
 
-constexpr unsigned SW_KBD = 0xC000;
-constexpr unsigned SW_CLR80COL = 0xC00C;   // write: 40-column display
-constexpr unsigned SW_SET80COL = 0xC00D;
-constexpr unsigned SW_CLRALTCHAR = 0xC00E;
-constexpr unsigned SW_SETALTCHAR = 0xC00F;
-constexpr unsigned SW_KBDSTRB = 0xC010;
-constexpr unsigned SW_RDVBL = 0xC019;
-constexpr unsigned SW_RDTEXT = 0xC01A;
-constexpr unsigned SW_RDMIXED = 0xC01B;
-constexpr unsigned SW_RDPAGE2 = 0xC01C;
-constexpr unsigned SW_RDHIRES = 0xC01D;
-constexpr unsigned SW_RDALTCHAR = 0xC01E;
-constexpr unsigned SW_RD80COL = 0xC01F;
-constexpr unsigned SW_TAPEOUT = 0xC020;
-constexpr unsigned SW_SPKR = 0xC030;
-constexpr unsigned SW_STROBE = 0xC040;
-constexpr unsigned SW_TXTCLR = 0xC050;     // graphics on
-constexpr unsigned SW_TXTSET = 0xC051;
-constexpr unsigned SW_MIXCLR = 0xC052;
-constexpr unsigned SW_MIXSET = 0xC053;
-constexpr unsigned SW_TXTPAGE1 = 0xC054;
-constexpr unsigned SW_TXTPAGE2 = 0xC055;
-constexpr unsigned SW_LORES = 0xC056;
-constexpr unsigned SW_HIRES = 0xC057;
-constexpr unsigned SW_AN0OFF = 0xC058;     // $C058-$C05F: annunciators 0-3
-constexpr unsigned SW_AN3ON = 0xC05F;
-constexpr unsigned SW_TAPEIN = 0xC060;
-constexpr unsigned SW_PB0 = 0xC061;
-constexpr unsigned SW_PB1 = 0xC062;
-constexpr unsigned SW_PB2 = 0xC063;
-constexpr unsigned SW_PADDL0 = 0xC064;
-constexpr unsigned SW_PADDL1 = 0xC065;
-constexpr unsigned SW_PADDL2 = 0xC066;
-constexpr unsigned SW_PADDL3 = 0xC067;
-constexpr unsigned SW_PTRIG = 0xC070;
-constexpr unsigned SW_CLOCK = 0xC077;
-constexpr unsigned SW_RDDHIRES = 0xC07F;   // read: $80 while AN3 is off
 
 // Slot I/O: sixteen addresses a slot from slot 1's, through the slot table.
 constexpr unsigned SLOT1_IO = 0xC090;
@@ -105,26 +69,24 @@ void __paddle_trigger() {
 // Returns true when the address was one of them.
 bool __common_access(unsigned a) {
     switch (a) {
-    case SW_KBDSTRB: A2_KEYBOARD &= KEY_CODE; return true;
-    case SW_TAPEOUT: A2_CASSETTE_OUT = !A2_CASSETTE_OUT; return true;
-    case SW_SPKR:
+    case A2_SW_KBDSTRB: A2_KEYBOARD &= KEY_CODE; return true;
+    case A2_SW_TAPEOUT: A2_CASSETTE_OUT = !A2_CASSETTE_OUT; return true;
+    case A2_SW_SPKR:
         A2_SPEAKER = !A2_SPEAKER;
         if (a2_iou_speaker_hook) a2_iou_speaker_hook();
         return true;
-    case SW_STROBE: A2_STROBE = 1; return true;
-    case SW_TXTCLR: A2_GRAPHICS = 1; return true;
-    case SW_TXTSET: A2_GRAPHICS = 0; return true;
-    case SW_MIXCLR: A2_MIXED = 0; return true;
-    case SW_MIXSET: A2_MIXED = 1; return true;
-    case SW_TXTPAGE1: A2_PAGE2 = 0; a2_mmu_switches_moved(); return true;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; a2_mmu_switches_moved(); return true;
-    case SW_LORES: A2_HIRES = 0; a2_mmu_switches_moved(); return true;
-    case SW_HIRES: A2_HIRES = 1; a2_mmu_switches_moved(); return true;
-    case SW_PTRIG: __paddle_trigger(); return true;
+    case A2_SW_STROBE: A2_STROBE = 1; return true;
+    case A2_SW_TEXT_OFF: A2_GRAPHICS = 1; return true;
+    case A2_SW_TEXT_ON: A2_GRAPHICS = 0; return true;
+    case A2_SW_MIXED_OFF: A2_MIXED = 0; return true;
+    case A2_SW_MIXED_ON: A2_MIXED = 1; return true;
+    case A2_SW_HIRES_OFF: A2_HIRES = 0; a2_mmu_switches_moved(); return true;
+    case A2_SW_HIRES_ON: A2_HIRES = 1; a2_mmu_switches_moved(); return true;
+    case A2_SW_PTRIG: __paddle_trigger(); return true;
     default: break;
     }
-    if (a >= SW_AN0OFF && a <= SW_AN3ON) {
-        *ANNUNCIATORS[(a - SW_AN0OFF) >> 1] = a & 1;
+    if (a >= A2_SW_AN0_OFF && a <= A2_SW_AN3_ON) {
+        *ANNUNCIATORS[(a - A2_SW_AN0_OFF) >> 1] = a & 1;
         return true;
     }
     return false;
@@ -134,21 +96,20 @@ bool __common_access(unsigned a) {
 // $C07F; any other address reads $00 here.
 unsigned char __status_read(unsigned a) {
     switch (a) {
-    case SW_RDTEXT: return __status(!A2_GRAPHICS);
-    case SW_RDMIXED: return __status(A2_MIXED);
-    case SW_RDPAGE2: return __status(A2_PAGE2);
-    case SW_RDHIRES: return __status(A2_HIRES);
-    case SW_RDALTCHAR: return __status(A2_ALTCHAR);
-    case SW_RD80COL: return __status(A2_80VIDEO);
-    case SW_TAPEIN: return __status(A2_CASSETTE_IN);
-    case SW_PB0: return __status(A2_PB0);
-    case SW_PB1: return __status(A2_PB1);
-    case SW_PB2: return __status(A2_PB2);
-    case SW_PADDL0: return __status(A2_PDL0_TIMER);
-    case SW_PADDL1: return __status(A2_PDL1_TIMER);
-    case SW_PADDL2: return __status(A2_PDL2_TIMER);
-    case SW_PADDL3: return __status(A2_PDL3_TIMER);
-    case SW_RDDHIRES: return __status(!A2_ANN3);
+    case A2_SW_RD_TEXT: return __status(!A2_GRAPHICS);
+    case A2_SW_RD_MIXED: return __status(A2_MIXED);
+    case A2_SW_RD_HIRES: return __status(A2_HIRES);
+    case A2_SW_RD_ALTCHAR: return __status(A2_ALTCHAR);
+    case A2_SW_RD_80COL: return __status(A2_80VIDEO);
+    case A2_SW_TAPEIN: return __status(A2_CASSETTE_IN);
+    case A2_SW_PB0: return __status(A2_PB0);
+    case A2_SW_PB1: return __status(A2_PB1);
+    case A2_SW_PB2: return __status(A2_PB2);
+    case A2_SW_PADDL0: return __status(A2_PDL0_TIMER);
+    case A2_SW_PADDL1: return __status(A2_PDL1_TIMER);
+    case A2_SW_PADDL2: return __status(A2_PDL2_TIMER);
+    case A2_SW_PADDL3: return __status(A2_PDL3_TIMER);
+    case A2_SW_RD_DHIRES: return __status(!A2_ANN3);
     default: return 0x00;
     }
 }
@@ -169,8 +130,8 @@ uint32_t __frame_position(uint32_t *start) {
 unsigned char a2_iou_peek(unsigned short addr) {
     if (__common_access(addr)) return 0x00;
     switch (addr) {
-    case SW_KBD: return a2_iou_kbd_read();
-    case SW_RDVBL: return __status(a2_iou_vbl());
+    case A2_SW_KBD: return a2_iou_kbd_read();
+    case A2_SW_RD_VBL: return __status(a2_iou_vbl());
     default: break;
     }
     if (addr >= SLOT1_IO) return a2_slot_io(addr).peek(addr);
@@ -178,8 +139,8 @@ unsigned char a2_iou_peek(unsigned short addr) {
 }
 
 unsigned char a2_iou_safe_read(unsigned short addr) {
-    if (addr == SW_KBD) return A2_KEYBOARD;
-    if (addr == SW_RDVBL) {
+    if (addr == A2_SW_KBD) return A2_KEYBOARD;
+    if (addr == A2_SW_RD_VBL) {
         uint32_t start = vbl_frame_start;
         return __status(__frame_position(&start) < VBL_DISPLAY_CYCLES);
     }
@@ -190,11 +151,11 @@ unsigned char a2_iou_safe_read(unsigned short addr) {
 void a2_iou_poke(unsigned short addr, unsigned char ch) {
     if (__common_access(addr)) return;
     switch (addr) {
-    case SW_CLR80COL: A2_80VIDEO = 0; return;
-    case SW_SET80COL: A2_80VIDEO = 1; return;
-    case SW_CLRALTCHAR: A2_ALTCHAR = 0; return;
-    case SW_SETALTCHAR: A2_ALTCHAR = 1; return;
-    case SW_CLOCK: a2_clock_command(ch); return;
+    case A2_SW_80COL_OFF: A2_80VIDEO = 0; return;
+    case A2_SW_80COL_ON: A2_80VIDEO = 1; return;
+    case A2_SW_ALTCHAR_OFF: A2_ALTCHAR = 0; return;
+    case A2_SW_ALTCHAR_ON: A2_ALTCHAR = 1; return;
+    case A2_SW_CLOCK: a2_clock_command(ch); return;
     default: break;
     }
     if (addr >= SLOT1_IO) a2_slot_io(addr).poke(addr, ch);

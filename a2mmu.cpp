@@ -46,6 +46,7 @@
 #include "a2file.h"
 #include "a2iou.h"
 #include "a2slots.h"
+#include "a2switches.h"
 #include "a2vars.h"
 
 namespace {
@@ -64,29 +65,11 @@ constexpr unsigned HIRES1_SIZE = 0x2000;
 constexpr unsigned SLOT3_PAGE = 0xC300;
 constexpr unsigned XROM_RELEASE = 0xCFFF;   // any access deselects the slot
 
+// The switch addresses are a2switches.h's. Memory switch writes
+// $C000-$C00B: even address clears, odd sets. The answer sequence shares one
+// counter between two addresses.
 constexpr unsigned SW_KBD_LOW = 0x00;       // $C000, the keyboard latch
-// Memory switch writes $C000-$C00B: even address clears, odd sets.
-constexpr unsigned SW_MEMORY_LAST = 0xC00B;
-// Memory status reads.
-constexpr unsigned SW_RDLCBNK2 = 0xC011;
-constexpr unsigned SW_RDLCRAM = 0xC012;
-constexpr unsigned SW_RDRAMRD = 0xC013;
-constexpr unsigned SW_RDRAMWRT = 0xC014;
-constexpr unsigned SW_RDCXROM = 0xC015;
-constexpr unsigned SW_RDALTZP = 0xC016;
-constexpr unsigned SW_RDC3ROM = 0xC017;
-constexpr unsigned SW_RD80STORE = 0xC018;
-constexpr unsigned SW_RDPAGE2 = 0xC01C;
-// The answer sequence shares one counter between two addresses.
-constexpr unsigned SW_ANSWER_A = 0xC04F;
-constexpr unsigned SW_ANSWER_B = 0xC069;
-constexpr unsigned SW_TXTPAGE1 = 0xC054;
-constexpr unsigned SW_TXTPAGE2 = 0xC055;
-constexpr unsigned SW_IOUDIS_ON = 0xC07E;   // write sets; read is its status
-constexpr unsigned SW_IOUDIS_OFF = 0xC07F;  // write clears
-// Language card switches $C080-$C08F.
-constexpr unsigned SW_LC_BASE = 0xC080;
-constexpr unsigned SW_LC_MASK = 0xFFF0;
+constexpr unsigned SW_LC_MASK = 0xFFF0;     // language card switches $C080-$C08F
 constexpr unsigned LC_BANK1 = 0x08;         // bit 3: bank 1, clear for bank 2
 constexpr unsigned LC_ODD = 0x01;           // odd switches may enable writing
 constexpr unsigned LC_SELECT = 0x03;        // 0 and 3 read RAM, 1 and 2 ROM
@@ -149,6 +132,14 @@ void __language_card(unsigned a, bool write) {
     }
 }
 
+// PAGE2, the one place it is set: the display page, and with 80STORE the
+// side the display pages are read and written on, so the page tables must
+// be built again.
+void __page2(unsigned a) {
+    A2_PAGE2 = a == A2_SW_PAGE2_ON;
+    map_stale = true;
+}
+
 unsigned char __answer_next() {
     const int cnt = A2_C069CNT;
     if (cnt < 1 || cnt > 3) {
@@ -163,16 +154,16 @@ unsigned char __answer_next() {
 // when a is one of them.
 inline bool __status_of(unsigned a, unsigned char &v) {
     switch (a) {
-    case SW_RDLCBNK2: v = __status(A2_RWB2RAM); return true;
-    case SW_RDLCRAM: v = __status(A2_RDBSRAM); return true;
-    case SW_RDRAMRD: v = __status(A2_RDAUXRAM); return true;
-    case SW_RDRAMWRT: v = __status(A2_WRAUXRAM); return true;
-    case SW_RDCXROM: v = __status(A2_INTROM); return true;
-    case SW_RDALTZP: v = __status(A2_AUXZP); return true;
-    case SW_RDC3ROM: v = __status(A2_SLOT3ROM); return true;
-    case SW_RD80STORE: v = __status(A2_80STORE); return true;
-    case SW_RDPAGE2: v = __status(A2_PAGE2); return true;
-    case SW_IOUDIS_ON: v = __status(A2_IOUDIS); return true;
+    case A2_SW_RD_LCBANK2: v = __status(A2_RWB2RAM); return true;
+    case A2_SW_RD_LCRAM: v = __status(A2_RDBSRAM); return true;
+    case A2_SW_RD_RAMRD: v = __status(A2_RDAUXRAM); return true;
+    case A2_SW_RD_RAMWRT: v = __status(A2_WRAUXRAM); return true;
+    case A2_SW_RD_INTCXROM: v = __status(A2_INTROM); return true;
+    case A2_SW_RD_ALTZP: v = __status(A2_AUXZP); return true;
+    case A2_SW_RD_SLOTC3ROM: v = __status(A2_SLOT3ROM); return true;
+    case A2_SW_RD_80STORE: v = __status(A2_80STORE); return true;
+    case A2_SW_RD_PAGE2: v = __status(A2_PAGE2); return true;
+    case A2_SW_IOUDIS_ON: v = __status(A2_IOUDIS); return true;
     default: return false;
     }
 }
@@ -182,13 +173,13 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     unsigned char v;
     if (__status_of(a, v)) return v;
     switch (a) {
-    case SW_ANSWER_A:
-    case SW_ANSWER_B: return __answer_next();
-    case SW_TXTPAGE1: A2_PAGE2 = 0; map_stale = true; return 0x00;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; map_stale = true; return 0x00;
+    case A2_SW_ANSWER_A:
+    case A2_SW_ANSWER_B: return __answer_next();
+    case A2_SW_PAGE2_OFF:
+    case A2_SW_PAGE2_ON: __page2(a); return 0x00;
     default: break;
     }
-    if ((a & SW_LC_MASK) == SW_LC_BASE) {
+    if ((a & SW_LC_MASK) == A2_SW_LC_BASE) {
         __language_card(a, false);
         return 0x00;
     }
@@ -198,21 +189,21 @@ inline bool __status_of(unsigned a, unsigned char &v) {
 // Only the address counts for the unit's own switches.
 [[gnu::noinline]] void __io_write(unsigned short a, unsigned char ch) {
     __record(a);
-    if (a <= SW_MEMORY_LAST) {
+    if (a <= A2_SW_MEMORY_LAST) {
         *MEMORY_SWITCHES[(a >> 1) & 7] = a & 1;
         map_stale = true;
         return;
     }
     switch (a) {
-    case SW_ANSWER_A:
-    case SW_ANSWER_B: A2_C069CNT = 1; return;
-    case SW_TXTPAGE1: A2_PAGE2 = 0; map_stale = true; return;
-    case SW_TXTPAGE2: A2_PAGE2 = 1; map_stale = true; return;
-    case SW_IOUDIS_ON: A2_IOUDIS = 1; return;
-    case SW_IOUDIS_OFF: A2_IOUDIS = 0; return;
+    case A2_SW_ANSWER_A:
+    case A2_SW_ANSWER_B: A2_C069CNT = 1; return;
+    case A2_SW_PAGE2_OFF:
+    case A2_SW_PAGE2_ON: __page2(a); return;
+    case A2_SW_IOUDIS_ON: A2_IOUDIS = 1; return;
+    case A2_SW_IOUDIS_OFF: A2_IOUDIS = 0; return;
     default: break;
     }
-    if ((a & SW_LC_MASK) == SW_LC_BASE) {
+    if ((a & SW_LC_MASK) == A2_SW_LC_BASE) {
         __language_card(a, true);
         return;
     }
@@ -377,9 +368,9 @@ unsigned char a2_mmu_safe_read(unsigned short addr) {
     if (addr < SLOT_ROM_BASE) {
         unsigned char v;
         if (__status_of(addr, v)) return v;
-        if (addr == SW_ANSWER_A || addr == SW_ANSWER_B)
+        if (addr == A2_SW_ANSWER_A || addr == A2_SW_ANSWER_B)
             return (A2_C069CNT >= 1 && A2_C069CNT <= 3) ? ANSWER[A2_C069CNT] : ANSWER[0];
-        if (addr == SW_TXTPAGE1 || addr == SW_TXTPAGE2 || (addr & SW_LC_MASK) == SW_LC_BASE) return 0x00;
+        if (addr == A2_SW_PAGE2_OFF || addr == A2_SW_PAGE2_ON || (addr & SW_LC_MASK) == A2_SW_LC_BASE) return 0x00;
         return a2_iou_safe_read(addr);
     }
     if (addr < XROM_BASE)

@@ -560,6 +560,37 @@ TEST_F(Mmu, Store80HiresPageThroughInstructions) {
     }
 }
 
+// 80-column text writes go to the side PAGE2 picks while 80STORE is on,
+// in the machine's batch too, whose page tables must follow every read of
+// $C054 and $C055: STA $C001; then PAGE2 off, on, off, on by reads, each
+// followed by a store into the text page and a read of it back.
+TEST_F(Mmu, Store80PagingByPage2InTheBatch) {
+    fill_regions();
+    a2_iou_reset();
+    a2_mmu_reset();
+    const unsigned char code[] = {
+        0x8D, 0x01, 0xC0,                          // STA $C001: 80STORE
+        0xAD, 0x54, 0xC0, 0x8E, 0x00, 0x04,        // LDA $C054, STX $0400: main
+        0xAD, 0x55, 0xC0, 0x8E, 0x01, 0x04,        // LDA $C055, STX $0401: aux
+        0xAD, 0x01, 0x04, 0x8D, 0x00, 0x10,        // LDA $0401 (aux), STA $1000
+        0xAD, 0x54, 0xC0, 0x8E, 0x02, 0x04,        // LDA $C054, STX $0402: main
+        0x2C, 0x55, 0xC0, 0x8E, 0x03, 0x04,        // BIT $C055, STX $0403: aux
+        0x4C, 0x21, 0x08,                          // JMP *
+    };
+    std::memcpy(A2_MAIN + 0x0800, code, sizeof code);
+    C02_PC = 0x0800;
+    C02_X = 0x5A;
+    a2_mmu_run(12, 1000);
+    ASSERT_EQ(C02_PC, 0x0821);
+    EXPECT_EQ(A2_MAIN[0x0400], 0x5A);
+    EXPECT_EQ(A2_AUX[0x0401], 0x5A);
+    EXPECT_NE(A2_MAIN[0x0401], 0x5A);
+    EXPECT_EQ(A2_MAIN[0x1000], 0x5A);  // read back from the aux side
+    EXPECT_EQ(A2_MAIN[0x0402], 0x5A);
+    EXPECT_EQ(A2_AUX[0x0403], 0x5A);
+    EXPECT_NE(A2_MAIN[0x0403], 0x5A);
+}
+
 TEST_F(Mmu, AnswerSequence) {
     EXPECT_EQ(a2_mmu_peek(0xC069), 0x00);  // unarmed
     a2_mmu_poke(0xC04F, 0xFF);
