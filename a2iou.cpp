@@ -8,8 +8,13 @@
 // the clock commands at $C077; and the slot I/O of $C090-$C0FF, passed to
 // the card in each slot through the slot table (a2slots).
 //
-// Leaves out: sound, cassette signals, the horizontal blank and the video
-// scanner's floating bus.
+// The floating bus: the empty slots' I/O addresses and the addresses no
+// switch answers ($C041-$C04E, $C068, $C06A-$C06F, $C071-$C07D but the
+// clock's $C077) read the byte the video scanner fetches in that cycle
+// (a2video); every switch that acts or answers keeps its own value.
+//
+// Leaves out: sound, cassette signals, the horizontal blank, and the
+// floating low bits of the status reads (they read 0).
 //
 // Driven by: the memory unit, which passes on every I/O-page access it does
 // not answer itself; a2_iou_poll before each instruction; the front end's
@@ -24,6 +29,7 @@
 #include "a2slots.h"
 #include "a2switches.h"
 #include "a2vars.h"
+#include "a2video.h"
 
 void (*a2_iou_key_read_hook)(void);
 void (*a2_iou_speaker_hook)(void);
@@ -114,6 +120,17 @@ unsigned char __status_read(unsigned a) {
     }
 }
 
+// The addresses of $C000-$C07F that no switch answers on a read: nothing
+// drives the data bus there. ($C077 is the clock's, which reads $00.)
+constexpr unsigned UNDRIVEN[][2] = {{0xC041, 0xC04E}, {0xC068, 0xC068}, {0xC06A, 0xC06F},
+                                    {0xC071, 0xC076}, {0xC078, 0xC07D}};
+
+bool __undriven_switch(unsigned a) {
+    for (const auto &r : UNDRIVEN)
+        if (a >= r[0] && a <= r[1]) return true;
+    return false;
+}
+
 // Cycles into the current frame, 0 to 17029, moving the frame start on by
 // whole frames.
 uint32_t __frame_position(uint32_t *start) {
@@ -134,7 +151,8 @@ unsigned char a2_iou_peek(unsigned short addr) {
     case A2_SW_RD_VBL: return __status(a2_iou_vbl());
     default: break;
     }
-    if (addr >= SLOT1_IO) return a2_slot_io(addr).peek(addr);
+    if (addr >= SLOT1_IO) return a2_iou_card_read(addr);
+    if (__undriven_switch(addr)) return a2_iou_floating_bus();
     return __status_read(addr);
 }
 
@@ -144,7 +162,8 @@ unsigned char a2_iou_safe_read(unsigned short addr) {
         uint32_t start = vbl_frame_start;
         return __status(__frame_position(&start) < VBL_DISPLAY_CYCLES);
     }
-    if (addr >= SLOT1_IO) return 0x00;  // card registers
+    if (addr >= SLOT1_IO) return a2_slot_io(addr).peek == nullptr ? a2_iou_floating_bus() : 0x00;
+    if (__undriven_switch(addr)) return a2_iou_floating_bus();
     return __status_read(addr);
 }
 
@@ -158,7 +177,10 @@ void a2_iou_poke(unsigned short addr, unsigned char ch) {
     case A2_SW_CLOCK: a2_clock_command(ch); return;
     default: break;
     }
-    if (addr >= SLOT1_IO) a2_slot_io(addr).poke(addr, ch);
+    if (addr >= SLOT1_IO) {
+        const A2SlotIo &io = a2_slot_io(addr);
+        if (io.poke) io.poke(addr, ch);
+    }
 }
 
 void a2_iou_reset(void) {
@@ -185,6 +207,12 @@ void a2_iou_reset(void) {
     vbl_frame_start = 0;
     a2_iou_vbl();
 }
+
+uint32_t a2_iou_read_frame_cycle(void) {
+    return (__frame_position(&vbl_frame_start) + VBL_FRAME_CYCLES - 1) % VBL_FRAME_CYCLES;
+}
+
+unsigned char a2_iou_floating_bus(void) { return a2_video_floating_byte(a2_iou_read_frame_cycle()); }
 
 int a2_iou_vbl(void) {
     A2_VBL = __frame_position(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;

@@ -2,6 +2,8 @@
 // outputs and the dispatch of slot I/O to the cards.
 #pragma once
 
+#include <cstdint>
+
 #include "a2machine.h"
 #include "a2slots.h"
 #include "a2vars.h"
@@ -11,7 +13,8 @@ unsigned char a2_iou_peek(unsigned short addr);
 // latch (left waiting), the status reads and $C019 as the counter stands.
 // The addresses whose read acts ($C010, $C020, $C030, $C040, $C050-$C05F,
 // $C070) read $00 as a real read does, without acting; the card registers
-// $C090-$C0FF read $00 and are not touched.
+// $C090-$C0FF read $00 and are not touched; an empty slot's registers and
+// the addresses no switch answers read the floating bus.
 unsigned char a2_iou_safe_read(unsigned short addr);
 void a2_iou_poke(unsigned short addr, unsigned char ch);
 void a2_iou_reset(void);
@@ -47,6 +50,23 @@ inline unsigned char a2_iou_kbd_read(void) {
     if (a2_iou_key_read_hook && (A2_KEYBOARD & A2_KEY_STROBE)) a2_iou_key_read_hook();
     return A2_KEYBOARD;
 }
+
+// The floating bus: what a read of an address nothing drives returns, the
+// byte the video scanner fetches in the read's cycle (a2video.h has the
+// scanner). The read's cycle is the last one the counter has charged,
+// A2_CLOCK - 1: the cycle in which a load makes its read. Frames are
+// phased as the vertical blank's.
+unsigned char a2_iou_floating_bus(void);
+
+// A read of a card's I/O address, $C090-$C0FF: the card in that slot
+// answers, or, with none (or one that drives nothing there), the floating
+// bus.
+inline unsigned char a2_iou_card_read(unsigned short addr) {
+    const A2SlotIo &io = a2_slot_io(addr);
+    return io.peek ? io.peek(addr) : a2_iou_floating_bus();
+}
+// The frame cycle, 0-17029, of the read now being made.
+uint32_t a2_iou_read_frame_cycle(void);
 
 // Front-end entry points.
 void a2_key_down(char ch);

@@ -17,14 +17,20 @@
 const A2Card *A2_SLOT_CARD[A2_SLOT_COUNT];
 uint32_t a2_irq_lines;
 bool a2_slots_timed;
-unsigned a2_slots_generation;
+unsigned a2_slot_roms_version;
 
 namespace {
 
-unsigned char empty_read(unsigned short) { return 0x00; }
-void empty_write(unsigned short, unsigned char) {}
+constexpr A2SlotIo EMPTY_IO = {nullptr, nullptr};
 
-constexpr A2SlotIo EMPTY_IO = {empty_read, empty_write};
+bool slot_firmware[A2_SLOT_COUNT];
+bool slot_xrom[A2_SLOT_COUNT];
+
+void roms_of_card(int slot) {
+    const A2Card *c = A2_SLOT_CARD[slot];
+    slot_firmware[slot] = c && (c->rom >= 0 || c->page_read);
+    slot_xrom[slot] = c && c->xrom >= 0;
+}
 
 // Slot 0 is the language card's: the memory unit answers $C080-$C08F and
 // no card's page sits at $C000.
@@ -35,15 +41,16 @@ void route(int slot) {
     A2SlotIo io = EMPTY_IO;
     A2SlotPage page = {nullptr, nullptr};
     if (c) {
-        if (c->io_read) io.peek = c->io_read;
-        if (c->io_write) io.poke = c->io_write;
+        io.peek = c->io_read;
+        io.poke = c->io_write;
         page.read = c->page_read;
         // A page of ROM with a write handler still reads as ROM.
         page.write = c->page_write;
     }
     A2_SLOT_IO[slot] = io;
     A2_SLOT_PAGE[slot] = page;
-    a2_slots_generation = (a2_slots_generation + 1) & 0xFFFF;
+    roms_of_card(slot);
+    a2_slot_roms_version++;
 }
 
 void retime() {
@@ -57,6 +64,22 @@ void retime() {
 A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT] = {EMPTY_IO, EMPTY_IO, EMPTY_IO, EMPTY_IO,
                                       EMPTY_IO, EMPTY_IO, EMPTY_IO, EMPTY_IO};
 A2SlotPage A2_SLOT_PAGE[A2_SLOT_COUNT];
+
+bool a2_slot_drives_firmware(int slot) { return slot >= 0 && slot < A2_SLOT_COUNT && slot_firmware[slot]; }
+
+bool a2_slot_drives_xrom(int slot) { return slot >= 0 && slot < A2_SLOT_COUNT && slot_xrom[slot]; }
+
+void a2_slot_declare_roms(int slot, bool firmware, bool expansion_rom) {
+    if (slot < 0 || slot >= A2_SLOT_COUNT) return;
+    slot_firmware[slot] = firmware;
+    slot_xrom[slot] = expansion_rom;
+    a2_slot_roms_version++;
+}
+
+void a2_slot_reset_roms(void) {
+    for (int s = 0; s < A2_SLOT_COUNT; s++) roms_of_card(s);
+    a2_slot_roms_version++;
+}
 
 const A2Card *a2_card_kind(const char *name) {
     if (name == nullptr) return nullptr;

@@ -5,7 +5,8 @@
 // image, or I/O a handler answers), its $C800 expansion ROM, when it next
 // needs to run (a timer), its interrupt output and its saved state. Every
 // entry is optional: a null handler means the card has nothing there (an
-// I/O address reads as an empty slot does, a write is dropped).
+// I/O address reads the floating bus as an empty slot's does, a write is
+// dropped).
 //
 // The slot table holds the card in each slot. It is filled at power-on
 // from the machine description a2_machine (which card kind in which slot),
@@ -95,7 +96,8 @@ extern const A2Card *A2_SLOT_CARD[A2_SLOT_COUNT];
 
 // The bus's view of the table, kept in step with it: the I/O handlers of
 // each slot (an empty slot's read $00 and drop writes) and the page
-// handlers (null: the page is the slot's ROM image).
+// handlers (null: the page is the slot's ROM image). A null I/O handler
+// drives nothing: the read is the floating bus (a2iou), the write is lost.
 struct A2SlotIo {
     unsigned char (*peek)(unsigned short addr);
     void (*poke)(unsigned short addr, unsigned char ch);
@@ -111,9 +113,19 @@ extern A2SlotPage A2_SLOT_PAGE[A2_SLOT_COUNT];
 constexpr int a2_slot_of_io(unsigned short addr) { return (addr >> 4) & (A2_SLOT_COUNT - 1); }
 constexpr int a2_slot_of_page(unsigned short addr) { return (addr >> 8) & (A2_SLOT_COUNT - 1); }
 
-// Moves on whenever a slot's card changes, so that what caches the table
-// (the batch's page tables) knows to look again.
-extern unsigned a2_slots_generation;
+// Which slots drive their firmware page and the expansion space while
+// selected: the table's cards (a ROM image or an I/O page; an expansion
+// ROM), and any slot whose ROM has been loaded (a2_read_periph_rom,
+// a2_read_periph_xrom) or declared; elsewhere those addresses read the
+// floating bus. a2_slot_reset_roms (from a2_clear_periph_rom) goes back to
+// the table's cards. Slots outside 0-7 drive nothing and are not declared.
+bool a2_slot_drives_firmware(int slot);
+bool a2_slot_drives_xrom(int slot);
+void a2_slot_declare_roms(int slot, bool firmware, bool expansion_rom);
+void a2_slot_reset_roms(void);
+// Moves on at every change of the table or of the above, so that what
+// caches them (the batch's page tables) knows to look again.
+extern unsigned a2_slot_roms_version;
 
 // Fills the table from a2_machine and powers each card on (a2main's
 // power-on, after the ROMs are loaded).

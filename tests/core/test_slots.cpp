@@ -92,6 +92,7 @@ TEST_F(Slots, TheBatchNeverReadsAnIoPageFromMemory) {
 
 TEST_F(Slots, IntcxromTakesThePageAwayButItStillSelectsTheExpansionRom) {
     A2_PERIPH_XROM[SLOT * A2_SLOT_XROM_SIZE] = 0x5A;
+    a2_slot_declare_roms(SLOT, true, true);  // and an expansion ROM
     a2_mmu_poke(0xCFFF, 0);
     a2_mmu_peek(0xC500);  // selects slot 5's $C800 ROM
     EXPECT_EQ(a2_mmu_peek(0xC800), 0x5A);
@@ -103,12 +104,18 @@ TEST_F(Slots, IntcxromTakesThePageAwayButItStillSelectsTheExpansionRom) {
     EXPECT_EQ(seen, want);
 }
 
-TEST_F(Slots, AnEmptySlotReadsZeroAndItsPageIsItsRomImage) {
+// An empty slot drives nothing: its registers and page read the floating
+// bus (the byte the scanner fetches, here text page 1 filled with $C6); a
+// ROM loaded into its page is driven.
+TEST_F(Slots, AnEmptySlotFloatsUntilARomIsLoadedThere) {
     a2_slot_insert(SLOT, nullptr);
+    for (int a = 0x400; a < 0x800; a++) A2_MAIN[a] = 0xC6;
     A2_PERIPH_ROM[SLOT * A2_SLOT_ROM_SIZE + 0x10] = 0x3C;
-    EXPECT_EQ(a2_mmu_peek(0xC0D0), 0x00);
-    EXPECT_EQ(a2_mmu_peek(0xC510), 0x3C);
+    EXPECT_EQ(a2_mmu_peek(0xC0D0), 0xC6);
+    EXPECT_EQ(a2_mmu_peek(0xC510), 0xC6);
     a2_mmu_poke(0xC0D0, 1);
+    a2_slot_declare_roms(SLOT, true, false);
+    EXPECT_EQ(a2_mmu_peek(0xC510), 0x3C);
     EXPECT_TRUE(seen.empty());
 }
 
