@@ -169,7 +169,9 @@ void a2_init(int initFiles) {
 // it; then one instruction runs with the bus compiled in.
 void a2_cycle(void) {
     a2_iou_poll();
+    if (a2_irq_lines) a2_mmu_irq();
     a2_mmu_cycle();
+    if (a2_slots_timed) a2_slots_run_events();
 }
 
 namespace {
@@ -189,8 +191,9 @@ uint32_t __to_frame() {
 
 }  // namespace
 
-// Batches end at a frame boundary, after check_cycles, or at the budget,
-// whichever comes first; within a batch nothing but the instructions runs.
+// Batches end at a frame boundary, after check_cycles, at a card's next
+// event, or at the budget, whichever comes first; within a batch nothing
+// but the instructions runs (and the IRQ line while a card holds it).
 A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks) {
     A2RunResult r;
     const A2RunHooks *outer = run_hooks;
@@ -209,6 +212,14 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
         const uint32_t to_frame = __to_frame();
         if (batch > to_frame) batch = to_frame;
         if (hooks.check_cycles && batch > hooks.check_cycles) batch = hooks.check_cycles;
+        // The cards' events: those due run now, and the batch ends at the
+        // next one, so a timer costs nothing in between.
+        a2_slots_event_moved = false;
+        if (a2_slots_timed) {
+            a2_slots_run_events();
+            const uint32_t next = a2_slots_next_event();
+            if (batch > next) batch = next ? next : 1;
+        }
         const uint32_t left = count - r.instructions;
         if (hooks.step) {
             // One instruction at a time, each after the hook.

@@ -71,7 +71,9 @@ struct A2RunResult {
 };
 // Runs until A2_CLOCK has advanced by at least `cycles` or `instructions`
 // have run (0: no limit on them), or the stop hook says so. The same
-// instructions, accesses and cycles as calling a2_cycle that often.
+// instructions, accesses and cycles as calling a2_cycle that often. The
+// cards' events (a2slots.h) run when they fall due, between instructions;
+// batches end there, so a card's timer costs nothing between events.
 A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks);
 
 // The RESET key: the machine's reset line. The memory unit's switches go
@@ -84,6 +86,8 @@ void a2_reset(void);
 
 // a2_power_on with the file names of A2_ROMS in the working directory.
 void a2_init(int initFiles);
+// One step: the paddle timers, the IRQ line if a card holds it
+// (a2_mmu_irq), one instruction, then the cards' events that fell due.
 void a2_cycle(void);
 // Loaders read at most their region's size; a missing file leaves the
 // region as it was. Slot loaders take card 0-7 and ignore any other; a

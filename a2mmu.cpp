@@ -616,7 +616,7 @@ constexpr unsigned short SPKR_ADDR = 0xC030;
 // A paddle trigger ends the stretch in the instruction that made it: the
 // timers are then polled before every instruction, as a2_cycle does.
 [[gnu::always_inline]] inline void __after_slow(batch_state &b) {
-    if (a2_iou_timers_on) b.end_stretch();
+    if (a2_iou_timers_on | (a2_irq_lines != 0) | a2_slots_event_moved) b.end_stretch();
 }
 
 // The batch's bus: one table load and one test for memory.
@@ -701,6 +701,20 @@ constexpr unsigned CODE_ROOM = PAGE_OFFSET - 1;
     return b;
 }
 
+// The interrupt taken between two of the batch's instructions, on the
+// globals; the batch's own registers and counter go out and come back.
+[[gnu::noinline]] batch_state __irq_in_batch(batch_state b) {
+    __publish_regs(b);
+    A2_CLOCK = static_cast<int32_t>(b.clock());
+    a2_mmu_irq();
+    batch_state out{{C02_PC, C02_A, C02_X, C02_Y, C02_S, 0, 0}, static_cast<uint32_t>(A2_CLOCK), 0};
+    c02_set_p(out.r, C02_P);
+    return out;
+}
+
+// The interrupt sequence's cycles.
+constexpr uint32_t IRQ_CYCLES = 7;
+
 // A stretch's cycles fit the signed count down.
 constexpr uint32_t STRETCH_MAX = 1u << 30;
 
@@ -721,16 +735,21 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     map_stale = false;
     __map_check();
     a2_iou_sync_timers();
+    a2_slots_event_moved = false;
     batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, 0, 0}, static_cast<uint32_t>(A2_CLOCK), 0};
     c02_set_p(b.r, C02_P);
     const uint32_t end = b.clock() + cycles;
     uint32_t n = 0;
-    while (n != count && __before(b.clock(), end)) {
+    while (n != count && __before(b.clock(), end) && !a2_slots_event_moved) {
+        // A card holds the IRQ line: it is looked at before every
+        // instruction while it stays held.
+        if (a2_irq_lines) b = __irq_in_batch(b);
         const uint32_t room = end - b.clock(), left = count - n;
         uint32_t len = left < room ? left : room;
         if (len > STRETCH_MAX) len = STRETCH_MAX;
         b.stop = b.clock() + len;
         b.left = static_cast<int32_t>(len);
+        if (a2_irq_lines) b.end_stretch();
         if (a2_iou_timers_on) {
             A2_CLOCK = static_cast<int32_t>(b.clock());
             __iou_poll_timers();
@@ -750,6 +769,17 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     __publish_regs(b);
     A2_CLOCK = static_cast<int32_t>(b.clock());
     return n;
+}
+
+// The IRQ line as the 65C02 sees it between instructions: a WAI ends, and
+// with I clear the interrupt sequence runs (PC and P with B clear pushed,
+// I set, D clear, PC from $FFFE through the map), taking 7 cycles.
+void a2_mmu_irq(void) {
+    if (!a2_irq_line()) return;
+    if (a2_mmu_safe_read(C02_PC) == C02_OP_WAI) C02_PC = static_cast<uint16_t>(C02_PC + 1);
+    if (C02_P & C02_FLAG_I) return;
+    c02_irq(a2_mmu_peek, a2_mmu_poke);
+    A2_CLOCK = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) + IRQ_CYCLES);
 }
 
 void a2_mmu_reset(void) {

@@ -17,6 +17,7 @@
 const A2Card *A2_SLOT_CARD[A2_SLOT_COUNT];
 uint32_t a2_irq_lines;
 bool a2_slots_timed;
+bool a2_slots_event_moved;
 unsigned a2_slot_roms_version;
 
 namespace {

@@ -155,3 +155,8 @@ void a2_slots_run_events(void);
 // Set while some card in the table has a next_event handler: the run loop
 // asks for events only then.
 extern bool a2_slots_timed;
+// A card whose next event moved during an access (the program set its
+// timer) says so: the run loop's batch ends after that instruction and
+// the horizon is taken again.
+extern bool a2_slots_event_moved;
+inline void a2_slots_reschedule(void) { a2_slots_event_moved = true; }
