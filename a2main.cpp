@@ -235,6 +235,11 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
             }
             r.instructions += n;
             if (r.stopped) break;
+        } else if (a2_irq_lines) {
+            // A card holds the IRQ line: it is looked at before each
+            // instruction until it is dropped.
+            a2_mmu_irq();
+            r.instructions += a2_mmu_run(1, batch);
         } else {
             r.instructions += a2_mmu_run(left, batch);
         }

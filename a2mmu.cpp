@@ -701,17 +701,6 @@ constexpr unsigned CODE_ROOM = PAGE_OFFSET - 1;
     return b;
 }
 
-// The interrupt taken between two of the batch's instructions, on the
-// globals; the batch's own registers and counter go out and come back.
-[[gnu::noinline]] batch_state __irq_in_batch(batch_state b) {
-    __publish_regs(b);
-    A2_CLOCK = static_cast<int32_t>(b.clock());
-    a2_mmu_irq();
-    batch_state out{{C02_PC, C02_A, C02_X, C02_Y, C02_S, 0, 0}, static_cast<uint32_t>(A2_CLOCK), 0};
-    c02_set_p(out.r, C02_P);
-    return out;
-}
-
 // The interrupt sequence's cycles.
 constexpr uint32_t IRQ_CYCLES = 7;
 
@@ -740,16 +729,12 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     c02_set_p(b.r, C02_P);
     const uint32_t end = b.clock() + cycles;
     uint32_t n = 0;
-    while (n != count && __before(b.clock(), end) && !a2_slots_event_moved) {
-        // A card holds the IRQ line: it is looked at before every
-        // instruction while it stays held.
-        if (a2_irq_lines) b = __irq_in_batch(b);
+    while (n != count && __before(b.clock(), end)) {
         const uint32_t room = end - b.clock(), left = count - n;
         uint32_t len = left < room ? left : room;
         if (len > STRETCH_MAX) len = STRETCH_MAX;
         b.stop = b.clock() + len;
         b.left = static_cast<int32_t>(len);
-        if (a2_irq_lines) b.end_stretch();
         if (a2_iou_timers_on) {
             A2_CLOCK = static_cast<int32_t>(b.clock());
             __iou_poll_timers();
@@ -765,6 +750,9 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
                 b = __step_slow(b);
             ++n;
         } while (b.left > 0);
+        // A card moved its next event or holds the IRQ line: the run loop
+        // takes it from here.
+        if (a2_slots_event_moved | (a2_irq_lines != 0)) break;
     }
     __publish_regs(b);
     A2_CLOCK = static_cast<int32_t>(b.clock());

@@ -103,10 +103,12 @@ TEST_F(Irq, EveryPeriodInterruptsOnceInTheBatch) {
   EXPECT_NE(A2_MAIN[MAIN_COUNT], 0);  // the program ran between them
   EXPECT_EQ(a2_irq_lines, 0u);
   EXPECT_EQ(C02_P & C02_FLAG_I, 0);
-  // Asked about once for each event and each batch of the run loop, not
-  // once per instruction (some 40 000 of them); each event ran within an
+  // Asked once per batch of the run loop, not once per instruction (some
+  // 40 000 of them): the batches end only at the events, and run one
+  // instruction at a time only while the line is held, until the handler
+  // acknowledges (some 30 instructions an event). Each event ran within an
   // instruction of its time, the first one too, set in mid-batch.
-  EXPECT_LT(timer.asked, 400u);
+  EXPECT_LT(timer.asked, 40u * 40u);
   EXPECT_LE(timer.latest, 8);
 }
 
