@@ -86,8 +86,6 @@ constexpr int A2_DISK_GAP3 = 15;
 constexpr int A2_DISK_DATA_OFFSET = 52;            // data prologue
 // The data prologue must end by this offset for a write-back to find it.
 constexpr int A2_DISK_PROLOGUE_SEARCH_END = 71;
-constexpr int A2_DISK_AUX_BYTES = 86;  // data bytes k, k+86, k+172 share an auxiliary byte
-constexpr int A2_DISK_WORK_SIZE = 344;
 
 // Field marks: prologues D5 AA 96 (address) and D5 AA AD (data), epilogue DE AA EB.
 constexpr unsigned char A2_DISK_MARK_D5 = 0xD5;
@@ -96,7 +94,6 @@ constexpr unsigned char A2_DISK_MARK_ADDR = 0x96;
 constexpr unsigned char A2_DISK_MARK_DATA = 0xAD;
 constexpr unsigned char A2_DISK_MARK_DE = 0xDE;
 constexpr unsigned char A2_DISK_MARK_EB = 0xEB;
-constexpr unsigned char A2_DISK_44_MASK = 0xAA;  // 4-and-4 code: odd bits, then even bits
 
 static_assert(A2_DISK_GAP1 + 3 + 8 + 3 + A2_DISK_GAP2 == A2_DISK_DATA_OFFSET, "address field");
 static_assert(A2_DISK_DATA_OFFSET + 3 + A2_DISK_DATA_NIBBLES + 3 + A2_DISK_GAP3 ==
@@ -888,23 +885,7 @@ void a2_read_disk_rom(const char *fn) {
 // ---------------------------------------------------------------------------
 // Sector nibblizing
 
-static unsigned char *__put_44(unsigned char *p, unsigned v) {
-    *p++ = static_cast<unsigned char>((v >> 1) | A2_DISK_44_MASK);
-    *p++ = static_cast<unsigned char>(v | A2_DISK_44_MASK);
-    return p;
-}
-
-static unsigned char *__put_fill(unsigned char *p, int n) {
-    std::memset(p, a2_disk_gap, static_cast<size_t>(n));
-    return p + n;
-}
-
-static unsigned char *__put3(unsigned char *p, unsigned char a, unsigned char b, unsigned char c) {
-    p[0] = a;
-    p[1] = b;
-    p[2] = c;
-    return p + 3;
-}
+// The slots are built and read by a2nibble, the one 6-and-2 coder.
 
 void a2_disk_setup_sector(int tr, int sec) {
     const int d = a2_disk_drive2;
@@ -913,7 +894,7 @@ void a2_disk_setup_sector(int tr, int sec) {
     a2_disk_sptr = buf;
     if (A2_DISK[d] == nullptr || !__on_image(tr, sec)) {
         // Past the image: an unformatted track of sync bytes, no address field.
-        __put_fill(buf, A2_DISK_SLOT_NIBBLES);
+        std::memset(buf, a2_disk_gap, A2_DISK_SLOT_NIBBLES);
         return;
     }
     const unsigned p = a2_disk_sector_map[sec];
@@ -921,22 +902,10 @@ void a2_disk_setup_sector(int tr, int sec) {
         std::memcpy(buf, __image_slot(tr, static_cast<int>(p)), A2_DISK_SLOT_NIBBLES);
         return;
     }
-    const unsigned t = static_cast<unsigned>(tr);
-    unsigned char *q = __put_fill(buf, A2_DISK_GAP1);
-    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_ADDR);
-    const unsigned vol = static_cast<unsigned>(a2_disk_volume[d]) & 0xFF;
-    q = __put_44(q, vol);
-    q = __put_44(q, t);
-    q = __put_44(q, p);
-    q = __put_44(q, vol ^ t ^ p);
-    q = __put3(q, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
-    q = __put_fill(q, A2_DISK_GAP2);
-    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_DATA);
-    a2_disk_sptr = q;
-    a2_disk_encode(tr, __image_position(sec));
-    q = __put3(a2_disk_sptr, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
-    __put_fill(q, A2_DISK_GAP3);
-    a2_disk_sptr = buf;
+    static const unsigned char zero_sector[A2_DISK_SECTOR_BYTES] = {};
+    const unsigned char *src = __image_sector(tr, __image_position(sec));
+    a2_nib_build_slot(src ? src : zero_sector, static_cast<unsigned>(a2_disk_volume[d]), static_cast<unsigned>(tr), p,
+                      buf);
 }
 
 void a2_disk_unsetup_sector(int tr, int sec) {
@@ -968,18 +937,8 @@ void a2_disk_decode(int tr, int sec) {
              buf[i - 1] == A2_DISK_MARK_DATA))
         i++;
     if (i > A2_DISK_PROLOGUE_SEARCH_END) return;  // no data field: nothing stored
-    unsigned char work[A2_DISK_WORK_SIZE] = {};
-    for (int j = 0; j < A2_DISK_DATA_NIBBLES; j++)
-        work[j] = static_cast<unsigned char>(a2_disk_nibbletable2r(buf[i + j]) << 2);
-    for (int j = 1; j < A2_DISK_DATA_NIBBLES; j++) work[j] ^= work[j - 1];
-    for (int k = A2_DISK_AUX_BYTES - 1; k >= 0; k--) {
-        const unsigned v = a2_disk_nibbletable1r(work[k]);
-        unsigned char *data = work + A2_DISK_AUX_BYTES;
-        data[k] |= v & 3;
-        data[k + A2_DISK_AUX_BYTES] |= (v >> 2) & 3;
-        data[k + 2 * A2_DISK_AUX_BYTES] |= (v >> 4) & 3;
-    }
-    std::memcpy(dst, work + A2_DISK_AUX_BYTES, A2_DISK_SECTOR_BYTES);
+    // Stored as decoded, checksum or not: the sector holds what was written.
+    (void)a2_nib_decode_data(buf + i, dst);
 }
 
 unsigned char a2_disk_nibbletable1r(unsigned char ch) {
@@ -994,65 +953,4 @@ unsigned char a2_disk_nibbletable2r(unsigned char ch) {
     for (int i = 0; i < 64; i++)
         if (a2_disk_nibbletable2[i] >= key) return static_cast<unsigned char>(i);
     return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Self-test
-
-static void __print_hex_lines(const unsigned char *p, int n, int per_line) {
-    for (int i = 0; i < n; i++) {
-        std::printf("%02X ", p[i]);
-        if ((i + 1) % per_line == 0 || i + 1 == n) std::printf("\n");
-    }
-}
-
-static void __print_table(const char *heading, const unsigned char *t, bool reverse1,
-                          bool reverse2) {
-    unsigned char out[64];
-    for (int i = 0; i < 64; i++)
-        out[i] = reverse1 ? a2_disk_nibbletable1r(t[i]) : reverse2 ? a2_disk_nibbletable2r(t[i]) : t[i];
-    std::printf("%s\n", heading);
-    __print_hex_lines(out, 64, 16);
-}
-
-void a2_disk_test(void) {
-    static const char text[] = "APPLE IIE DISK II 6-AND-2 NIBBLIZING SELF-TEST. ";
-    constexpr int text_len = 48;
-    static_assert(sizeof text - 1 == text_len, "48-character text");
-    constexpr int drive = 1;
-
-    // A scratch DOS-order image in drive 2, selected at track 0, sector 0.
-    delete[] A2_DISK[drive];
-    A2_DISK[drive] = new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]();
-    a2_image_release(A2_FILE_FLOPPY1 + drive);
-    if (A2_DISK[drive] == nullptr) return;
-    std::strcpy(A2_DISK_PATH[drive], "/dev/null");
-    A2_DISK_PRODOS_ORDER[drive] = A2_DISK_LAYOUT_DOS;
-    A2_DISK_WRPROTECT[drive] = 0;
-    __select_drive(drive);
-    a2_disk_track[drive] = 0;
-    a2_disk_sector[drive] = 0;
-
-    __print_table("Nib1:", a2_disk_nibbletable1, false, false);
-    __print_table("Nib1r:", a2_disk_nibbletable1, true, false);
-    __print_table("Nib2:", a2_disk_nibbletable2, false, false);
-    __print_table("Nib2r:", a2_disk_nibbletable2, false, true);
-
-    unsigned char *img = A2_DISK[drive];
-    for (int i = 0; i < A2_DISK_SECTOR_BYTES; i++) img[i] = static_cast<unsigned char>(i);
-    a2_disk_setup_sector(0, 0);
-    std::printf("HexCrap Nibbed:\n");
-    __print_hex_lines(a2_disk_buffer[drive], A2_DISK_SLOT_NIBBLES, 32);
-    a2_disk_unsetup_sector(0, 0);
-    std::printf("HexCrap Denibbed:\n");
-    __print_hex_lines(img, A2_DISK_SECTOR_BYTES, 16);
-
-    for (int i = 0; i < 6; i++) std::memcpy(img + i * text_len, text, text_len);
-    a2_disk_setup_sector(0, 0);
-    a2_disk_unsetup_sector(0, 0);
-    for (int i = 0; i < A2_DISK_SECTOR_BYTES; i++) {
-        std::printf("%c ", img[i]);
-        if ((i + 1) % text_len == 0 || i + 1 == A2_DISK_SECTOR_BYTES) std::printf("\n");
-    }
-    std::fflush(stdout);
 }
