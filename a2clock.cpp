@@ -27,6 +27,7 @@
 
 #include "a2main.h"
 #include "a2slots.h"
+#include "a2state.h"
 #include "a2vars.h"
 
 namespace {
@@ -95,12 +96,26 @@ void clock_power_on(int slot, bool) {
     card_text[slot].text[0] = CR;
 }
 
+bool clock_save(int slot, A2StateOut &out) {
+    out.raw(card_text[slot].text, CARD_TEXT_SIZE);
+    out.u8(card_text[slot].at);
+    return true;
+}
+
+bool clock_load(int slot, A2StateIn &in) {
+    CardText &c = card_text[slot];
+    in.raw(c.text, CARD_TEXT_SIZE);
+    c.at = in.u8();
+    if (c.at > CARD_TEXT_SIZE) c.at = CARD_TEXT_SIZE;
+    return in.done();
+}
+
 } // namespace
 
 const A2Card A2_CARD_CLOCK = {
     "clock", "clock card ProDOS finds (ThunderClock protocol); $C077 commands", A2_ROM_CLOCK, -1, 0,
     clock_power_on, nullptr, clock_io_read, clock_io_write, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, clock_save, clock_load,
 };
 
 void a2_clock_command(unsigned char ch) {

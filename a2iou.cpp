@@ -214,6 +214,9 @@ uint32_t a2_iou_read_frame_cycle(void) {
 
 unsigned char a2_iou_floating_bus(void) { return a2_video_floating_byte(a2_iou_read_frame_cycle()); }
 
+uint32_t a2_iou_frame_start(void) { return vbl_frame_start; }
+void a2_iou_set_frame_start(uint32_t start) { vbl_frame_start = start; }
+
 int a2_iou_vbl(void) {
     A2_VBL = __frame_position(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;
     return A2_VBL;

@@ -90,4 +90,8 @@ int a2_annunciator(int i);
 // there. The timing wins over a direct store into A2_VBL, which the next
 // read of $C019 overwrites.
 int a2_iou_vbl(void);
+// A2_CLOCK at the start of the current video frame, as the unit keeps it
+// (for save states: the frame's phase is machine state).
+uint32_t a2_iou_frame_start(void);
+void a2_iou_set_frame_start(uint32_t start);
 void a2_set_vbl(int i);

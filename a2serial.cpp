@@ -22,6 +22,7 @@
 #include "a2machine.h"
 #include "a2main.h"
 #include "a2slots.h"
+#include "a2state.h"
 #include "a2vars.h"
 
 namespace {
@@ -126,12 +127,33 @@ void serial_reset(int slot) {
     acia[slot].status = 0;
 }
 
+bool serial_save(int slot, A2StateOut &out) {
+    const Acia &a = acia[slot];
+    out.i32(a.rx);
+    out.u8(a.last_rx);
+    out.u8(a.command);
+    out.u8(a.control);
+    out.u8(a.status);
+    return true;
+}
+
+bool serial_load(int slot, A2StateIn &in) {
+    Acia &a = acia[slot];
+    a.rx = in.i32();
+    a.last_rx = static_cast<unsigned char>(in.u8());
+    a.command = static_cast<unsigned char>(in.u8());
+    a.control = static_cast<unsigned char>(in.u8());
+    a.status = static_cast<unsigned char>(in.u8());
+    if (a.rx < -1 || a.rx > 0xFF) a.rx = -1;
+    return in.done();
+}
+
 }  // namespace
 
 const A2Card A2_CARD_SERIAL = {
     "serial", "serial card: a 6551 ACIA, -s1/-s2 FILE behind it", A2_ROM_SERIAL, A2_ROM_SERIALX, 0,
     serial_power_on, serial_reset, serial_io_read, serial_io_write, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, serial_save, serial_load,
 };
 
 // The streams are forgotten, not closed.

@@ -49,6 +49,7 @@
 #include "a2png.h"
 #include "a2render.h"
 #include "a2roms.h"
+#include "a2state.h"
 #include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
@@ -71,7 +72,7 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
 
-enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE };
+enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE, LOAD_STATE, SAVE_STATE };
 
 // a2run's own options; the disk, --rom-dir, --type, --palette and --help
 // options are every front end's (a2options.h).
@@ -83,12 +84,16 @@ constexpr A2Option OWN[] = {
     {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
     {"--trace", "FILE", "write a trace line for every instruction", TRACE},
     {"--trace-jumps", nullptr, "with --trace: only jumps and calls", TRACE_JUMPS},
+    {"--load-state", "FILE", "start from the machine saved in FILE (after the disk options;", LOAD_STATE},
+    {nullptr, nullptr, "                         its images must be where and as they were)", -1},
     {nullptr, nullptr, "At the end:", -1},
     {"--screen", nullptr, "print the text screen, 24 lines of 40 or 80 characters", SCREEN},
     {"--png", "FILE", "write the screen as a 560 x 384 PNG (in the --palette colours)", PNG},
     {"--dump-memory", "FILE", "write the memory arrays", DUMP_MEMORY},
     {"--dump-switches", "FILE", "write the soft switches", DUMP_SWITCHES},
     {"--save", nullptr, "write changed floppy and hard disk images back", SAVE},
+    {"--save-state", "FILE", "save the whole machine in FILE (after --save: a state names", SAVE_STATE},
+    {nullptr, nullptr, "                         its images by path and content, it does not hold them)", -1},
     {nullptr, nullptr,
      "Outputs go through a temporary file and a rename, so a failure leaves what\n"
      "was there; a device or a pipe is written directly and never removed.\n\n"
@@ -119,6 +124,8 @@ struct Options {
     std::string dump_memory;
     std::string dump_switches;
     bool save = false;
+    std::string load_state;
+    std::string save_state;
 };
 
 bool __own_option(void *ctx, int id, const char *value, std::string &err) {
@@ -144,6 +151,8 @@ bool __own_option(void *ctx, int id, const char *value, std::string &err) {
     case DUMP_MEMORY: o.dump_memory = value; break;
     case DUMP_SWITCHES: o.dump_switches = value; break;
     case SAVE: o.save = true; break;
+    case LOAD_STATE: o.load_state = value; break;
+    case SAVE_STATE: o.save_state = value; break;
     default: break;
     }
     return true;
@@ -336,6 +345,8 @@ int main(int argc, char **argv) {
     const Options o = __parse(argc, argv);
     __start_machine(o);
     __apply_disks(o);
+    if (!o.load_state.empty() && !a2_state_load(o.load_state.c_str()))
+        __fail("--load-state: %s", a2_state_error());
     // Outputs are checked once the inputs are known good, and before the run.
     __check_writable("--png", o.png);
     __check_writable("--dump-memory", o.dump_memory);
@@ -363,6 +374,10 @@ int main(int argc, char **argv) {
     if (!o.dump_switches.empty() && !__dump("--dump-switches", o.dump_switches, a2_dump_switches))
         status = EXIT_USAGE;
     if (o.save && !__save_images()) status = EXIT_USAGE;
+    if (!o.save_state.empty() && !a2_state_save(o.save_state.c_str())) {
+        std::fprintf(stderr, "a2run: --save-state: %s\n", a2_state_error());
+        status = EXIT_USAGE;
+    }
     for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);
     return status;

@@ -583,4 +583,30 @@ TEST(A2run, ProdosStampsAFileItCreatesWithTodaysDate) {
     EXPECT_EQ(r.out.find("<NO DATE>"), std::string::npos) << r.out;
 }
 
+// --save-state at the end and --load-state at the start: the loaded
+// machine shows the screen the saved one had; a file that is no state, or
+// of another version, stops a2run with status 2 and the reason.
+TEST(A2run, SaveStateThenLoadStateGoesOnFromThere) {
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    const Result saved = run({"--cycles", "3000000", "--type", "300:A9 C1 8D 00 04\\r", "--screen", "--save-state",
+                              "m.a2s"},
+                             tmp.path());
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const Result loaded = run({"--load-state", "m.a2s", "--cycles", "10", "--screen"}, tmp.path());
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, saved.out);
+    EXPECT_NE(saved.out.find("300:A9 C1 8D 00 04"), std::string::npos) << saved.out;
+    a2test::Bytes f = a2test::read_file(tmp.file("m.a2s"));
+    ASSERT_GT(f.size(), 12u);
+    f[8] = 7;
+    ASSERT_TRUE(a2test::write_file(tmp.file("v7.a2s"), f));
+    const Result other = run({"--load-state", "v7.a2s"}, tmp.path());
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("version 7"), std::string::npos) << other.err;
+    const Result none = run({"--load-state", "nothing.a2s"}, tmp.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--load-state: cannot read"), std::string::npos) << none.err;
+}
+
 }  // namespace
