@@ -22,6 +22,7 @@
 #include "a2colors.h"
 #include "a2drives.h"
 #include "a2mmu.h"
+#include "a2state.h"
 #include "browse.h"
 #include "font.h"
 #include "ifvars.h"
@@ -35,6 +36,14 @@ int a2_menu_page;
 int a2_menu_sel;
 int a2_menu_file_sel;
 int a2_menu_reset_armed;
+int a2_menu_state_slot = 1;
+
+std::string a2_menu_state_path(void) {
+  const std::string n = std::to_string(a2_menu_state_slot);
+  for (int unit : {A2_UNIT_FLOPPY1, A2_UNIT_HARD1})
+    if (a2_drive_loaded(unit)) return std::string(a2_drive_path(unit)) + "." + n + ".a2s";
+  return "iipod-state-" + n + ".a2s";
+}
 
 namespace {
 
@@ -47,7 +56,8 @@ constexpr int A2_FILEPAGE_FIRST_ROW = 3;
 
 constexpr const char *A2_MENU_TEXT[A2_MENU_ITEMS] = {
     "INSERT A DISK...", "EJECT DRIVE 1", "EJECT DRIVE 2", "EJECT HARD DISK 1",
-    "EJECT HARD DISK 2", "SWAP DRIVES 1 AND 2", "SAVE NOW", "SPEED: ", "80 COLUMNS: ",
+    "EJECT HARD DISK 2", "SWAP DRIVES 1 AND 2", "SAVE NOW", "STATE SLOT: ", "SAVE STATE", "LOAD STATE",
+    "SPEED: ", "80 COLUMNS: ",
     "RESET...", "PALETTE", "QUIT"};
 constexpr const char *A2_FILEPAGE_TEXT[A2_FILEPAGE_ITEMS] = {
     "INSERT IN DRIVE 1", "INSERT IN DRIVE 2", "INSERT AS HARD DISK 1", "INSERT AS HARD DISK 2",
@@ -187,6 +197,26 @@ void __choose(void) {
       if (a2_read_only) a2_media_message("READ-ONLY (-RO): NOTHING SAVED");
       else if (a2_media_save_all()) a2_media_message("SAVED");
       return;
+    case A2_MENU_STATE_SLOT:
+      a2_menu_state_slot = a2_menu_state_slot % A2_MENU_STATE_SLOTS + 1;
+      return;
+    case A2_MENU_STATE_SAVE: {
+      // The images first: a state names them by their files' content.
+      if (!a2_read_only && !a2_media_save_all()) return;   // the message says why
+      const std::string path = a2_menu_state_path();
+      if (a2_state_save(path.c_str())) a2_media_message(("STATE SAVED: " + __base(path.c_str())).c_str());
+      else a2_media_message((std::string("STATE NOT SAVED: ") + a2_state_error()).c_str());
+      return;
+    }
+    case A2_MENU_STATE_LOAD: {
+      const std::string path = a2_menu_state_path();
+      if (a2_state_load(path.c_str())) {
+        a2_menu_close();
+        return;
+      }
+      a2_media_message((std::string("STATE NOT LOADED: ") + a2_state_error()).c_str());
+      return;
+    }
     case A2_MENU_SPEED:
       a2_speed = (a2_speed + 1) % A2_SPEED_CHOICES;
       a2_pace_restart();
@@ -330,6 +360,7 @@ void a2_menu_draw(void) {
     for (int i = 0; i < A2_MENU_ITEMS; i++) {
       line = A2_MENU_TEXT[i];
       if (i == A2_MENU_SPEED) line += a2_speed_names[a2_speed];
+      if (i == A2_MENU_STATE_SLOT) line += std::to_string(a2_menu_state_slot);
       if (i == A2_MENU_ZOOM) line += a2_zoom_names[a2_zoom];
       __row((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, line.c_str(), i == a2_menu_sel);
     }
