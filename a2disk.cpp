@@ -83,7 +83,7 @@ int a2_disk_ptrack[2];
 uint32_t a2_disk_accesses[2];
 
 // advance. A write shifts the data register out and advances at once.
-static unsigned char __stream_step(void) {
+static unsigned char stream_step_(void) {
     const int d = a2_disk_drive2;
     if (A2_DISK_PATH[d][0] == '\0' || A2_DISK[d] == nullptr) return A2_DISK_NO_DISK;
     const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
@@ -113,7 +113,7 @@ static unsigned char __stream_step(void) {
     return a2_disk_latch;
 }
 
-static void __select_drive(int drive2) {
+static void select_drive_(int drive2) {
     a2_disk_spt[a2_disk_drive2] = a2_disk_sptr;
     a2_disk_drive2 = drive2;
     a2_disk_sptr = a2_disk_spt[drive2];
@@ -140,7 +140,7 @@ static_assert(pull_of[2][1] == 0 && pull_of[1][2] == 2 && pull_of[0][1] == 4 && 
               "each magnet pulls to its own position, neighbours half-way");
 
 // Where the magnets of drive d hold a head now at quarter track q.
-static int __head_settles(int d, int q) {
+static int head_settles_(int d, int q) {
     const int *mag = a2_disk_mag[d];
     const int at = pull_of[mag[0] - mag[2] + 1][mag[1] - mag[3] + 1];
     if (at < 0) return q;
@@ -155,7 +155,7 @@ void a2_disk_motor(unsigned char a) {
     const int d = a2_disk_drive2;
     const int m = (a >> 1) & 3;
     a2_disk_mag[d][m] = a & 1;
-    a2_disk_qtrack[d] = __head_settles(d, a2_disk_qtrack[d]);
+    a2_disk_qtrack[d] = head_settles_(d, a2_disk_qtrack[d]);
     const int track = a2_disk_track_of(a2_disk_qtrack[d]);
     if (track != a2_disk_track[d]) {
         a2_floppy_flush_sector(d);
@@ -199,13 +199,13 @@ unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
         case A2_DISK_REG_MOTOR_ON:
             return 0;
         case A2_DISK_REG_DRIVE1:
-            __select_drive(0);
+            select_drive_(0);
             return 0;
         case A2_DISK_REG_DRIVE2:
-            __select_drive(1);
+            select_drive_(1);
             return 0;
         case A2_DISK_REG_Q6L:
-            return __stream_step();
+            return stream_step_();
         case A2_DISK_REG_Q6H:
             a2_disk_wr_reg = ch;
             return 0;

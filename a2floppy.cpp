@@ -58,23 +58,23 @@ static_assert(A2_DISK_SLOT_NIBBLES < A2_DISK_BUFFER_SIZE, "room for the end mark
 static_assert(A2_DISK_DSK_SIZE <= A2_DISK_IMAGE_SIZE, "sector layouts fit the allocation");
 
 namespace {
-constexpr unsigned char __swap2(unsigned v) {
+constexpr unsigned char swap2_(unsigned v) {
     return static_cast<unsigned char>(((v & 1) << 1) | ((v >> 1) & 1));
 }
-constexpr bool __nibbletable1_ok() {
+constexpr bool nibbletable1_ok_() {
     for (unsigned i = 0; i < 64; i++) {
-        unsigned v = __swap2(i & 3) * 4 + __swap2((i >> 2) & 3) * 16 + __swap2((i >> 4) & 3) * 64;
+        unsigned v = swap2_(i & 3) * 4 + swap2_((i >> 2) & 3) * 16 + swap2_((i >> 4) & 3) * 64;
         if (a2_disk_nibbletable1[i] != v) return false;
     }
     return true;
 }
-constexpr bool __nibbletable2_ok() {
+constexpr bool nibbletable2_ok_() {
     for (int i = 1; i < 64; i++)
         if (a2_disk_nibbletable2[i] <= a2_disk_nibbletable2[i - 1]) return false;
     return a2_disk_nibbletable2[0] == 0x96 && a2_disk_nibbletable2[63] == 0xFF;
 }
-static_assert(__nibbletable1_ok(), "auxiliary table follows the bit-swap rule");
-static_assert(__nibbletable2_ok(), "write-translate table is ascending");
+static_assert(nibbletable1_ok_(), "auxiliary table follows the bit-swap rule");
+static_assert(nibbletable2_ok_(), "write-translate table is ascending");
 }  // namespace
 
 int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
@@ -85,25 +85,25 @@ int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
 static int disk_container[2];
 static A2TwoImg disk_2mg[2];
 
-static bool __valid_drive(int drive2) { return drive2 == 0 || drive2 == 1; }
+static bool valid_drive_(int drive2) { return drive2 == 0 || drive2 == 1; }
 
-static bool __on_image(int tr, int sec) {
+static bool on_image_(int tr, int sec) {
     return tr >= 0 && tr < A2_DISK_TRACKS && sec >= 0 && sec < A2_DISK_SECTORS;
 }
 
 // The 256 bytes of image sector sec of track tr in the selected drive, or
 // null where the image holds none (no disk, or a track past 34).
-static unsigned char *__image_sector(int tr, int sec) {
+static unsigned char *image_sector_(int tr, int sec) {
     unsigned char *img = A2_DISK[a2_disk_drive2];
-    if (img == nullptr || !__on_image(tr, sec)) return nullptr;
+    if (img == nullptr || !on_image_(tr, sec)) return nullptr;
     return img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES;
 }
 
-struct __slot_table {
+struct slot_table_ {
     unsigned char s[A2_DISK_SECTORS];
 };
-static constexpr __slot_table slot_of = [] {
-    __slot_table inv{};
+static constexpr slot_table_ slot_of = [] {
+    slot_table_ inv{};
     for (int s = 0; s < A2_DISK_SECTORS; ++s) inv.s[a2_disk_sector_map[s]] = static_cast<unsigned char>(s);
     return inv;
 }();
@@ -127,26 +127,26 @@ unsigned char *a2_floppy_nibble_track(int d, int tr) {
 // The 416 nibbles of physical slot p of track tr in the selected drive's
 // nibble image or nibble track, or null.
 unsigned char *a2_floppy_image_slot(int tr, int p) {
-    if (!__on_image(tr, p)) return nullptr;
+    if (!on_image_(tr, p)) return nullptr;
     unsigned char *t = a2_floppy_nibble_track(a2_disk_drive2, tr);
     return t ? t + p * A2_DISK_SLOT_NIBBLES : nullptr;
 }
 
-static void __drop_nibble_tracks(int d) {
+static void drop_nibble_tracks_(int d) {
     for (auto &t : nib_tracks[d]) t.reset();
 }
 
-static int __image_position(int sec) {
+static int image_position_(int sec) {
     return A2_DISK_PRODOS_ORDER[a2_disk_drive2] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[sec]
                                                                           : sec;
 }
 
-static bool __is_nibble_image(int d) { return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB; }
+static bool is_nibble_image_(int d) { return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB; }
 
 // the buffer is replaced. Nibble images already hold every written nibble.
 // A slot's data field can be stored back when the machine wrote it as
 // RWTS does: inside the slot, its prologue where a sector's belongs.
-static bool __slot_holds_data_field(int d) {
+static bool slot_holds_data_field_(int d) {
     const unsigned char *buf = a2_disk_buffer[d];
     for (int i = 3; i <= A2_DISK_PROLOGUE_SEARCH_END; i++)
         if (buf[i - 3] == A2_DISK_MARK_D5 && buf[i - 2] == A2_DISK_MARK_AA &&
@@ -158,7 +158,7 @@ static bool __slot_holds_data_field(int d) {
 // The selected drive's track in sectors becomes a track of nibbles: every
 // slot as the image holds it, the slot under the head as the machine
 // rewrote it.
-static void __track_to_nibbles(int d, int tr) {
+static void track_to_nibbles_(int d, int tr) {
     if (tr < 0 || tr >= A2_DISK_TRACKS || nib_tracks[d][tr]) return;
     std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[A2_DISK_TRACK_NIBBLES]);
     if (!t) return;  // no memory: the write is lost as before
@@ -179,8 +179,8 @@ void a2_floppy_flush_sector(int d) {
     const int tr = a2_disk_track[d];
     if (a2_floppy_nibble_track(d, tr) != nullptr) return;
     const bool burst = a2_disk_write && a2_disk_wr_reg != 0;
-    if (__on_image(tr, 0) && (burst || !__slot_holds_data_field(d))) {
-        __track_to_nibbles(d, tr);
+    if (on_image_(tr, 0) && (burst || !slot_holds_data_field_(d))) {
+        track_to_nibbles_(d, tr);
         return;
     }
     a2_disk_unsetup_sector(tr, a2_disk_sector[d]);
@@ -224,7 +224,7 @@ bool a2_floppy_settle_track(int d, int tr) {
 }
 
 // Every track of the drive back in sectors where it can be; true when all are.
-static bool __settle_all(int d) {
+static bool settle_all_(int d) {
     bool all = true;
     for (int tr = 0; tr < A2_DISK_TRACKS; tr++) all = a2_floppy_settle_track(d, tr) && all;
     return all;
@@ -238,7 +238,7 @@ static bool __settle_all(int d) {
 
 // Layout from the file name: .nib is a nibble image, .po ProDOS order, any
 // other name DOS order.
-static int __layout_for(const char *fn) {
+static int layout_for_(const char *fn) {
     auto ends_with = [fn](const char *suffix) {
         const size_t n = std::strlen(fn), k = std::strlen(suffix);
         if (n < k) return false;
@@ -254,7 +254,7 @@ static int __layout_for(const char *fn) {
 // The drive's buffer and stream position belong to the disk that was in it:
 // forget them, so the next latch read builds a sector of the disk now there,
 // and a sector rewritten on the old disk is never stored into the new one.
-static void __restart_stream(int d) {
+static void restart_stream_(int d) {
     a2_disk_sector_dirty[d] = 0;
     a2_disk_spt[d] = nullptr;
     if (a2_disk_drive2 == d) a2_disk_sptr = nullptr;
@@ -263,11 +263,11 @@ static void __restart_stream(int d) {
 
 // Every floppy image is held in an allocation of the largest layout.
 static_assert(A2_FILE_FLOPPY_MAX == static_cast<uint64_t>(A2_DISK_IMAGE_SIZE), "a floppy file fits its image");
-static unsigned char *__disk_alloc(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
-static void __disk_free(unsigned char *img) { delete[] img; }
+static unsigned char *disk_alloc_(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
+static void disk_free_(unsigned char *img) { delete[] img; }
 
 // The drive takes its new image.
-static void __install_image(int drive2, unsigned char *img, const char *fn, int layout) {
+static void install_image_(int drive2, unsigned char *img, const char *fn, int layout) {
     delete[] A2_DISK[drive2];
     A2_DISK[drive2] = img;
     // The name may be the drive's own path field (a reload).
@@ -281,12 +281,12 @@ static void __install_image(int drive2, unsigned char *img, const char *fn, int 
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
     if (layout != A2_DISK_LAYOUT_WOZ) a2_woz_eject(drive2);
-    __drop_nibble_tracks(drive2);
-    __restart_stream(drive2);
+    drop_nibble_tracks_(drive2);
+    restart_stream_(drive2);
 }
 
 // Container files are read whole into a buffer of their own size.
-static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
+static unsigned char *file_alloc_(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
 
 // The volume a DOS-order 2MG streams in its address fields. DOS 3.3's
 // INIT writes the volume it formats with (V, 254 when none or 0 is given)
@@ -298,7 +298,7 @@ static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigne
 // its volume is the one the disk was formatted with and wins over the
 // header's; without one the header's stands, and its 0 (no volume) reads
 // as 254 as INIT V0 gives.
-static int __volume_of_2mg(const unsigned char *dos_order, int header_volume) {
+static int volume_of_2mg_(const unsigned char *dos_order, int header_volume) {
     const unsigned char *vtoc = dos_order + 17 * A2_DISK_SECTORS * A2_DISK_SECTOR_BYTES;
     const bool is_vtoc = vtoc[0x27] == 122 && vtoc[0x34] == A2_DISK_TRACKS && vtoc[0x35] == A2_DISK_SECTORS &&
                          vtoc[0x36] == 0 && vtoc[0x37] == 1 && vtoc[6] != 0 && vtoc[6] != 0xFF;
@@ -308,7 +308,7 @@ static int __volume_of_2mg(const unsigned char *dos_order, int header_volume) {
 
 // A 2MG floppy: its data in the order its header names. The file is
 // checked before the drive's file slot takes it.
-static void __load_2mg(int drive2, const char *fn) {
+static void load_2mg_(int drive2, const char *fn) {
     std::vector<unsigned char> peek;
     A2TwoImg c;
     if (!a2_image_peek(fn, peek)) return;
@@ -320,11 +320,11 @@ static void __load_2mg(int drive2, const char *fn) {
     }
     unsigned char *file = nullptr;
     size_t len = 0;
-    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, file_alloc_, disk_free_, &file, &len,
                        A2_IMAGE_MAX_FILE))
         return;
     std::unique_ptr<unsigned char[]> hold(file);
-    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
+    unsigned char *img = disk_alloc_(A2_DISK_IMAGE_SIZE);
     // The file may have changed between the two reads: parse what the slot read.
     if (img == nullptr || !a2_2mg_parse(file, len, c) || c.data_length > want) {
         delete[] img;
@@ -333,8 +333,8 @@ static void __load_2mg(int drive2, const char *fn) {
     std::memcpy(img, file + c.data_offset, c.data_length);
     static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
                                          A2_DISK_LAYOUT_NIB};
-    __install_image(drive2, img, fn, layout_of[c.format]);
-    if (c.format == A2_2MG_FORMAT_DOS) a2_disk_volume[drive2] = __volume_of_2mg(img, c.volume);
+    install_image_(drive2, img, fn, layout_of[c.format]);
+    if (c.format == A2_2MG_FORMAT_DOS) a2_disk_volume[drive2] = volume_of_2mg_(img, c.volume);
     else if (c.volume > 0) a2_disk_volume[drive2] = c.volume;
     if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
     disk_container[drive2] = A2_IMAGE_2MG;
@@ -343,7 +343,7 @@ static void __load_2mg(int drive2, const char *fn) {
 
 // A WOZ disk: the bit streams live in the WOZ unit; the drive's image is an
 // empty allocation that marks the drive as holding a disk.
-static void __load_woz(int drive2, const char *fn) {
+static void load_woz_(int drive2, const char *fn) {
     std::vector<unsigned char> peek;
     if (!a2_image_peek(fn, peek)) return;
     const int protect = A2_DISK_WRPROTECT[drive2];
@@ -354,19 +354,19 @@ static void __load_woz(int drive2, const char *fn) {
     const int woz_protect = A2_DISK_WRPROTECT[drive2];
     unsigned char *file = nullptr;
     size_t len = 0;
-    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, file_alloc_, disk_free_, &file, &len,
                        A2_IMAGE_MAX_FILE)) {
         a2_woz_eject(drive2);
         A2_DISK_WRPROTECT[drive2] = protect;
         return;
     }
     delete[] file;
-    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
+    unsigned char *img = disk_alloc_(A2_DISK_IMAGE_SIZE);
     if (img == nullptr) {
         a2_woz_eject(drive2);
         return;
     }
-    __install_image(drive2, img, fn, A2_DISK_LAYOUT_WOZ);
+    install_image_(drive2, img, fn, A2_DISK_LAYOUT_WOZ);
     A2_DISK_WRPROTECT[drive2] = woz_protect;
     disk_container[drive2] = A2_IMAGE_WOZ;
 }
@@ -376,25 +376,25 @@ static void __load_woz(int drive2, const char *fn) {
 // were. A longer file is no floppy image and is refused, never cut; the
 // reason is in a2_file_last(), the drive then as it was.
 void a2_load_disk(int drive2, int pdorder, const char *fn) {
-    if (!__valid_drive(drive2)) return;
+    if (!valid_drive_(drive2)) return;
     // A cut path would later save over a different file.
     if (!a2_path_fits(fn)) return;
     a2_image_set_error("");
     // The content's magic decides over the name and the order asked for.
     const int kind = a2_image_kind(fn).kind;
     if (kind == A2_IMAGE_2MG) {
-        __load_2mg(drive2, fn);
+        load_2mg_(drive2, fn);
         return;
     }
     if (kind == A2_IMAGE_WOZ) {
-        __load_woz(drive2, fn);
+        load_woz_(drive2, fn);
         return;
     }
     const bool by_name = pdorder < 0;
-    if (by_name) pdorder = __layout_for(fn);
+    if (by_name) pdorder = layout_for_(fn);
     unsigned char *img = nullptr;
     size_t len = 0;
-    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
+    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, disk_alloc_, disk_free_, &img, &len))
         return;
     // A sector image's content may say its order against its name.
     if (by_name && pdorder != A2_DISK_LAYOUT_NIB) {
@@ -402,11 +402,11 @@ void a2_load_disk(int drive2, int pdorder, const char *fn) {
         if (order == A2_IMAGE_PO) pdorder = A2_DISK_LAYOUT_PRODOS;
         if (order == A2_IMAGE_DSK) pdorder = A2_DISK_LAYOUT_DOS;
     }
-    __install_image(drive2, img, fn, pdorder);
+    install_image_(drive2, img, fn, pdorder);
 }
 
 void a2_disk_flush(int drive2) {
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return;
+    if (!valid_drive_(drive2) || A2_DISK[drive2] == nullptr) return;
     // The sector routines act on the selected drive.
     const int selected = a2_disk_drive2;
     a2_disk_drive2 = drive2;
@@ -415,18 +415,18 @@ void a2_disk_flush(int drive2) {
 }
 
 void a2_write_disk(int drive2) {
-    if (!__valid_drive(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
+    if (!valid_drive_(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
     // The last sector the machine wrote may still sit in the drive's nibble
     // buffer, stored back only when the stream leaves it: store it now, or
     // the save would miss it.
     a2_disk_flush(drive2);
-    size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+    size_t len = is_nibble_image_(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
     // Never shorter than the file was.
     const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
     if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
     settled_other_volume = -1;
-    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2)) {
+    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !settle_all_(drive2)) {
         // A sector image cannot hold such a track: the disk stays dirty in
         // memory, to be saved as nibbles or WOZ.
         if (settled_other_volume >= 0) {
@@ -451,7 +451,7 @@ void a2_write_disk(int drive2) {
     } else if (disk_container[drive2] == A2_IMAGE_2MG) {
         // The header follows the order the drive now uses.
         A2TwoImg &c = disk_2mg[drive2];
-        len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
+        len = is_nibble_image_(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
         c.format = A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_NIB      ? A2_2MG_FORMAT_NIB
                    : A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_PRODOS ? A2_2MG_FORMAT_PRODOS
                                                                            : A2_2MG_FORMAT_DOS;
@@ -465,14 +465,14 @@ void a2_write_disk(int drive2) {
 }
 
 // Image sector of drive d that slot sec (physical sector_map[sec]) carries.
-static int __image_position_of(int d, int sec) {
+static int image_position_of_(int d, int sec) {
     return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[sec] : sec;
 }
 
 // The slot that carries physical sector p: the inverse of the interleave.
 
 bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || tr < 0 || tr >= A2_DISK_TRACKS)
+    if (!valid_drive_(drive2) || A2_DISK[drive2] == nullptr || tr < 0 || tr >= A2_DISK_TRACKS)
         return false;
     const unsigned char *img = A2_DISK[drive2];
     if (const unsigned char *t = a2_floppy_nibble_track(drive2, tr)) {
@@ -489,7 +489,7 @@ bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
     }
     // Slots in physical order, as a nibble image keeps them.
     for (int p = 0; p < A2_DISK_SECTORS; p++) {
-        const int sec = __image_position_of(drive2, slot_of.s[p]);
+        const int sec = image_position_of_(drive2, slot_of.s[p]);
         a2_nib_build_slot(img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES,
                           static_cast<unsigned>(a2_disk_volume[drive2]), static_cast<unsigned>(tr),
                           static_cast<unsigned>(p), out + p * A2_DISK_SLOT_NIBBLES);
@@ -498,10 +498,10 @@ bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
 }
 
 bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return false;
+    if (!valid_drive_(drive2) || A2_DISK[drive2] == nullptr) return false;
     const unsigned char *img = A2_DISK[drive2];
     const int layout = A2_DISK_PRODOS_ORDER[drive2];
-    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2))
+    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !settle_all_(drive2))
         return false;
     if (layout == A2_DISK_LAYOUT_DOS) {
         std::memcpy(dos_order, img, A2_DISK_DSK_SIZE);
@@ -535,7 +535,7 @@ bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
 
 bool a2_disk_save_as(int drive2, const char *path) {
     a2_image_set_error("");
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || !a2_path_fits(path)) {
+    if (!valid_drive_(drive2) || A2_DISK[drive2] == nullptr || !a2_path_fits(path)) {
         a2_image_set_error("no disk in the drive");
         return false;
     }
@@ -617,7 +617,7 @@ bool a2_disk_save_as(int drive2, const char *path) {
 }
 
 void a2_eject_disk(int drive2) {
-    if (!__valid_drive(drive2)) return;
+    if (!valid_drive_(drive2)) return;
     delete[] A2_DISK[drive2];
     A2_DISK[drive2] = nullptr;
     a2_image_release(A2_FILE_FLOPPY1 + drive2);
@@ -629,12 +629,12 @@ void a2_eject_disk(int drive2) {
     disk_container[drive2] = A2_IMAGE_DSK;
     disk_2mg[drive2] = A2TwoImg();
     a2_woz_eject(drive2);
-    __drop_nibble_tracks(drive2);
-    __restart_stream(drive2);
+    drop_nibble_tracks_(drive2);
+    restart_stream_(drive2);
 }
 
 void a2_disk_restart_stream(int drive2) {
-    if (__valid_drive(drive2)) __restart_stream(drive2);
+    if (valid_drive_(drive2)) restart_stream_(drive2);
 }
 
 void a2_disk_reset(void) {
@@ -659,8 +659,8 @@ void a2_disk_reset(void) {
     a2_disk_latch = 0;
     a2_disk_latch_held = 0;
     a2_woz_reset();
-    __drop_nibble_tracks(0);
-    __drop_nibble_tracks(1);
+    drop_nibble_tracks_(0);
+    drop_nibble_tracks_(1);
 }
 
 void a2_disk_swap_images(void) {
@@ -686,7 +686,7 @@ void a2_disk_setup_sector(int tr, int sec) {
     unsigned char *buf = a2_disk_buffer[d];
     buf[A2_DISK_SLOT_NIBBLES] = 0;  // end marker
     a2_disk_sptr = buf;
-    if (A2_DISK[d] == nullptr || !__on_image(tr, sec)) {
+    if (A2_DISK[d] == nullptr || !on_image_(tr, sec)) {
         // Past the image: an unformatted track of sync bytes, no address field.
         std::memset(buf, a2_disk_gap, A2_DISK_SLOT_NIBBLES);
         return;
@@ -697,32 +697,32 @@ void a2_disk_setup_sector(int tr, int sec) {
         return;
     }
     static const unsigned char zero_sector[A2_DISK_SECTOR_BYTES] = {};
-    const unsigned char *src = __image_sector(tr, __image_position(sec));
+    const unsigned char *src = image_sector_(tr, image_position_(sec));
     a2_nib_build_slot(src ? src : zero_sector, static_cast<unsigned>(a2_disk_volume[d]), static_cast<unsigned>(tr), p,
                       buf);
 }
 
 void a2_disk_unsetup_sector(int tr, int sec) {
     const int d = a2_disk_drive2;
-    if (!__on_image(tr, sec)) return;  // writes past track 34 are dropped
+    if (!on_image_(tr, sec)) return;  // writes past track 34 are dropped
     if (a2_floppy_nibble_track(d, tr) != nullptr) {
         unsigned char *slot = a2_floppy_image_slot(tr, a2_disk_sector_map[sec]);
         if (slot != nullptr) std::memcpy(slot, a2_disk_buffer[d], A2_DISK_SLOT_NIBBLES);
         return;
     }
-    a2_disk_decode(tr, __image_position(sec));
+    a2_disk_decode(tr, image_position_(sec));
 }
 
 void a2_disk_encode(int tr, int sec) {
     static const unsigned char zero_sector[A2_DISK_SECTOR_BYTES] = {};
     if (a2_disk_sptr == nullptr) return;
-    const unsigned char *src = __image_sector(tr, sec);
+    const unsigned char *src = image_sector_(tr, sec);
     if (src == nullptr) src = zero_sector;
     a2_disk_sptr = a2_nib_encode_data(src, a2_disk_sptr);
 }
 
 void a2_disk_decode(int tr, int sec) {
-    unsigned char *dst = __image_sector(tr, sec);
+    unsigned char *dst = image_sector_(tr, sec);
     if (dst == nullptr) return;
     const unsigned char *buf = a2_disk_buffer[a2_disk_drive2];
     int i = 3;

@@ -58,14 +58,14 @@ constexpr uint32_t VBL_DISPLAY_CYCLES = A2_VIDEO_DISPLAY_CYCLES;  // 192 lines
 // blank is looked at once in 2^32 cycles.
 uint32_t vbl_frame_start = 0;
 
-inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
+inline unsigned char status_(int flag) { return flag ? STATUS_ON : 0x00; }
 
 int *const ANNUNCIATORS[4] = {&A2_ANN0, &A2_ANN1, &A2_ANN2, &A2_ANN3};
 int *const PUSH_BUTTONS[3] = {&A2_PB0, &A2_PB1, &A2_PB2};
 int *const PADDLE_VALUES[4] = {&A2_PDL0_VALUE, &A2_PDL1_VALUE, &A2_PDL2_VALUE, &A2_PDL3_VALUE};
 int *const PADDLE_TIMERS[4] = {&A2_PDL0_TIMER, &A2_PDL1_TIMER, &A2_PDL2_TIMER, &A2_PDL3_TIMER};
 
-void __paddle_trigger() {
+void paddle_trigger_() {
     for (int *t : PADDLE_TIMERS) *t = 1;
     A2_PDL_CLOCKSTART = A2_CLOCK;
     a2_iou_timers_on = true;
@@ -73,7 +73,7 @@ void __paddle_trigger() {
 
 // The accesses that act the same whether read or written.
 // Returns true when the address was one of them.
-bool __common_access(unsigned a) {
+bool common_access_(unsigned a) {
     switch (a) {
     case A2_SW_KBDSTRB: A2_KEYBOARD &= KEY_CODE; return true;
     case A2_SW_TAPEOUT: A2_CASSETTE_OUT = !A2_CASSETTE_OUT; return true;
@@ -88,7 +88,7 @@ bool __common_access(unsigned a) {
     case A2_SW_MIXED_ON: A2_MIXED = 1; return true;
     case A2_SW_HIRES_OFF: A2_HIRES = 0; a2_mmu_switches_moved(); return true;
     case A2_SW_HIRES_ON: A2_HIRES = 1; a2_mmu_switches_moved(); return true;
-    case A2_SW_PTRIG: __paddle_trigger(); return true;
+    case A2_SW_PTRIG: paddle_trigger_(); return true;
     default: break;
     }
     if (a >= A2_SW_AN0_OFF && a <= A2_SW_AN3_ON) {
@@ -100,22 +100,22 @@ bool __common_access(unsigned a) {
 
 // The status reads that have no effect, $C01A-$C01F, $C060-$C067 and
 // $C07F; any other address reads $00 here.
-unsigned char __status_read(unsigned a) {
+unsigned char status_read_(unsigned a) {
     switch (a) {
-    case A2_SW_RD_TEXT: return __status(!A2_GRAPHICS);
-    case A2_SW_RD_MIXED: return __status(A2_MIXED);
-    case A2_SW_RD_HIRES: return __status(A2_HIRES);
-    case A2_SW_RD_ALTCHAR: return __status(A2_ALTCHAR);
-    case A2_SW_RD_80COL: return __status(A2_80VIDEO);
-    case A2_SW_TAPEIN: return __status(A2_CASSETTE_IN);
-    case A2_SW_PB0: return __status(A2_PB0);
-    case A2_SW_PB1: return __status(A2_PB1);
-    case A2_SW_PB2: return __status(A2_PB2);
-    case A2_SW_PADDL0: return __status(A2_PDL0_TIMER);
-    case A2_SW_PADDL1: return __status(A2_PDL1_TIMER);
-    case A2_SW_PADDL2: return __status(A2_PDL2_TIMER);
-    case A2_SW_PADDL3: return __status(A2_PDL3_TIMER);
-    case A2_SW_RD_DHIRES: return __status(!A2_ANN3);
+    case A2_SW_RD_TEXT: return status_(!A2_GRAPHICS);
+    case A2_SW_RD_MIXED: return status_(A2_MIXED);
+    case A2_SW_RD_HIRES: return status_(A2_HIRES);
+    case A2_SW_RD_ALTCHAR: return status_(A2_ALTCHAR);
+    case A2_SW_RD_80COL: return status_(A2_80VIDEO);
+    case A2_SW_TAPEIN: return status_(A2_CASSETTE_IN);
+    case A2_SW_PB0: return status_(A2_PB0);
+    case A2_SW_PB1: return status_(A2_PB1);
+    case A2_SW_PB2: return status_(A2_PB2);
+    case A2_SW_PADDL0: return status_(A2_PDL0_TIMER);
+    case A2_SW_PADDL1: return status_(A2_PDL1_TIMER);
+    case A2_SW_PADDL2: return status_(A2_PDL2_TIMER);
+    case A2_SW_PADDL3: return status_(A2_PDL3_TIMER);
+    case A2_SW_RD_DHIRES: return status_(!A2_ANN3);
     default: return 0x00;
     }
 }
@@ -125,7 +125,7 @@ unsigned char __status_read(unsigned a) {
 constexpr unsigned UNDRIVEN[][2] = {{0xC041, 0xC04E}, {0xC068, 0xC068}, {0xC06A, 0xC06F},
                                     {0xC071, 0xC076}, {0xC078, 0xC07D}};
 
-bool __undriven_switch(unsigned a) {
+bool undriven_switch_(unsigned a) {
     for (const auto &r : UNDRIVEN)
         if (a >= r[0] && a <= r[1]) return true;
     return false;
@@ -133,7 +133,7 @@ bool __undriven_switch(unsigned a) {
 
 // Cycles into the current frame, 0 to 17029, moving the frame start on by
 // whole frames.
-uint32_t __frame_position(uint32_t *start) {
+uint32_t frame_position_(uint32_t *start) {
     uint32_t t = static_cast<uint32_t>(A2_CLOCK) - *start;
     if (t >= VBL_FRAME_CYCLES) {
         *start += t - t % VBL_FRAME_CYCLES;
@@ -145,30 +145,30 @@ uint32_t __frame_position(uint32_t *start) {
 } // namespace
 
 unsigned char a2_iou_peek(unsigned short addr) {
-    if (__common_access(addr)) return 0x00;
+    if (common_access_(addr)) return 0x00;
     switch (addr) {
     case A2_SW_KBD: return a2_iou_kbd_read();
-    case A2_SW_RD_VBL: return __status(a2_iou_vbl());
+    case A2_SW_RD_VBL: return status_(a2_iou_vbl());
     default: break;
     }
     if (addr >= SLOT1_IO) return a2_iou_card_read(addr);
-    if (__undriven_switch(addr)) return a2_iou_floating_bus();
-    return __status_read(addr);
+    if (undriven_switch_(addr)) return a2_iou_floating_bus();
+    return status_read_(addr);
 }
 
 unsigned char a2_iou_safe_read(unsigned short addr) {
     if (addr == A2_SW_KBD) return A2_KEYBOARD;
     if (addr == A2_SW_RD_VBL) {
         uint32_t start = vbl_frame_start;
-        return __status(__frame_position(&start) < VBL_DISPLAY_CYCLES);
+        return status_(frame_position_(&start) < VBL_DISPLAY_CYCLES);
     }
     if (addr >= SLOT1_IO) return a2_slot_io(addr).peek == nullptr ? a2_iou_floating_bus() : 0x00;
-    if (__undriven_switch(addr)) return a2_iou_floating_bus();
-    return __status_read(addr);
+    if (undriven_switch_(addr)) return a2_iou_floating_bus();
+    return status_read_(addr);
 }
 
 void a2_iou_poke(unsigned short addr, unsigned char ch) {
-    if (__common_access(addr)) return;
+    if (common_access_(addr)) return;
     switch (addr) {
     case A2_SW_80COL_OFF: A2_80VIDEO = 0; return;
     case A2_SW_80COL_ON: A2_80VIDEO = 1; return;
@@ -209,7 +209,7 @@ void a2_iou_reset(void) {
 }
 
 uint32_t a2_iou_read_frame_cycle(void) {
-    return (__frame_position(&vbl_frame_start) + VBL_FRAME_CYCLES - 1) % VBL_FRAME_CYCLES;
+    return (frame_position_(&vbl_frame_start) + VBL_FRAME_CYCLES - 1) % VBL_FRAME_CYCLES;
 }
 
 unsigned char a2_iou_floating_bus(void) { return a2_video_floating_byte(a2_iou_read_frame_cycle()); }
@@ -218,11 +218,11 @@ uint32_t a2_iou_frame_start(void) { return vbl_frame_start; }
 void a2_iou_set_frame_start(uint32_t start) { vbl_frame_start = start; }
 
 int a2_iou_vbl(void) {
-    A2_VBL = __frame_position(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;
+    A2_VBL = frame_position_(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;
     return A2_VBL;
 }
 
-void __iou_poll_timers(void) {
+void a2_iou_poll_timers(void) {
     const int64_t cnt = static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) -
                                              static_cast<uint32_t>(A2_PDL_CLOCKSTART));
     int on = 0;

@@ -24,9 +24,9 @@ void a2_iou_reset(void);
 // taken as the wrapped 32-bit difference. Only a trigger or reset restarts
 // one. Runs before every instruction and finds no timer running nearly
 // always, so that test is made in place.
-void __iou_poll_timers(void);
+void a2_iou_poll_timers(void);
 inline void a2_iou_poll(void) {
-    if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
+    if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) a2_iou_poll_timers();
 }
 
 // Set while a paddle timer may be running: the batch looks at this one

@@ -38,7 +38,7 @@ constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 // as it was, a short one fills only its front. A name that is not a regular
 // file (a FIFO would block the open for ever) is not opened at all.
 // Whether the file was opened.
-bool __load(const char *fn, unsigned char *dst, size_t size) {
+bool load_(const char *fn, unsigned char *dst, size_t size) {
     a2_file_ptr fp(a2_file_open_input(fn, 0, UINT64_MAX));
     if (!fp) return false;
     const size_t got = std::fread(dst, 1, size, fp.get());
@@ -48,18 +48,18 @@ bool __load(const char *fn, unsigned char *dst, size_t size) {
 
 } // namespace
 
-void a2_read_rom(const char *fn) { (void)__load(fn, A2_ROM, sizeof A2_ROM); }
+void a2_read_rom(const char *fn) { (void)load_(fn, A2_ROM, sizeof A2_ROM); }
 
 // A ROM put in place makes the slot drive its page from then on.
 void a2_read_periph_rom(const char *fn, int card) {
     if (card < 0 || card >= SLOT_COUNT) return;
-    if (__load(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE) && !a2_slot_drives_firmware(card))
+    if (load_(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE) && !a2_slot_drives_firmware(card))
         a2_slot_declare_roms(card, true, a2_slot_drives_xrom(card));
 }
 
 void a2_read_periph_xrom(const char *fn, int card) {
     if (card < 0 || card >= SLOT_COUNT) return;
-    if (__load(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE) && !a2_slot_drives_xrom(card))
+    if (load_(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE) && !a2_slot_drives_xrom(card))
         a2_slot_declare_roms(card, a2_slot_drives_firmware(card), true);
 }
 
@@ -73,7 +73,7 @@ namespace {
 
 // Checks one ROM file; the first failure is kept in r. True when the file
 // can be read into its place.
-bool __check_rom(int i, const char *path, A2PowerResult &r) {
+bool check_rom_(int i, const char *path, A2PowerResult &r) {
     auto fail = [&](A2RomError e, int err) {
         if (r.ok()) r = A2PowerResult{i, e, err};
         return false;
@@ -98,7 +98,7 @@ bool __check_rom(int i, const char *path, A2PowerResult &r) {
 
 // Each card's page and expansion ROM go into the blocks of the slot it
 // sits in, as the machine description places it.
-void __load_card_roms(const char *const paths[A2_ROM_COUNT], const bool usable[A2_ROM_COUNT]) {
+void load_card_roms_(const char *const paths[A2_ROM_COUNT], const bool usable[A2_ROM_COUNT]) {
     for (int s = 1; s < SLOT_COUNT; s++) {
         const A2Card *c = a2_machine.slot[s];
         if (c == nullptr) continue;
@@ -129,12 +129,12 @@ A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files)
     const char *given[A2_ROM_COUNT] = {};
     bool usable[A2_ROM_COUNT] = {};
     for (int i = 0; i < A2_ROM_COUNT; i++) given[i] = paths ? paths[i] : nullptr;
-    usable[A2_ROM_SYSTEM] = __check_rom(A2_ROM_SYSTEM, given[A2_ROM_SYSTEM], r);
+    usable[A2_ROM_SYSTEM] = check_rom_(A2_ROM_SYSTEM, given[A2_ROM_SYSTEM], r);
     if (usable[A2_ROM_SYSTEM]) a2_read_rom(given[A2_ROM_SYSTEM]);
     else if (given[A2_ROM_SYSTEM] == nullptr || *given[A2_ROM_SYSTEM] == '\0') std::memset(A2_ROM, 0, sizeof A2_ROM);
     a2_clear_periph_rom();
-    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) usable[i] = __check_rom(i, given[i], r);
-    __load_card_roms(given, usable);
+    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) usable[i] = check_rom_(i, given[i], r);
+    load_card_roms_(given, usable);
     a2_clear_memory();
     if (init_files) {
         a2_disk_reset();
@@ -178,14 +178,14 @@ namespace {
 
 const A2RunHooks *run_hooks = nullptr;  // the hooks of the run in progress
 
-void __key_read_hook() { run_hooks->key_read(run_hooks->ctx); }
-void __speaker_hook() { run_hooks->speaker(run_hooks->ctx); }
+void key_read_hook_() { run_hooks->key_read(run_hooks->ctx); }
+void speaker_hook_() { run_hooks->speaker(run_hooks->ctx); }
 
 // The frame A2_CLOCK is in, and the cycles to the next one. Frames are
 // counted from a zero counter; the wrap of the counter makes one short
 // frame every 70 minutes of emulated time.
-uint32_t __frame() { return static_cast<uint32_t>(A2_CLOCK) / A2_VIDEO_FRAME_CYCLES; }
-uint32_t __to_frame() {
+uint32_t frame_() { return static_cast<uint32_t>(A2_CLOCK) / A2_VIDEO_FRAME_CYCLES; }
+uint32_t to_frame_() {
     return A2_VIDEO_FRAME_CYCLES - static_cast<uint32_t>(A2_CLOCK) % A2_VIDEO_FRAME_CYCLES;
 }
 
@@ -200,16 +200,16 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
     void (*outer_key)(void) = a2_iou_key_read_hook;
     void (*outer_spk)(void) = a2_iou_speaker_hook;
     run_hooks = &hooks;
-    a2_iou_key_read_hook = hooks.key_read ? __key_read_hook : nullptr;
-    a2_iou_speaker_hook = hooks.speaker ? __speaker_hook : nullptr;
+    a2_iou_key_read_hook = hooks.key_read ? key_read_hook_ : nullptr;
+    a2_iou_speaker_hook = hooks.speaker ? speaker_hook_ : nullptr;
     const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
     const uint32_t count = instructions ? instructions : UINT32_MAX;
     for (;;) {
         const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
         if (ran >= cycles || r.instructions >= count) break;
         uint32_t batch = cycles - ran;
-        const uint32_t frame = __frame();
-        const uint32_t to_frame = __to_frame();
+        const uint32_t frame = frame_();
+        const uint32_t to_frame = to_frame_();
         if (batch > to_frame) batch = to_frame;
         if (hooks.check_cycles && batch > hooks.check_cycles) batch = hooks.check_cycles;
         // The cards' events: those due run now, and the batch ends at the
@@ -243,7 +243,7 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
         } else {
             r.instructions += a2_mmu_run(left, batch);
         }
-        if (hooks.frame && __frame() != frame) hooks.frame(hooks.ctx);
+        if (hooks.frame && frame_() != frame) hooks.frame(hooks.ctx);
         if (hooks.stop && hooks.stop(hooks.ctx)) {
             r.stopped = true;
             break;

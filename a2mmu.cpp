@@ -89,7 +89,7 @@ int *const MEMORY_SWITCHES[6] = {
 // The bytes that the answer sequence yields, by counter 1-3.
 constexpr unsigned char ANSWER[4] = {0x00, 0x5D, 0x10, 0x6A};
 
-inline unsigned char __status(int flag) { return flag ? STATUS_ON : 0x00; }
+inline unsigned char status_(int flag) { return flag ? STATUS_ON : 0x00; }
 
 // Set when a switch the batch's page tables depend on may have moved.
 bool map_stale = true;
@@ -97,7 +97,7 @@ bool map_stale = true;
 // The record of the last access to the I/O and slot space, kept for the
 // switch dump: reads of $C000-$C0FF, writes to $C000-$CFFF, and a write to
 // the I/O page twice over. Nothing else depends on it.
-[[gnu::always_inline]] inline void __record(unsigned short a) {
+[[gnu::always_inline]] inline void record_(unsigned short a) {
     A2_DBLREAD = (A2_LASTRW == a);
     A2_LASTRW = a;
 }
@@ -105,15 +105,15 @@ bool map_stale = true;
 // With 80STORE on, PAGE2 picks the side of the text page, and of the hi-res
 // page while HIRES is on, whether text or graphics is shown: double hi-res
 // programs fill both pages behind the text screen.
-[[gnu::always_inline]] inline bool __store80(unsigned a) {
+[[gnu::always_inline]] inline bool store80_(unsigned a) {
     return A2_80STORE && (a - TEXT1_BASE < TEXT1_SIZE || (A2_HIRES && a - HIRES1_BASE < HIRES1_SIZE));
 }
 
 // The language-card RAM on the side ALTZP selects.
-[[gnu::always_inline]] inline unsigned char *__bank_ram() { return A2_AUXZP ? A2_ABS_RAM : A2_BS_RAM; }
+[[gnu::always_inline]] inline unsigned char *bank_ram_() { return A2_AUXZP ? A2_ABS_RAM : A2_BS_RAM; }
 
 // Index into a language-card array: bank 1 of $D000 sits below bank 2.
-[[gnu::always_inline]] inline unsigned __lc_index(unsigned a) {
+[[gnu::always_inline]] inline unsigned lc_index_(unsigned a) {
     return (a < LC_UPPER && !A2_RWB2RAM) ? a - LC_BASE : a - IO_BASE;
 }
 
@@ -121,7 +121,7 @@ bool map_stale = true;
 // the second of two odd reads with no other card access between them: the
 // first sets pre-write, the second finds it set. A write never enables it
 // (it only clears pre-write); an even address turns it off.
-void __language_card(unsigned a, bool write) {
+void language_card_(unsigned a, bool write) {
     map_stale = true;
     const unsigned n = a & LC_SELECT;
     A2_RWB2RAM = (a & LC_BANK1) ? 0 : 1;
@@ -140,12 +140,12 @@ void __language_card(unsigned a, bool write) {
 // PAGE2, the one place it is set: the display page, and with 80STORE the
 // side the display pages are read and written on, so the page tables must
 // be built again.
-void __page2(unsigned a) {
+void page2_(unsigned a) {
     A2_PAGE2 = a == A2_SW_PAGE2_ON;
     map_stale = true;
 }
 
-unsigned char __answer_next() {
+unsigned char answer_next_() {
     const int cnt = A2_C069CNT;
     if (cnt < 1 || cnt > 3) {
         A2_C069CNT = 0;
@@ -157,43 +157,43 @@ unsigned char __answer_next() {
 
 // The unit's status reads, which have no effect: true, with the byte in v,
 // when a is one of them.
-inline bool __status_of(unsigned a, unsigned char &v) {
+inline bool status_of_(unsigned a, unsigned char &v) {
     switch (a) {
-    case A2_SW_RD_LCBANK2: v = __status(A2_RWB2RAM); return true;
-    case A2_SW_RD_LCRAM: v = __status(A2_RDBSRAM); return true;
-    case A2_SW_RD_RAMRD: v = __status(A2_RDAUXRAM); return true;
-    case A2_SW_RD_RAMWRT: v = __status(A2_WRAUXRAM); return true;
-    case A2_SW_RD_INTCXROM: v = __status(A2_INTROM); return true;
-    case A2_SW_RD_ALTZP: v = __status(A2_AUXZP); return true;
-    case A2_SW_RD_SLOTC3ROM: v = __status(A2_SLOT3ROM); return true;
-    case A2_SW_RD_80STORE: v = __status(A2_80STORE); return true;
-    case A2_SW_RD_PAGE2: v = __status(A2_PAGE2); return true;
-    case A2_SW_IOUDIS_ON: v = __status(A2_IOUDIS); return true;
+    case A2_SW_RD_LCBANK2: v = status_(A2_RWB2RAM); return true;
+    case A2_SW_RD_LCRAM: v = status_(A2_RDBSRAM); return true;
+    case A2_SW_RD_RAMRD: v = status_(A2_RDAUXRAM); return true;
+    case A2_SW_RD_RAMWRT: v = status_(A2_WRAUXRAM); return true;
+    case A2_SW_RD_INTCXROM: v = status_(A2_INTROM); return true;
+    case A2_SW_RD_ALTZP: v = status_(A2_AUXZP); return true;
+    case A2_SW_RD_SLOTC3ROM: v = status_(A2_SLOT3ROM); return true;
+    case A2_SW_RD_80STORE: v = status_(A2_80STORE); return true;
+    case A2_SW_RD_PAGE2: v = status_(A2_PAGE2); return true;
+    case A2_SW_IOUDIS_ON: v = status_(A2_IOUDIS); return true;
     default: return false;
     }
 }
 
-[[gnu::noinline]] unsigned char __io_read(unsigned short a) {
-    __record(a);
+[[gnu::noinline]] unsigned char io_read_(unsigned short a) {
+    record_(a);
     unsigned char v;
-    if (__status_of(a, v)) return v;
+    if (status_of_(a, v)) return v;
     switch (a) {
     case A2_SW_ANSWER_A:
-    case A2_SW_ANSWER_B: return __answer_next();
+    case A2_SW_ANSWER_B: return answer_next_();
     case A2_SW_PAGE2_OFF:
-    case A2_SW_PAGE2_ON: __page2(a); return 0x00;
+    case A2_SW_PAGE2_ON: page2_(a); return 0x00;
     default: break;
     }
     if ((a & SW_LC_MASK) == A2_SW_LC_BASE) {
-        __language_card(a, false);
+        language_card_(a, false);
         return 0x00;
     }
     return a2_iou_peek(a);
 }
 
 // Only the address counts for the unit's own switches.
-[[gnu::noinline]] void __io_write(unsigned short a, unsigned char ch) {
-    __record(a);
+[[gnu::noinline]] void io_write_(unsigned short a, unsigned char ch) {
+    record_(a);
     if (a <= A2_SW_MEMORY_LAST) {
         *MEMORY_SWITCHES[(a >> 1) & 7] = a & 1;
         map_stale = true;
@@ -203,26 +203,26 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     case A2_SW_ANSWER_A:
     case A2_SW_ANSWER_B: A2_C069CNT = 1; return;
     case A2_SW_PAGE2_OFF:
-    case A2_SW_PAGE2_ON: __page2(a); return;
+    case A2_SW_PAGE2_ON: page2_(a); return;
     case A2_SW_IOUDIS_ON: A2_IOUDIS = 1; return;
     case A2_SW_IOUDIS_OFF: A2_IOUDIS = 0; return;
     default: break;
     }
     if ((a & SW_LC_MASK) == A2_SW_LC_BASE) {
-        __language_card(a, true);
+        language_card_(a, true);
         return;
     }
     a2_iou_poke(a, ch);
 }
 
 // The internal slot-3 ROM answers $C300-$C3FF.
-[[gnu::always_inline]] inline bool __internal_c3(unsigned short a) {
+[[gnu::always_inline]] inline bool internal_c3_(unsigned short a) {
     return !A2_SLOT3ROM && (a & 0xFF00) == SLOT3_PAGE;
 }
 
 // $CFFF releases every expansion ROM, the internal one included, before the
 // access is served.
-[[gnu::always_inline]] inline void __xrom_release() {
+[[gnu::always_inline]] inline void xrom_release_() {
     A2_IOSELECT = 0;
     A2_INTC8ROM = 0;
     map_stale = true;
@@ -230,14 +230,14 @@ inline bool __status_of(unsigned a, unsigned char &v) {
 
 // A read of a slot page selects that slot; the slot pages' tables depend on
 // which one is selected.
-[[gnu::always_inline]] inline void __select_slot(int slot) {
+[[gnu::always_inline]] inline void select_slot_(int slot) {
     if (A2_IOSELECT != slot) {
         A2_IOSELECT = slot;
         map_stale = true;
     }
 }
 
-[[gnu::always_inline]] inline void __set_intc8() {
+[[gnu::always_inline]] inline void set_intc8_() {
     if (!A2_INTC8ROM) {
         A2_INTC8ROM = 1;
         map_stale = true;
@@ -246,55 +246,55 @@ inline bool __status_of(unsigned a, unsigned char &v) {
 
 // Whether the card in slot n drives its firmware page, and the expansion
 // space while selected.
-[[gnu::always_inline]] inline bool __slot_firmware(int slot) { return a2_slot_drives_firmware(slot & 7); }
-[[gnu::always_inline]] inline bool __xrom_driven() {
+[[gnu::always_inline]] inline bool slot_firmware_(int slot) { return a2_slot_drives_firmware(slot & 7); }
+[[gnu::always_inline]] inline bool xrom_driven_() {
     const int slot = A2_IOSELECT;
     return A2_INTROM || A2_INTC8ROM || (slot > 0 && a2_slot_drives_xrom(slot));
 }
 
 // The byte $C800-$CFFF shows as the flags stand: the internal ROM, the
 // selected card's expansion ROM, or, with neither, the floating bus.
-[[gnu::always_inline]] inline unsigned char __xrom_byte(unsigned short a) {
+[[gnu::always_inline]] inline unsigned char xrom_byte_(unsigned short a) {
     if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - IO_BASE];
-    if (!__xrom_driven()) return a2_iou_floating_bus();
+    if (!xrom_driven_()) return a2_iou_floating_bus();
     return A2_PERIPH_XROM[A2_IOSELECT * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
 }
 
 // A slot page with INTCXROM off (and not the internal slot-3 ROM): the
 // card's firmware, or the floating bus in an empty slot.
-[[gnu::always_inline]] inline unsigned char __slot_rom_byte(unsigned short a) {
-    return __slot_firmware((a >> 8) & 7) ? A2_PERIPH_ROM[a - IO_BASE] : a2_iou_floating_bus();
+[[gnu::always_inline]] inline unsigned char slot_rom_byte_(unsigned short a) {
+    return slot_firmware_((a >> 8) & 7) ? A2_PERIPH_ROM[a - IO_BASE] : a2_iou_floating_bus();
 }
 
 // $C000-$CFFF: the I/O page, the slot pages and the expansion space. A read
 // of a slot page selects that slot's expansion ROM, whatever INTCXROM is;
 // under the internal slot-3 ROM, $C3xx selects the internal $C800 ROM
 // instead and leaves the slot as it was.
-[[gnu::noinline]] unsigned char __cx_read(unsigned short a) {
-    if (a < SLOT_ROM_BASE) return __io_read(a);
+[[gnu::noinline]] unsigned char cx_read_(unsigned short a) {
+    if (a < SLOT_ROM_BASE) return io_read_(a);
     if (a < XROM_BASE) {
-        if (__internal_c3(a)) {
-            __set_intc8();
+        if (internal_c3_(a)) {
+            set_intc8_();
             return A2_ROM[a - IO_BASE];
         }
         const int slot = a2_slot_of_page(a);
-        __select_slot(slot);
+        select_slot_(slot);
         if (A2_INTROM) return A2_ROM[a - IO_BASE];
         if (A2_SLOT_PAGE[slot].read) return A2_SLOT_PAGE[slot].read(a);
-        return __slot_rom_byte(a);
+        return slot_rom_byte_(a);
     }
-    if (a == XROM_RELEASE) __xrom_release();
-    return __xrom_byte(a);
+    if (a == XROM_RELEASE) xrom_release_();
+    return xrom_byte_(a);
 }
 
 // Slot and expansion ROM take no writes and a write selects no slot; $CFFF
 // still releases, and $C3xx under the internal slot-3 ROM still sets the
 // internal-$C8 flag. A card whose page is I/O takes the page's writes.
-[[gnu::noinline]] void __cx_write(unsigned short a, unsigned char ch) {
-    __record(a);
-    if (a < SLOT_ROM_BASE) __io_write(a, ch);
-    else if (a == XROM_RELEASE) __xrom_release();
-    else if (__internal_c3(a)) __set_intc8();
+[[gnu::noinline]] void cx_write_(unsigned short a, unsigned char ch) {
+    record_(a);
+    if (a < SLOT_ROM_BASE) io_write_(a, ch);
+    else if (a == XROM_RELEASE) xrom_release_();
+    else if (internal_c3_(a)) set_intc8_();
     else if (a < XROM_BASE && !A2_INTROM) {
         const A2SlotPage &page = A2_SLOT_PAGE[a2_slot_of_page(a)];
         if (page.write) page.write(a, ch);
@@ -316,45 +316,45 @@ namespace {
 // loop carries only the common tests and few registers: main/auxiliary
 // selection while 80STORE, RAMRD or RAMWRT is on, language-card RAM, and
 // $C000-$CFFF.
-[[gnu::noinline]] unsigned char __switched_read(unsigned short addr) {
-    const int aux = __store80(addr) ? A2_PAGE2 : A2_RDAUXRAM;
+[[gnu::noinline]] unsigned char switched_read_(unsigned short addr) {
+    const int aux = store80_(addr) ? A2_PAGE2 : A2_RDAUXRAM;
     return (aux ? A2_AUX : A2_MAIN)[addr];
 }
 
-[[gnu::noinline]] void __switched_write(unsigned short addr, unsigned char ch) {
-    const int aux = __store80(addr) ? A2_PAGE2 : A2_WRAUXRAM;
+[[gnu::noinline]] void switched_write_(unsigned short addr, unsigned char ch) {
+    const int aux = store80_(addr) ? A2_PAGE2 : A2_WRAUXRAM;
     (aux ? A2_AUX : A2_MAIN)[addr] = ch;
 }
 
-[[gnu::noinline]] unsigned char __high_read(unsigned short addr) {
-    if (addr >= LC_BASE) return __bank_ram()[__lc_index(addr)];
-    return __cx_read(addr);
+[[gnu::noinline]] unsigned char high_read_(unsigned short addr) {
+    if (addr >= LC_BASE) return bank_ram_()[lc_index_(addr)];
+    return cx_read_(addr);
 }
 
-[[gnu::noinline]] void __high_write(unsigned short addr, unsigned char ch) {
+[[gnu::noinline]] void high_write_(unsigned short addr, unsigned char ch) {
     if (addr >= LC_BASE) {
-        if (A2_WRBSRAM) __bank_ram()[__lc_index(addr)] = ch;
+        if (A2_WRBSRAM) bank_ram_()[lc_index_(addr)] = ch;
         return;
     }
-    __cx_write(addr, ch);
+    cx_write_(addr, ch);
 }
 
 // The bus proper. Always inlined: once into the two bus functions and once
 // into every access of the compiled-in instruction loop.
-[[gnu::always_inline]] inline unsigned char __mmu_read(unsigned short addr) {
+[[gnu::always_inline]] inline unsigned char mmu_read_(unsigned short addr) {
     // Main memory above the stack first, with one unsigned compare.
     if (addr - STACK_END < IO_BASE - STACK_END) {
         // Neither 80STORE nor RAMRD: main memory, with one test.
         if (!A2_MMU_UNLIKELY(A2_80STORE | A2_RDAUXRAM)) return A2_MAIN[addr];
-        return __switched_read(addr);
+        return switched_read_(addr);
     }
     if (addr < STACK_END) return (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr];
     // The ROM above the I/O space while the language card reads ROM.
     if (addr >= LC_BASE && !A2_RDBSRAM) return A2_ROM[addr - IO_BASE];
-    return __high_read(addr);
+    return high_read_(addr);
 }
 
-[[gnu::always_inline]] inline void __mmu_write(unsigned short addr, unsigned char ch) {
+[[gnu::always_inline]] inline void mmu_write_(unsigned short addr, unsigned char ch) {
     if (addr < STACK_END) {
         (A2_MMU_UNLIKELY(A2_AUXZP) ? A2_AUX : A2_MAIN)[addr] = ch;
         return;
@@ -364,40 +364,40 @@ namespace {
             A2_MAIN[addr] = ch;
             return;
         }
-        __switched_write(addr, ch);
+        switched_write_(addr, ch);
         return;
     }
-    __high_write(addr, ch);
+    high_write_(addr, ch);
 }
 
 #undef A2_MMU_UNLIKELY
 
 } // namespace
 
-unsigned char a2_mmu_peek(unsigned short addr) { return __mmu_read(addr); }
+unsigned char a2_mmu_peek(unsigned short addr) { return mmu_read_(addr); }
 
 void a2_mmu_switches_moved(void) { map_stale = true; }
 
-void a2_mmu_poke(unsigned short addr, unsigned char ch) { __mmu_write(addr, ch); }
+void a2_mmu_poke(unsigned short addr, unsigned char ch) { mmu_write_(addr, ch); }
 
 // Memory reads have no effect; the I/O page answers from the flags, and the
 // slot space shows what the flags select now.
 unsigned char a2_mmu_safe_read(unsigned short addr) {
-    if (addr < IO_BASE || addr >= LC_BASE) return __mmu_read(addr);
+    if (addr < IO_BASE || addr >= LC_BASE) return mmu_read_(addr);
     if (addr < SLOT_ROM_BASE) {
         unsigned char v;
-        if (__status_of(addr, v)) return v;
+        if (status_of_(addr, v)) return v;
         if (addr == A2_SW_ANSWER_A || addr == A2_SW_ANSWER_B)
             return (A2_C069CNT >= 1 && A2_C069CNT <= 3) ? ANSWER[A2_C069CNT] : ANSWER[0];
         if (addr == A2_SW_PAGE2_OFF || addr == A2_SW_PAGE2_ON || (addr & SW_LC_MASK) == A2_SW_LC_BASE) return 0x00;
         return a2_iou_safe_read(addr);
     }
     if (addr < XROM_BASE)
-        return (A2_INTROM || __internal_c3(addr)) ? A2_ROM[addr - IO_BASE] : __slot_rom_byte(addr);
-    return __xrom_byte(addr);
+        return (A2_INTROM || internal_c3_(addr)) ? A2_ROM[addr - IO_BASE] : slot_rom_byte_(addr);
+    return xrom_byte_(addr);
 }
 
-void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<__mmu_read, __mmu_write, &A2_CLOCK>{}); }
+void a2_mmu_cycle(void) { c02_step(c02_bus_fixed<mmu_read_, mmu_write_, &A2_CLOCK>{}); }
 
 namespace {
 
@@ -427,7 +427,7 @@ uintptr_t wr_map[PAGES];
 // bytes the map gives; 0 where a fetch must look at its offset first.
 uintptr_t code_map[PAGES];
 
-inline uintptr_t __page_base(unsigned p, const unsigned char *mem) {
+inline uintptr_t page_base_(unsigned p, const unsigned char *mem) {
     return mem ? reinterpret_cast<uintptr_t>(mem) - (static_cast<uintptr_t>(p) << PAGE_SHIFT) : 0;
 }
 unsigned map_key = ~0u;  // no table built yet
@@ -436,12 +436,12 @@ unsigned cx_key = ~0u;
 
 // The switches the tables depend on, one bit each: those of memory, and
 // those of the slot space with the selected slot.
-inline unsigned __map_key() {
+inline unsigned map_key_() {
     return (A2_80STORE != 0) | (A2_RDAUXRAM != 0) << 1 | (A2_WRAUXRAM != 0) << 2 | (A2_AUXZP != 0) << 3 |
            (A2_PAGE2 != 0) << 4 | (A2_HIRES != 0) << 5 | (A2_RDBSRAM != 0) << 6 | (A2_WRBSRAM != 0) << 7 |
            (A2_RWB2RAM != 0) << 8;
 }
-inline unsigned __cx_key() {
+inline unsigned cx_key_() {
     return (A2_INTROM != 0) | (A2_SLOT3ROM != 0) << 1 | (A2_INTC8ROM != 0) << 2 |
            static_cast<unsigned>(A2_IOSELECT) << 3 | a2_slot_roms_version << 6;
 }
@@ -451,50 +451,50 @@ inline unsigned __cx_key() {
 // holds firmware, or INTCXROM is on (or, for $C3xx under the internal ROM,
 // the internal-$C8 flag is set). The expansion space reads fast while it
 // shows a ROM; the floating bus and $CFFF's page always go slow.
-[[gnu::noinline]] void __map_build_cx() {
+[[gnu::noinline]] void map_build_cx_() {
     for (unsigned p = SLOT_ROM_BASE >> PAGE_SHIFT; p < XROM_BASE >> PAGE_SHIFT; p++) {
         const unsigned a = p << PAGE_SHIFT;
-        if (__internal_c3(static_cast<unsigned short>(a)))
-            rd_map[p] = A2_INTC8ROM ? __page_base(p, A2_ROM + (a - IO_BASE)) : 0;
+        if (internal_c3_(static_cast<unsigned short>(a)))
+            rd_map[p] = A2_INTC8ROM ? page_base_(p, A2_ROM + (a - IO_BASE)) : 0;
         else if (A2_IOSELECT != static_cast<int>(p & 7))
             rd_map[p] = 0;
         else if (A2_INTROM)
-            rd_map[p] = __page_base(p, A2_ROM + (a - IO_BASE));
+            rd_map[p] = page_base_(p, A2_ROM + (a - IO_BASE));
         else  // a card's I/O page and an empty slot's floating bus always go through the map
-            rd_map[p] = A2_SLOT_PAGE[p & 7].read || !__slot_firmware(p & 7)
+            rd_map[p] = A2_SLOT_PAGE[p & 7].read || !slot_firmware_(p & 7)
                             ? 0
-                            : __page_base(p, A2_PERIPH_ROM + (a - IO_BASE));
+                            : page_base_(p, A2_PERIPH_ROM + (a - IO_BASE));
     }
     const int slot = A2_IOSELECT;
     for (unsigned p = XROM_BASE >> PAGE_SHIFT; p < XROM_RELEASE >> PAGE_SHIFT; p++) {
         const unsigned a = p << PAGE_SHIFT;
-        if (A2_INTROM || A2_INTC8ROM) rd_map[p] = __page_base(p, A2_ROM + (a - IO_BASE));
-        else if (__xrom_driven()) rd_map[p] = __page_base(p, A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE));
+        if (A2_INTROM || A2_INTC8ROM) rd_map[p] = page_base_(p, A2_ROM + (a - IO_BASE));
+        else if (xrom_driven_()) rd_map[p] = page_base_(p, A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE));
         else rd_map[p] = 0;
     }
 }
 
-// The same choices as __mmu_read and __mmu_write, a page at a time.
-[[gnu::noinline]] void __map_build() {
+// The same choices as mmu_read_ and mmu_write_, a page at a time.
+[[gnu::noinline]] void map_build_() {
     unsigned char *zp = A2_AUXZP ? A2_AUX : A2_MAIN;
-    for (unsigned p = 0; p < ZP_PAGES; p++) rd_map[p] = wr_map[p] = __page_base(p, zp + (p << PAGE_SHIFT));
+    for (unsigned p = 0; p < ZP_PAGES; p++) rd_map[p] = wr_map[p] = page_base_(p, zp + (p << PAGE_SHIFT));
     for (unsigned p = ZP_PAGES; p < IO_PAGE; p++) {
         const unsigned a = p << PAGE_SHIFT;
-        const bool store = __store80(a);
-        rd_map[p] = __page_base(p, ((store ? A2_PAGE2 : A2_RDAUXRAM) ? A2_AUX : A2_MAIN) + a);
-        wr_map[p] = __page_base(p, ((store ? A2_PAGE2 : A2_WRAUXRAM) ? A2_AUX : A2_MAIN) + a);
+        const bool store = store80_(a);
+        rd_map[p] = page_base_(p, ((store ? A2_PAGE2 : A2_RDAUXRAM) ? A2_AUX : A2_MAIN) + a);
+        wr_map[p] = page_base_(p, ((store ? A2_PAGE2 : A2_WRAUXRAM) ? A2_AUX : A2_MAIN) + a);
     }
     for (unsigned p = IO_PAGE; p < LC_PAGE; p++) rd_map[p] = wr_map[p] = 0;
-    unsigned char *bank = __bank_ram();
+    unsigned char *bank = bank_ram_();
     for (unsigned p = LC_PAGE; p < PAGES; p++) {
         const unsigned a = p << PAGE_SHIFT;
-        unsigned char *ram = bank + __lc_index(a);
-        rd_map[p] = __page_base(p, A2_RDBSRAM ? ram : A2_ROM + (a - IO_BASE));
-        wr_map[p] = A2_WRBSRAM ? __page_base(p, ram) : 0;
+        unsigned char *ram = bank + lc_index_(a);
+        rd_map[p] = page_base_(p, A2_RDBSRAM ? ram : A2_ROM + (a - IO_BASE));
+        wr_map[p] = A2_WRBSRAM ? page_base_(p, ram) : 0;
     }
 }
 
-[[gnu::noinline]] void __code_map_build() {
+[[gnu::noinline]] void code_map_build_() {
     for (unsigned p = 0; p < PAGES - 1; p++) {
         const uintptr_t e = rd_map[p];
         code_map[p] = e == rd_map[p + 1] ? e : 0;
@@ -502,41 +502,41 @@ inline unsigned __cx_key() {
     code_map[PAGES - 1] = 0;  // $FFFF runs on at $0000
 }
 
-inline void __map_check() {
-    const unsigned k = __map_key();
+inline void map_check_() {
+    const unsigned k = map_key_();
     bool built = false;
     if (k != map_key) {
         map_key = k;
-        __map_build();
+        map_build_();
         cx_key = ~0u;  // the build cleared the slot space
         built = true;
     }
-    const unsigned c = __cx_key();
+    const unsigned c = cx_key_();
     if (c != cx_key) {
         cx_key = c;
-        __map_build_cx();
+        map_build_cx_();
         built = true;
     }
-    if (built) __code_map_build();
+    if (built) code_map_build_();
 }
 
-[[gnu::noinline]] void __map_refresh() {
+[[gnu::noinline]] void map_refresh_() {
     map_stale = false;
-    __map_check();
+    map_check_();
 }
 
 // The batch's reads of $C000-$C0FF, by the low byte: the keyboard latch
 // and the cards' registers straight to their handlers, the rest through the
-// unit's switch decoding. Each records the access as __io_read does.
+// unit's switch decoding. Each records the access as io_read_ does.
 using io_read_fn = unsigned char (*)(unsigned short);
 
-unsigned char __kbd_read(unsigned short a) {
-    __record(a);
+unsigned char kbd_read_(unsigned short a) {
+    record_(a);
     return a2_iou_kbd_read();
 }
 
-unsigned char __card_read(unsigned short a) {
-    __record(a);
+unsigned char card_read_(unsigned short a) {
+    record_(a);
     return a2_iou_card_read(a);
 }
 
@@ -545,28 +545,28 @@ constexpr unsigned SLOT1_IO_LOW = 0x90;  // $C090: slot 1's first register
 struct io_read_table {
     io_read_fn fn[PAGES];
     constexpr io_read_table() : fn() {
-        for (unsigned i = 0; i < PAGES; i++) fn[i] = i >= SLOT1_IO_LOW ? __card_read : __io_read;
-        fn[SW_KBD_LOW] = __kbd_read;
+        for (unsigned i = 0; i < PAGES; i++) fn[i] = i >= SLOT1_IO_LOW ? card_read_ : io_read_;
+        fn[SW_KBD_LOW] = kbd_read_;
     }
 };
 constexpr io_read_table IO_READ{};
 
 // Memory below $C000 comes here only in the case that its page's entry
 // would read 0.
-[[gnu::noinline]] unsigned char __map_slow_read(unsigned short a) {
-    if (a < IO_BASE) return __mmu_read(a);
-    const unsigned char v = a < SLOT_ROM_BASE ? IO_READ.fn[a & PAGE_OFFSET](a) : __high_read(a);
-    if (map_stale) __map_refresh();
+[[gnu::noinline]] unsigned char map_slow_read_(unsigned short a) {
+    if (a < IO_BASE) return mmu_read_(a);
+    const unsigned char v = a < SLOT_ROM_BASE ? IO_READ.fn[a & PAGE_OFFSET](a) : high_read_(a);
+    if (map_stale) map_refresh_();
     return v;
 }
 
-[[gnu::noinline]] void __map_slow_write(unsigned short a, unsigned char ch) {
+[[gnu::noinline]] void map_slow_write_(unsigned short a, unsigned char ch) {
     if (a < IO_BASE) {
-        __mmu_write(a, ch);
+        mmu_write_(a, ch);
         return;
     }
-    __high_write(a, ch);
-    if (map_stale) __map_refresh();
+    high_write_(a, ch);
+    if (map_stale) map_refresh_();
 }
 
 // The batch's processor state, held in the batch's own variables so that
@@ -591,7 +591,7 @@ struct batch_state {
     }
 };
 
-[[gnu::always_inline]] inline void __publish_regs(const batch_state &b) {
+[[gnu::always_inline]] inline void publish_regs_(const batch_state &b) {
     C02_PC = b.r.pc;
     C02_A = b.r.a;
     C02_X = b.r.x;
@@ -603,19 +603,19 @@ struct batch_state {
 constexpr unsigned short KBD_ADDR = 0xC000;
 constexpr unsigned short SPKR_ADDR = 0xC030;
 
-[[gnu::always_inline]] inline void __before_slow_read(const batch_state &b, unsigned short a) {
+[[gnu::always_inline]] inline void before_slow_read_(const batch_state &b, unsigned short a) {
     A2_CLOCK = static_cast<int32_t>(b.clock());
-    if (a == KBD_ADDR || a == SPKR_ADDR) __publish_regs(b);
+    if (a == KBD_ADDR || a == SPKR_ADDR) publish_regs_(b);
 }
 
-[[gnu::always_inline]] inline void __before_slow_write(const batch_state &b, unsigned short a) {
+[[gnu::always_inline]] inline void before_slow_write_(const batch_state &b, unsigned short a) {
     A2_CLOCK = static_cast<int32_t>(b.clock());
-    if (a == SPKR_ADDR) __publish_regs(b);
+    if (a == SPKR_ADDR) publish_regs_(b);
 }
 
 // A paddle trigger ends the stretch in the instruction that made it: the
 // timers are then polled before every instruction, as a2_cycle does.
-[[gnu::always_inline]] inline void __after_slow(batch_state &b) {
+[[gnu::always_inline]] inline void after_slow_(batch_state &b) {
     if (a2_iou_timers_on | (a2_irq_lines != 0) | a2_slots_event_moved) b.end_stretch();
 }
 
@@ -640,12 +640,12 @@ struct batch_bus {
         // The keyboard latch with no key waiting, as programs poll it: no
         // hook to call and no switch to move, so it is read in place.
         if (a == KBD_ADDR && !(A2_KEYBOARD & A2_KEY_STROBE)) {
-            __record(a);
+            record_(a);
             return A2_KEYBOARD;
         }
-        __before_slow_read(*b, a);
-        const unsigned char v = __map_slow_read(a);
-        __after_slow(*b);
+        before_slow_read_(*b, a);
+        const unsigned char v = map_slow_read_(a);
+        after_slow_(*b);
         return v;
     }
     // Both bytes from one page entry when they share a memory page; else
@@ -675,9 +675,9 @@ struct batch_bus {
             *reinterpret_cast<unsigned char *>(base + addr) = ch;
             return;
         }
-        __before_slow_write(*b, a);
-        __map_slow_write(a, ch);
-        __after_slow(*b);
+        before_slow_write_(*b, a);
+        map_slow_write_(a, ch);
+        after_slow_(*b);
     }
 };
 
@@ -696,7 +696,7 @@ constexpr unsigned CODE_ROOM = PAGE_OFFSET - 1;
 
 // The instruction that cannot be fetched in place, out of line so that the
 // loop's registers stay its own: the state goes in and comes back by value.
-[[gnu::noinline]] batch_state __step_slow(batch_state b) {
+[[gnu::noinline]] batch_state step_slow_(batch_state b) {
     c02_step(batch_bus{&b});
     return b;
 }
@@ -708,7 +708,7 @@ constexpr uint32_t IRQ_CYCLES = 7;
 constexpr uint32_t STRETCH_MAX = 1u << 30;
 
 // Wrapping counter order: a is before b.
-[[gnu::always_inline]] inline bool __before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
+[[gnu::always_inline]] inline bool before_(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 
 }  // namespace
 
@@ -722,14 +722,14 @@ constexpr uint32_t STRETCH_MAX = 1u << 30;
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     // The switches and timers may have been set from outside.
     map_stale = false;
-    __map_check();
+    map_check_();
     a2_iou_sync_timers();
     a2_slots_event_moved = false;
     batch_state b{{C02_PC, C02_A, C02_X, C02_Y, C02_S, 0, 0}, static_cast<uint32_t>(A2_CLOCK), 0};
     c02_set_p(b.r, C02_P);
     const uint32_t end = b.clock() + cycles;
     uint32_t n = 0;
-    while (n != count && __before(b.clock(), end)) {
+    while (n != count && before_(b.clock(), end)) {
         const uint32_t room = end - b.clock(), left = count - n;
         uint32_t len = left < room ? left : room;
         if (len > STRETCH_MAX) len = STRETCH_MAX;
@@ -737,7 +737,7 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
         b.left = static_cast<int32_t>(len);
         if (a2_iou_timers_on) {
             A2_CLOCK = static_cast<int32_t>(b.clock());
-            __iou_poll_timers();
+            a2_iou_poll_timers();
             if (a2_iou_timers_on) b.end_stretch();  // one instruction, then the poll again
         }
         do {
@@ -747,14 +747,14 @@ uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
                 ((base = rd_map[pc >> PAGE_SHIFT]) != 0 && (pc & PAGE_OFFSET) < CODE_ROOM))
                 c02_step(fetched_bus{{&b}, reinterpret_cast<const unsigned char *>(base + pc)});
             else
-                b = __step_slow(b);
+                b = step_slow_(b);
             ++n;
         } while (b.left > 0);
         // A card moved its next event or holds the IRQ line: the run loop
         // takes it from here.
         if (a2_slots_event_moved | (a2_irq_lines != 0)) break;
     }
-    __publish_regs(b);
+    publish_regs_(b);
     A2_CLOCK = static_cast<int32_t>(b.clock());
     return n;
 }

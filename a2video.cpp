@@ -289,10 +289,10 @@ void a2_decode_dhr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lin
     }
 }
 
-unsigned char __hgr_pxl(int bp, int cg) { return hgr_pxl(bp, cg); }
-unsigned char __hgr_wrd_pxl(int bp, int cg1, int cg2) { return hgr_wrd_pxl(bp, cg1, cg2); }
-unsigned char __hgr_wrd_pxl2(int bp, int cg2) { return hgr_wrd_pxl2(bp, cg2); }
-unsigned char __bit_reverse(unsigned char b) { return bit_reverse(b); }
+unsigned char a2_video_hgr_pxl(int bp, int cg) { return hgr_pxl(bp, cg); }
+unsigned char a2_video_hgr_wrd_pxl(int bp, int cg1, int cg2) { return hgr_wrd_pxl(bp, cg1, cg2); }
+unsigned char a2_video_hgr_wrd_pxl2(int bp, int cg2) { return hgr_wrd_pxl2(bp, cg2); }
+unsigned char a2_video_bit_reverse(unsigned char b) { return bit_reverse(b); }
 
 char a2_char_strip_fmt(unsigned char ch) {
     constexpr unsigned char HASH = '#', QUESTION = '?';

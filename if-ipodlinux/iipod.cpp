@@ -64,14 +64,14 @@ constexpr const char *A2_USAGE =
     "types it, menu opens the media menu (disks, speed, reset, quit), play/pause\n"
     "pauses, rewind is the left arrow, fast forward a space.\n";
 
-bool __is_help(const char *arg) {
+bool is_help_(const char *arg) {
   return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 ||
          std::strcmp(arg, "-?") == 0;
 }
 
 // The directory of the running program: /proc/self/exe where the system
 // has it, else the directory argv[0] names.
-std::string __program_dir(const char *argv0) {
+std::string program_dir_(const char *argv0) {
   char buf[A2_PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
@@ -85,8 +85,8 @@ std::string __program_dir(const char *argv0) {
 // on the standard error and, for a person holding the iPod, on the screen.
 A2RomSet a2_roms_in_use;   // for a power cycle
 
-void __power_on(const char *argv0) {
-  const std::string fw = a2_firmware_dir ? a2_firmware_dir : __program_dir(argv0);
+void power_on_(const char *argv0) {
+  const std::string fw = a2_firmware_dir ? a2_firmware_dir : program_dir_(argv0);
   const A2RomLookup roms = a2_find_roms("", fw);
   a2_roms_in_use = roms.set;
   a2_report_roms(roms, "", fw, "iipod", stderr);
@@ -214,7 +214,7 @@ long a2_frame_insns;
 
 int a2_iipod_start(int argc, char *const argv[]) {
   for (int i = 1; i < argc; i++)
-    if (__is_help(argv[i])) {
+    if (is_help_(argv[i])) {
       std::fputs(A2_USAGE, stdout);
       std::fflush(stdout);
       return A2_START_DONE;
@@ -229,7 +229,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_media_start();
   a2_browse_forget();
   a2_sound_close();
-  __power_on(argc > 0 ? argv[0] : nullptr);
+  power_on_(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
   a2_start_state();
@@ -252,7 +252,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
 namespace {
 
 // The counter wraps; differences are taken modulo 2^32.
-int32_t __since(int32_t from) {
+int32_t since_(int32_t from) {
   return static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(from));
 }
 
@@ -260,33 +260,33 @@ int32_t __since(int32_t from) {
 // passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
 // vbl. The loop needs none of its hooks: events are taken between slices.
 // With sound at 1x the speaker's toggles are reported to it.
-bool __sounding(void) { return a2_sound_on() && a2_speed == A2_SPEED_1X; }
+bool sounding_(void) { return a2_sound_on() && a2_speed == A2_SPEED_1X; }
 
-void __run_slice(int32_t vbl, int32_t frame) {
+void run_slice_(int32_t vbl, int32_t frame) {
   static const A2RunHooks no_hooks;
   static const A2RunHooks sound_hooks = [] {
     A2RunHooks h;
     h.speaker = a2_sound_toggle;
     return h;
   }();
-  int32_t stop = frame + 1 - __since(vbl);
+  int32_t stop = frame + 1 - since_(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
   if (stop <= 0) return;
   a2_frame_insns +=
-      a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, __sounding() ? sound_hooks : no_hooks)
+      a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, sounding_() ? sound_hooks : no_hooks)
           .instructions;
 }
 
-bool __running(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
+bool running_(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
 
-void __take(GR_EVENT &e) {
+void take_(GR_EVENT &e) {
   if (e.type != GR_EVENT_TYPE_NONE && e.type != GR_EVENT_TYPE_TIMEOUT) a2_event_handler(&e);
 }
 
 // Whether a floppy drive was worked since the last look: its register
 // accesses counted on.
 uint32_t a2_floppy_seen[2];
-bool __floppy_busy(void) {
+bool floppy_busy_(void) {
   bool busy = false;
   for (int d = 0; d < 2; d++) {
     uint32_t a = a2_drive_activity(A2_UNIT_FLOPPY1 + d);
@@ -296,13 +296,13 @@ bool __floppy_busy(void) {
   return busy;
 }
 
-void __end_frame(int32_t *vbl, bool ran) {
-  const int32_t cycles = __since(*vbl);
+void end_frame_(int32_t *vbl, bool ran) {
+  const int32_t cycles = since_(*vbl);
   *vbl = A2_CLOCK;
   a2_frame_insns = 0;
-  const A2PaceStep step = ran ? a2_pace_frame(cycles, __floppy_busy()) : A2PaceStep{0, true};
+  const A2PaceStep step = ran ? a2_pace_frame(cycles, floppy_busy_()) : A2PaceStep{0, true};
   if (a2_sound_on()) {
-    if (ran && __sounding()) a2_sound_frame();
+    if (ran && sounding_()) a2_sound_frame();
     else a2_sound_resync();
   }
   a2_media_tick();
@@ -312,7 +312,7 @@ void __end_frame(int32_t *vbl, bool ran) {
   if (step.wait_us >= 1000) {
     GR_EVENT e;
     GrGetNextEventTimeout(&e, static_cast<GR_TIMEOUT>(step.wait_us / 1000));
-    __take(e);
+    take_(e);
   }
 }
 
@@ -325,7 +325,7 @@ int a2_paused;
 void a2_iipod_loop(int32_t *vbl, long passes) {
   GR_EVENT e;
   for (long n = 0; passes < 0 || n < passes; n++) {
-    const bool ran = __running();
+    const bool ran = running_();
     if (ran) {
       GrCheckNextEvent(&e);
     } else {
@@ -344,12 +344,12 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
       }
       a2_menu_tick();
     }
-    __take(e);
+    take_(e);
     const int32_t frame = a2_pace_frame_cycles();
-    if (__running()) {
+    if (running_()) {
       if (a2_kbd_pending) a2_kbd_feed();   // the next key of a word
-      __run_slice(*vbl, frame);
+      run_slice_(*vbl, frame);
     }
-    if (__since(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) __end_frame(vbl, ran);
+    if (since_(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) end_frame_(vbl, ran);
   }
 }
