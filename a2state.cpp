@@ -29,6 +29,7 @@ namespace {
 
 constexpr char MAGIC[8] = {'A', '2', 'E', 'S', 'T', 'A', 'T', 'E'};
 constexpr size_t STATE_MAX = 4u << 20;  // far above a whole state
+constexpr size_t READ_CHUNK = 65536;
 
 std::string state_error;
 
@@ -53,9 +54,9 @@ bool file_hash(const char *path, uint64_t &out) {
     a2_file_ptr fp(a2_file_open_input(path, 0, UINT64_MAX));
     if (!fp) return false;
     Fnv f;
-    unsigned char buf[8192];
+    std::vector<unsigned char> buf(READ_CHUNK);  // on the heap: the iPod's stack is small
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) f.add(buf, n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), fp.get())) > 0) f.add(buf.data(), n);
     if (std::ferror(fp.get())) return false;
     out = f.h;
     return true;
@@ -208,9 +209,10 @@ bool a2_state_load(const char *path) {
     {
         a2_file_ptr fp(a2_file_open_input(path, 1, STATE_MAX));
         if (!fp) return fail(std::string("cannot read ") + a2_file_shown(path) + ": " + a2_file_reason(a2_file_last()));
-        unsigned char buf[65536];
+        std::vector<unsigned char> buf(READ_CHUNK);
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) file.insert(file.end(), buf, buf + n);
+        while ((n = std::fread(buf.data(), 1, buf.size(), fp.get())) > 0)
+            file.insert(file.end(), buf.data(), buf.data() + n);
     }
     if (file.size() < sizeof MAGIC + 4 || std::memcmp(file.data(), MAGIC, sizeof MAGIC) != 0)
         return fail(a2_file_shown(path) + " is no save state");
