@@ -17,6 +17,7 @@
 // Driven by: start-up (the loaders, the streams' reset), the slot table.
 #include "a2serial.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "a2machine.h"
@@ -49,6 +50,8 @@ struct Acia {
     unsigned char command = 0;
     unsigned char control = 0;
     unsigned char status = 0;  // the error bits
+    bool at_end = false;       // the input file was read out at end_seen
+    uint32_t end_seen = 0;
 };
 Acia acia[A2_SLOT_COUNT];
 
@@ -60,20 +63,32 @@ FILE *out_stream(const Acia &a) { return a.stream >= 0 ? A2_SERIAL_OUT[a.stream]
 // The receiver takes the next byte of the input file once the last has
 // been read. The file may grow (the same card appends to it), so an end
 // of file is looked past each time.
+// After the end of the file it looks again only once a millisecond of the
+// machine's time has passed, so a program waiting on the card does not
+// turn every status read into a read of the host's file.
+constexpr uint32_t EOF_RETRY_CYCLES = A2_CPU_HZ / 1000;
+
 void receive(Acia &a) {
     if (a.rx >= 0) return;
     FILE *in = in_stream(a);
     if (in == nullptr) return;
+    const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
+    if (a.at_end && now - a.end_seen < EOF_RETRY_CYCLES) return;
     std::clearerr(in);
     const int c = std::fgetc(in);
-    if (c != EOF) a.rx = c;
+    a.at_end = c == EOF;
+    if (a.at_end) a.end_seen = now;
+    else a.rx = c;
 }
 
+// The byte lands in the file at once; the input side, which may read the
+// same file, looks past its end again.
 void transmit(Acia &a, unsigned char ch) {
     FILE *out = out_stream(a);
     if (out == nullptr) return;
     std::fputc(ch, out);
     std::fflush(out);
+    a.at_end = false;
 }
 
 unsigned char serial_io_read(unsigned short addr) {

@@ -128,7 +128,10 @@ void a2_slots_power_on(bool keep_media) {
         if (A2_SLOT_CARD[s] && A2_SLOT_CARD[s]->power_on) A2_SLOT_CARD[s]->power_on(s, keep_media);
 }
 
+// The reset line reaches every card at once; a card that holds IRQ through
+// it raises the line again in its reset.
 void a2_slots_reset(void) {
+    a2_irq_lines = 0;
     for (int s = 1; s < A2_SLOT_COUNT; s++)
         if (A2_SLOT_CARD[s] && A2_SLOT_CARD[s]->reset) A2_SLOT_CARD[s]->reset(s);
 }

@@ -154,12 +154,12 @@ std::string a2_options_usage(const char *prog, const char *description, const A2
     std::string out = std::string("usage: ") + prog + " [options]\n" + description + "\n\n" + MEDIA_USAGE +
                       "\nOptions:\n";
     for (const A2Option &o : COMMON) line_(out, o);
-    for (size_t i = 0; i < own_count; i++) line_(out, own[i]);
     out += "\nCards for --slot (default: 1, 2 serial, 4 clock, 6 disk2, 7 hdisk):\n";
     for (const A2Card *const *k = A2_CARD_KINDS; *k; k++) {
         std::string left = std::string("  ") + (*k)->name;
         left.resize(25, ' ');
         out += left + (*k)->title + "\n";
     }
+    for (size_t i = 0; i < own_count; i++) line_(out, own[i]);
     return out;
 }

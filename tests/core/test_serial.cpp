@@ -133,6 +133,17 @@ TEST_F(Serial, AciaCarriesTheFilesBytes) {
         else EXPECT_EQ(a2_mmu_peek(st.addr), st.value);
     }
     EXPECT_EQ(a2test::read_text(path), "OK!");
+    // Another program appends: after the end of the file the card looks
+    // again once a millisecond of the machine's time has passed.
+    EXPECT_EQ(a2_mmu_peek(0xC0A9), 0x10);
+    FILE *other = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(other, nullptr);
+    std::fputc('?', other);
+    std::fclose(other);
+    EXPECT_EQ(a2_mmu_peek(0xC0A9), 0x10);
+    A2_CLOCK += static_cast<int32_t>(A2_CPU_HZ / 1000);
+    EXPECT_EQ(a2_mmu_peek(0xC0A9), 0x18);
+    EXPECT_EQ(a2_mmu_peek(0xC0A8), '?');
     std::fclose(in);
     std::fclose(out);
     A2_SERIAL_IN[1] = A2_SERIAL_OUT[1] = nullptr;
