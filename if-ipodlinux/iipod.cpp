@@ -29,6 +29,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2slots.h"
 #include "a2media.h"
 #include "a2roms.h"
 #include "browse.h"
@@ -47,6 +48,7 @@ constexpr int A2_PDL_FULL = 255;
 
 constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written back
 constexpr const char *A2_SOUND_OPTION = "--sound";  // the speaker through /dev/dsp
+constexpr const char *A2_SLOT_OPTION = "--slot";    // N=CARD: the machine description
 constexpr const char *A2_DSP_OPTION = "--dsp";      // ... through another device
 
 constexpr const char *A2_USAGE =
@@ -58,6 +60,7 @@ constexpr const char *A2_USAGE =
     "  -ro                  never write an image back\n"
     "  --sound              the speaker through /dev/dsp (OSS)\n"
     "  --dsp FILE           the speaker through another OSS device\n"
+    "  --slot N=CARD        CARD (serial, clock, disk2, hdisk or none) into slot N, 1-7\n"
     "  --help               this text\n"
     "ROM files are read from the working directory; missing ones come from the\n"
     "project's firmware beside the program. Buttons: the wheel picks a key, action\n"
@@ -113,6 +116,23 @@ void power_on_(const char *argv0) {
   }
 }
 
+// --slot N=CARD, before power-on: the machine the start builds. A bad one
+// is shown and leaves the slot as the default machine has it.
+void slots_from_command_line_(int argc, char *const argv[]) {
+  a2_machine = a2_machine_default();
+  for (int i = 1; i + 1 < argc; i++) {
+    if (std::strcmp(argv[i], A2_SLOT_OPTION) != 0) continue;
+    const char *v = argv[++i];
+    const char *why = "takes N=CARD";
+    const bool ok = v[0] >= '1' && v[0] <= '7' && v[1] == '=' && a2_machine_set(a2_machine, v[0] - '0', v + 2, &why);
+    if (!ok) {
+      const std::string line = std::string("--slot ") + v + ": " + why;
+      std::fprintf(stderr, "iipod: %s\n", line.c_str());
+      a2_media_message_add(line.c_str());
+    }
+  }
+}
+
 }  // namespace
 
 const char *a2_firmware_dir;
@@ -142,6 +162,10 @@ void a2_command_line(int argc, char *const argv[]) {
         std::fprintf(stderr, "iipod: %s\n", line.c_str());
         a2_media_message_add(line.c_str());
       }
+      continue;
+    }
+    if (std::strcmp(argv[i], A2_SLOT_OPTION) == 0) {  // taken before power-on
+      i++;
       continue;
     }
     A2MediaOption m;
@@ -229,6 +253,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_media_start();
   a2_browse_forget();
   a2_sound_close();
+  slots_from_command_line_(argc, argv);
   power_on_(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
