@@ -34,26 +34,16 @@ constexpr unsigned char A2_DISK_VOLUME = 254;
 constexpr int A2_DISK_SLOT = A2_SLOT_DISK2;      // firmware at $C600
 
 
-// Sector slot layout of a built buffer.
-constexpr int A2_DISK_GAP1 = 21;
-constexpr int A2_DISK_GAP2 = 17;
-constexpr int A2_DISK_GAP3 = 15;
-constexpr int A2_DISK_DATA_OFFSET = 52;            // data prologue
-// The data prologue must end by this offset for a write-back to find it.
+// A slot's layout is a2nibble's: 21 sync bytes, the address field, 17 sync
+// bytes, the data field from offset 52, 15 sync bytes. The data prologue
+// must end by this offset for a write-back to find it.
 constexpr int A2_DISK_PROLOGUE_SEARCH_END = 71;
 
-// Field marks: prologues D5 AA 96 (address) and D5 AA AD (data), epilogue DE AA EB.
+// The data field's prologue, D5 AA AD.
 constexpr unsigned char A2_DISK_MARK_D5 = 0xD5;
 constexpr unsigned char A2_DISK_MARK_AA = 0xAA;
-constexpr unsigned char A2_DISK_MARK_ADDR = 0x96;
 constexpr unsigned char A2_DISK_MARK_DATA = 0xAD;
-constexpr unsigned char A2_DISK_MARK_DE = 0xDE;
-constexpr unsigned char A2_DISK_MARK_EB = 0xEB;
 
-static_assert(A2_DISK_GAP1 + 3 + 8 + 3 + A2_DISK_GAP2 == A2_DISK_DATA_OFFSET, "address field");
-static_assert(A2_DISK_DATA_OFFSET + 3 + A2_DISK_DATA_NIBBLES + 3 + A2_DISK_GAP3 ==
-                  A2_DISK_SLOT_NIBBLES,
-              "a slot is 416 nibbles");
 static_assert(A2_DISK_SLOT_NIBBLES < A2_DISK_BUFFER_SIZE, "room for the end marker");
 static_assert(A2_DISK_DSK_SIZE <= A2_DISK_IMAGE_SIZE, "sector layouts fit the allocation");
 
