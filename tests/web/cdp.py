@@ -163,6 +163,7 @@ class Browser:
         self.ws = WebSocket(url)
         self.next_id = 0
         self.events = []
+        self.replies = {}
         target = self.call("Target.getTargets")["targetInfos"]
         page = next(t for t in target if t["type"] == "page")
         self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
@@ -174,25 +175,62 @@ class Browser:
         except (OSError, ValueError):
             pass
 
-    def call(self, method, session=None, timeout=60, **params):
-        """A command of the browser (session None) or of the page (session True)."""
+    def send(self, method, session=None, **params):
+        """Sends a command without waiting; its id."""
         self.next_id += 1
         msg = {"id": self.next_id, "method": method, "params": params}
         if session:
             msg["sessionId"] = self.session
         self.ws.send(json.dumps(msg))
+        return self.next_id
+
+    def _pump(self, deadline):
+        """One message; events are kept, replies returned."""
+        left = deadline - time.time()
+        if left <= 0:
+            raise TimeoutError("no answer from the browser")
+        self.ws.sock.settimeout(left)
+        try:
+            msg = json.loads(self.ws.recv())
+        except socket.timeout:
+            raise TimeoutError("no answer from the browser")
+        if "method" in msg:
+            self.events.append(msg)
+            return None
+        self.replies[msg.get("id")] = msg
+        return msg
+
+    def reply(self, cid, timeout=60, method="command"):
         deadline = time.time() + timeout
-        self.ws.sock.settimeout(timeout)
-        while True:
-            reply = json.loads(self.ws.recv())
-            if reply.get("id") == self.next_id:
-                if "error" in reply:
-                    raise ProtocolError(f"{method}: {reply['error']}")
-                return reply.get("result", {})
-            if "method" in reply:
-                self.events.append(reply)
-            if time.time() > deadline:
-                raise TimeoutError(method)
+        while cid not in self.replies:
+            self._pump(deadline)
+        r = self.replies.pop(cid)
+        if "error" in r:
+            raise ProtocolError(f"{method}: {r['error']}")
+        return r.get("result", {})
+
+    def call(self, method, session=None, timeout=60, **params):
+        """A command of the browser (session None) or of the page (session True)."""
+        return self.reply(self.send(method, session, **params), timeout, method)
+
+    def navigate(self, url, leave=True, timeout=30):
+        """Goes to url. A page that asks before it is left (beforeunload) is
+        answered with leave; returns that dialog's params, or None."""
+        cid = self.send("Page.navigate", session=True, url=url)
+        deadline = time.time() + timeout
+        asked = None
+        while cid not in self.replies:
+            if asked is None:
+                for i, e in enumerate(self.events):
+                    if e["method"] == "Page.javascriptDialogOpening":
+                        asked = self.events.pop(i)["params"]
+                        self.send("Page.handleJavaScriptDialog", session=True, accept=leave)
+                        break
+            if asked is not None and not leave:
+                break
+            self._pump(deadline)
+        self.replies.pop(cid, None)
+        return asked
 
     def page(self, method, **params):
         return self.call(method, session=True, **params)
@@ -205,16 +243,10 @@ class Browser:
                 if e["method"] == method and match(e.get("params", {})):
                     del self.events[i]
                     return e["params"]
-            left = deadline - time.time()
-            if left <= 0:
-                raise TimeoutError("no " + method)
-            self.ws.sock.settimeout(left)
             try:
-                msg = json.loads(self.ws.recv())
-            except socket.timeout:
+                self._pump(deadline)
+            except TimeoutError:
                 raise TimeoutError("no " + method)
-            if "method" in msg:
-                self.events.append(msg)
 
     def eval(self, expr, await_promise=False):
         r = self.page("Runtime.evaluate", expression=expr, returnByValue=True, awaitPromise=await_promise)
