@@ -45,6 +45,7 @@
   let fileCount = 0;
   const ejected = [null, null, null];
   let audio = null, audioNext = 0;
+  const sound = { samples: 0, peak: 0 };  // what has been queued, for the tests
   let statusUntil = 0;
 
   function setStatus(text, error) {
@@ -211,6 +212,8 @@
     const samples = new Float32Array(M.HEAPF32.buffer, M._a2web_audio_samples(), n);
     const buf = audio.createBuffer(1, n, audio.sampleRate);
     buf.copyToChannel(samples, 0);
+    sound.samples += n;
+    for (let i = 0; i < n; i++) sound.peak = Math.max(sound.peak, Math.abs(samples[i]));
     const src = audio.createBufferSource();
     src.buffer = buf;
     src.connect(audio.destination);
@@ -514,6 +517,7 @@
     clock: () => (M ? M._a2web_clock() : 0),
     changed: (u) => !!(M && M._a2web_changed(u)),
     path: (u) => (M ? str(M._a2web_path(u)) : ''),
+    sound: () => ({ started: !!audio, state: audio ? audio.state : '', samples: sound.samples, peak: sound.peak }),
     pixels: () => {
       draw(true);
       return canvas.toDataURL('image/png');

@@ -105,6 +105,9 @@ class WebPage(unittest.TestCase):
         # The project's other image kinds, beside the page's own.
         for f in ("demo.po", "demo.nib", "demo.hdv", "demo.dsk"):
             shutil.copy(os.path.join(BIN, f), cls.tmp)
+        for kind in ("woz", "2mg"):
+            subprocess.run([os.path.join(BIN, "a2conv"), os.path.join(cls.tmp, "demo.dsk"),
+                            os.path.join(cls.tmp, "demo." + kind)], check=True, capture_output=True)
         cls.browser = cdp.Browser()
         b = cls.browser
         b.page("Page.enable")
@@ -242,6 +245,15 @@ class WebPage(unittest.TestCase):
         self.assertIn("]PRINT 6*7", lines)
         self.assertIn("42", lines)
 
+    def test_sound_starts_on_the_first_key_and_the_bell_is_heard(self):
+        self.monitor()
+        self.assertFalse(self.browser.eval("a2page.sound().started"), "sound before any key")
+        self.press("g", "KeyG", 71, "", modifiers=2)  # Ctrl-G rings the bell
+        self.press("Enter", "Enter", 13, "\r")
+        self.browser.wait_for("a2page.sound().peak > 0.01", 10)
+        s = self.browser.eval("a2page.sound()")
+        self.assertEqual(s["state"], "running")
+
     def test_ctrl_f2_resets_a_program_in_a_loop(self):
         self.monitor()
         self.type("300:4C 00 03\r300G\r")  # JMP $0300 for ever
@@ -255,7 +267,7 @@ class WebPage(unittest.TestCase):
         self.browser.wait_for("a2page.screenText().includes('0301- 00')", 10)
 
     def test_each_image_kind_dropped_on_drive_1_boots(self):
-        for name in ("demo.po", "demo.nib", "demo.dsk"):
+        for name in ("demo.po", "demo.nib", "demo.woz", "demo.2mg", "demo.dsk"):
             with self.subTest(image=name):
                 self.monitor()
                 self.drop(".drive[data-unit='0']", os.path.join(self.tmp, name))
