@@ -92,7 +92,7 @@ test-web: deps-web-test web
 	python3 tests/web/test_web.py --web $(WEB_OUT) --bin $(BUILD)/bin
 
 bench-web: deps-web-test web
-	python3 bench/web_mhz.py --web $(WEB_OUT)
+	python3 bench/web/mhz.py --web $(WEB_OUT)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM_BUILD) build-fuzz
