@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ struct Web {
     bool iie_caps = true;
     int64_t owed = 0;
     // Sound: made only once the page has an audio context.
-    a2e::SpeakerResampler *speaker = nullptr;
+    std::unique_ptr<a2e::SpeakerResampler> speaker;
     a2e::AudioPolicy policy{a2e::A2E_AUDIO_PREFILL, a2e::A2E_AUDIO_MAX_QUEUE};
     int audio_rate = 0;
     double audio_speed = 1.0;
@@ -369,8 +370,7 @@ EMSCRIPTEN_KEEPALIVE int a2web_palette_count(void) { return A2_PALETTE_COUNT; }
 EMSCRIPTEN_KEEPALIVE void a2web_audio_open(int rate, double speed) {
     Web &w = web();
     if (w.speaker && rate == w.audio_rate && speed == w.audio_speed) return;
-    delete w.speaker;
-    w.speaker = new a2e::SpeakerResampler(a2e::A2E_CPU_HZ * speed, rate);
+    w.speaker = std::make_unique<a2e::SpeakerResampler>(a2e::A2E_CPU_HZ * speed, rate);
     w.audio_rate = rate;
     w.audio_speed = speed;
     w.policy.turn_off();
