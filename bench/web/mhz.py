@@ -43,7 +43,7 @@ def main():
         print("web bench failed:", r["error"], file=sys.stderr)
         return 1
     wasm = os.path.getsize(os.path.join(args.web, "a2web.wasm"))
-    print(f"web  emulated MHz flat out (demo disk boot, {r['boot_ms'] / 1000:.2f} s)  {r['boot_mhz']:.1f}")
+    print(f"web  emulated MHz flat out (demo disk boot x5, {r['boot_ms'] / 1000:.2f} s)  {r['boot_mhz']:.1f}")
     print(f"web  emulated MHz flat out (demo menu, {r['ms'] / 1000:.1f} s)  {r['mhz']:.1f}  (goal >= 100)")
     print(f"web  one frame: a 17030-cycle slice and its render      {r['frame_ms']:.3f} ms")
     print(f"web  share of a core at real speed                     {100 * r['real_speed_core']:.1f} %  (goal < 10)")
