@@ -158,6 +158,25 @@ class WebPage(unittest.TestCase):
         url = self.browser.eval("a2page.pixels()")
         return decode_png(base64.b64decode(url.split(",", 1)[1]))
 
+    def shown_rgba(self):
+        """The canvas as the window shows it, a screenshot of its box taken
+        back to 560 x 384: at a whole scale every dot is a block of the same
+        colour, so its top-left pixel is the dot."""
+        b = self.browser
+        x, y, w, h = b.eval("(() => { const r = document.querySelector('#screen').getBoundingClientRect();"
+                            " return [r.x, r.y, r.width, r.height]; })()")
+        scale = int(w) // 560
+        self.assertEqual((w, h), (560 * scale, 384 * scale), "the screen is not at a whole scale")
+        shot = b.page("Page.captureScreenshot", format="png",
+                      clip={"x": x, "y": y, "width": w, "height": h, "scale": 1})["data"]
+        sw, sh, px = decode_png(base64.b64decode(shot))
+        out = bytearray()
+        for row in range(384):
+            for col in range(560):
+                i = ((row * scale) * sw + col * scale) * 4
+                out += px[i:i + 4]
+        return 560, 384, bytes(out)
+
     def png_of(self, *args):
         path = os.path.join(self.tmp, "a2run.png")
         a2run(*args, "--png", path)
@@ -194,14 +213,19 @@ class WebPage(unittest.TestCase):
         time.sleep(0.5)
         want_text = a2run("-d1", "demo.dsk", "--type", "  ", "--cycles", "40000000", "--screen").split("\n")[:24]
         self.assertEqual(self.screen(), want_text)
-        self.assertEqual(self.canvas_rgba(), self.png_of("-d1", "demo.dsk", "--type", "  ", "--cycles", "40000000"))
+        want = self.png_of("-d1", "demo.dsk", "--type", "  ", "--cycles", "40000000")
+        self.assertEqual(self.canvas_rgba(), want)
+        # Scaled up without smoothing: the dots of 80 columns survive.
+        self.assertEqual(self.shown_rgba(), want)
         # Two keys more: the high-resolution colours, in two palettes.
         self.type(" ")
         self.browser.wait_for("!a2page.screenText().includes('80-COLUMN TEXT')", 10)
         self.type(" ")
         time.sleep(1.5)
         args = ["-d1", "demo.dsk", "--type", "    ", "--cycles", "40000000"]
-        self.assertEqual(self.canvas_rgba(), self.png_of(*args))
+        want = self.png_of(*args)
+        self.assertEqual(self.canvas_rgba(), want)
+        self.assertEqual(self.shown_rgba(), want)
         self.browser.eval("(() => { const s = document.querySelector('#palette'); s.value = '6';"
                           " s.dispatchEvent(new Event('change')); })()")
         got = self.canvas_rgba()
