@@ -12,9 +12,9 @@
 // that reads the counter during an access sees the instruction already
 // charged. The counts are the WDC W65C02S's (table c02_cycles, extras by
 // c02_cycle_extras): an indexed read, or ASL/LSR/ROL/ROR abs,X, whose
-// indexing carries into the next page pays one cycle more, ADC and SBC pay
-// one more with D set; both are added after the operand bytes are read,
-// before the data access. A taken branch costs 1 and 1 more into another
+// indexing carries into the next page pays one cycle more, added after the
+// operand bytes are read, before the data access; ADC and SBC pay one more
+// with D set, added after their data read, as the part spends it. A taken branch costs 1 and 1 more into another
 // page; BBR and BBS take 5 before the same two.
 //
 // Dummy accesses: the second read of read-modify-write instructions on
@@ -604,14 +604,6 @@ C02_ALWAYS_INLINE uint16_t operand_word(const Bus &bus) {
     }
 }
 
-// The decimal-mode cycle of ADC and SBC: 1 with D set, else 0.
-template <uint8_t Op, class Bus>
-C02_ALWAYS_INLINE uint32_t decimal_cycle(const Bus &bus) {
-    static_assert(C02_FLAG_D == 0x08, "D is bit 3");
-    if constexpr ((c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) != 0) return (bus.regs().p & C02_FLAG_D) >> 3;
-    else return 0;
-}
-
 constexpr unsigned IO_SPACE_TOP = 0xC;  // $C000-$CFFF: the I/O page and the slot space
 
 // The read the part's extra cycle makes at the address before the carry,
@@ -631,8 +623,7 @@ C02_ALWAYS_INLINE void uncarried_read(const Bus &bus, uint16_t base, uint8_t ind
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t indexed(const Bus &bus, uint16_t base, uint8_t index) {
     constexpr bool pays = (c02_cycle_extras(Op) & C02_EXTRA_PAGE) != 0;
-    static_assert(pays || (c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) == 0, "decimal cycles come with the page's");
-    if constexpr (pays) bus.tick((((base & 0xFFu) + index) >> 8) + decimal_cycle<Op>(bus));
+    if constexpr (pays) bus.tick(((base & 0xFFu) + index) >> 8);
     if (C02_UNLIKELY((base >> 12) == IO_SPACE_TOP)) uncarried_read(bus, base, index);
     return static_cast<uint16_t>(base + index);
 }
@@ -672,24 +663,46 @@ C02_ALWAYS_INLINE uint16_t address_of(const Bus &bus) {
     }
 }
 
-// begin, the operand fetch, then the extra cycles the instruction pays
-// before its data access.
+// begin, then the operand fetch (with a page crossing's cycle).
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint16_t ea_of(const Bus &bus) {
-    constexpr int Mode = c02_disasm_amlut[Op];
     begin<Op>(bus);
-    const uint16_t addr = address_of<Op>(bus);
-    // The indexed modes have added theirs.
-    if constexpr ((c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) != 0 && Mode != C02_AM_ABX && Mode != C02_AM_ABY &&
-                  Mode != C02_AM_IZY)
-        bus.tick(decimal_cycle<Op>(bus));
-    return addr;
+    return address_of<Op>(bus);
 }
 
 // ea_of, then the data read.
 template <uint8_t Op, class Bus>
 C02_ALWAYS_INLINE uint8_t m_of(const Bus &bus) {
     return rd_data<c02_disasm_amlut[Op]>(bus, ea_of<Op>(bus));
+}
+
+// ADC and SBC: with D set the part takes one cycle more, after its read of
+// the operand, where the decimal adjustment is made; the binary path, the
+// common one, pays nothing for it.
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE void adc(const Bus &bus) {
+    auto &r = bus.regs();
+    static_assert((c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) != 0, "ADC pays the decimal cycle");
+    const uint8_t m = m_of<Op>(bus);
+    if (C02_UNLIKELY(r.p & C02_FLAG_D)) {
+        bus.tick(1);
+        alu_adc_decimal(r, m);
+    } else {
+        alu_add(r, m);
+    }
+}
+
+template <uint8_t Op, class Bus>
+C02_ALWAYS_INLINE void sbc(const Bus &bus) {
+    auto &r = bus.regs();
+    static_assert((c02_cycle_extras(Op) & C02_EXTRA_DECIMAL) != 0, "SBC pays the decimal cycle");
+    const uint8_t m = m_of<Op>(bus);
+    if (C02_UNLIKELY(r.p & C02_FLAG_D)) {
+        bus.tick(1);
+        alu_sbc_decimal(r, m);
+    } else {
+        alu_add(r, static_cast<uint8_t>(~m));
+    }
 }
 
 // Stores register Reg, read once the address is known.
@@ -1066,7 +1079,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $60 RTS
     case 0x60: rts<0x60>(bus); return;
     // $61 ADC (zp,X)
-    case 0x61: alu_adc(r, m_of<0x61>(bus)); return;
+    case 0x61: adc<0x61>(bus); return;
     // $62 (undefined)
     case 0x62: begin<0x62>(bus); return;
     // $63 (undefined)
@@ -1074,7 +1087,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $64 STZ zp
     case 0x64: stz<0x64>(bus); return;
     // $65 ADC zp
-    case 0x65: alu_adc(r, m_of<0x65>(bus)); return;
+    case 0x65: adc<0x65>(bus); return;
     // $66 ROR zp
     case 0x66: rmw<0x66, alu_ror>(bus); return;
     // $67 RMB6 zp
@@ -1082,7 +1095,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $68 PLA
     case 0x68: begin<0x68>(bus); r.a = set_nz(r, pull(bus)); return;
     // $69 ADC #
-    case 0x69: alu_adc(r, m_of<0x69>(bus)); return;
+    case 0x69: adc<0x69>(bus); return;
     // $6A ROR A
     case 0x6A: begin<0x6A>(bus); r.a = set_nz(r, alu_ror(r.p, r.a)); return;
     // $6B (undefined)
@@ -1090,7 +1103,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $6C JMP (abs)
     case 0x6C: rare<Bus, jmp_indirect<0x6C, Bus>>(bus); return;
     // $6D ADC abs
-    case 0x6D: alu_adc(r, m_of<0x6D>(bus)); return;
+    case 0x6D: adc<0x6D>(bus); return;
     // $6E ROR abs
     case 0x6E: rmw<0x6E, alu_ror>(bus); return;
     // $6F BBR6 zp,rel
@@ -1098,15 +1111,15 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $70 BVS
     case 0x70: branch<0x70, C02_FLAG_V, true>(bus); return;
     // $71 ADC (zp),Y
-    case 0x71: alu_adc(r, m_of<0x71>(bus)); return;
+    case 0x71: adc<0x71>(bus); return;
     // $72 ADC (zp)
-    case 0x72: alu_adc(r, m_of<0x72>(bus)); return;
+    case 0x72: adc<0x72>(bus); return;
     // $73 (undefined)
     case 0x73: begin<0x73>(bus); return;
     // $74 STZ zp,X
     case 0x74: stz<0x74>(bus); return;
     // $75 ADC zp,X
-    case 0x75: alu_adc(r, m_of<0x75>(bus)); return;
+    case 0x75: adc<0x75>(bus); return;
     // $76 ROR zp,X
     case 0x76: rmw<0x76, alu_ror>(bus); return;
     // $77 RMB7 zp
@@ -1114,7 +1127,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $78 SEI
     case 0x78: begin<0x78>(bus); r.p |= C02_FLAG_I; return;
     // $79 ADC abs,Y
-    case 0x79: alu_adc(r, m_of<0x79>(bus)); return;
+    case 0x79: adc<0x79>(bus); return;
     // $7A PLY
     case 0x7A: begin<0x7A>(bus); r.y = set_nz(r, pull(bus)); return;
     // $7B (undefined)
@@ -1122,7 +1135,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $7C JMP (abs,X)
     case 0x7C: rare<Bus, jmp_indirect<0x7C, Bus>>(bus); return;
     // $7D ADC abs,X
-    case 0x7D: alu_adc(r, m_of<0x7D>(bus)); return;
+    case 0x7D: adc<0x7D>(bus); return;
     // $7E ROR abs,X
     case 0x7E: rmw<0x7E, alu_ror>(bus); return;
     // $7F BBR7 zp,rel
@@ -1322,7 +1335,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $E0 CPX #
     case 0xE0: alu_cmp(r, r.x, m_of<0xE0>(bus)); return;
     // $E1 SBC (zp,X)
-    case 0xE1: alu_sbc(r, m_of<0xE1>(bus)); return;
+    case 0xE1: sbc<0xE1>(bus); return;
     // $E2 (undefined)
     case 0xE2: begin<0xE2>(bus); return;
     // $E3 (undefined)
@@ -1330,7 +1343,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $E4 CPX zp
     case 0xE4: alu_cmp(r, r.x, m_of<0xE4>(bus)); return;
     // $E5 SBC zp
-    case 0xE5: alu_sbc(r, m_of<0xE5>(bus)); return;
+    case 0xE5: sbc<0xE5>(bus); return;
     // $E6 INC zp
     case 0xE6: rmw<0xE6, alu_inc>(bus); return;
     // $E7 SMB6 zp
@@ -1338,7 +1351,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $E8 INX
     case 0xE8: begin<0xE8>(bus); r.x = set_nz(r, uint8_t(r.x + 1)); return;
     // $E9 SBC #
-    case 0xE9: alu_sbc(r, m_of<0xE9>(bus)); return;
+    case 0xE9: sbc<0xE9>(bus); return;
     // $EA NOP
     case 0xEA: begin<0xEA>(bus); return;
     // $EB (undefined)
@@ -1346,7 +1359,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $EC CPX abs
     case 0xEC: alu_cmp(r, r.x, m_of<0xEC>(bus)); return;
     // $ED SBC abs
-    case 0xED: alu_sbc(r, m_of<0xED>(bus)); return;
+    case 0xED: sbc<0xED>(bus); return;
     // $EE INC abs
     case 0xEE: rmw<0xEE, alu_inc>(bus); return;
     // $EF BBS6 zp,rel
@@ -1354,15 +1367,15 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $F0 BEQ
     case 0xF0: branch<0xF0, C02_FLAG_Z, true>(bus); return;
     // $F1 SBC (zp),Y
-    case 0xF1: alu_sbc(r, m_of<0xF1>(bus)); return;
+    case 0xF1: sbc<0xF1>(bus); return;
     // $F2 SBC (zp)
-    case 0xF2: alu_sbc(r, m_of<0xF2>(bus)); return;
+    case 0xF2: sbc<0xF2>(bus); return;
     // $F3 (undefined)
     case 0xF3: begin<0xF3>(bus); return;
     // $F4 (undefined)
     case 0xF4: begin<0xF4>(bus); return;
     // $F5 SBC zp,X
-    case 0xF5: alu_sbc(r, m_of<0xF5>(bus)); return;
+    case 0xF5: sbc<0xF5>(bus); return;
     // $F6 INC zp,X
     case 0xF6: rmw<0xF6, alu_inc>(bus); return;
     // $F7 SMB7 zp
@@ -1370,7 +1383,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $F8 SED
     case 0xF8: begin<0xF8>(bus); r.p |= C02_FLAG_D; return;
     // $F9 SBC abs,Y
-    case 0xF9: alu_sbc(r, m_of<0xF9>(bus)); return;
+    case 0xF9: sbc<0xF9>(bus); return;
     // $FA PLX
     case 0xFA: begin<0xFA>(bus); r.x = set_nz(r, pull(bus)); return;
     // $FB (undefined)
@@ -1378,7 +1391,7 @@ C02_ALWAYS_INLINE void c02_step(const Bus &bus) {
     // $FC (undefined)
     case 0xFC: begin<0xFC>(bus); return;
     // $FD SBC abs,X
-    case 0xFD: alu_sbc(r, m_of<0xFD>(bus)); return;
+    case 0xFD: sbc<0xFD>(bus); return;
     // $FE INC abs,X
     case 0xFE: rmw<0xFE, alu_inc>(bus); return;
     // $FF BBS7 zp,rel

@@ -8,8 +8,13 @@
 // the clock command at $C077; and the slot I/O of the serial cards (slots 1,
 // 2), the Disk II (slot 6) and the hard disk card (slot 7).
 //
-// Leaves out: sound, cassette signals, the horizontal blank and the video
-// scanner's floating bus, and anything for the empty slots 3-5.
+// The floating bus: the empty slots' I/O addresses and the addresses no
+// switch answers ($C041-$C04E, $C068, $C06A-$C06F, $C071-$C07D but the
+// clock's $C077) read the byte the video scanner fetches in that cycle
+// (a2video); every switch that acts or answers keeps its own value.
+//
+// Leaves out: sound, cassette signals, the horizontal blank, and the
+// floating low bits of the status reads (they read 0).
 //
 // Driven by: the memory unit, which passes on every I/O-page access it does
 // not answer itself; a2_iou_poll before each instruction; the front end's
@@ -25,6 +30,7 @@
 #include "a2mmu.h"
 #include "a2serial.h"
 #include "a2vars.h"
+#include "a2video.h"
 
 void (*a2_iou_key_read_hook)(void);
 void (*a2_iou_speaker_hook)(void);
@@ -32,25 +38,66 @@ bool a2_iou_timers_on = true;
 
 namespace {
 
-unsigned char __no_card_peek(unsigned short) { return 0x00; }
+unsigned char __no_card_peek(unsigned short) { return a2_iou_floating_bus(); }
 void __no_card_poke(unsigned short, unsigned char) {}
 unsigned char __disk_peek(unsigned short a) { return a2_disk_memacc(a, 0); }
 void __disk_poke(unsigned short a, unsigned char ch) { a2_disk_memacc(a, ch); }
 
-constexpr A2SlotIo NO_CARD = {__no_card_peek, __no_card_poke};
+constexpr A2SlotIo NO_CARD = {__no_card_peek, __no_card_poke, false, false};
 
 }  // namespace
 
 const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT] = {
-    NO_CARD,                             // 0: the language card's switches
-    {a2_serial_peek, a2_serial_poke},    // 1: serial card
-    {a2_serial_peek, a2_serial_poke},    // 2: serial card
+    NO_CARD,                                         // 0: the language card's switches
+    {a2_serial_peek, a2_serial_poke, true, true},    // 1: serial card
+    {a2_serial_peek, a2_serial_poke, true, true},    // 2: serial card
     NO_CARD,
     NO_CARD,
     NO_CARD,
-    {__disk_peek, __disk_poke},          // 6: Disk II
-    {a2_hdisk_peek, a2_hdisk_poke},      // 7: hard disk card
+    {__disk_peek, __disk_poke, true, false},         // 6: Disk II
+    {a2_hdisk_peek, a2_hdisk_poke, true, false},     // 7: hard disk card
 };
+
+// The slots that drive their ROMs as loads and declarations leave them.
+namespace {
+bool slot_firmware[A2_SLOT_COUNT];
+bool slot_xrom[A2_SLOT_COUNT];
+bool slot_roms_set = false;  // taken from the table at the first look
+
+void __slot_roms_from_table() {
+    for (int i = 0; i < A2_SLOT_COUNT; i++) {
+        slot_firmware[i] = A2_SLOT_IO[i].firmware;
+        slot_xrom[i] = A2_SLOT_IO[i].expansion_rom;
+    }
+    slot_roms_set = true;
+}
+}  // namespace
+
+unsigned a2_slot_roms_version = 0;
+
+bool a2_slot_drives_firmware(int slot) {
+    if (!slot_roms_set) __slot_roms_from_table();
+    return slot >= 0 && slot < A2_SLOT_COUNT && slot_firmware[slot];
+}
+
+bool a2_slot_drives_xrom(int slot) {
+    if (!slot_roms_set) __slot_roms_from_table();
+    return slot >= 0 && slot < A2_SLOT_COUNT && slot_xrom[slot];
+}
+
+void a2_slot_declare_roms(int slot, bool firmware, bool expansion_rom) {
+    if (slot < 0 || slot >= A2_SLOT_COUNT) return;
+    if (!slot_roms_set) __slot_roms_from_table();
+    slot_firmware[slot] = firmware;
+    slot_xrom[slot] = expansion_rom;
+    a2_slot_roms_version++;
+}
+
+void a2_slot_reset_roms(void) {
+    __slot_roms_from_table();
+    a2_slot_roms_version++;
+}
+
 static_assert(A2_SLOT_SERIAL1 == 1 && A2_SLOT_SERIAL2 == 2 && A2_SLOT_DISK2 == 6 && A2_SLOT_HDISK == 7,
               "the slot table lists the cards by slot");
 
@@ -184,6 +231,17 @@ unsigned char __status_read(unsigned a) {
     }
 }
 
+// The addresses of $C000-$C07F that no switch answers on a read: nothing
+// drives the data bus there. ($C077 is the clock's, which reads $00.)
+constexpr unsigned UNDRIVEN[][2] = {{0xC041, 0xC04E}, {0xC068, 0xC068}, {0xC06A, 0xC06F},
+                                    {0xC071, 0xC076}, {0xC078, 0xC07D}};
+
+bool __undriven_switch(unsigned a) {
+    for (const auto &r : UNDRIVEN)
+        if (a >= r[0] && a <= r[1]) return true;
+    return false;
+}
+
 // Cycles into the current frame, 0 to 17029, moving the frame start on by
 // whole frames.
 uint32_t __frame_position(uint32_t *start) {
@@ -205,6 +263,7 @@ unsigned char a2_iou_peek(unsigned short addr) {
     default: break;
     }
     if (addr >= SLOT1_IO) return a2_slot_io(addr).peek(addr);
+    if (__undriven_switch(addr)) return a2_iou_floating_bus();
     return __status_read(addr);
 }
 
@@ -214,7 +273,8 @@ unsigned char a2_iou_safe_read(unsigned short addr) {
         uint32_t start = vbl_frame_start;
         return __status(__frame_position(&start) < VBL_DISPLAY_CYCLES);
     }
-    if (addr >= SLOT1_IO) return 0x00;  // card registers
+    if (addr >= SLOT1_IO) return a2_slot_io(addr).peek == __no_card_peek ? a2_iou_floating_bus() : 0x00;
+    if (__undriven_switch(addr)) return a2_iou_floating_bus();
     return __status_read(addr);
 }
 
@@ -259,6 +319,12 @@ void a2_iou_reset(void) {
     vbl_frame_start = 0;
     a2_iou_vbl();
 }
+
+uint32_t a2_iou_read_frame_cycle(void) {
+    return (__frame_position(&vbl_frame_start) + VBL_FRAME_CYCLES - 1) % VBL_FRAME_CYCLES;
+}
+
+unsigned char a2_iou_floating_bus(void) { return a2_video_floating_byte(a2_iou_read_frame_cycle()); }
 
 int a2_iou_vbl(void) {
     A2_VBL = __frame_position(&vbl_frame_start) < VBL_DISPLAY_CYCLES ? 1 : 0;

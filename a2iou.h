@@ -2,6 +2,8 @@
 // outputs and the dispatch of slot I/O to the cards.
 #pragma once
 
+#include <cstdint>
+
 #include "a2machine.h"
 #include "a2vars.h"
 
@@ -10,7 +12,8 @@ unsigned char a2_iou_peek(unsigned short addr);
 // latch (left waiting), the status reads and $C019 as the counter stands.
 // The addresses whose read acts ($C010, $C020, $C030, $C040, $C050-$C05F,
 // $C070) read $00 as a real read does, without acting; the card registers
-// $C090-$C0FF read $00 and are not touched.
+// $C090-$C0FF read $00 and are not touched; an empty slot's registers and
+// the addresses no switch answers read the floating bus.
 unsigned char a2_iou_safe_read(unsigned short addr);
 void a2_iou_poke(unsigned short addr, unsigned char ch);
 void a2_iou_reset(void);
@@ -27,14 +30,32 @@ inline void a2_iou_poll(void) {
 
 // The slot table: the card in each slot, by the handlers of its sixteen
 // I/O addresses (slot n answers $C080 + 16n to $C08F + 16n; slot 0 is the
-// language card's and never reaches here). An empty slot reads $00 and
-// ignores writes. A new card is one entry.
+// language card's and never reaches here), and whether it drives its
+// firmware page $Cn00-$CnFF and the expansion space $C800-$CFFF once
+// selected. An empty slot's registers read the floating bus, and writes
+// are ignored. A new card is one entry.
 struct A2SlotIo {
     unsigned char (*peek)(unsigned short addr);
     void (*poke)(unsigned short addr, unsigned char ch);
+    bool firmware;       // a ROM at $Cn00
+    bool expansion_rom;  // a ROM at $C800 while the slot is selected
 };
 extern const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT];
 inline const A2SlotIo &a2_slot_io(unsigned short addr) { return A2_SLOT_IO[(addr >> 4) & (A2_SLOT_COUNT - 1)]; }
+
+// Which slots drive their firmware page and the expansion space while
+// selected: the slot table's cards, and any slot whose ROM has been loaded
+// (a2_read_periph_rom, a2_read_periph_xrom) or declared; elsewhere those
+// addresses read the floating bus. a2_slot_reset_roms (from
+// a2_clear_periph_rom) goes back to the table's cards. Slots outside 0-7
+// drive nothing and are not declared.
+bool a2_slot_drives_firmware(int slot);
+bool a2_slot_drives_xrom(int slot);
+void a2_slot_declare_roms(int slot, bool firmware, bool expansion_rom);
+void a2_slot_reset_roms(void);
+// Moves on at every change of the above: the memory unit's page tables
+// depend on them.
+extern unsigned a2_slot_roms_version;
 
 // Set while a paddle timer may be running: the batch looks at this one
 // flag, not the four timers, to know whether it must poll before each
@@ -57,6 +78,15 @@ inline unsigned char a2_iou_kbd_read(void) {
     if (a2_iou_key_read_hook && (A2_KEYBOARD & A2_KEY_STROBE)) a2_iou_key_read_hook();
     return A2_KEYBOARD;
 }
+
+// The floating bus: what a read of an address nothing drives returns, the
+// byte the video scanner fetches in the read's cycle (a2video.h has the
+// scanner). The read's cycle is the last one the counter has charged,
+// A2_CLOCK - 1: the cycle in which a load makes its read. Frames are
+// phased as the vertical blank's.
+unsigned char a2_iou_floating_bus(void);
+// The frame cycle, 0-17029, of the read now being made.
+uint32_t a2_iou_read_frame_cycle(void);
 
 // Front-end entry points.
 void a2_key_down(char ch);

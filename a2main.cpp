@@ -36,30 +36,36 @@ constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 // One block read of at most size bytes into dst. A missing file leaves dst
 // as it was, a short one fills only its front. A name that is not a regular
 // file (a FIFO would block the open for ever) is not opened at all.
-void __load(const char *fn, unsigned char *dst, size_t size) {
+// Whether the file was opened.
+bool __load(const char *fn, unsigned char *dst, size_t size) {
     a2_file_ptr fp(a2_file_open_input(fn, 0, UINT64_MAX));
-    if (!fp) return;
+    if (!fp) return false;
     const size_t got = std::fread(dst, 1, size, fp.get());
     (void)got;
+    return true;
 }
 
 } // namespace
 
-void a2_read_rom(const char *fn) { __load(fn, A2_ROM, sizeof A2_ROM); }
+void a2_read_rom(const char *fn) { (void)__load(fn, A2_ROM, sizeof A2_ROM); }
 
+// A ROM put in place makes the slot drive its page from then on.
 void a2_read_periph_rom(const char *fn, int card) {
     if (card < 0 || card >= SLOT_COUNT) return;
-    __load(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE);
+    if (__load(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE) && !a2_slot_drives_firmware(card))
+        a2_slot_declare_roms(card, true, a2_slot_drives_xrom(card));
 }
 
 void a2_read_periph_xrom(const char *fn, int card) {
     if (card < 0 || card >= SLOT_COUNT) return;
-    __load(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE);
+    if (__load(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE) && !a2_slot_drives_xrom(card))
+        a2_slot_declare_roms(card, a2_slot_drives_firmware(card), true);
 }
 
 void a2_clear_periph_rom(void) {
     std::memset(A2_PERIPH_ROM, 0, sizeof A2_PERIPH_ROM);
     std::memset(A2_PERIPH_XROM, 0, sizeof A2_PERIPH_XROM);
+    a2_slot_reset_roms();
 }
 
 namespace {
@@ -123,14 +129,14 @@ A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files)
         a2_hdisk_reset();
         a2_serial_reset();
     }
+    // The counter starts again before the I/O unit takes its frames and
+    // paddle timers from it, or a second start-up would leave the video
+    // frames (the vertical blank, the floating bus) out of step with the
+    // counter and the timers running for as many cycles as had passed.
+    A2_CLOCK = 0;
     a2_iou_reset();
     a2_mmu_reset();
     c02_init(a2_mmu_peek, a2_mmu_poke);
-    A2_CLOCK = 0;
-    // The paddle start time was taken from the old count; rebase it with the
-    // counter, or a second start-up would leave the timers running for as
-    // many cycles as had passed before it.
-    A2_PDL_CLOCKSTART = A2_CLOCK;
     return r;
 }
 

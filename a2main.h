@@ -76,7 +76,9 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
 void a2_init(int initFiles);
 void a2_cycle(void);
 // Loaders read at most their region's size; a missing file leaves the
-// region as it was. Slot loaders take card 0-7 and ignore any other.
+// region as it was. Slot loaders take card 0-7 and ignore any other; a
+// slot whose ROM they put in place drives that ROM's addresses from then
+// on (a2_slot_drives_firmware, a2iou.h), until a2_clear_periph_rom.
 void a2_read_rom(const char *fn);
 void a2_read_periph_rom(const char *fn, int card);
 void a2_read_periph_xrom(const char *fn, int card);

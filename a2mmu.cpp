@@ -20,9 +20,14 @@
 // instructions (read, read again, write) do too. Reset: pre-write clear,
 // writing on, bank 2, ROM read, as on the IIe.
 //
-// Leaves out: floating-bus values (unmapped reads are $00), the IOUDIS side
-// effects, and any timing; an access takes no time here, the processor
-// counts cycles.
+// The floating bus: a slot page with no card's firmware ($Cn00-$CnFF of an
+// empty slot while INTCXROM is off and, for slot 3, the slot's ROM is
+// chosen) and the expansion space with no ROM selected read the byte the
+// video scanner fetches in the read's cycle (a2_iou_floating_bus); the
+// batch's page tables send those pages through the map for it.
+//
+// Leaves out: the IOUDIS side effects, and any timing; an access takes no
+// time here, the processor counts cycles.
 //
 // Driven by: the processor through a2_mmu_peek/a2_mmu_poke (or compiled in
 // through a2_mmu_cycle and a2_mmu_run), the hard disk card's block-write
@@ -247,12 +252,26 @@ inline bool __status_of(unsigned a, unsigned char &v) {
     }
 }
 
-// The byte $C800-$CFFF shows as the flags stand.
+// Whether the card in slot n drives its firmware page, and the expansion
+// space while selected.
+[[gnu::always_inline]] inline bool __slot_firmware(int slot) { return a2_slot_drives_firmware(slot & 7); }
+[[gnu::always_inline]] inline bool __xrom_driven() {
+    const int slot = A2_IOSELECT;
+    return A2_INTROM || A2_INTC8ROM || (slot > 0 && a2_slot_drives_xrom(slot));
+}
+
+// The byte $C800-$CFFF shows as the flags stand: the internal ROM, the
+// selected card's expansion ROM, or, with neither, the floating bus.
 [[gnu::always_inline]] inline unsigned char __xrom_byte(unsigned short a) {
     if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - IO_BASE];
-    const int slot = A2_IOSELECT;
-    if (slot > 0 && slot < 8) return A2_PERIPH_XROM[slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
-    return 0x00;  // no expansion ROM selected
+    if (!__xrom_driven()) return a2_iou_floating_bus();
+    return A2_PERIPH_XROM[A2_IOSELECT * A2_SLOT_XROM_SIZE + (a - XROM_BASE)];
+}
+
+// A slot page with INTCXROM off (and not the internal slot-3 ROM): the
+// card's firmware, or the floating bus in an empty slot.
+[[gnu::always_inline]] inline unsigned char __slot_rom_byte(unsigned short a) {
+    return __slot_firmware((a >> 8) & 7) ? A2_PERIPH_ROM[a - IO_BASE] : a2_iou_floating_bus();
 }
 
 // $C000-$CFFF: the I/O page, the slot pages and the expansion space. A read
@@ -267,7 +286,7 @@ inline bool __status_of(unsigned a, unsigned char &v) {
             return A2_ROM[a - IO_BASE];
         }
         __select_slot((a >> 8) & 7);
-        return A2_INTROM ? A2_ROM[a - IO_BASE] : A2_PERIPH_ROM[a - IO_BASE];
+        return A2_INTROM ? A2_ROM[a - IO_BASE] : __slot_rom_byte(a);
     }
     if (a == XROM_RELEASE) __xrom_release();
     return __xrom_byte(a);
@@ -375,7 +394,7 @@ unsigned char a2_mmu_safe_read(unsigned short addr) {
         return a2_iou_safe_read(addr);
     }
     if (addr < XROM_BASE)
-        return (A2_INTROM || __internal_c3(addr)) ? A2_ROM[addr - IO_BASE] : A2_PERIPH_ROM[addr - IO_BASE];
+        return (A2_INTROM || __internal_c3(addr)) ? A2_ROM[addr - IO_BASE] : __slot_rom_byte(addr);
     return __xrom_byte(addr);
 }
 
@@ -425,20 +444,21 @@ inline unsigned __map_key() {
 }
 inline unsigned __cx_key() {
     return (A2_INTROM != 0) | (A2_SLOT3ROM != 0) << 1 | (A2_INTC8ROM != 0) << 2 |
-           static_cast<unsigned>(A2_IOSELECT) << 3;
+           static_cast<unsigned>(A2_IOSELECT) << 3 | a2_slot_roms_version << 6;
 }
 
 // $C100-$CEFF for reads. A slot page reads fast only while the read would
-// change nothing: its slot is the one selected already (or, for $C3xx
-// under the internal ROM, the internal-$C8 flag is set). The expansion
-// space reads fast while it shows a ROM; $CFFF's page always goes slow.
+// change nothing and finds a ROM: its slot is the one selected already and
+// holds firmware, or INTCXROM is on (or, for $C3xx under the internal ROM,
+// the internal-$C8 flag is set). The expansion space reads fast while it
+// shows a ROM; the floating bus and $CFFF's page always go slow.
 [[gnu::noinline]] void __map_build_cx() {
     for (unsigned p = SLOT_ROM_BASE >> PAGE_SHIFT; p < XROM_BASE >> PAGE_SHIFT; p++) {
         const unsigned a = p << PAGE_SHIFT;
         if (__internal_c3(static_cast<unsigned short>(a)))
             rd_map[p] = A2_INTC8ROM ? __page_base(p, A2_ROM + (a - IO_BASE)) : 0;
         else
-            rd_map[p] = A2_IOSELECT == static_cast<int>(p & 7)
+            rd_map[p] = A2_IOSELECT == static_cast<int>(p & 7) && (A2_INTROM || __slot_firmware(p & 7))
                             ? __page_base(p, (A2_INTROM ? A2_ROM : A2_PERIPH_ROM) + (a - IO_BASE))
                             : 0;
     }
@@ -446,7 +466,7 @@ inline unsigned __cx_key() {
     for (unsigned p = XROM_BASE >> PAGE_SHIFT; p < XROM_RELEASE >> PAGE_SHIFT; p++) {
         const unsigned a = p << PAGE_SHIFT;
         if (A2_INTROM || A2_INTC8ROM) rd_map[p] = __page_base(p, A2_ROM + (a - IO_BASE));
-        else if (slot > 0 && slot < 8) rd_map[p] = __page_base(p, A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE));
+        else if (__xrom_driven()) rd_map[p] = __page_base(p, A2_PERIPH_XROM + slot * A2_SLOT_XROM_SIZE + (a - XROM_BASE));
         else rd_map[p] = 0;
     }
 }
@@ -690,8 +710,9 @@ constexpr uint32_t STRETCH_MAX = 1u << 30;
 // runs them, until the counter has moved on by `cycles` or `count`
 // instructions have run. The instructions run in stretches that end at a
 // cycle count, tested once per instruction: the cycles left, or fewer when
-// fewer instructions are left (each takes a cycle at least). While a paddle timer runs, every stretch is one instruction
-// and the timers are polled before it.
+// fewer instructions are left (each takes a cycle at least). While a
+// paddle timer runs, every stretch is one instruction and the timers are
+// polled before it.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles) {
     // The switches and timers may have been set from outside.
     map_stale = false;

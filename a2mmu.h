@@ -13,6 +13,7 @@ void a2_mmu_poke(unsigned short addr, unsigned char ch);
 // without acting. $C100-$CFFF show what the flags select now: no slot is
 // selected, the internal-$C8 flag is not set and $CFFF releases nothing
 // (so $CFFF reads the byte before the release a real read would make).
+// What nothing drives reads the floating bus, as a real read would.
 unsigned char a2_mmu_safe_read(unsigned short addr);
 void a2_mmu_reset(void);
 // The I/O unit tells the memory unit that a display switch the memory map

@@ -10,9 +10,13 @@
 // nibble rotation of double low-resolution auxiliary bytes; the plain ASCII
 // of a screen code.
 //
-// Leaves out: timing (every frame is taken whole from memory), flashing,
-// NTSC artefacts beyond the pair rules, and colour across the boundary of a
-// four-byte high-resolution group (each group is decoded on its own).
+// Also the video scanner's address in each cycle of a frame, which the
+// floating bus reads (a2video.h has the rule).
+//
+// Leaves out: timing of the drawn frame (every frame is taken whole from
+// memory), flashing, NTSC artefacts beyond the pair rules, and colour
+// across the boundary of a four-byte high-resolution group (each group is
+// decoded on its own).
 //
 // Driven by the front end once per frame: pick the mode with
 // a2_video_big_mode (or the four split functions), copy the page into a
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "a2machine.h"
 #include "a2vars.h"
 
 namespace {
@@ -304,4 +309,42 @@ char a2_char_strip_fmt(unsigned char ch) {
     default: r = ch == 0xFF ? HASH : static_cast<unsigned char>(ch - 0x80); break;
     }
     return static_cast<char>(r);
+}
+
+// ---- The video scanner ------------------------------------------------------
+
+namespace {
+
+constexpr unsigned H_BLANK_START = 0x00;   // H at the line's first cycle
+constexpr unsigned H_COUNT_BASE = 0x3F;    // H = $40 + (p - 1) after it
+constexpr unsigned V_DISPLAY_FIRST = 0x100;
+constexpr unsigned V_WRAP_LINE = 256;      // lines 256-261 count $0FA-$0FF
+constexpr unsigned V_AFTER_WRAP = 0x0FA;
+constexpr unsigned SUM_BIAS = 0x0D;        // %1101
+constexpr unsigned V2_BIT = 5, V4_BIT = 7;  // both set: the mixed modes' text window
+constexpr uint16_t TEXT_PAGE1 = 0x0400, TEXT_PAGE2 = 0x0800;
+constexpr uint16_t HIRES_PAGE1 = 0x2000, HIRES_PAGE2 = 0x4000;
+
+}  // namespace
+
+uint16_t a2_video_scan_address(uint32_t frame_cycle, bool hires, bool mixed, bool page2) {
+    const uint32_t c = frame_cycle % A2_VIDEO_FRAME_CYCLES;
+    const unsigned line = c / A2_CYCLES_PER_LINE;
+    const unsigned p = c % A2_CYCLES_PER_LINE;
+    const unsigned h = p ? H_COUNT_BASE + p : H_BLANK_START;
+    const unsigned v = line < V_WRAP_LINE ? V_DISPLAY_FIRST + line : V_AFTER_WRAP + (line - V_WRAP_LINE);
+    const unsigned v43 = (v >> 6) & 3;
+    const unsigned sum = (SUM_BIAS + ((h >> 3) & 7) + (v43 << 2 | v43)) & 0x0F;
+    unsigned a = (h & 7) | sum << 3 | ((v >> 3) & 7) << 7;
+    const bool text_window = mixed && ((v >> V2_BIT) & (v >> V4_BIT) & 1);
+    if (hires && !text_window)
+        a |= (v & 7) << 10 | (page2 ? HIRES_PAGE2 : HIRES_PAGE1);
+    else
+        a |= page2 ? TEXT_PAGE2 : TEXT_PAGE1;
+    return static_cast<uint16_t>(a);
+}
+
+unsigned char a2_video_floating_byte(uint32_t frame_cycle) {
+    const bool page2 = A2_PAGE2 && !A2_80STORE;
+    return A2_MAIN[a2_video_scan_address(frame_cycle, A2_GRAPHICS && A2_HIRES, A2_MIXED != 0, page2)];
 }

@@ -116,5 +116,44 @@ unsigned char __hgr_wrd_pxl(int bp, int cg1, int cg2);
 unsigned char __hgr_wrd_pxl2(int bp, int cg2);
 unsigned char __bit_reverse(unsigned char b);
 
+// ---- The video scanner and the floating bus ---------------------------------
+//
+// The IIe's video circuit reads display memory in every processor cycle, in
+// the blanks too: 65 cycles a line, 262 lines a frame. A read of an address
+// nothing drives (an empty slot's $C0n0-$C0nF and $Cn00-$CnFF, $C800-$CFFF
+// with no card's ROM selected, the I/O addresses no switch answers) finds
+// on the data bus the byte the scanner fetched in that cycle; programs read
+// it to find where the beam is.
+//
+// Frame cycle c (0-17029, 0 the start of display line 0, as the vertical
+// blank at $C019 counts frames): line = c / 65, p = c % 65.
+// - Horizontal counter H: $00 at p = 0, then $40-$7F for p = 1-64. A display
+//   line's 40 bytes are fetched at p = 25-64 (H = $58-$7F); p = 0-24 is the
+//   horizontal blank.
+// - Vertical counter V: $100 + line for lines 0-255 (the display is
+//   $100-$1BF), then $0FA-$0FF for lines 256-261. Its bits are VA, VB, VC
+//   (0-2), V0, V1, V2 (3-5), V3, V4 (6-7).
+// - Address: A0-A2 = H0-H2; A3-A6 = the low four bits of
+//   %1101 + H5H4H3 + V4V3V4V3; A7-A9 = V0-V2. Text and low resolution add
+//   A10 for page 1 or A11 for page 2; high resolution adds A10-A12 = VA-VC
+//   and A13 for page 1 or A14 for page 2. (The IIe does not put the
+//   horizontal blank on A12 as the Apple II does.)
+// - High-resolution addressing while graphics and HIRES are on, except with
+//   MIXED on in the lines where V4 and V2 are both set (the four-row text
+//   window, lines 160-191, and the blank's lines $1E0-$1FF and $0FA-$0FF).
+//   Page 2 while PAGE2 is on and 80STORE off.
+// - The byte is main memory's: in the 80-column and double modes the
+//   scanner fetches the auxiliary byte first and the main one last.
+// Unverified on a machine here: the blank's A12 and the main byte in the
+// 80-column modes; the address formula itself is the scanner's, checked
+// against the row tables of every display line.
+//
+// The address the scanner reads at frame cycle `frame_cycle` (taken modulo
+// a frame) in the mode given.
+uint16_t a2_video_scan_address(uint32_t frame_cycle, bool hires, bool mixed, bool page2);
+// The byte the scanner reads at that cycle with the display switches as
+// they stand.
+unsigned char a2_video_floating_byte(uint32_t frame_cycle);
+
 // Plain printable ASCII for a screen code under the current ALTCHAR.
 char a2_char_strip_fmt(unsigned char ch);

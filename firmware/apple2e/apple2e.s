@@ -36,11 +36,11 @@
 ; them and enters the monitor.
 ;
 ; Disassembler entries. INSDS2 ($F88E) gives the length - 1 of the opcode
-; in A as the processor takes it (BRK two bytes), an undefined opcode as
-; one byte, as the IIe's monitor shows it,
-; in LENGTH ($2F) and its display format in MASK ($2E); INSTDSP ($F8D0)
-; prints the instruction at PCL/PCH on one line; PCADJ ($F953) gives the
-; address after it; the monitor's L command is built from them.
+; in A as the enhanced //e monitor's disassembler has it (BRK one byte, and
+; so every opcode it does not decode) in LENGTH ($2F) and its display
+; format in MASK ($2E); INSTDSP ($F8D0) prints the instruction at PCL/PCH
+; on one line, $F8EA the part of it after the bytes; PCADJ ($F953) gives
+; the address after it; the monitor's L command is built from them.
 ;
 ; 80 columns. JSR $C300 turns on 80STORE and 80VIDEO and clears the screen;
 ; the screen routines then write even columns to the auxiliary text page
@@ -48,7 +48,9 @@
 ; from the 80VIDEO switch ($C01F). In 80 columns BASL holds the row base and
 ; the routines add WNDLFT themselves; in 40 columns BASL already includes
 ; it. In RDCHAR (and so GETLN) Escape then 4 returns to 40 columns, Escape
-; then 8 goes to 80.
+; then 8 goes to 80. Output through $C307 (the firmware active) also takes
+; the video firmware's control characters, MouseText and the cursor in
+; OURCH ($057B); $C311 and $C314 are AUXMOVE and XFER.
 ;
 ; Language card. Everything that the screen, keyboard, low-resolution and
 ; interrupt entries run lies in $F800-$FFFF or the internal ROM, so that it
@@ -77,6 +79,7 @@
         .export OLDRST, MON, MONZ
         .export PLOT1, NXTCOL, INSDS1, INSDS2, INSTDSP, PRNTYX, PCADJ, REGDSP
         .export SETWND, ADVANCE, GETLN1, NXTA4, NXTA1, MOVE, VERIFY, GETNUM
+        .export NXTCHAR
 ; BASIC's cold and warm entries, $E000 and $E003.
         .import BASIC, BASIC2
 
@@ -191,13 +194,119 @@ iprbl2: lda #$A0
 ibell:  lda #$87
         jmp xcout
 
+; --- the 80-column firmware's work, through icall from the $C3 page ---------
+; Turn it on: 80 columns, a clear screen, output and input through $C307
+; and $C305, BASIC's mode (no MouseText, no GOTOXY pending).
+ic3on:  jsr set80
+        stz VMODE
+        stz OURCH               ; the cursor where HOME left it
+        stz OLDCH
+        lda #<c3out
+        sta CSWL
+        lda #<c3in
+        sta KSWL
+        lda #>c3out
+        sta CSWH
+        sta KSWH
+        rts
+c3in    = $C305
+c3out   = $C307
+        .assert >c3in = >c3out, error, "both I/O entries lie in the $C3 page"
+
+; Print A through the 80-column firmware; carry set: for Pascal (GOTOXY
+; taken). The cursor column is CH, or OURCH if a program stored there since
+; the firmware last left it (OURCH is then no longer OLDCH); on the way out
+; CH, OURCH and OLDCH agree and OURCV holds the line. A kept.
+i80out: pha
+        lda VMODE
+        bcs :+
+        and #$1F                ; BASIC's output: no GOTOXY pending
+        bra :++
+:       ora #$80                ; Pascal's
+:       sta VMODE
+        lda OURCH
+        cmp OLDCH
+        beq :+
+        sta CH
+:       pla
+        pha
+        jsr vch
+        lda CH
+        sta OURCH
+        sta OLDCH
+        lda CV
+        sta OURCV
+        pla
+vret:   rts
+
+; One character: the two GOTOXY coordinates (less 32) if pending, a control
+; character's action, or a character shown (inverse capitals as MouseText
+; while it is on).
+vch:    jsr wclamp
+        tay
+        lda VMODE
+        and #$60
+        beq vch1
+        tya
+        and #$7F
+        sec
+        sbc #32
+        bit VMODE
+        bvc :+
+        sta XCOORD              ; the column: the line comes next
+        lda #$60
+        bra :++
+:       sta CV
+        lda XCOORD
+        sta CH
+        jsr VTAB
+        lda #$20
+:       eor VMODE
+        sta VMODE
+        rts
+vch1:   tya
+        cmp #$A0
+        bcs vshow
+        cmp #$80
+        bcc vshow1              ; a screen code
+        sbc #$87
+        bcc vret                ; ctrl-@ to ctrl-F do nothing
+        asl a
+        tax
+        lda vctl+1,x
+        pha
+        lda vctl,x
+        pha
+        rts
+vshow:  lda VMODE
+        lsr a                   ; carry: MouseText on
+        tya
+        bcc vshow1
+        bit INVFLG
+        bmi vshow1
+        cmp #$C0
+        bcc vshow1
+        cmp #$E0
+        bcs vshow1
+        and #$7F                ; $40-$5F: MouseText in the alternate set
+vshow1: jmp vidout
+
+; The control characters ctrl-G to ctrl-_.
+vctl:   .word BELL1-1, BS-1, vret-1, LF-1, CLREOP-1, HOME-1, CR-1, vnorm-1
+        .word vinv-1, vret-1, set40-1, set80-1, vstop-1, vret-1, vquit-1, vdown-1
+        .word SCROLL-1, vmtoff-1, vhome-1, vclrln-1, vmton-1, ADVANCE-1, CLREOL-1, vgoxy-1
+        .word UP-1
+
         .segment "C3ROM"
         .org $C300
 ; ---------------------------------------------------------------------------
 ; $C300: the internal 80-column firmware.
 ; $C300 switches to 80 columns; $C305 (input, carry set) and $C307 (output,
 ; carry clear) are the I/O entries; $C30B/$C30C identify an 80-column card
-; and $C30D-$C310 give the offsets of the Pascal entries.
+; and $C30D-$C310 give the offsets of the Pascal entries; $C311 is AUXMOVE
+; and $C314 XFER. Output through the firmware takes the control characters
+; of the video firmware (i80out). AUXMOVE and XFER run from this page alone:
+; their callers may have language-card RAM in $D000-$FFFF.
         ORGAT $C300
 c3entry:
         jmp c3init
@@ -209,65 +318,144 @@ c3entry:
         jmp c3io                ; $C308
         .byte $01, $88          ; $C30B-$C30C: card identification
         .byte <pinit, <pread, <pwrite, <pstat   ; $C30D-$C310
+        jmp auxmove             ; $C311
+        jmp xfer                ; $C314
 
 ; Output and input then go through $C307 and $C305, so that CSWH = $C3
 ; tells programs that the 80-column firmware is active. Reached through
-; CSW = $C300 (PR#3, 3 ctrl-P) it then prints the character in A, keeping
-; the registers as COUT does; through KSW = $C300 it goes on to read a key.
+; KSW = $C300 (IN#3, 3 ctrl-K) it goes on to read a key. Otherwise it was
+; reached for output, through CSW = $C300 (PR#3, 3 ctrl-P) or through
+; DOS's or BASIC.SYSTEM's hook in front of it, and prints the character in
+; A (with bit 7 set; a plain JSR $C300 with A below $80 prints nothing),
+; keeping the registers as COUT does.
 c3init: pha
-        lda CSWL
-        bne c3kbd
-        lda CSWH
-        cmp #>c3entry
-        bne c3kbd
-        phx
-        phy
-        jsr c3on
-        ply
-        plx
-        pla
-        jmp COUT1
-c3kbd:  lda KSWL
-        bne c3call
+        lda KSWL
+        bne :+
         lda KSWH
         cmp #>c3entry
-        bne c3call
-        pla
-        phx
+        bne :+
         jsr c3on
-        plx
+        pla
         jmp RDKEY
-c3call: pla
-c3on:   jsr set80
-        lda #<c3out
-        sta CSWL
-        lda #>c3out
-        sta CSWH
-        lda #<c3in
-        sta KSWL
-        lda #>c3in
-        sta KSWH
+:       jsr c3on
+        pla
+        bmi c3out1
         rts
-c3in    = $C305
-c3out   = $C307
+c3on:   phx
+        phy
+        ldx #IC3ON
+        jsr icall
+        ply
+        plx
+        rts
 
-c3io:   bcs :+
-        jmp COUT1
-:       jmp KEYIN
+c3io:   bcs c3key
+c3out1: phx                     ; BASIC's output: A, X and Y kept
+        phy
+        clc
+        ldx #I80OUT
+        jsr icall
+        ply
+        plx
+        rts
+c3key:  jmp KEYIN
 
-pinit:  jsr set80
+; Pascal 1.1 entries: X = $C3, Y = $30 on the way in, X = 0 (no error) on
+; the way out.
+pinit:  jsr c3on
         ldx #0
         rts
-pread:  jsr RDKEY
+; Read: the next key from the keyboard itself (not through KSW), bit 7 off.
+pread:  lda KBD
+        bpl pread
+        bit KBDSTRB
+        and #$7F
         ldx #0
         rts
-pwrite: jsr COUT1
+; Write: A through the 80-column display (not through CSW), with GOTOXY.
+pwrite: ora #$80
+        phy
+        sec                     ; Pascal's output
+        ldx #I80OUT
+        jsr icall
+        ply
         ldx #0
         rts
-pstat:  ldx #0                  ; always ready for either direction
+; Status: A = 0 asks whether output is ready (always), A = 1 whether a
+; key waits; the answer in the carry. Anything else: X = 3.
+pstat:  ldx #0
+        cmp #1
+        beq :+
+        bcs :++
         sec
         rts
+:       lda KBD
+        asl a
+        rts
+:       ldx #3
+        clc
+        rts
 
+; AUXMOVE: A1 ($3C) .. A2 ($3E) to A4 ($42); carry set: main to auxiliary
+; memory, clear: auxiliary to main (through RAMRD/RAMWRT, so $0200-$BFFF).
+; A, X, Y and P kept; A1 and A4 end past the block, as MOVE leaves them.
+auxmove:
+        pha
+        php
+        sei                     ; the IRQ vector at $03FE is in main memory
+        bcc :+
+        sta RDMAINRAM
+        sta WRCARDRAM
+        bra amove
+:       sta RDCARDRAM
+        sta WRMAINRAM
+amove:  lda (A1L)
+        sta (A4L)
+        inc A4L
+        bne :+
+        inc A4H
+:       lda A1L
+        cmp A2L
+        lda A1H
+        sbc A2H
+        inc A1L
+        bne :+
+        inc A1H
+:       bcc amove
+        sta RDMAINRAM
+        sta WRMAINRAM
+        plp
+        pla
+        rts
+
+; XFER (entered with JMP): on at the address in $03ED-$03EE; carry set:
+; auxiliary memory (RAMRD/RAMWRT on), clear: main; overflow set: the
+; auxiliary zero page and stack (ALTZP), clear: main. A, X, Y and P go
+; through. The stack is switched first and the address and P are pushed on
+; the new one for an RTI, so the stack pointer comes out as it went in.
+xfer:   bvc :+
+        sta SETALTZP
+        bvs :++
+:       sta SETSTDZP
+:       php                     ; PCH, PCL: room for the address
+        php
+        php                     ; the caller's P for the RTI
+        pha
+        phx
+        tsx
+        lda $03ED               ; read as the caller has RAMRD
+        sta $0104,x
+        lda $03EE
+        sta $0105,x
+        bcc :+
+        sta RDCARDRAM
+        sta WRCARDRAM
+        bra :++
+:       sta RDMAINRAM
+        sta WRMAINRAM
+:       plx
+        pla
+        rti
 
         .segment "INTHI"
         .org $C400
@@ -276,17 +464,72 @@ pstat:  ldx #0                  ; always ready for either direction
 ; running it leaves the slot select of the $C800 space as it was.
 ; Length - 1 of each display mode.
 modelen:
-        .byte 0,1,1,1,1,1,1,1,1,2,2,2,2,2,2,0
+        .byte 0,1,1,1,1,1,1,1,1,2,2,2,2,2
 modepre:
-        .byte 0,'#'|$80,0,0,0,'('|$80,'('|$80,'('|$80,0,0,0,0,'('|$80,'('|$80,0,0
+        .byte 0,'#'|$80,0,0,0,'('|$80,'('|$80,'('|$80,0,0,0,0,'('|$80,'('|$80
 modesf1:
-        .byte 0,0,0,','|$80,','|$80,')'|$80,','|$80,')'|$80,0,0,','|$80,','|$80,')'|$80,','|$80,0,0
+        .byte 0,0,0,','|$80,','|$80,')'|$80,','|$80,')'|$80,0,0,','|$80,','|$80,')'|$80,','|$80
 modesf2:
-        .byte 0,0,0,'X'|$80,'Y'|$80,0,'X'|$80,','|$80,0,0,'X'|$80,'Y'|$80,0,'X'|$80,0,0
+        .byte 0,0,0,'X'|$80,'Y'|$80,0,'X'|$80,','|$80,0,0,'X'|$80,'Y'|$80,0,'X'|$80
 modesf3:
-        .byte 0,0,0,0,0,0,')'|$80,'Y'|$80,0,0,0,0,0,')'|$80,0,0
+        .byte 0,0,0,0,0,0,')'|$80,'Y'|$80,0,0,0,0,0,')'|$80
 
         .include "optab.inc"
+
+; The 80-column firmware's control characters that are not screen routines
+; of their own (vctl): they run with INTCXROM on, as i80out does.
+vnorm:  jsr SETNORM
+        lda #$02
+        trb VMODE
+        rts
+vinv:   jsr SETINV
+        lda #$02
+        tsb VMODE
+        rts
+; ctrl-S: output waits for a key, which it takes.
+vstop:  bit KBD
+        bpl vstop
+        bit KBDSTRB
+        rts
+; ctrl-U: the firmware off: 40 columns, the screen and keyboard hooks.
+vquit:  jsr set40
+        sta CLRALTCHAR
+        stz VMODE
+        jsr SETKBD
+        jmp SETVID
+vmton:  sta SETALTCHAR
+        lda #$01
+        tsb VMODE
+        rts
+vmtoff: lda #$01                ; the alternate set stays: glyphs shown stay
+        trb VMODE
+        rts
+vhome:  stz CH                  ; ctrl-Y: the cursor to the window's top left
+        lda WNDTOP
+        sta CV
+        jmp VTAB
+vclrln: ldy #0                  ; ctrl-Z: the whole line blank
+        jmp CLREOLZ
+vgoxy:  bit VMODE               ; ctrl-^: GOTOXY, for Pascal only
+        bpl :+
+        lda #$40
+        tsb VMODE
+:       rts
+; ctrl-V: the window down one line, its top line blank; the cursor stays.
+vdown:  jsr scrset
+        beq :+++
+        ldx WNDBTM
+        dex
+        txa
+        jsr BASCALC
+:       cpx WNDTOP
+        beq :+
+        dex
+        jsr scrrow
+        bra :-
+:       jsr scrblank
+:       jmp VTAB
+
 
         ORGAT $C800
 
@@ -338,22 +581,25 @@ regdsp: ldx #0
 regname:
         HISTR "AXYPS"
 
-; --- the monitor ---------------------------------------------------------
-; Prompt "*", read a line, run its commands, again. Commands (hex numbers):
+;  --- the monitor ---------------------------------------------------------
+; Prompt "*", read a line, run every command on it, again. Commands (hex
+; numbers):
 ;   A          show the byte at A          A.B    show A to B, 8 a line
 ;   .B         show from the next address to B
 ;   (empty)    show the next eight bytes
 ;   A: bb ..   store bytes from A          : bb   store on from the last
-;   AG         call A (registers from $45-$48); an RTS comes back here
+;   AG         call A (registers from $45-$48); its RTS goes on with the line
 ;   G          return from a BRK: S, P, A, X, Y as saved, on at PCL/PCH
 ;   AL         disassemble 20 lines        L      20 more
+;   I, N       inverse, normal text
 ;   n ^P       output to slot n: $Cn00 boots a disk card (0: the screen)
 ;   n ^K       input from slot n (0: the keyboard)
 ;   D<A.BM     copy A..B to D              D<A.BV  list bytes that differ
 ;   ^E         show the saved registers; a ":" that follows stores into them
-;   ^B, ^C     BASIC cold and warm start: there is none, so a message
+;   ^B, ^C     BASIC cold and warm start
 ;   ^Y         JSR $03F8 (the user's JMP); it goes on with the line at YSAV
-; Anything else beeps and drops the rest of the line.
+; A command takes the number written right before it. Anything else beeps
+; and drops the rest of the line.
 imonz:   cld
         lda #'*' | $80
         sta PROMPT
@@ -376,55 +622,120 @@ mcmds:  stz MODE
         sta A2H
         jmp xam
 
+; Each item: a number, a command (with the number before it, if any), or
+; both. A number that no command follows is stored (after ":") or shown.
 mnext:  jsr skipsp
         cmp #$8D
-        bne :+
+        beq mret
+        jsr GETNUM
+        ldx #mcmdhi - mcmdch - 1
+:       cmp mcmdch,x
+        beq :+
+        dex
+        bpl :-
+        lda LENGTH
+        beq mbell               ; neither a number nor a command
+        jsr mval
+        bra mnext
+:       iny
+        jsr mdo
+        bra mnext
+mret:   rts
+mdo:    stz MODE                ; store mode ends at every command but ":"
+        lda mcmdhi,x
+        pha
+        lda mcmdlo,x
+        pha
+        lda LENGTH              ; Z: no number before the command
         rts
-:       jsr GETNUM
-        bcs mnum
-        cmp #'.' | $80
-        beq mrange
-        cmp #':' | $80
-        beq mstore
-        cmp #'G' | $80
-        beq mresume
-        cmp #'L' | $80
-        bne :+
-        iny
-        jsr list
-        jmp mnext
-:       cmp #$82                ; ctrl-B, ctrl-C: BASIC, cold or warm
-        beq xbasic
-        cmp #$83
-        beq xbasic2
-        cmp #$99                ; ctrl-Y: the user's routine
-        beq muser
-        cmp #$85                ; ctrl-E: the saved registers, open to ":"
-        bne merr
-        iny
-        lda #<ACC
-        sta A3L
-        stz A3H
-        jsr regdsp
-        jmp mnext
-mstore: iny
-        lda #':' | $80
-        sta MODE
-        jmp mnext
-mrange: iny                     ; "." from the next address to examine
-        jsr skipsp
+; An error inside a command: the loop's return is dropped with the line.
+merr:   pla
+        pla
+mbell:  jmp ibell
+
+mcmdch: .byte '.'|$80, ':'|$80, '<'|$80, 'G'|$80, 'L'|$80, 'N'|$80, 'I'|$80
+        .byte $90, $8B, $99, $85, $82, $83
+mcmdhi: .byte >(mrange-1), >(mstore-1), >(mdest-1), >(mgo-1), >(mlist-1)
+        .byte >(mnorm-1), >(minv-1), >(mslot-1), >(mkbd-1), >(muser-1)
+        .byte >(mregs-1), >(xbasic-1), >(xbasic2-1)
+mcmdlo: .byte <(mrange-1), <(mstore-1), <(mdest-1), <(mgo-1), <(mlist-1)
+        .byte <(mnorm-1), <(minv-1), <(mslot-1), <(mkbd-1), <(muser-1)
+        .byte <(mregs-1), <(xbasic-1), <(xbasic2-1)
+
+; A number on its own: a byte to store, or an address to show.
+mval:   lda MODE
+        beq :+
+        lda A2L
+        sta (A3L)
+        inc A3L
+        bne mret
+        inc A3H
+        rts
+:       jsr a2toa1
+        jmp xam
+
+; "." shows from A (or from the next address) to the number after it;
+; D<A.BM moves, D<A.BV verifies.
+mrange: beq :+
+        jsr a2toa1
+:       jsr skipsp
         jsr GETNUM
         bcc merr
-        jsr xam
-        jmp mnext
-merr:   jmp ibell
+        cmp #'M' | $80
+        beq mmove
+        cmp #'V' | $80
+        beq mverify
+        jmp xam
+; MOVE and VERIFY run with the slot ROMs in place, Y = 0.
+mmove:  iny
+        phy
+        ldy #0
+        jsr xmove
+        ply
+        rts
+mverify:
+        iny
+        phy
+        ldy #0
+        jsr xverify
+        ply
+        rts
+mstore: beq :+
+        lda A2L
+        sta A3L
+        lda A2H
+        sta A3H
+:       lda #':' | $80
+        sta MODE
+        rts
+mdest:  lda A2L
+        sta A4L
+        lda A2H
+        sta A4H
+        rts
+mlist:  beq :+
+        lda A2L
+        sta A4L
+        lda A2H
+        sta A4H
+:       jmp list
+; I, N: inverse and normal text (SETINV and SETNORM without touching Y).
+minv:   lda #$3F
+        .byte $2C               ; BIT abs: skips the next LDA
+mnorm:  lda #$FF
+        sta INVFLG
+        rts
+; ctrl-E: the saved registers, open to ":".
+mregs:  lda #<ACC
+        sta A3L
+        stz A3H
+        jmp regdsp
 ; ctrl-Y: call the JMP at $03F8 with YSAV on the rest of the line, which
 ; the routine may read; its RTS goes on with the line from YSAV.
-muser:  iny
-        sty YSAV
+muser:  sty YSAV
         jsr xuser
         ldy YSAV
-        jmp mnext
+        rts
 ; ctrl-B, ctrl-C: BASIC's cold and warm start, slot ROMs back in place.
 xbasic: lda #>(BASIC - 1)
         pha
@@ -437,116 +748,33 @@ xbasic2:
 :       pha
         jmp xrts
 
+; AG calls A with the saved registers; the line goes on after its RTS. G
+; alone resumes after a BRK with the saved stack pointer, and so leaves.
+mgo:    beq mresume
+        lda A2L
+        sta PCL
+        lda A2H
+        sta PCH
+        sty YSAV
+        jsr restore
+        jsr xgo
+        cld
+        ldy YSAV
+        rts
 mresume:
         ldx SPNT
         txs
         jsr restore
         jmp xresume
 
-; A number was read into A2; what follows it says what it is for.
-mnum:   jsr skipsp
-        cmp #'.' | $80
-        bne mnum2
-        jsr a2toa1
-        stz MODE
-        iny
-        jsr skipsp
-        jsr GETNUM
-        bcc merr
-        cmp #'M' | $80          ; A4<A1.A2M moves, A4<A1.A2V verifies
-        beq mmove
-        cmp #'V' | $80
-        beq mverify
-        jsr xam
-        jmp mnext
-; MOVE and VERIFY run with the slot ROMs in place, Y = 0.
-mmove:  iny
-        phy
-        ldy #0
-        jsr xmove
-        ply
-        jmp mnext
-mverify:
-        iny
-        phy
-        ldy #0
-        jsr xverify
-        ply
-        jmp mnext
-mnum2:  cmp #'<' | $80
-        bne :+
-        lda A2L
-        sta A4L
-        lda A2H
-        sta A4H
-        iny
-        jmp mnext
-:       cmp #':' | $80
-        bne :+
-        lda A2L
-        sta A3L
-        lda A2H
-        sta A3H
-        jmp mstore
-:       cmp #'G' | $80
-        bne :+
-        lda A2L
-        sta PCL
-        lda A2H
-        sta PCH
-        jsr mgo
-        rts                     ; the rest of the line is dropped after a call
-:       cmp #'L' | $80
-        bne :+
-        lda A2L
-        sta A4L
-        lda A2H
-        sta A4H
-        iny
-        jsr list
-        jmp mnext
-:       cmp #$90                ; ctrl-P
-        bne :+
-        iny
-        jmp mslot
-:       cmp #$8B                ; ctrl-K
-        bne :+
-        iny
-        jmp mkbd
-:       cmp #$99
-        bne :+
-        jmp muser
-:       cmp #$82
-        bne :+
-        jmp xbasic
-:       cmp #$83
-        bne :+
-        jmp xbasic2
-:       lda MODE
-        beq mxam1
-        lda A2L                 ; store mode: the number is a byte
-        sta (A3L)
-        inc A3L
-        bne :+
-        inc A3H
-:       jmp mnext
-mxam1:  jsr a2toa1
-        jsr xam
-        jmp mnext
-
-mgo:    jsr restore
-        jmp xgo
-
 ; n ctrl-P: output to slot n (OUTPORT), so the next character printed,
 ; the prompt, goes through $Cn00: a disk card boots, $C300 turns on 80
 ; columns, a printer card takes over. 0 sends output back to the screen.
 ; n ctrl-K: input from slot n (INPORT) in the same way.
 mslot:  lda A2L
-        jsr OUTPORT
-        jmp mnext
+        jmp OUTPORT
 mkbd:   lda A2L
-        jsr INPORT
-        jmp mnext
+        jmp INPORT
 
 ; Registers from the save area, P last.
 restore:
@@ -606,7 +834,7 @@ xamhdr: lda A1H
 
 ; --- the disassembler ------------------------------------------------------
 ; Display modes of the opcode table (optab.inc, made by mkoptab.py).
-DM_IMP = 0      ; no operand (implied, accumulator)
+DM_IMP = 0      ; no operand (implied, accumulator; an undecoded opcode, ???)
 DM_IMM = 1      ; #$nn
 DM_ZP  = 2      ; $nn
 DM_ZPX = 3      ; $nn,X
@@ -620,8 +848,6 @@ DM_ABX = 10     ; $nnnn,X
 DM_ABY = 11     ; $nnnn,Y
 DM_IND = 12     ; ($nnnn)
 DM_IAX = 13     ; ($nnnn,X)
-DM_ZPR = 14     ; BBR/BBS: $nn,$target
-DM_UND = 15     ; undefined, one byte
 
 ; 20 lines from A4; A4 ends at the next instruction. PCL/PCH, where G
 ; resumes, are kept.
@@ -653,19 +879,16 @@ list:   sty YSAV
         ldy YSAV
         rts
 
-; INSDS2: A = an opcode; LENGTH = its length - 1, MASK = its display mode.
-; BRK takes two bytes, the second its signature, as the processor steps
-; over it; it is shown without an operand.
+; INSDS2: A = an opcode; LENGTH = its length - 1, MASK = its display mode,
+; as the monitor's disassembler has them: BRK and every opcode it does not
+; decode take one byte.
 iinsds2:
         tay
         lda opmode,y
         sta MASK
         tax
         lda modelen,x
-        cpy #$00
-        bne :+
-        inc a
-:       sta LENGTH
+        sta LENGTH
         rts
 
 
@@ -691,11 +914,13 @@ iinstdsp:
         bcc :-
         beq :-
 :       cpy #4                  ; pad the byte column to four fields
-        bcs :+
+        bcs ifmt
         jsr iprblnk
         iny
         bra :-
-:       ldy #0
+; $F8EA: the rest of the line, the mnemonic and the operand, with the
+; format and length INSDS2 left.
+ifmt:   ldy #0
         jsr rdpc
         tax
         ldy opmne,x
@@ -705,62 +930,27 @@ iinstdsp:
         jsr xcout
         lda mnc3,y
         jsr xcout
-        lda #$A0                ; fourth letter: the bit number, or a blank
-        cpy #MNE_BBR
-        beq dbit
-        cpy #MNE_BBS
-        beq dbit
-        cpy #MNE_RMB
-        beq dbit
-        cpy #MNE_SMB
-        bne :+
-dbit:   txa
-        lsr a
-        lsr a
-        lsr a
-        lsr a
-        and #$07
-        ora #'0' | $80
-:       jsr xcout
-        lda #$A0
-        jsr xcout
-        jsr xcout
+        ldx #3
+        jsr iprbl2
         ldx MASK
-        cpx #DM_IMP
-        beq disend
-        cpx #DM_UND
         beq disend
         lda modepre,x
         beq :+
         jsr xcout
 :       lda #'$' | $80
         jsr xcout
+        ldy #1
         cpx #DM_REL
         beq drel
-        cpx #DM_ZPR
-        beq dzpr
         cpx #DM_ABS
         bcc dbyte
-        ldy #2                  ; a word operand
+        iny                     ; a word operand
         jsr rdpc
         jsr iprbyte
-dbyte:  ldy #1
-        jsr rdpc
+        dey
+dbyte:  jsr rdpc
         jsr iprbyte
-        bra dsuf
-dzpr:   ldy #1
-        jsr rdpc
-        jsr iprbyte
-        lda #',' | $80
-        jsr xcout
-        lda #'$' | $80
-        jsr xcout
-        ldy #2
-        bra :+
-drel:   ldy #1
-:       jsr reltgt
-        bra disend
-dsuf:   lda modesf1,x
+        lda modesf1,x
         beq disend
         jsr xcout
         lda modesf2,x
@@ -769,7 +959,10 @@ dsuf:   lda modesf1,x
         lda modesf3,x
         beq disend
         jsr xcout
-disend: jmp xcrout
+        bra disend
+drel:   jsr reltgt
+disend: ldx #0                  ; X = 0 for the caller's next LDA (PCL,X)
+        jmp xcrout
 
 ; Print the target of the branch offset at (PC),Y: the next instruction's
 ; address plus the signed offset.
@@ -841,7 +1034,8 @@ CLRSCR: lda #24                 ; low-resolution screen to black
         bra clrgr1
         ORGAT $F836
 CLRTOP: lda #20                 ; its top 40 rows to black
-clrgr1: jmp clrgr
+clrgr1: stz COLOR
+        jmp clrgr
 
 
 ; GBASL/GBASH = base of text row A (low-resolution rows 2A, 2A+1).
@@ -914,7 +1108,9 @@ icall:  ldy RDCXROM
         sta SETSLOTCXROM
 :       rts
 icall2: jmp (itab,x)
-itab:   .word iinsds2, iinstdsp, regdsp
+itab:   .word iinsds2, iinstdsp, regdsp, ifmt, i80out, ic3on
+I80OUT  = 8
+IC3ON   = 10
 
 ; Show the cursor over the character under it, then read a key.
 getcch: ldy CH
@@ -936,17 +1132,8 @@ INSTDSP:
         ldx #2
         jmp icall
 
-; Text row bases of page 1; rows 24-31 follow the same formula.
-rowlo:  .repeat 32, r
-        .byte <($0400 + (r .mod 8) * 128 + (r / 8) * 40)
-        .endrepeat
-rowhi:  .repeat 32, r
-        .byte >($0400 + (r .mod 8) * 128 + (r / 8) * 40)
-        .endrepeat
-
-; A = text rows to clear from the top, low-resolution black.
-clrgr:  stz COLOR
-        phy
+; A = text rows to clear from the top, low-resolution black (COLOR 0).
+clrgr:  phy
 :       dec a
         pha
         jsr GBASCALC
@@ -959,6 +1146,20 @@ clrgr:  stz COLOR
         bne :--
         ply
         rts
+
+; $F8EA: the mnemonic and operand of the instruction at PCL/PCH, from
+; INSDS2's format and length (the part of INSTDSP after the bytes).
+        ORGAT $F8EA
+        ldx #6
+        jmp icall
+
+; Text row bases of page 1; rows 24-31 follow the same formula.
+rowlo:  .repeat 32, r
+        .byte <($0400 + (r .mod 8) * 128 + (r / 8) * 40)
+        .endrepeat
+rowhi:  .repeat 32, r
+        .byte >($0400 + (r .mod 8) * 128 + (r / 8) * 40)
+        .endrepeat
 
 ; A = the full width of the current mode.
 fullw:  lda #40
@@ -993,8 +1194,23 @@ PCADJ:  sec
 :       rts
 
 ; Scroll the window up one line and blank its bottom line.
-scroll: jsr wclamp
-        lda WNDLFT              ; the bytes to move in each row
+scroll: jsr scrset
+        beq scrend
+        ldx WNDTOP
+        txa
+        jsr BASCALC
+:       inx
+        cpx WNDBTM
+        bcs :+
+        jsr scrrow
+        bra :-
+:       jsr scrblank
+scrend: jmp VTAB
+
+; The window's bytes in each row of a text page: TMPLO the first, TMPCNT
+; how many (Z set when none).
+scrset: jsr wclamp
+        lda WNDLFT
         bit RD80VID
         bpl :+
         lsr a
@@ -1009,14 +1225,11 @@ scroll: jsr wclamp
 :       sec
         sbc TMPLO
         sta TMPCNT
-        beq scrend
-        ldx WNDTOP
-        txa
-        jsr BASCALC
-scrl1:  inx
-        cpx WNDBTM
-        bcs scrl3
-        lda rowlo,x
+        rts
+
+; Copy text row X over the window to row BASL, on both pages in 80
+; columns; BASL then points at row X. X kept.
+scrrow: lda rowlo,x
         sta BAS2L
         lda rowhi,x
         sta BAS2H
@@ -1032,15 +1245,18 @@ scrl1:  inx
         sta BASL
         lda BAS2H
         sta BASH
-        bra scrl1
-scrl3:  lda #$A0
+        rts
+
+; Blank row BASL over the window.
+scrblank:
+        lda #$A0
         clc
         jsr scrfill
         bit RD80VID
-        bpl scrend
+        bpl :+
         sec
         jsr scrfill
-scrend: jmp VTAB
+:       rts
 
 ; The screen's output: printable characters (A >= $A0) are shown through
 ; INVFLG, $00-$7F are stored as screen codes, and of the controls return,
@@ -1307,10 +1523,15 @@ gl1:    jsr RDCHAR
         jsr COUT
         bra gl1
 
+; The identification bytes (Apple II Miscellaneous Technical Note #7):
+; $FBB3 = $06 and $FBC0 = $E0 an enhanced //e, $FBBF = $00 its ROM
+; version; $FBDD (BELL1's first byte) is never $02, which would mean the
+; //e Card for the Macintosh.
         ORGAT $FBB3
-        .byte $06               ; enhanced //e
-        ORGAT $FBC0
-        .byte $E0               ; enhanced //e (65C02)
+        .byte $06
+        ORGAT $FBBF
+        .byte $00
+        .byte $E0               ; $FBC0
 ; BASL/BASH = base of text row A; A = BASL, X and Y kept.
 BASCALC:
         phy
@@ -1528,6 +1749,10 @@ GETLN:  lda PROMPT              ; prompt PROMPT; line in IN, length in X
         jsr COUT
         FALLTO $FD6F
 GETLN1: jmp getln1              ; the same without the prompt
+; NXTCHAR: GETLN's inner loop: the rest of the line into IN from index X.
+        ORGAT $FD75
+NXTCHAR:
+        jmp gl1
 
         ORGAT $FD8B
 CROUT1: jsr CLREOL

@@ -1,5 +1,5 @@
 ; ---------------------------------------------------------------------------
-; The BASIC, $D000-$E79F of the system ROM (segment BASIC1): an interpreter
+; The BASIC, $D000-$E79F of the system ROM (segments BASIC0, BASIC1): an interpreter
 ; that keeps Applesoft's program text, tokens, zero page, variable layout,
 ; error numbers and entry addresses, so DOS 3.3, BASIC.SYSTEM and machine
 ; code written for it run unchanged. The numbers (the 5-byte packed format,
@@ -7,11 +7,14 @@
 ; basicfp.s ($E7A0-$F7FF); both sides call each other through the
 ; customary addresses and the names imported below.
 ;
-; Layout: keywords at $D000, error texts at $D260 (an error's number is its
-; text's offset), then code placed around the fixed entries with ORGAT. A
-; few statements (DEF FN/FN, HIMEM:, LOMEM:, WAIT, DEL, SPEED=, GETARYPT,
-; INPUT's messages) sit in segment BASIC3, which the linker places after
-; basicfp.s's code in $E7A0-$F7D8.
+; Layout: the statement table at $D000 (BASIC0, with the numbers'
+; constants and a few statements after it), error texts at $D260 (an
+; error's number is its text's offset), then code placed around the fixed
+; entries with ORGAT (BASIC1). The keywords, the cruncher, the line
+; relinker and the program mover read and write only memory: they sit in the
+; internal ROM (BASICXI, after the monitor) and run through ICALL. A few
+; statements sit in segments the linker places after basicfp.s's code
+; (BASIC3C, BASIC3, BASIC3E).
 ; Statement handlers are entered with CHRGOT's character in A and return
 ; with RTS to NEWSTT; those that reset the stack or move TXTPTR to another
 ; line drop their return and jump to NEWSTT themselves.
@@ -27,6 +30,8 @@
         .import COUT, CROUT, GETLN, RDKEY, HOME, TABV, SETTXT, INPORT, OUTPORT
         .import PREAD, WAIT, BELL
         .import FIN, FCOMP, NEGOP, SIGN, FLOAT16
+        .import ZEROFAC, NORMFAC, MUL10, SCALE10
+        .export FINZERO, FINDIG, FINFLT, FINEND, SIGNCH
         .import FN_SGN, FN_INT, FN_ABS, FN_SQR, FN_RND, FN_LOG, FN_EXP
         .import FN_COS, FN_SIN, FN_TAN, FN_ATN, FN_SCRN
         .import ST_GR, ST_COLOR, ST_PLOT, ST_HLIN, ST_VLIN, ST_HGR2, ST_HGR
@@ -47,6 +52,10 @@ MOVMF   = $EB2B         ; FAC -> (Y,X), rounded
 MOVFA   = $EB53
 MOVAF   = $EB63
 FLOAT   = $EB93         ; signed A -> FAC
+MOV1F   = $EB21         ; FAC -> TEMP1 ($93), rounded
+FTEMP1  = $93
+FINEXP  = $8A           ; FIN: the power of ten so far
+FINSGN  = $8C           ; FIN: $FF negative
 QINT    = $EBF2         ; FAC -> integer in FAC+1..FAC+4
 INPRT   = $ED19         ; " IN " and CURLIN
 LINPRT  = $ED24         ; A (high), X (low) in decimal
@@ -103,6 +112,7 @@ FAC     = $9D
 FACMO   = $A0           ; string results: descriptor address lo
 FACLO   = $A1           ;                                  hi
 FACSIGN = $A2
+ARGEXT  = $A4           ; the bits below ARG's mantissa
 ARG     = $A5
 ARGSIGN = $AA
 SGNCPR  = $AB
@@ -124,6 +134,15 @@ TXTPSV  = $F4
 CURLSV  = $F6
 REMSTK  = $F8
 DSCPTR  = $98           ; the collector's descriptor pointer
+; The collector's other cells.
+GCAEND  = $94           ; the end of the array being walked
+GCSTR   = $96           ; the string's address (an entry: it, then DSCPTR)
+GCIP    = $A3           ; the table entry before the insertion place
+GCTBL   = $A5           ; the table: its first entry,
+GCLIM   = $A7           ;   its spare entry,
+GCEND   = $A9           ;   the end of the entries so far
+GCFLOOR = $AD           ; a full table keeps no string at or below this
+FBUFFR  = $0100         ; FOUT's text; LIST's keyword
 
 ; A keyword: its characters, the last one with bit 7 set.
 .macro  KW s
@@ -138,121 +157,11 @@ DSCPTR  = $98           ; the collector's descriptor pointer
         KW s
 .endmacro
 
-        .segment "BASIC1"
-        .org $D000
-
 ; ---------------------------------------------------------------------------
-; Keywords in token order, $80 END to $EA MID$.
-KEYWORDS:
-        KW "END"
-        KW "FOR"
-        KW "NEXT"
-        KW "DATA"
-        KW "INPUT"
-        KW "DEL"
-        KW "DIM"
-        KW "READ"
-        KW "GR"
-        KW "TEXT"
-        KW "PR#"
-        KW "IN#"
-        KW "CALL"
-        KW "PLOT"
-        KW "HLIN"
-        KW "VLIN"
-        KW "HGR2"
-        KW "HGR"
-        KW "HCOLOR="
-        KW "HPLOT"
-        KW "DRAW"
-        KW "XDRAW"
-        KW "HTAB"
-        KW "HOME"
-        KW "ROT="
-        KW "SCALE="
-        KW "SHLOAD"
-        KW "TRACE"
-        KW "NOTRACE"
-        KW "NORMAL"
-        KW "INVERSE"
-        KW "FLASH"
-        KW "COLOR="
-        KW "POP"
-        KW "VTAB"
-        KW "HIMEM:"
-        KW "LOMEM:"
-        KW "ONERR"
-        KW "RESUME"
-        KW "RECALL"
-        KW "STORE"
-        KW "SPEED="
-        KW "LET"
-        KW "GOTO"
-        KW "RUN"
-        KW "IF"
-        KW "RESTORE"
-        KW "&"
-        KW "GOSUB"
-        KW "RETURN"
-        KW "REM"
-        KW "STOP"
-        KW "ON"
-        KW "WAIT"
-        KW "LOAD"
-        KW "SAVE"
-        KW "DEF"
-        KW "POKE"
-        KW "PRINT"
-        KW "CONT"
-        KW "LIST"
-        KW "CLEAR"
-        KW "GET"
-        KW "NEW"
-        KW "TAB("
-        KW "TO"
-        KW "FN"
-        KW "SPC("
-        KW "THEN"
-        KW "AT"
-        KW "NOT"
-        KW "STEP"
-        KW "+"
-        KW "-"
-        KW "*"
-        KW "/"
-        KW "^"
-        KW "AND"
-        KW "OR"
-        KW ">"
-        KW "="
-        KW "<"
-        KW "SGN"
-        KW "INT"
-        KW "ABS"
-        KW "USR"
-        KW "FRE"
-        KW "SCRN("
-        KW "PDL"
-        KW "POS"
-        KW "SQR"
-        KW "RND"
-        KW "LOG"
-        KW "EXP"
-        KW "COS"
-        KW "SIN"
-        KW "TAN"
-        KW "ATN"
-        KW "PEEK"
-        KW "LEN"
-        KW "STR$"
-        KW "VAL"
-        KW "ASC"
-        KW "CHR$"
-        KW "LEFT$"
-        KW "RIGHT$"
-        KW "MID$"
-        .byte 0                 ; end of the table
+; $D000 on (BASIC0): the statement table and string-space allocation; the
+; keywords are in the internal ROM (BASICXI, at the end of this file).
 
+        .segment "BASIC0"
 
 ; Tokens the interpreter names.
 TK_END   = $80
@@ -342,7 +251,8 @@ VTAB:   jsr GETBYT
         jmp TABV
 :       jmp ILLQ
 
-        ORGAT $D260
+        .segment "BASIC1"
+        .org $D260
 ERRTAB:
         ERRTXT "NEXT WITHOUT FOR"   ; 0
         ERRTXT "SYNTAX"             ; 16
@@ -639,14 +549,11 @@ PARSE:  lda TXTPTR
         sec
         sbc #<IN
         tax
-PARSE0: bit RDCXROM
-        php
-        sta SETINTCXROM
-        jsr CRUNCH
-        plp
-        bmi :+
-        sta SETSLOTCXROM
-:       rts
+PARSE0: ldy #<CRUNCH
+        sty JMPADRS+1
+        ldy #>CRUNCH
+        sty JMPADRS+2
+        jmp ICALL
 
 ; The expression after the comma may PEEK: PEEK keeps LINNUM.
 POKE:   jsr GETNUM
@@ -660,6 +567,42 @@ TRACE:  sec                     ; BASIC.SYSTEM relies on $4A becoming $A5
 NOTRACE:
         lsr TRCFLG
         rts
+
+; DEF FN name(arg) = expression. The entry holds the expression's text
+; address and the argument variable's value address.
+DEF:    jsr ERRDIR
+        lda #TK_FN
+        jsr SYNCHR
+        jsr FNNAME
+        lda VARPNT+1
+        pha
+        lda VARPNT
+        pha
+        jsr CHKOPN
+        lda #$80
+        sta SUBFLG
+        jsr PTRGET              ; a real variable only (PTRNAM)
+        jsr CHKNUM
+        jsr CHKCLS
+        lda #TK_EQUAL
+        jsr SYNCHR
+        pla
+        sta INDEX
+        pla
+        sta INDEX+1
+        ldy #0
+        lda TXTPTR
+        sta (INDEX),y
+        iny
+        lda TXTPTR+1
+        sta (INDEX),y
+        iny
+        lda VARPNT
+        sta (INDEX),y
+        iny
+        lda VARPNT+1
+        sta (INDEX),y
+        jmp DATA
 
         ORGAT $D566
 ; RUN for machine code (a program's &RUN): ONERR off, the variables and
@@ -707,6 +650,67 @@ VAL:    jsr FREFAC
         sta TXTPTR
         stz VALTYP
         rts
+
+; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
+; variables cleared and the prompt (a program stops there).
+DEL:    jsr LINGET
+        jsr FNDLIN
+        lda LOWTR
+        pha
+        lda LOWTR+1
+        pha
+        jsr CHKCOM
+        jsr LINGET
+        jsr CHRGOT
+        beq :+
+        jmp SNERR
+:       jsr FNDLIN              ; past line b: the first line above it
+        bcc :+
+        lda (LOWTR)
+        tax
+        ldy #1
+        lda (LOWTR),y
+        sta LOWTR+1
+        stx LOWTR
+:       pla
+        sta DEST+1
+        pla
+        sta DEST
+        lda LOWTR
+        sta INDEX
+        cmp DEST
+        lda LOWTR+1
+        sta INDEX+1
+        sbc DEST+1
+        bcc :+                  ; b below a: nothing goes
+        jsr MOVEDN
+        lda DEST
+        ldy DEST+1
+        jsr SETEND
+:       jmp LOADED
+
+FRE:    jsr GARBAG
+        lda FRETOP
+        sec
+        sbc STREND
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        jmp GIVAYF
+
+; SPEED=n: the delay after each character is 255 - n (255 none).
+SPEED:  jsr GETBYT
+        txa
+        eor #$FF
+        sta SPEEDZ
+        rts
+
+; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
+; clear and LOWTR at STREND when there is none.
+GETARYPT_impl:
+        jsr PTRNAM
+        jmp FINDARY
+
 
         ORGAT $D61A
 FNDLIN: lda TXTTAB
@@ -800,7 +804,8 @@ STXTPT: clc
 ; The statement loop. TXTPTR is at the ":" or the 0 before the statement.
 
 ; AND, OR: true is 1, false 0.
-LOGIC:  ldy #0
+LOGIC:  jsr POPFT               ; the left operand, packed
+        ldy #0
         lda FTEMP
         ldx CPRTYP
         cpx #TK_PLUS+5          ; AND
@@ -819,7 +824,8 @@ TRUTH:  jsr SNGFLT              ; Y = 1 or 0
         jmp ELOOP
 
 ; A comparison: FCOMP gives the sign of right - left.
-RELNUM: lda #<FTEMP
+RELNUM: jsr POPFT               ; the left operand, packed
+        lda #<FTEMP
         ldy #>FTEMP
         jsr FCOMP
 RELRES: tax
@@ -905,43 +911,6 @@ CONCAT: ldy #0
         jmp ELOOP
 
 
-DSCADD: clc
-        adc DSCPTR
-        sta DSCPTR
-        bcc :+
-        inc DSCPTR+1
-:       rts
-
-; The descriptor at DSCPTR, then DSCPTR past it.
-VISIT3: jsr VISIT
-        lda #3
-        bra DSCADD
-; Keep it if its text lies in [HIGHDS, FRESPC) and is the highest so far.
-VISIT:  lda (DSCPTR)
-        beq @r
-        ldy #1
-        lda (DSCPTR),y
-        tax
-        iny
-        lda (DSCPTR),y
-        cmp FRESPC+1
-        bcc :+
-        bne @r
-        cpx FRESPC
-        bcs @r
-:       cmp HIGHDS+1
-        bcc @r
-        bne :+
-        cpx HIGHDS
-        bcc @r
-:       stx HIGHDS
-        sta HIGHDS+1
-        lda DSCPTR
-        sta HIGHTR
-        lda DSCPTR+1
-        sta HIGHTR+1
-@r:     rts
-
 ; ---------------------------------------------------------------------------
 ; Byte and address arguments.
 
@@ -969,6 +938,44 @@ FNDDATA:
         bra @l
 :       rts
 
+; FIN's sign (basicfp.s): a sign at the current character is skipped, X :=
+; $FF for minus, else 0; A and the flags then as CHRGOT leaves them.
+SIGNCH: ldx #0
+        cmp #'-'
+        beq @m
+        cmp #TK_MINUS
+        beq @m
+        cmp #'+'
+        beq @p
+        cmp #TK_PLUS
+        beq @p
+        jmp CHRGOT
+@m:     dex
+@p:     jmp CHRGET
+
+; The operand PUSHFAC put on the stack into FTEMP.
+POPFT:  ply
+        plx
+        pla
+        sta FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta FTEMP+2
+        pla
+        sta FTEMP+3
+        pla
+        sta FTEMP+4
+        phx
+        phy
+        rts
+
+; TXTPTR just before the input line.
+SETIN:  lda #<(IN - 1)
+        sta TXTPTR
+        lda #>(IN - 1)
+        sta TXTPTR+1
+        rts
         ORGAT $D7D2
 NEWSTT: tsx
         stx REMSTK
@@ -984,7 +991,7 @@ NEWSTT: tsx
         beq NEXTLN
         cmp #':'
         beq EXECST
-        bne NSSYN
+        bne SYNERR
 NEXTLN: ldy #2                  ; the next line's link, high byte
         lda (TXTPTR),y
         beq ENDPRG
@@ -1015,26 +1022,25 @@ CRIF:   lda CH
         FALLTO $D820
 GO2:    jsr EXECUTE
         jmp NEWSTT
-
-ENDPRG: jmp END
-NSSYN:  jmp SNERR
-
-
-
-HTAB:   jsr GETBYT
-        txa
-        bne :+
-        jmp ILLQ
-:       dex
-        stx CH
-        rts
-
-; The integer variable at INDEX (high byte first) into FAC.
-IVALUE: ldy #1
-        lda (INDEX),y
+EXRTS:  rts
+        FALLTO $D828
+; EXECUTE: the statement whose first character is in A, flags as CHRGOT
+; left them: a token through STMTAB, anything else an assignment.
+EXECUTE:
+        beq EXRTS               ; ":" or the line's end
+        asl a                   ; C: a token; A: its offset in STMTAB
+        bcc @let
+        cmp #$80                ; tokens from $C0 are not statements
+        bcs SYNERR
         tay
-        lda (INDEX)
-        jmp GIVAYF
+        lda STMTAB+1,y
+        pha
+        lda STMTAB,y
+        pha
+        jmp CHRGET
+@let:   beq EXRTS               ; a 0 with CMP #':' flags: nothing to do
+        jmp LET
+ENDPRG: jmp END
 
         ORGAT $D846
 SYNERR: jmp SNERR
@@ -1167,7 +1173,11 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         lda #$80
         sta SUBFLG
         jsr LET
-        jsr FNDFOR              ; a loop on the same variable ends here
+        bra FORGO
+        FALLTO $D93E
+; GOTO's customary entry for machine code: the line number at TXTPTR.
+GOTOE:  jmp GOTO
+FORGO:  jsr FNDFOR              ; a loop on the same variable ends here
         cmp #TK_FOR
         bne :+
         txa
@@ -1210,13 +1220,6 @@ FOR:    pla                     ; FOR leaves a frame, so it does not return
         pha
         jmp NEWSTT
 
-
-ASC:    jsr FREFAC
-        bne :+
-        jmp ILLQ
-:       lda (INDEX)
-        tay
-        jmp SNGFLT
 
         ORGAT $D995
 DATA:   jsr DATAN
@@ -1445,6 +1448,9 @@ FRETMP: jsr POPTMP
         sty INDEX+1
         tay
         rts
+        ORGAT $DB3A
+STROUTE:
+        jmp STROUT              ; the customary entry
 ; Give back the descriptor at Y,A if it is the newest temporary (C set).
 ; INDEX = the descriptor.
 POPTMP: sta INDEX
@@ -1463,11 +1469,6 @@ POPTMP: sta INDEX
         rts
 @no:    clc
         rts
-
-
-PDL:    jsr CONINT
-        jsr PREAD
-        jmp SNGFLT
 
         ORGAT $DB5C
 ; One character to COUT: bit 7 set, FLASH's bit added to printing ones.
@@ -1537,28 +1538,6 @@ INLINE: jsr GETLN
 @r:     rts
 
 
-; Dispatch: A = CHRGOT's character, flags as it left them.
-EXECUTE:
-        beq @r
-        sec
-        sbc #$80
-        bcc @let
-        cmp #$40
-        bcs @syn
-        asl a
-        tay
-        lda STMTAB+1,y
-        pha
-        lda STMTAB,y
-        pha
-        jmp CHRGET
-@let:   cmp #$80                ; a 0 with CMP #':' flags: nothing to do
-        beq @r
-        jmp LET
-@syn:   jmp SNERR
-@r:     rts
-
-
 ; After a string item: TXTPTR past its text and a closing quote.
 TXTEND: lda DSCTMP
         clc
@@ -1574,23 +1553,28 @@ TXTEND: lda DSCTMP
 :       rts
 
 
-; CHRGET's image for zero page.
-CHRGIMG:
-        inc TXTPTR
+
+HTAB:   jsr GETBYT
+        txa
         bne :+
-        inc TXTPTR+1
-:       lda $EA60               ; TXTPTR lives in this operand
-        cmp #':'
-        bcs @r
-        cmp #' '
-        beq CHRGIMG
-        sec
-        sbc #'0'
-        sec
-        sbc #$D0
-@r:     rts
-CHRGEND:
-        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+        jmp ILLQ
+:       dex
+        stx CH
+        rts
+
+; The integer variable at INDEX (high byte first) into FAC.
+IVALUE: ldy #1
+        lda (INDEX),y
+        tay
+        lda (INDEX)
+        jmp GIVAYF
+
+ASC:    jsr FREFAC
+        bne :+
+        jmp ILLQ
+:       lda (INDEX)
+        tay
+        jmp SNGFLT
 
 
 ; A fresh copy of the string FAC points at (A = its length, not 0) in
@@ -1623,23 +1607,23 @@ STRPRT: jsr FREFAC
 @r:     rts
 
 
-; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
-MOVEDN:
-@loop:  lda INDEX
-        cmp VARTAB
-        lda INDEX+1
-        sbc VARTAB+1
-        bcs @done
-        lda (INDEX)
-        sta (DEST)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       inc DEST
-        bne @loop
-        inc DEST+1
-        bra @loop
-@done:  rts
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy (in the
+; internal ROM).
+MOVEDN: ldx #<MOVEDNI
+        stx JMPADRS+1
+        ldx #>MOVEDNI
+        stx JMPADRS+2
+; Run the internal-ROM routine at (JMPADRS+1) with INTCXROM on, back as the
+; caller had it; A, X, Y go in and come back as it leaves them.
+ICALL:  bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr @go
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
+@go:    jmp (JMPADRS+1)
 
 
 ; GOTO: LINNUM from the text; forward from this line when it lies ahead.
@@ -1877,7 +1861,6 @@ ELOOP:  jsr CHRGOT
         jmp LSTR
 :
         jsr CHKNUM
-        jsr POPFT
         lda CPRTYP
         cmp #TK_PLUS
         bcs :+
@@ -1893,12 +1876,22 @@ ELOOP:  jsr CHRGOT
         sta JMPADRS+1
         lda OPJMP+1,x
         sta JMPADRS+2
-        lda #<FTEMP
-        ldy #>FTEMP
-        jsr CONUPK
-        lda ARGSIGN
+        pla                     ; the left operand, packed on the stack,
+        sta ARG                 ; into ARG as CONUPK unpacks it
+        pla
+        sta ARGSIGN
         eor FACSIGN
         sta SGNCPR
+        lda ARGSIGN
+        ora #$80
+        sta ARG+1
+        pla
+        sta ARG+2
+        pla
+        sta ARG+3
+        pla
+        sta ARG+4
+        stz ARGEXT
         lda FAC
         jsr JMPADRS
         jmp ELOOP
@@ -1965,12 +1958,6 @@ PRINT1: beq @ret
 @ret:   rts
 
 
-; TXTPTR just before the input line.
-SETIN:  lda #<(IN - 1)
-        sta TXTPTR
-        lda #>(IN - 1)
-        sta TXTPTR+1
-        rts
 
         ORGAT $DEB2
 PARCHK: jsr CHKOPN
@@ -2144,11 +2131,11 @@ BASIC2: jmp RESTRT
 COLD:   cld
         ldx #$FF
         txs
-        ldx #CHRGEND - CHRGIMG - 1
-:       lda CHRGIMG,x
-        sta CHRGET,x
-        dex
-        bpl :-
+        ldx #<CHRCOPY           ; CHRGET into zero page
+        stx JMPADRS+1
+        ldx #>CHRCOPY
+        stx JMPADRS+2
+        jsr ICALL
         lda #$4C                ; JMP opcodes: warm entry, USR, operators
         sta GOWARM
         sta USRVEC
@@ -2176,28 +2163,17 @@ COLD:   cld
         jmp COLD2
 
 
-; Token A as " WORD ".
+; Token A as " WORD ": the keyword's text comes from the internal ROM.
 PRTOKEN:
-        sec
-        sbc #$7F
-        tax
-        lda #<KEYWORDS
-        sta INDEX
-        lda #>KEYWORDS
-        sta INDEX+1
-@skip:  dex
-        beq @pr
-:       lda (INDEX)
-        inc INDEX
-        bne :+
-        inc INDEX+1
-:       asl a
-        bcc :--
-        bra @skip
-@pr:    lda #' '
+        ldx #<KWCOPY
+        stx JMPADRS+1
+        ldx #>KWCOPY
+        stx JMPADRS+2
+        jsr ICALL
+        lda #' '
         jsr OUTDO
         ldy #0
-:       lda (INDEX),y
+:       lda FBUFFR,y
         pha
         jsr OUTDO
         iny
@@ -2205,6 +2181,15 @@ PRTOKEN:
         bpl :-
         lda #' '
         jmp OUTDO
+
+; One character to COUT, then the SPEED= delay.
+OUTSPD: jsr COUT
+        pha
+        lda SPEEDZ
+        beq :+
+        jsr WAIT
+:       pla
+        rts
 
 ; ---------------------------------------------------------------------------
 ; Signed Y (low), A (high) into FAC.
@@ -2365,8 +2350,10 @@ HANDLERR_impl:
 
 ; The name at TXTPTR into VARNAM, VALTYP, INTFLG; A = the next character.
 PTRNAM: jsr CHRGOT
-        jsr ISLETC
-        bcs :+
+        cmp #'A'                ; ISLETC's test, here and below
+        bcc @syn
+        cmp #'Z'+1
+        bcc :+
 @syn:   jmp SNERR
 :       sta VARNAM
         ldx #0
@@ -2375,8 +2362,10 @@ PTRNAM: jsr CHRGOT
         stx VARNAM+1
         jsr CHRGET
         bcc @c2
-        jsr ISLETC
+        cmp #'A'
         bcc @sfx
+        cmp #'Z'+1
+        bcs @sfx
 @c2:    sta VARNAM+1
 :       jsr CHRGET              ; further letters and digits do not count
         bcc :-
@@ -2429,37 +2418,17 @@ PUSHFAC:
         phx
         phy
         rts
-POPFT:  ply
-        plx
-        pla
-        sta FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta FTEMP+2
-        pla
-        sta FTEMP+3
-        pla
-        sta FTEMP+4
-        phx
-        phy
-        rts
 
 ; ---------------------------------------------------------------------------
 ; Strings: temporaries, space, the collector.
 
 
 ; INDEX = INDEX * DEST (DEST is used up); OUT OF MEMORY past 64K. X, Y kept.
-UMUL:   lda #0
-        sta LASTOP
-        sta LASTOP+1
-        phx
-        ldx #16
-@l:     asl LASTOP
-        rol LASTOP+1
-        bcs @ovf
-        asl DEST
-        rol DEST+1
+; The multiplier's bits from the low end: as many steps as it has bits.
+UMUL:   stz LASTOP
+        stz LASTOP+1
+@l:     lsr DEST+1
+        ror DEST
         bcc @n
         clc
         lda LASTOP
@@ -2469,13 +2438,17 @@ UMUL:   lda #0
         adc INDEX+1
         sta LASTOP+1
         bcs @ovf
-@n:     dex
-        bne @l
-        lda LASTOP
+@n:     lda DEST
+        ora DEST+1
+        beq @d
+        asl INDEX
+        rol INDEX+1
+        bcc @l
+        bra @ovf
+@d:     lda LASTOP
         sta INDEX
         lda LASTOP+1
         sta INDEX+1
-        plx
         rts
 @ovf:   jmp MEMERR
 
@@ -2517,33 +2490,29 @@ LINGET: ldx #0
 @r:     rts
 
 
-; Re-chain the line links from TXTTAB.
-LNKPRG: lda TXTTAB
-        ldx TXTTAB+1
-@line:  sta INDEX
-        stx INDEX+1
-        ldy #1
-        lda (INDEX),y
-        beq @done
-        ldy #4
-:       lda (INDEX),y
-        beq :+
-        iny
-        bne :-
-:       iny
-        tya
-        clc
-        adc INDEX
-        pha
-        lda INDEX+1
-        adc #0
-        tax
-        ldy #1
-        sta (INDEX),y
-        pla
-        sta (INDEX)
-        bra @line
-@done:  rts
+; Re-chain the line links from TXTTAB (in the internal ROM).
+LNKPRG: ldx #<LNKPRGI
+        stx JMPADRS+1
+        ldx #>LNKPRGI
+        stx JMPADRS+2
+        jmp ICALL
+
+; HIMEM:addr: the top of string space; not below the arrays' end.
+HIMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp STREND
+        lda LINNUM+1
+        sbc STREND+1
+        bcc MEMER3
+        lda LINNUM
+        ldy LINNUM+1
+        sta MEMSIZ
+        sty MEMSIZ+1
+        sta FRETOP
+        sty FRETOP+1
+        rts
+MEMER3: jmp MEMERR
 
 ; DOS after LOAD: links for this TXTTAB, variables cleared above the loaded
 ; bytes (VARTAB as DOS set it), then the prompt.
@@ -2808,118 +2777,16 @@ CALL:   jsr FRMNUM
         jmp (LINNUM)
 
         ORGAT $E484
-GARBAG: lda MEMSIZ
-        sta FRESPC
-        lda MEMSIZ+1
-        sta FRESPC+1
-@pass:  stz HIGHTR+1
-        lda STREND
-        sta HIGHDS
-        lda STREND+1
-        sta HIGHDS+1
-        lda #TEMPST
-        sta DSCPTR
-        stz DSCPTR+1
-@t:     lda DSCPTR
-        cmp TEMPPT
-        beq @vars
-        jsr VISIT3
-        bra @t
-@vars:  lda VARTAB
-        ldx VARTAB+1
-@v:     sta DSCPTR
-        stx DSCPTR+1
-        cpx ARYTAB+1
-        bne :+
-        cmp ARYTAB
-        beq @arys
-:       lda (DSCPTR)
-        bmi @vn
-        ldy #1
-        lda (DSCPTR),y
-        bpl @vn
-        lda #2
-        jsr DSCADD
-        jsr VISIT
-        lda #5
-        bra @vadd
-@vn:    lda #7
-@vadd:  clc
-        adc DSCPTR
-        ldx DSCPTR+1
-        bcc @v
-        inx
-        bra @v
-@arys:  sta LOWTR
-        stx LOWTR+1
-        cpx STREND+1
-        bne :+
-        cmp STREND
-        beq @move
-:       ldy #2
-        lda (LOWTR),y
-        clc
-        adc LOWTR
-        sta INDEX
-        iny
-        lda (LOWTR),y
-        adc LOWTR+1
-        sta INDEX+1
-        lda (LOWTR)
-        bmi @anext
-        ldy #1
-        lda (LOWTR),y
-        bpl @anext
-        ldy #4
-        lda (LOWTR),y
-        asl a
-        adc #5
-        adc LOWTR
-        sta DSCPTR
-        lda LOWTR+1
-        adc #0
-        sta DSCPTR+1
-@e:     lda DSCPTR
-        cmp INDEX
-        lda DSCPTR+1
-        sbc INDEX+1
-        bcs @anext
-        jsr VISIT3
-        bra @e
-@anext: lda INDEX
-        ldx INDEX+1
-        bra @arys
-@move:  lda HIGHTR+1
-        bne :+
-        lda FRESPC
-        sta FRETOP
-        lda FRESPC+1
-        sta FRETOP+1
-        rts
-:       lda (HIGHTR)            ; to just below the packed top
-        tay
-        eor #$FF
-        sec
-        adc FRESPC
-        sta DEST
-        lda FRESPC+1
-        sbc #0
-        sta DEST+1
-:       dey
-        lda (HIGHDS),y
-        sta (DEST),y
-        tya
-        bne :-
-        ldy #1
-        lda DEST
-        sta (HIGHTR),y
-        sta FRESPC
-        iny
-        lda DEST+1
-        sta (HIGHTR),y
-        sta FRESPC+1
-        jmp @pass
-
+; The collector (GCBODY) runs mostly in the internal ROM: it reads and
+; writes only memory below HIMEM, and raises no error.
+GARBAG: bit RDCXROM
+        php
+        sta SETINTCXROM
+        jsr GCBODY
+        plp
+        bmi :+
+        sta SETSLOTCXROM
+:       rts
 
 
 ; LEFT$(s,n) RIGHT$(s,n) MID$(s,n[,m]).
@@ -3143,7 +3010,115 @@ PTRFND: ldx SUBFLG
         sty VARPNT+1
         rts
 
+; FIN's digits (basicfp.s). While the number read so far is a whole one
+; that ten times a digit cannot take past 32 bits, FIN keeps it as a plain
+; integer in FAC's mantissa with FACEXP 0 and adds each digit by integer
+; arithmetic: exact, as the float path is on such numbers, and the same
+; number once FINFLT makes it a float.
+; FINZERO: FAC := 0, its mantissa too.
+FINZERO:
+        stz FAC+1
+        stz FAC+2
+        stz FAC+3
+        stz FAC+4
+        jmp ZEROFAC
+; FAC := 10 FAC + the digit in A.
+FINDIG: and #$0F
+        ldx FAC
+        bne @fl
+        tay
+        lda FAC+1
+        ora FAC+2
+        bne @w
+        lda FAC+3
+        cmp #$19
+        bcs @w
+        lda FAC+4               ; below 6400: 16 bits, 5n then 10n
+        sta DSCTMP
+        lda FAC+3
+        sta DSCTMP+1
+        asl FAC+4
+        rol FAC+3
+        asl FAC+4
+        rol FAC+3
+        lda FAC+4
+        adc DSCTMP
+        sta FAC+4
+        lda FAC+3
+        adc DSCTMP+1
+        asl FAC+4
+        rol a
+        sta FAC+3
+        tya
+        adc FAC+4
+        sta FAC+4
+        bcc @r
+        inc FAC+3
+        rts
+@w:     lda FAC+1
+        cmp #$19
+        bcs @big
+        jsr @x2                 ; 2n to DSCTMP
+        ldx #3
+:       lda FAC+1,x
+        sta DSCTMP,x
+        dex
+        bpl :-
+        jsr @x2
+        jsr @x2                 ; 8n + 2n: no carry out below $19000000
+        clc
+        ldx #3
+:       lda FAC+1,x
+        adc DSCTMP,x
+        sta FAC+1,x
+        dex
+        bpl :-
+        tya
+        adc FAC+4
+        sta FAC+4
+        bcc @r
+        inc FAC+3
+        bne @r
+        inc FAC+2
+        bne @r
+        inc FAC+1
+@r:     rts
+@x2:    asl FAC+4
+        rol FAC+3
+        rol FAC+2
+        rol FAC+1
+        rts
+@big:   tya
+        pha
+        jsr FINFLT
+        pla
+@fl:    pha                     ; a float: 10 FAC, then + the digit
+        jsr MUL10
+        jsr MOV1F
+        pla
+        jsr FLOAT
+        lda #<FTEMP1
+        ldy #>FTEMP1
+        jmp FADD
+; An integer FIN still holds becomes a float.
+FINFLT: lda FAC
+        bne fnrts
+        lda #$A0
+        sta FAC
+        jmp NORMFAC
+; FIN's end: the digits as a float, scaled by their power of ten, signed.
+FINEND: jsr FINFLT
+        lda FINEXP
+        jsr SCALE10
+        bit FINSGN
+        bpl fnrts
+        jmp NEGOP
+fnrts:  rts
 
+
+PDL:    jsr CONINT
+        jsr PREAD
+        jmp SNGFLT
 
         ORGAT $E6F5
 GTBYTC: jsr CHRGET
@@ -3238,198 +3213,10 @@ STR:    jsr FOUT              ; FOUT's buffer is used again at once: copy
         jmp PUTNEW
 
 ; ---------------------------------------------------------------------------
-; Statements placed after the numbers and graphics in $E7A0-$F7FF (BASIC3).
+; Statements after the numbers' constants in $D000-$D25F (BASIC0B).
 
-        .segment "BASIC3"
+        .segment "BASIC0B"
         .reloc
-
-FRE:    jsr GARBAG
-        lda FRETOP
-        sec
-        sbc STREND
-        tay
-        lda FRETOP+1
-        sbc STREND+1
-        jmp GIVAYF
-
-; "#line " before each statement while TRACE is on and a program runs; the
-; "#" goes through one JSR to COUT, the number and blank through OUTDO.
-TRACEPR:
-        ldx CURLIN+1
-        inx
-        beq @r
-        lda #'#' | $80
-        ora FLASHBIT
-        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
-        ldx CURLIN
-        lda CURLIN+1
-        jsr LINPRT
-        lda #' '
-        jmp OUTDO
-@r:     rts
-
-COLD2:  jsr NORMAL
-        stz SPEEDZ
-        jsr SCRTCH
-        jmp RESTRT
-
-; One character to COUT, then the SPEED= delay.
-OUTSPD: jsr COUT
-        pha
-        lda SPEEDZ
-        beq :+
-        jsr WAIT
-:       pla
-        rts
-
-; SPEED=n: the delay after each character is 255 - n (255 none).
-SPEED:  jsr GETBYT
-        txa
-        eor #$FF
-        sta SPEEDZ
-        rts
-
-; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
-WAITS:  jsr GETNUM
-        stx FTEMP+1
-        stz FTEMP
-        jsr CHRGOT
-        beq @w
-        lda LINNUM+1            ; the xor's expression may use them
-        pha
-        lda LINNUM
-        pha
-        phx
-        jsr COMBYTE
-        stx FTEMP
-        pla
-        sta FTEMP+1
-        pla
-        sta LINNUM
-        pla
-        sta LINNUM+1
-@w:     lda (LINNUM)
-        eor FTEMP
-        and FTEMP+1
-        beq @w
-        rts
-
-; HIMEM:addr: the top of string space; not below the arrays' end.
-HIMEM:  jsr FRMNUM
-        jsr GETADR
-        lda LINNUM
-        cmp STREND
-        lda LINNUM+1
-        sbc STREND+1
-        bcc MEMER3
-        lda LINNUM
-        ldy LINNUM+1
-        sta MEMSIZ
-        sty MEMSIZ+1
-        sta FRETOP
-        sty FRETOP+1
-        rts
-MEMER3: jmp MEMERR
-
-; LOMEM:addr: the variables start there, between the program's end and
-; HIMEM:; they are cleared.
-LOMEM:  jsr FRMNUM
-        jsr GETADR
-        lda LINNUM
-        cmp MEMSIZ
-        lda LINNUM+1
-        sbc MEMSIZ+1
-        bcs MEMER3
-        lda LINNUM
-        cmp PRGEND
-        lda LINNUM+1
-        sbc PRGEND+1
-        bcc MEMER3
-        lda LINNUM
-        ldy LINNUM+1
-        sta VARTAB
-        sty VARTAB+1
-        jmp CLEARC
-
-; DEL a,b: the lines a to b go; then, as after LOAD, the links, the
-; variables cleared and the prompt (a program stops there).
-DEL:    jsr LINGET
-        jsr FNDLIN
-        lda LOWTR
-        pha
-        lda LOWTR+1
-        pha
-        jsr CHKCOM
-        jsr LINGET
-        jsr CHRGOT
-        beq :+
-        jmp SNERR
-:       jsr FNDLIN              ; past line b: the first line above it
-        bcc :+
-        lda (LOWTR)
-        tax
-        ldy #1
-        lda (LOWTR),y
-        sta LOWTR+1
-        stx LOWTR
-:       pla
-        sta DEST+1
-        pla
-        sta DEST
-        lda LOWTR
-        sta INDEX
-        cmp DEST
-        lda LOWTR+1
-        sta INDEX+1
-        sbc DEST+1
-        bcc :+                  ; b below a: nothing goes
-        jsr MOVEDN
-        lda DEST
-        ldy DEST+1
-        jsr SETEND
-:       jmp LOADED
-
-; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
-FNNAME: lda #$40
-        sta SUBFLG
-        jsr PTRGET
-        jmp CHKNUM
-
-; DEF FN name(arg) = expression. The entry holds the expression's text
-; address and the argument variable's value address.
-DEF:    jsr ERRDIR
-        lda #TK_FN
-        jsr SYNCHR
-        jsr FNNAME
-        lda VARPNT+1
-        pha
-        lda VARPNT
-        pha
-        jsr CHKOPN
-        lda #$80
-        sta SUBFLG
-        jsr PTRGET              ; a real variable only (PTRNAM)
-        jsr CHKNUM
-        jsr CHKCLS
-        lda #TK_EQUAL
-        jsr SYNCHR
-        pla
-        sta INDEX
-        pla
-        sta INDEX+1
-        ldy #0
-        lda TXTPTR
-        sta (INDEX),y
-        iny
-        lda TXTPTR+1
-        sta (INDEX),y
-        iny
-        lda VARPNT
-        sta (INDEX),y
-        iny
-        lda VARPNT+1
-        sta (INDEX),y
-        jmp DATA
 
 ; FN name(x): the argument variable takes x while the expression is
 ; evaluated, and its own value afterwards.
@@ -3497,12 +3284,6 @@ FNCALL: jsr CHRGET
         sta TXTPTR+1
         rts
 
-; GETARYPT: the array named at TXTPTR; C set and LOWTR at its name, or C
-; clear and LOWTR at STREND when there is none.
-GETARYPT_impl:
-        jsr PTRNAM
-        jmp FINDARY
-
 ; INPUT: a number it cannot read asks for the whole statement again. The
 ; first statement after RUN left no OLDTXT: it is the start of line CURLIN.
 REENTR: lda #<MSGREE
@@ -3524,6 +3305,89 @@ REENTR: lda #<MSGREE
         lda LOWTR+1
         sta OLDTXT+1
 @r:     rts
+
+
+; ---------------------------------------------------------------------------
+; Statements after the numbers, below the hi-res package (BASIC3C).
+
+        .segment "BASIC3C"
+        .reloc
+
+; LOMEM:addr: the variables start there, between the program's end and
+; HIMEM:; they are cleared.
+LOMEM:  jsr FRMNUM
+        jsr GETADR
+        lda LINNUM
+        cmp MEMSIZ
+        lda LINNUM+1
+        sbc MEMSIZ+1
+        bcs MEMER4
+        lda LINNUM
+        cmp PRGEND
+        lda LINNUM+1
+        sbc PRGEND+1
+        bcc MEMER4
+        lda LINNUM
+        ldy LINNUM+1
+        sta VARTAB
+        sty VARTAB+1
+        jmp CLEARC
+MEMER4: jmp MEMERR
+
+; "#line " before each statement while TRACE is on and a program runs; the
+; "#" goes through one JSR to COUT, the number and blank through OUTDO.
+TRACEPR:
+        ldx CURLIN+1
+        inx
+        beq @r
+        lda #'#' | $80
+        ora FLASHBIT
+        jsr COUT                ; a JSR: BASIC.SYSTEM looks for $D812 above it
+        ldx CURLIN
+        lda CURLIN+1
+        jsr LINPRT
+        lda #' '
+        jmp OUTDO
+@r:     rts
+
+
+; ---------------------------------------------------------------------------
+; Statements after the hi-res package (BASIC3).
+
+        .segment "BASIC3"
+        .reloc
+
+; The FN name at TXTPTR: its entry's value at VARPNT (made empty when new).
+FNNAME: lda #$40
+        sta SUBFLG
+        jsr PTRGET
+        jmp CHKNUM
+
+; WAIT addr,mask[,xor]: until (PEEK(addr) EOR xor) AND mask is not 0.
+WAITS:  jsr GETNUM
+        stx FTEMP+1
+        stz FTEMP
+        jsr CHRGOT
+        beq @w
+        lda LINNUM+1            ; the xor's expression may use them
+        pha
+        lda LINNUM
+        pha
+        phx
+        jsr COMBYTE
+        stx FTEMP
+        pla
+        sta FTEMP+1
+        pla
+        sta LINNUM
+        pla
+        sta LINNUM+1
+@w:     lda (LINNUM)
+        eor FTEMP
+        and FTEMP+1
+        beq @w
+        rts
+
 ; The end of READ, INPUT, GET: READ keeps its place in the DATA; INPUT (not
 ; GET) with text left after its last variable says so.
 RDDONE: lda INPTR
@@ -3543,16 +3407,240 @@ XTRIGN: sta INDEX
         ldy #>MSGXTR
         jmp STROUT
 :       rts
+
+COLD2:  jsr NORMAL
+        stz SPEEDZ
+        jsr SCRTCH
+        jmp RESTRT
+
+
+; ---------------------------------------------------------------------------
+; After the GETARYPT jump (BASIC3E).
+
+        .segment "BASIC3E"
+        .reloc
+
 MSGREE: .byte "?REENTER", $0D, 0
 MSGXTR: .byte "?EXTRA IGNORED", $0D, 0
 
 
 ; ---------------------------------------------------------------------------
-; The cruncher, in the internal ROM after the graphics leaf code (segment
-; BASICXI): it touches only IN, its zero-page scratch and the keywords.
+; The internal ROM's part, $CB80 on (segment BASICXI): the keywords, the
+; cruncher, the keyword lister's copy, the relinker and the mover. They touch
+; only memory and raise no error; ICALL runs them with INTCXROM on.
 
         .segment "BASICXI"
         .reloc
+
+; Keywords in token order, $80 END to $EA MID$.
+KEYWORDS:
+        KW "END"
+        KW "FOR"
+        KW "NEXT"
+        KW "DATA"
+        KW "INPUT"
+        KW "DEL"
+        KW "DIM"
+        KW "READ"
+        KW "GR"
+        KW "TEXT"
+        KW "PR#"
+        KW "IN#"
+        KW "CALL"
+        KW "PLOT"
+        KW "HLIN"
+        KW "VLIN"
+        KW "HGR2"
+        KW "HGR"
+        KW "HCOLOR="
+        KW "HPLOT"
+        KW "DRAW"
+        KW "XDRAW"
+        KW "HTAB"
+        KW "HOME"
+        KW "ROT="
+        KW "SCALE="
+        KW "SHLOAD"
+        KW "TRACE"
+        KW "NOTRACE"
+        KW "NORMAL"
+        KW "INVERSE"
+        KW "FLASH"
+        KW "COLOR="
+        KW "POP"
+        KW "VTAB"
+        KW "HIMEM:"
+        KW "LOMEM:"
+        KW "ONERR"
+        KW "RESUME"
+        KW "RECALL"
+        KW "STORE"
+        KW "SPEED="
+        KW "LET"
+        KW "GOTO"
+        KW "RUN"
+        KW "IF"
+        KW "RESTORE"
+        KW "&"
+        KW "GOSUB"
+        KW "RETURN"
+        KW "REM"
+        KW "STOP"
+        KW "ON"
+        KW "WAIT"
+        KW "LOAD"
+        KW "SAVE"
+        KW "DEF"
+        KW "POKE"
+        KW "PRINT"
+        KW "CONT"
+        KW "LIST"
+        KW "CLEAR"
+        KW "GET"
+        KW "NEW"
+        KW "TAB("
+        KW "TO"
+        KW "FN"
+        KW "SPC("
+        KW "THEN"
+        KW "AT"
+        KW "NOT"
+        KW "STEP"
+        KW "+"
+        KW "-"
+        KW "*"
+        KW "/"
+        KW "^"
+        KW "AND"
+        KW "OR"
+        KW ">"
+        KW "="
+        KW "<"
+        KW "SGN"
+        KW "INT"
+        KW "ABS"
+        KW "USR"
+        KW "FRE"
+        KW "SCRN("
+        KW "PDL"
+        KW "POS"
+        KW "SQR"
+        KW "RND"
+        KW "LOG"
+        KW "EXP"
+        KW "COS"
+        KW "SIN"
+        KW "TAN"
+        KW "ATN"
+        KW "PEEK"
+        KW "LEN"
+        KW "STR$"
+        KW "VAL"
+        KW "ASC"
+        KW "CHR$"
+        KW "LEFT$"
+        KW "RIGHT$"
+        KW "MID$"
+        .byte 0                 ; end of the table
+
+; CHRGET's image for zero page.
+CHRGIMG:
+        inc TXTPTR
+        bne :+
+        inc TXTPTR+1
+:       lda $EA60               ; TXTPTR lives in this operand
+        cmp #':'
+        bcs @r
+        cmp #' '
+        beq CHRGIMG
+        sec
+        sbc #'0'
+        sec
+        sbc #$D0
+@r:     rts
+CHRGEND:
+        .assert CHRGEND - CHRGIMG = 24, error, "CHRGET image"
+
+; The image into zero page at CHRGET, from the cold start.
+CHRCOPY:
+        ldx #CHRGEND - CHRGIMG - 1
+:       lda CHRGIMG,x
+        sta CHRGET,x
+        dex
+        bpl :-
+        rts
+
+; The keyword of token A into FBUFFR, its last character with bit 7 set.
+KWCOPY: sec
+        sbc #$7F
+        tax
+        lda #<KEYWORDS
+        sta INDEX
+        lda #>KEYWORDS
+        sta INDEX+1
+@skip:  dex
+        beq @cp
+:       lda (INDEX)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       asl a
+        bcc :--
+        bra @skip
+@cp:    ldy #0
+:       lda (INDEX),y
+        sta FBUFFR,y
+        iny
+        asl a
+        bcc :-
+        rts
+
+; Re-chain the line links from TXTTAB.
+LNKPRGI: lda TXTTAB
+        ldx TXTTAB+1
+@line:  sta INDEX
+        stx INDEX+1
+        ldy #1
+        lda (INDEX),y
+        beq @done
+        ldy #4
+:       lda (INDEX),y
+        beq :+
+        iny
+        bne :-
+:       iny
+        tya
+        clc
+        adc INDEX
+        pha
+        lda INDEX+1
+        adc #0
+        tax
+        ldy #1
+        sta (INDEX),y
+        pla
+        sta (INDEX)
+        bra @line
+@done:  rts
+
+; Copy [INDEX, VARTAB) down to DEST; DEST ends past the copy.
+MOVEDNI:
+@loop:  lda INDEX
+        cmp VARTAB
+        lda INDEX+1
+        sbc VARTAB+1
+        bcs @done
+        lda (INDEX)
+        sta (DEST)
+        inc INDEX
+        bne :+
+        inc INDEX+1
+:       inc DEST
+        bne @loop
+        inc DEST+1
+        bra @loop
+@done:  rts
+
 
 CRUNCH: ldy #0
         sty DATAFLG
@@ -3683,4 +3771,327 @@ UPPER:  cmp #'a'
         cmp #'z' + 1
         bcs :+
         and #$DF
+:       rts
+
+; ---------------------------------------------------------------------------
+; The string collector, entered through GARBAG with INTCXROM on, all in
+; the internal ROM: its walk and its moves after the cruncher (segment
+; BASICX2), its table insertion at the end of the monitor's part
+; (BASICX3), two table steps after the reset work (BASICX4).
+;
+; Each pass walks every descriptor (the temporaries, the simple string
+; variables, the string arrays) and keeps, sorted by address from the
+; highest down, the strings still to pack (text in [STREND, FRESPC)) in a
+; table in the free space between STREND and FRETOP; then it moves them up
+; below FRESPC in that order and points their descriptors at the new place.
+; When the table holds them all, as it does whenever the free space has
+; four bytes for each and four more, one pass packs everything; with less
+; room a pass packs the highest that fit, and with hardly any the table is
+; eight bytes on the stack, a string a pass. The table's last entry is a
+; spare: an insertion into a full table pushes the lowest string into it,
+; and it is not kept. Moving from the highest down, each string goes up
+; over garbage or over its own old place only.
+; Zero page: FRESPC, DSCPTR, LOWTR, $94-$97, ARG's cells $A3-$AA and
+; $AD-$AE; INDEX, DEST and the FAC are left as they were.
+
+
+        .segment "BASICX2"
+        .reloc
+
+GCBODY: lda MEMSIZ
+        sta FRESPC
+        lda MEMSIZ+1
+        sta FRESPC+1
+        tsx                     ; eight bytes of stack: a table of one
+        txa
+        sec
+        sbc #8
+        tax
+        txs
+GCPASS: lda FRETOP              ; room: the free space in whole entries,
+        sec                     ; less the spare
+        sbc STREND
+        and #$FC
+        tay
+        lda FRETOP+1
+        sbc STREND+1
+        bne @gap
+        cpy #8
+        bcs @gap
+        tsx                     ; too little: the stack's eight bytes
+        inx
+        stx GCTBL
+        lda #1
+        sta GCTBL+1
+        lda #0
+        ldy #8
+        bra @lim
+@gap:   ldx STREND
+        stx GCTBL
+        ldx STREND+1
+        stx GCTBL+1
+@lim:   sta GCLIM+1             ; GCLIM := GCTBL + A:Y - 4
+        tya
+        sec
+        sbc #4
+        bcs :+
+        dec GCLIM+1
+:       clc
+        adc GCTBL
+        sta GCLIM
+        lda GCLIM+1
+        adc GCTBL+1
+        sta GCLIM+1
+        lda GCTBL
+        sta GCEND
+        lda GCTBL+1
+        sta GCEND+1
+        lda STREND              ; no string below STREND is in string space
+        sta GCFLOOR
+        lda STREND+1
+        sta GCFLOOR+1
+        lda #TEMPST             ; the temporaries
+        sta DSCPTR
+        stz DSCPTR+1
+@t:     lda DSCPTR
+        cmp TEMPPT
+        beq @vars
+        jsr GCVIS3
+        bra @t
+@vars:  lda VARTAB              ; the simple variables, 7 bytes each
+        ldx VARTAB+1
+@v:     sta DSCPTR
+        stx DSCPTR+1
+        cpx ARYTAB+1
+        bne :+
+        cmp ARYTAB
+        beq @arys
+:       lda (DSCPTR)
+        bmi @vn
+        ldy #1
+        lda (DSCPTR),y
+        bpl @vn
+        lda #2
+        jsr GCADD
+        jsr GCVIS
+        lda #5
+        bra @vadd
+@vn:    lda #7
+@vadd:  clc
+        adc DSCPTR
+        ldx DSCPTR+1
+        bcc @v
+        inx
+        bra @v
+@arys:  sta LOWTR               ; the arrays
+        stx LOWTR+1
+        cpx STREND+1
+        bne :+
+        cmp STREND
+        beq @move
+:       ldy #2
+        lda (LOWTR),y
+        clc
+        adc LOWTR
+        sta GCAEND
+        iny
+        lda (LOWTR),y
+        adc LOWTR+1
+        sta GCAEND+1
+        lda (LOWTR)
+        bmi @anext
+        ldy #1
+        lda (LOWTR),y
+        bpl @anext
+        ldy #4
+        lda (LOWTR),y
+        asl a
+        adc #5
+        adc LOWTR
+        sta DSCPTR
+        lda LOWTR+1
+        adc #0
+        sta DSCPTR+1
+@e:     lda DSCPTR
+        cmp GCAEND
+        lda DSCPTR+1
+        sbc GCAEND+1
+        bcs @anext
+        jsr GCVIS3
+        bra @e
+@anext: lda GCAEND
+        ldx GCAEND+1
+        bra @arys
+@move:  lda GCTBL               ; an empty table: all packed
+        ldx GCTBL+1
+        cmp GCEND
+        bne :+
+        cpx GCEND+1
+        bne :+
+        tsx                     ; the stack's table goes
+        txa
+        clc
+        adc #8
+        tax
+        txs
+        lda FRESPC
+        sta FRETOP
+        lda FRESPC+1
+        sta FRETOP+1
+        rts
+:       jmp GCMOVE
+
+GCADD:  clc
+        adc DSCPTR
+        sta DSCPTR
+        bcc gcrts
+        inc DSCPTR+1
+gcrts:  rts
+
+; The descriptor at DSCPTR, then DSCPTR past it.
+GCVIS3: jsr GCVIS
+        lda #3
+        bra GCADD
+
+
+; The moves: the table's strings, highest first, each to just below
+; FRESPC and its descriptor after it; then the next pass.
+GCMOVE: sta LOWTR
+        stx LOWTR+1
+@m1:    ldy #3                  ; the string's address, its descriptor
+:       lda (LOWTR),y
+        sta GCSTR,y
+        dey
+        bpl :-
+        lda (DSCPTR)            ; FRESPC -= its length
+        tay
+        eor #$FF
+        sec
+        adc FRESPC
+        sta FRESPC
+        bcs :+
+        dec FRESPC+1
+:       dey                     ; the text, from its end down
+        lda (GCSTR),y
+        sta (FRESPC),y
+        tya
+        bne :-
+        ldy #1
+        lda FRESPC
+        sta (DSCPTR),y
+        iny
+        lda FRESPC+1
+        sta (DSCPTR),y
+        lda LOWTR
+        clc
+        adc #4
+        sta LOWTR
+        bcc :+
+        inc LOWTR+1
+:       cmp GCEND
+        bne @m1
+        lda LOWTR+1
+        cmp GCEND+1
+        bne @m1
+        jmp GCPASS
+
+; C set when the entry at GCIP lies at or above the string.
+GCCMP:  ldy #1
+        lda (GCIP),y
+        cmp GCSTR+1
+        bne :+
+        dey
+        lda (GCIP),y
+        cmp GCSTR
+:       rts
+
+; A string still to pack goes into the table in its place; in a full
+; table the lowest falls into the spare entry.
+        .segment "BASICX3"
+        .reloc
+
+GCVIS:  lda (DSCPTR)
+        beq @r
+        ldy #1
+        lda (DSCPTR),y
+        tax
+        iny
+        lda (DSCPTR),y
+        cmp FRESPC+1
+        bcc :+
+        bne @r
+        cpx FRESPC
+        bcs @r
+:       cmp GCFLOOR+1
+        bcc @r
+        bne :+
+        cpx GCFLOOR
+        bcc @r
+:       stx GCSTR
+        sta GCSTR+1
+        jsr GCIPE
+@sh:    lda GCIP                ; the lower entries move down one place
+        cmp GCTBL
+        lda GCIP+1
+        sbc GCTBL+1
+        bcc @put
+        jsr GCCMP
+        bcs @put
+        ldy #0
+:       lda (GCIP),y
+        iny
+        iny
+        iny
+        iny
+        sta (GCIP),y
+        dey
+        dey
+        dey
+        cpy #4
+        bne :-
+        jsr GCIP4
+        bra @sh
+@put:   ldy #7                  ; the entry: GCSTR and DSCPTR
+        ldx #3
+:       lda GCSTR,x
+        sta (GCIP),y
+        dey
+        dex
+        bpl :-
+        lda GCEND               ; one more, unless that was the spare
+        cmp GCLIM
+        bne :+
+        lda GCEND+1
+        cmp GCLIM+1
+        bne :+
+        lda (GCLIM)             ; full: what falls out sets the floor
+        sta GCFLOOR
+        ldy #1
+        lda (GCLIM),y
+        sta GCFLOOR+1
+        rts
+:       lda GCEND
+        clc
+        adc #4
+        sta GCEND
+        bcc @r
+        inc GCEND+1
+@r:     rts
+
+; The table's steps, in the internal ROM's first pages after the reset
+; work (segment BASICX4).
+        .segment "BASICX4"
+        .reloc
+
+; GCIP := GCEND - 4 (GCIPE), GCIP := GCIP - 4 (GCIP4).
+GCIPE:  lda GCEND
+        sta GCIP
+        lda GCEND+1
+        sta GCIP+1
+GCIP4:  lda GCIP
+        sec
+        sbc #4
+        sta GCIP
+        bcs :+
+        dec GCIP+1
 :       rts

@@ -1,14 +1,14 @@
 ; BASICFP - BASIC's numbers and graphics, $E7A0-$F7FF of the system ROM
-; (segment BASIC2).
+; (segments BASIC2, HIRES, BASIC2E; the constants in FPCONST).
 ;
 ; The floating-point package with its entries at their customary addresses,
-; number input (FIN) and output (FOUT), the numeric functions, and the
-; low- and high-resolution graphics statements. The interpreter (basic.s)
-; calls the exported handlers; they parse their own arguments through the
-; interpreter's entries at their customary addresses. The hi-res leaf code
-; (dot, line, page clear, shape drawing) is segment BASICX in the internal
-; ROM at $CB80, reached through HCALL; the GETARYPT jump at $F7D9 is segment
-; BASIC2E.
+; number input (FIN) and output (FOUT), the numeric functions, the low-
+; resolution statements (BASIC2, $E7A0-$F3D7), and the high-resolution
+; package at its customary entries from $F3D8 (HIRES) with the hi-res
+; statements between them. The interpreter (basic.s) calls the exported
+; handlers; they parse their own arguments through the interpreter's entries
+; at their customary addresses. The GETARYPT jump at $F7D9 is segment
+; BASIC2E; the constants (FPCONST) are placed by the linker in $D000-$D25F.
 ;
 ; Numbers. Packed: exponent (excess $80, 0 = the value 0), then four
 ; mantissa bytes high to low, the top bit of the first replaced by the sign.
@@ -23,7 +23,8 @@
 ; Zero page used as scratch (nothing in it lives from one call to the
 ; next): INDEX $5E-$5F, RESULT $62-$66, TEMP3 $8A-$8E, TEMP1 $93-$97, TEMP2
 ; $98-$9C, FAC $9D-$A2, $A3-$A4, ARG $A5-$AA, $AB, $AC, $AD-$AE; the
-; graphics also $1A-$1C and GBASL/H $26-$27. Kept between calls: the random
+; graphics also $1A-$1B, GBASL/H $26-$27 and HMASK $30. Kept between
+; calls: HCOLOR1 $1C (the colour byte for the last point's column), the random
 ; state $CA-$CD, and the hi-res cells where programs look for them: the last
 ; point $E0-$E2, HCOLOR's byte $E4, its byte column $E5, the page $E6 ($20
 ; or $40), SCALE $E7, the shape table's address $E8-$E9, DRAW's collision
@@ -43,6 +44,7 @@
         .import NORMAL_impl, HANDLERR_impl, RESUME_impl, STKRST_impl
         .import GETARYPT_impl, PRMSG
         .importzp MSG_IN
+        .import FINZERO, FINDIG, FINFLT, FINEND, SIGNCH
 
 ; The interpreter's entries.
 ERROR   = $D412         ; X = error code
@@ -96,6 +98,8 @@ FACLO   = $A1
 FACSGN  = $A2
 STICKY  = $A3           ; bits shifted out; quotient's integer bit
 ARGEXT  = $A4           ; bits below ARG's mantissa while it is aligned
+QBYTE   = ARGEXT        ; FDIV: the quotient byte being gathered
+QWRAP   = (RESULT - $FB) & $FFFF  ; FDIV: RESULT at Y = $FB, the address wrapping
 ARG     = $A5
 ARGEXP  = $A5
 ARGHO   = $A6
@@ -153,7 +157,7 @@ STEPY   = TEMP1+3       ; $00 down, $FF up
 NEWXL   = TEMP1+4
 NEWXH   = TEMP2
 NEWY    = TEMP2+1
-HMASK   = TEMP2+2
+HMASK   = $30           ; the dot's bit in its byte (HPOSN)
 HMODE   = TEMP2+3       ; 0 plot, $80 toggle (XDRAW), $40 plot counting collisions
 SHBYTE  = TEMP2+4
 SHQUAD  = RESULT        ; rotation in eighths of a turn
@@ -289,6 +293,20 @@ nrm1:   lda FACHO
         bne nrm1
 nrmz:   jmp ZEROFAC
 nrm3:   bmi nrm9
+        lda FACMO               ; 16 bits or fewer: two bytes move
+        ora FACLO
+        ora FACEXT
+        bne nrm2
+        lda FACHO
+nrm4:   dec FACEXP
+        beq nrm5
+        asl FACMOH
+        rol a
+        bpl nrm4
+        sta FACHO
+        rts
+nrm5:   sta FACHO               ; the mantissa as far as it went, as below
+        bra nrmz
 nrm2:   dec FACEXP
         beq nrmz
         asl FACEXT
@@ -452,21 +470,6 @@ mb3:    ror RESULT
         bne mb2
         rts
 
-; A sign at the current character is skipped: X := $FF for minus, else 0.
-; A and the flags then as CHRGOT leaves them.
-SIGNCH: ldx #0
-        cmp #'-'
-        beq sc1
-        cmp #TOK_MINUS
-        beq sc1
-        cmp #'+'
-        beq sc2
-        cmp #TOK_PLUS
-        beq sc2
-        jmp CHRGOT
-sc1:    dex
-sc2:    jmp CHRGET
-
         FPAT $E97F
 FMULT:  jsr CONUPK              ; FAC x (Y,A)
 FMULTT: jsr ROUND               ; FAC x ARG
@@ -522,26 +525,28 @@ CONUPK: sta INDEX
         sty INDEX+1
         stz ARGEXT
         ldy #4
-cu1:    lda (INDEX),y
-        sta ARG,y
+        lda (INDEX),y
+        sta ARGLO
         dey
-        bpl cu1
-        lda ARGHO
+        lda (INDEX),y
+        sta ARGMO
+        dey
+        lda (INDEX),y
+        sta ARGMOH
+        dey
+        lda (INDEX),y
         sta ARGSGN
         eor FACSGN
         sta SGNCPR
-        lda ARGHO
+        lda ARGSGN
         ora #$80
         sta ARGHO
+        dey
+        lda (INDEX),y
+        sta ARGEXP
+        dey
         lda FACEXP
         rts
-
-fi6:    lda FINEXP
-        jsr SCALE10
-fi9:    bit FINSGN
-        bpl fi9a
-        jmp NEGOP
-fi9a:   rts
 
 ; FAC := FAC x 10^A (A signed), by at most 10^13 a step, each power exact.
 ; Uses TEMP1.
@@ -585,6 +590,14 @@ s10g:    lda #<TEMP1
         bra s10a
 s10z:    rts
 
+; MOVFM's end: the exponent, FACEXT 0, Y = $FF, A and the flags the exponent.
+mftail: stz FACEXT
+        lda (INDEX),y
+        sta FACEXP
+        dey
+        lda FACEXP
+        rts
+
         FPAT $EA66
 FDIV:   jsr CONUPK              ; (Y,A) / FAC
 FDIVT:  jsr ROUND               ; ARG / FAC
@@ -599,90 +612,93 @@ div1a:
         lda FACSGN
         eor ARGSGN
         sta SGNCPR
-        stz ARGEXT              ; bit 32 of the remainder
-        stz STICKY              ; the quotient's integer bit
-        ldy #41
-div2:   lda ARGEXT
+; The quotient's 41 bits, one a step: the integer bit to STICKY, then
+; RESULT's five bytes, each gathered in QBYTE above a marker bit that falls
+; out when the byte is full (Y counts the bytes up to 0, $FA the integer
+; bit's). The remainder's
+; bit 32 is the carry of its shift; a smaller top byte says no at once.
+        ldy #$FA
+        lda #$80                ; the integer bit: one step
+        sta QBYTE
+        bra div2
+dshift: asl ARGLO
+        rol ARGMO
+        rol ARGMOH
+        rol ARGHO
+        bcs div4                ; bit 32: at or above the divisor
+div2:   lda ARGHO
+        cmp FACHO
+        bcc div6
         bne div4
-        ldx #0
-div3:   lda ARGHO,x             ; remainder >= divisor?
-        cmp FACHO,x
+        ldx #$FD                ; equal top bytes: remainder >= divisor?
+div3:   lda ARGLO+1,x
+        cmp FACLO+1,x
         bne div5
         inx
-        cpx #4
         bne div3
 div5:   bcc div6
-div4:   sec
-        ldx #3
+div4:   ldx #3
 div7:   lda ARGHO,x
         sbc FACHO,x
         sta ARGHO,x
         dex
         bpl div7
         sec
-        .byte $24               ; BIT zp: skips the CLC
-div6:   clc
-        rol RESULT+4
-        rol RESULT+3
-        rol RESULT+2
-        rol RESULT+1
-        rol RESULT
-        rol STICKY
-        asl ARGLO
-        rol ARGMO
-        rol ARGMOH
-        rol ARGHO
-        lda #0
-        rol a
-        sta ARGEXT
-        dey
-        bne div2
-        ldx #0                  ; exponent: ARGEXP - FACEXP + $80
-        lda ARGEXP
-        sec
-        sbc FACEXP
-        bcs div9
-        dex
-div9:   clc
-        adc #$80
+div6:   rol QBYTE               ; C: the quotient bit
+        bcc dshift
+        lda QBYTE               ; a byte is full
+        cpy #$FA
+        beq dint
+        sta a:QWRAP,y           ; Y $FB-$FF: RESULT to RESULT+4
+        .byte $2C               ; BIT abs: skips the STA
+dint:   sta STICKY
+        lda #1
+        sta QBYTE
+        iny
+        bne dshift
+        lsr STICKY              ; C: the integer bit
+        php
         bcc div10
-        inx
-div10:  lsr STICKY
-        bcc div12
         ror RESULT              ; quotient 1 or more: one place right
         ror RESULT+1
         ror RESULT+2
         ror RESULT+3
         ror RESULT+4
-        clc
-        adc #1
-        bcc div12
-        inx
-div12:  pha
-        phx
-        jsr RESFAC
+div10:  jsr RESFAC
         lda SGNCPR
         sta FACSGN
-        plx
-        pla
-        jmp SETEXP
+        ldx #0                  ; exponent: ARGEXP - FACEXP + $80 + that bit
+        lda ARGEXP
+        sec
+        sbc FACEXP
+        bcs div9
+        dex
+div9:   plp
+        adc #$80
+        bcc div11
+        inx
+div11:  jmp SETEXP
 
         FPAT $EAF9
 ; FAC := the packed number at (Y,A); A := FACEXP.
 MOVFM:  sta INDEX
         sty INDEX+1
         ldy #4
-mf1:    lda (INDEX),y
-        sta FAC,y
+        lda (INDEX),y
+        sta FACLO
         dey
-        bpl mf1
-        lda FACHO
+        lda (INDEX),y
+        sta FACMO
+        dey
+        lda (INDEX),y
+        sta FACMOH
+        dey
+        lda (INDEX),y
         sta FACSGN
         ora #$80
         sta FACHO
-        stz FACEXT
-        lda FACEXP
-        rts
+        dey
+        jmp mftail
 
         FPAT $EB1E
 MOV2F:  ldx #TEMP2              ; pack FAC into TEMP2
@@ -696,14 +712,18 @@ MOVMF:  jsr ROUND
         stx INDEX
         sty INDEX+1
         ldy #4
-mm1:    lda FAC,y
+        lda FACLO
         sta (INDEX),y
         dey
-        bne mm1
+        lda FACMO
+        sta (INDEX),y
+        dey
+        lda FACMOH
+        sta (INDEX),y
         lda FACSGN
         ora #$7F
         and FACHO
-        iny
+        dey
         sta (INDEX),y
         lda FACEXP
         dey
@@ -1670,7 +1690,7 @@ rn7:    lda RNDSEED+1,x
 ; FIN: the number at TXTPTR (its first character as CHRGOT gives it) into
 ; FAC, TXTPTR left after it: digits with one point, then E and a signed
 ; exponent; a sign may be a character or a token.
-FIN:    jsr ZEROFAC
+FIN:    jsr FINZERO
         ldx #4
 fi0:    stz TEMP3,x
         dex
@@ -1679,7 +1699,7 @@ fi0:    stz TEMP3,x
         jsr SIGNCH
         stx FINSGN
 fi1:    bcs fi3
-        jsr FDIGIT
+        jsr FINDIG
         bit FINPT
         bpl fi2
         dec FINEXP
@@ -1693,7 +1713,7 @@ fi3:    cmp #'.'
         bra fi2
 fi4:    cmp #'E'
         beq fi4a
-fi3a:   jmp fi6
+fi3a:   jmp FINEND
 fi4a:
         jsr CHRGET
         jsr SIGNCH
@@ -1746,7 +1766,7 @@ fx1:    clc
         bpl fx2
         lda #$80
 fx2:    sta FINEXP
-        jmp fi6
+        jmp FINEND
 
 ; ILLEGAL QUANTITY unless X < A.
 BYTELTA:
@@ -1771,20 +1791,6 @@ ST_SCALE:
         FPAT $F328
         jmp STKRST_impl
 
-        .include "basicfpk.inc"
-
-; PLOT x,y
-ST_PLOT:
-        jsr GETBYT
-        lda #40
-        jsr BYTELTA
-        phx
-        jsr COMBYTE
-        lda #48
-        jsr BYTELTA
-        txa
-        ply
-        jmp PLOT
 
 ; HLIN x1,x2 AT y
 ST_HLIN:
@@ -1832,13 +1838,82 @@ ST_VLIN:
         ply
         jmp VLINE
 
-; Y := the smaller of Y and A, A := the larger.
-ORDER:  sty STICKY
-        cmp STICKY
-        bcs ord1
-        tay
+; The end of the area is the interpreter's (BASIC3C).
+
+; ---- the high-resolution package, $F3D8-$F7D8 ------------------------------
+; Its entries sit where machine code calls them, with the customary
+; registers and cells: HGR2 $F3D8, HGR $F3E2, HCLR $F3F2, BKGND $F3F4
+; (A = the colour byte) and $F3F6 (HCOLOR1), HPOSN $F411 and HPLOT $F457
+; (A = y, X,Y = x low, high), HLIN $F53A (to A,X = x low, high, Y = y),
+; DRAW $F601 and XDRAW $F65D (X,Y = the shape's address, A = ROT), HFNS
+; $F6B9 ("x,y" at TXTPTR into X,Y and A), HCOLOR= $F6E9 and SETHCOL $F6F0
+; (X = colour 0-7). The statements' parsing fills the gaps between them.
+
+        .segment "HIRES"
+        .org $F3D8
+
+HGR2:   bit HISCR               ; page 2, full screen
+        bit MIXCLR
+        lda #$40
+        bne hgr0
+        FPAT $F3E2
+HGR:    lda #$20                ; page 1, four lines of text
+        bit LOWSCR
+        bit MIXSET
+hgr0:   sta HPAG
+        bit HIRES
+        bit TXTCLR
+        .assert * = $F3F2, error, "HCLR"
+HCLR:   lda #0                  ; the page at HPAG to black
+        .assert * = $F3F4, error, "BKGND with A"
+BKGNDA: sta HCOLOR1
+        .assert * = $F3F6, error, "BKGND"
+; BKGND: the page at HPAG (page 1 before any HGR) in HCOLOR1, the
+; two-colour patterns swapped on odd byte columns as HPLOT draws them.
+BKGND:  lda HPAG
+        bne bk1
+        lda #$20
+        sta HPAG
+bk1:    sta SHAPEH
+        stz SHAPEL
+        lda HCOLOR1
+        jsr CSHIFT
+        sta STICKY
+        lda HCOLOR1
+        ldy #0
+        ldx #$20
+        bra bk2
+        .assert * = $F411, error, "HPOSN"
+HPOSN:  sta HPOSY
+        stx HPOSXL
+        sty HPOSXH
+        bra HPCALC
+
+bk2:    sta (SHAPEL),y          ; even column, odd column
+        iny
+        pha
         lda STICKY
-ord1:   rts
+        sta (SHAPEL),y
+        pla
+        iny
+        bne bk2
+        inc SHAPEH
+        dex
+        bne bk2
+        rts
+
+; A colour byte for the next byte column: the two-colour patterns swap.
+CSHIFT: pha
+        and #$7F
+        cmp #$2A
+        beq cs1
+        cmp #$55
+        beq cs1
+        pla
+        rts
+cs1:    pla
+        eor #$7F
+        rts
 
 ; SCRN(x,y): the token holds the bracket.
 FN_SCRN:
@@ -1852,179 +1927,45 @@ FN_SCRN:
         jsr SCRN
         jmp FLOAT
 
-; ---- statements: high resolution -------------------------------------------
-
-ST_HGR: lda #$20
-        sta HPAG
-        lda MIXSET
-        lda LOWSCR
-        bra hgr1
-ST_HGR2:
-        lda #$40
-        sta HPAG
-        lda MIXCLR
-        lda HISCR
-hgr1:   lda HIRES
-        lda TXTCLR
-        ldx #HX_CLR
-        bra HCALL
-
-ST_HCOLOR:
-        jsr GETBYT
-        lda #8
-        jsr BYTELTA
-        lda HCOLTAB,x
-        sta HCOLOR
-        rts
-HCOLTAB:
-        .byte $00,$2A,$55,$7F,$80,$AA,$D5,$FF
-
-; The point x,y (0-279, 0-191) into NEWX, NEWY.
-GETXY:  jsr GETNUM
-        lda #192
-        jsr BYTELTA
-        stx NEWY
-        lda LINNUM+1
-        sta NEWXH
-        lda LINNUM
-        sta NEWXL
-        ldx NEWXH
-        beq gxy9
-        dex
-        bne gxy8
-        cmp #280-256
-        bcc gxy9
-gxy8:   jmp IQERR
-gxy9:   rts
-
-; HPLOT x,y [TO x,y ...] and HPLOT TO x,y [TO ...]
-ST_HPLOT:
-        cmp #TOK_TO
-        beq hp2
-        jsr GETXY
-        jsr MOVETO
+; The current point plotted, after HPOSN's work on it.
+        FPAT $F452
+HDOT:   jsr HPCALC
+        bra HDOTP
+        .assert * = $F457, error, "HPLOT"
+HPLOT:  jsr HPOSN
         stz HMODE
-        jsr XHDOT
-hp1:    jsr CHRGOT
-        cmp #TOK_TO
-        bne hp9
-hp2:    jsr CHRGET
-        jsr GETXY
-        jsr XHLINE
-        bra hp1
-hp9:    rts
-
-; The current point := NEWX, NEWY.
-MOVETO: lda NEWXL
-        sta HPOSXL
-        lda NEWXH
-        sta HPOSXH
-        lda NEWY
-        sta HPOSY
+; Plot at HNDX (in Y): HMODE 0 sets the dot in HCOLOR1, $80 complements it
+; (XDRAW); with bit 6 set a dot already on counts as a collision.
+HDOTP:  lda (GBASL),y
+        bit HMODE
+        bvc hd6
+        and HMASK
+        and #$7F
+        beq hd7
+        inc COLCNT
+hd7:    lda (GBASL),y
+hd6:    bit HMODE
+        bmi hd8
+        eor HCOLOR1             ; set: the dot and bit 7 from the colour
+        and HMASK
+        eor (GBASL),y
+        sta (GBASL),y
         rts
-
-; The dot plotting, line drawing, page clearing and shape drawing run in
-; the internal ROM: they touch only the zero page, the hi-res page and the
-; shape table, and raise no error, so INTCXROM is never left on. HCALL
-; turns it on around the routine X names and back as the caller had it.
-XHDOT:  ldx #HX_DOT
-        bra HCALL
-XHLINE: ldx #HX_LINE
-HCALL:  bit RDCXROM
-        php
-        sta SETINTCXROM
-        jsr hcall2
-        plp
-        bmi :+
-        sta SETSLOTCXROM
-:       rts
-hcall2: jmp (HXTAB,x)
-
-; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB).
-ST_XDRAW:
-        lda #$C0
-        .byte $2C               ; BIT abs: skips the next LDA
-ST_DRAW:
-        lda #$40
-        pha
-        jsr GETBYT
-        phx
-        jsr CHRGOT
-        cmp #TOK_AT
-        bne dr1
-        jsr CHRGET
-        jsr GETXY
-        jsr MOVETO
-dr1:    plx
-        pla
-        sta HMODE
-        txa
-        beq IQERR3
-        lda (SHAPETB)           ; number of shapes in the table
-        stx STICKY
-        cmp STICKY
-        bcc IQERR3
-        txa
-        ldx #HX_DRAW
-        bra HCALL
-IQERR3: jmp IQERR
-
-; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
-; interpreter's other cassette statements give.
-ST_SHLOAD:
-        ldx #ERR_SYNTAX
-        jmp ERROR
-
-
-; FAC := 10 FAC + the digit in A.
-FDIGIT: and #$0F
-        pha
-        jsr MUL10
-        jsr MOV1F
-        pla
-        jsr FLOAT
-        lda #<TEMP1
-        ldy #>TEMP1
-        jmp FADD
-
-; The end of the area is the interpreter's (BASIC3); GETARYPT stays at
-; its address.
-        .segment "BASIC2E"
-        .org $F7D9
-        jmp GETARYPT_impl
-
-; ---- internal ROM ($CB80-): the graphics leaf code --------------------------
-
-        .segment "BASICX"
-        .org $CB80
-HX_DOT  = 0
-HX_LINE = 2
-HX_CLR  = 4
-HX_DRAW = 6
-HXTAB:  .word HDOT, HLINETO, HCLR, DRAWSH
-
-; Clear the page at HPAG to black.
-HCLR:   lda HPAG
-        sta INDEX+1
-        stz INDEX
-        ldx #$20
-        lda #0
-        tay
-hcl1:   sta (INDEX),y
-        iny
-        bne hcl1
-        inc INDEX+1
-        dex
-        bne hcl1
+hd8:    lda HMASK               ; toggle the dot, whatever the colour
+        and #$7F
+        eor (GBASL),y
+        sta (GBASL),y
         rts
+HMSKTAB:
+        .byte $81,$82,$84,$88,$90,$A0,$C0
 
-; Plot the current point: HMODE 0 sets it in HCOLOR, $80 complements the
-; dot (XDRAW); with bit 6 set a dot already on counts as a collision.
-HDOT:   lda HPAG                ; no HGR yet: page 1, not page 0
-        bne hd0
+; HPOSN's work: from HPOSXL/H and HPOSY the row's base GBASL/H, the byte
+; column HNDX (and Y), the dot's mask HMASK and HCOLOR1 for that column.
+HPCALC: lda HPAG                ; no HGR yet: page 1, not page 0
+        bne hp0
         lda #$20
         sta HPAG
-hd0:    lda HPOSY               ; row base in GBASL/H
+hp0:    lda HPOSY               ; row base in GBASL/H
         and #7
         asl a
         asl a
@@ -2052,67 +1993,84 @@ hd0:    lda HPOSY               ; row base in GBASL/H
         ldy #0                  ; byte column and dot: x / 7
         lda HPOSXL
         ldx HPOSXH
-        beq hd1
+        beq hp1
         ldy #36                 ; 256 = 36 x 7 + 4
         clc
         adc #4
-hd1:    cmp #56
-        bcc hd2
+hp1:    cmp #56
+        bcc hp2
         sbc #56
         pha
         tya
         adc #7                  ; carry is set: + 8
         tay
         pla
-        bra hd1
-hd2:    cmp #7
-        bcc hd3
+        bra hp1
+hp2:    cmp #7
+        bcc hp3
         sbc #7
         iny
-        bra hd2
-hd3:    tax
+        bra hp2
+hp3:    tax
         sty HNDX
         lda HMSKTAB,x
         sta HMASK
-        lda HCOLOR              ; the two-colour patterns swap on odd columns
-        sta HCOLOR1
-        tya
+        tya                     ; the two-colour patterns swap on odd columns
         lsr a
-        bcc hd4
         lda HCOLOR
-        and #$7F
-        cmp #$2A
-        beq hd5
-        cmp #$55
-        bne hd4
-hd5:    lda HCOLOR
-        eor #$7F
-        sta HCOLOR1
-hd4:    lda (GBASL),y
-        bit HMODE
-        bvc hd6
-        and HMASK
-        and #$7F
-        beq hd7
-        inc COLCNT
-hd7:    lda (GBASL),y
-hd6:    bit HMODE
-        bmi hd8
-        eor HCOLOR1             ; set: the dot and bit 7 from the colour
-        and HMASK
-        eor (GBASL),y
-        sta (GBASL),y
+        bcc hp4
+        jsr CSHIFT
+hp4:    sta HCOLOR1
         rts
-hd8:    lda HMASK               ; toggle the dot, whatever the colour
-        and #$7F
-        eor (GBASL),y
-        sta (GBASL),y
-        rts
-HMSKTAB:
-        .byte $81,$82,$84,$88,$90,$A0,$C0
 
-; A line from the current point to NEWX, NEWY; the end is the new current
-; point.
+; One dot right (STEPX = 0) or left, wrapping at the edges.
+STEPXS: bit STEPX
+        bmi LEFT1
+; One dot right.
+RIGHT1: inc HPOSXL
+        bne sx1
+        inc HPOSXH
+sx1:    lda HPOSXH
+        beq sx9
+        lda HPOSXL
+        cmp #280-256
+        bcc sx9
+        stz HPOSXL
+        stz HPOSXH
+sx9:    rts
+; One dot left.
+LEFT1:  lda HPOSXL
+        bne sx3
+        ora HPOSXH
+        bne sx4
+        lda #<279
+        sta HPOSXL
+        lda #>279
+        sta HPOSXH
+        rts
+sx4:    dec HPOSXH
+sx3:    dec HPOSXL
+        rts
+
+; PLOT x,y
+ST_PLOT:
+        jsr GETBYT
+        lda #40
+        jsr BYTELTA
+        phx
+        jsr COMBYTE
+        lda #48
+        jsr BYTELTA
+        txa
+        ply
+        jmp PLOT
+
+        FPAT $F53A
+HLIN:   sta NEWXL
+        stx NEWXH
+        sty NEWY
+; A line from the current point to NEWX, NEWY, the start not plotted
+; again; the end is the new current point.
 HLINETO:
         stz HMODE
         stz STEPX               ; dx, and which way
@@ -2209,52 +2167,19 @@ hly2:   jsr HDOT
         bra hly1
 hl9:    rts
 
-; One dot right (STEPX = 0) or left, wrapping at the edges.
-STEPXS: bit STEPX
-        bmi sx2
-; One dot right.
-RIGHT1: inc HPOSXL
-        bne sx1
-        inc HPOSXH
-sx1:    lda HPOSXH
-        beq sx9
-        lda HPOSXL
-        cmp #280-256
-        bcc sx9
-        stz HPOSXL
-        stz HPOSXH
-sx9:    rts
-sx2:
-; One dot left.
-LEFT1:  lda HPOSXL
-        bne sx3
-        ora HPOSXH
-        bne sx4
-        lda #<279
-        sta HPOSXL
-        lda #>279
-        sta HPOSXH
-        rts
-sx4:    dec HPOSXH
-sx3:    dec HPOSXL
-        rts
+; Y := the smaller of Y and A, A := the larger.
+ORDER:  sty STICKY
+        cmp STICKY
+        bcs ord1
+        tay
+        lda STICKY
+ord1:   rts
 
-; One dot down (STEPY = 0) or up, wrapping.
-STEPYS: bit STEPY
-        bmi UP1
-DOWN1:  lda HPOSY
-        inc a
-        cmp #192
-        bcc sy1
-        lda #0
-sy1:    sta HPOSY
-        rts
-UP1:    lda HPOSY
-        bne sy2
-        lda #192
-sy2:    dec a
-        sta HPOSY
-        rts
+        FPAT $F601
+DRAW:   stx SHAPEL              ; plot in HCOLOR1, counting collisions
+        sty SHAPEH
+        ldx #$40
+        bra drawx
 
 ; One vector (A bits 0-2: plot flag, direction), SCALE times, turned by
 ; ROT to the nearest eighth of a turn (a slanted step is one across and
@@ -2295,33 +2220,14 @@ shv6:   plx
 OCTX:   .byte 0, 1, 1, 1, 0, $FF, $FF, $FF
 OCTY:   .byte $FF, $FF, 0, 1, 1, 1, 0, $FF
 
-; Shape A of the table at (SHAPETB), its number checked.
-DRAWSH: ; (SHAPEL),Y -> the offset of shape n
-        asl a
-        tay
-        lda SHAPETB+1
-        adc #0
-        sta SHAPEH
-        lda SHAPETB
-        sta SHAPEL
-        lda (SHAPEL),y
-        pha
-        iny
-        bne dr1a
-        inc SHAPEH
-dr1a:   lda (SHAPEL),y
-        clc
-        adc SHAPETB+1
-        sta SHAPEH
-        pla
-        clc
-        adc SHAPETB
-        sta SHAPEL
-        bcc dr2
-        inc SHAPEH
-dr2:    stz COLCNT
-        lda ROT                 ; the nearest eighth of a turn
-        clc
+        FPAT $F65D
+XDRAW:  stx SHAPEL              ; complement the dots, counting collisions
+        sty SHAPEH
+        ldx #$C0
+drawx:  stx HMODE
+; The shape at SHAPEL/H from the current point, turned by A (ROT).
+        stz COLCNT
+        clc                     ; the nearest eighth of a turn
         adc #4
         lsr a
         lsr a
@@ -2350,3 +2256,142 @@ dr4:    inc SHAPEL
         inc SHAPEH
         bra dr3
 dr9:    rts
+
+; One dot down (STEPY = 0) or up, wrapping.
+STEPYS: bit STEPY
+        bmi UP1
+DOWN1:  lda HPOSY
+        inc a
+        cmp #192
+        bcc sy1
+        lda #0
+sy1:    sta HPOSY
+        rts
+UP1:    lda HPOSY
+        bne sy2
+        lda #192
+sy2:    dec a
+        sta HPOSY
+        rts
+
+        FPAT $F6B9
+; HFNS: the point "x,y" at TXTPTR (0-279, 0-191): X,Y = x low and high,
+; A = y.
+HFNS:   jsr GETNUM
+        cpx #192
+        bcs hfiq
+        lda LINNUM+1
+        beq hf1
+        cmp #1
+        bne hfiq
+        lda LINNUM
+        cmp #280-256
+        bcs hfiq
+hf1:    txa
+        ldx LINNUM
+        ldy LINNUM+1
+        rts
+hfiq:   jmp IQERR
+
+        FPAT $F6E9
+; HCOLOR=n, falling into SETHCOL: HCOLOR := the byte of colour X.
+ST_HCOLOR:
+        jsr GETBYT
+        cpx #8
+        bcs hfiq
+        .assert * = $F6F0, error, "SETHCOL"
+SETHCOL:
+        lda HCOLTAB,x
+        sta HCOLOR
+        rts
+HCOLTAB:
+        .byte $00,$2A,$55,$7F,$80,$AA,$D5,$FF
+
+; HPLOT x,y [TO x,y ...] and HPLOT TO x,y [TO ...]
+ST_HPLOT:
+        cmp #TOK_TO
+        beq hpt2
+        jsr HFNS
+        jsr HPLOT
+hpt1:   jsr CHRGOT
+        cmp #TOK_TO
+        bne hpt9
+hpt2:   jsr CHRGET
+        jsr HFNS                ; X,Y = x, A = y: HLIN takes A,X = x, Y = y
+        phx
+        phy
+        tay
+        plx
+        pla
+        jsr HLIN
+        bra hpt1
+hpt9:   rts
+
+; DRAW n [AT x,y] and XDRAW n [AT x,y]: shape n of the table at (SHAPETB),
+; turned by ROT.
+ST_XDRAW:
+        lda #$80
+        .byte $2C               ; BIT abs: skips the next LDA
+ST_DRAW:
+        lda #$00
+        pha
+        jsr GETBYT
+        phx
+        jsr CHRGOT
+        cmp #TOK_AT
+        bne sd1
+        jsr CHRGET
+        jsr HFNS
+        jsr HPOSN
+sd1:    plx
+        txa
+        beq sdiq
+        lda (SHAPETB)           ; number of shapes in the table
+        stx STICKY
+        cmp STICKY
+        bcc sdiq
+        txa                     ; its address: the table + the offset at 2n
+        asl a
+        tay
+        lda SHAPETB+1
+        adc #0
+        sta SHAPEH
+        lda SHAPETB
+        sta SHAPEL
+        lda (SHAPEL),y
+        clc
+        adc SHAPETB
+        tax
+        iny
+        bne sd2
+        inc SHAPEH
+sd2:    lda (SHAPEL),y
+        adc SHAPETB+1
+        tay
+        pla
+        bmi sd3
+        lda ROT
+        jmp DRAW
+sd3:    lda ROT
+        jmp XDRAW
+sdiq:   jmp IQERR
+
+; SHLOAD reads a shape table from cassette; there is none: SYNTAX, as the
+; interpreter's other cassette statements give.
+ST_SHLOAD:
+        ldx #ERR_SYNTAX
+        jmp ERROR
+
+ST_HGR  = HGR
+ST_HGR2 = HGR2
+
+; The rest of the area is the interpreter's (BASIC3); GETARYPT stays at
+; its address.
+        .segment "BASIC2E"
+        .org $F7D9
+        jmp GETARYPT_impl
+
+; The constants, placed by the linker beside the interpreter's tables.
+        .segment "FPCONST"
+        .reloc
+        .include "basicfpk.inc"

@@ -7,6 +7,7 @@
 // Oracles: the program format and the token values are Applesoft's; screen
 // text is what Applesoft prints for the same lines.
 #include <cstring>
+#include <random>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,6 +198,10 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"NEXT", {"", "?NEXT WITHOUT FOR ERROR"}},
       {"GOTO 100", {"", "?UNDEF'D STATEMENT ERROR"}},
       {"INPUT A", {"", "?ILLEGAL DIRECT ERROR"}},
+      {"DIM B%(2,9,4):B%(2,9,4)=7:B%(1,8,3)=5:C$(10)=\"S\":PRINT B%(2,9,4)+B%(1,8,3);B%(0,0,1);C$(10)", {"120S"}},
+      // Last: a DIM stopped by an error leaves DIMFLG set for the next array.
+      {"DIM D(255,255)", {"", "?OUT OF MEMORY ERROR"}},  // 65536 elements
+      {"DIM E%(127,255):PRINT 1", {"", "?OUT OF MEMORY ERROR"}},  // 32768 elements of 2 bytes
   };
   for (const Case &c : cases) {
     const std::vector<std::string> out = run(c.cmd);
@@ -388,6 +393,8 @@ TEST_F(Program, LowercaseKeywordsAndNamesAreTakenInCapitals) {
   // Keywords are found before names, in lowercase as in capitals.
   ASSERT_TRUE(line("50 total=1"));
   EXPECT_EQ(run("LIST 50"), std::vector<std::string>({"50  TO TAL = 1"}));
+  ASSERT_TRUE(line("70 fori=atob:next"));  // AT before O is A TO, in lowercase too
+  EXPECT_EQ(run("LIST 70"), std::vector<std::string>({"70  FOR I = A TO B: NEXT"}));
 }
 
 // TEXT (the monitor's SETTXT) after HGR2: text, page 1, the full window and
@@ -442,6 +449,137 @@ TEST_F(Program, GarbageCollectionUnderPressureKeepsTheStrings) {
       "40 PRINT S;\" \";A$(50);\" \";FRE(0)>0;PEEK(112)<24",
   });
   EXPECT_EQ(out, std::vector<std::string>({"25500 1000ABCDEFGHIJ 11"})) << a2test::dump();
+}
+
+// The collector at GARBAG ($E484), called as CHAIN calls it, over a store
+// laid out by hand: string variables, a string array whose elements are
+// neither in address order nor in the reverse, temporaries, empty strings,
+// strings outside string space, an integer array that holds
+// descriptor-like bytes, and garbage between the strings. Free space from
+// none to room for every string selects one pass, several, or the four
+// bytes of stack. The oracle is the layout itself: afterwards every
+// descriptor holds its text, the strings fill [FRETOP, HIMEM) end to end,
+// and nothing else below STREND or in the zero page it keeps has moved.
+TEST_F(Basic, CollectorPacksEveryStringWhateverTheRoom) {
+  constexpr uint16_t MEMSIZ = 0x73, FRETOP = 0x6F, STREND = 0x6D, ARYTAB = 0x6B, TEMPPT = 0x52;
+  constexpr uint16_t HIMEM = 0x9000, RUNNER = 0x0300;
+  constexpr int SIMPLE = 6, ELEMENTS = 120;
+  struct Str {
+    uint16_t desc;  // the descriptor's address
+    std::vector<uint8_t> text;
+  };
+  for (const int gap : {0, 1, 3, 4, 9, 64, 4 * 140, 4000}) {
+    std::mt19937 rng(uint32_t(1000 + gap));
+    // Simple variables: strings and a number, 7 bytes each, from VARTAB.
+    uint16_t at = 0x0803;
+    std::vector<uint16_t> descs;
+    for (int i = 0; i < SIMPLE; ++i, at = uint16_t(at + 7)) {
+      poke(at, uint8_t('A' + i));
+      poke(uint16_t(at + 1), 0x80);  // a string's name
+      descs.push_back(uint16_t(at + 2));
+    }
+    const uint16_t number = at;
+    poke(at, 'N');
+    poke(uint16_t(at + 1), 0);
+    for (int i = 2; i < 7; ++i) poke(uint16_t(at + i), uint8_t(0x81 + i));
+    at = uint16_t(at + 7);
+    pokew(VARTAB, 0x0803);
+    pokew(ARYTAB, at);
+    // An integer array (its words look like descriptors), then the strings'.
+    const uint16_t ints = at;
+    poke(at, 0xC9);
+    poke(uint16_t(at + 1), 0x80);
+    pokew(uint16_t(at + 2), 7 + 20);
+    poke(uint16_t(at + 4), 1);
+    poke(uint16_t(at + 5), 0);
+    poke(uint16_t(at + 6), 10);
+    for (int i = 0; i < 20; ++i) poke(uint16_t(at + 7 + i), uint8_t(i % 2 ? 0x88 : 0x03));
+    at = uint16_t(at + 7 + 20);
+    poke(at, 'S');
+    poke(uint16_t(at + 1), 0x80);
+    pokew(uint16_t(at + 2), uint16_t(7 + 3 * ELEMENTS));
+    poke(uint16_t(at + 4), 1);
+    poke(uint16_t(at + 5), 0);
+    poke(uint16_t(at + 6), ELEMENTS);
+    for (int i = 0; i < ELEMENTS; ++i) descs.push_back(uint16_t(at + 7 + 3 * i));
+    at = uint16_t(at + 7 + 3 * ELEMENTS);
+    pokew(STREND, at);
+    // Two live temporaries.
+    descs.push_back(0x55);
+    descs.push_back(0x58);
+    poke(TEMPPT, 0x5B);
+    const uint16_t fretop = uint16_t(at + gap);
+    // Texts: some empty, some in the program area, the rest in string
+    // space in a shuffled order with garbage between them.
+    std::vector<Str> strs;
+    std::vector<size_t> order;
+    for (uint16_t d : descs) {
+      Str st{d, {}};
+      const int len = int(rng() % 12);
+      for (int i = 0; i < len; ++i) st.text.push_back(uint8_t(0xC1 + rng() % 26));
+      order.push_back(strs.size());
+      strs.push_back(st);
+    }
+    std::shuffle(order.begin(), order.end(), rng);
+    uint16_t top = HIMEM;
+    size_t packed = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      Str &st = strs[order[k]];
+      uint16_t where;
+      if (k % 17 == 5 && !st.text.empty()) {
+        where = uint16_t(0x0200 + k);  // the input buffer: not string space
+        poke(where, 0);
+      } else {
+        top = uint16_t(top - st.text.size() - rng() % 4);
+        where = top;
+        packed += st.text.size();
+      }
+      for (size_t i = 0; i < st.text.size(); ++i) poke(uint16_t(where + i), st.text[i]);
+      poke(st.desc, uint8_t(st.text.size()));
+      pokew(uint16_t(st.desc + 1), where);
+    }
+    ASSERT_GT(top, fretop) << "the layout must fit";
+    for (uint16_t a = fretop; a < top; ++a) poke(a, 0xEE);  // garbage below the lowest
+    pokew(FRETOP, fretop);
+    pokew(MEMSIZ, HIMEM);
+    // What must not move: the store below STREND but the string-space
+    // descriptors' addresses, and INDEX, DEST and the FAC.
+    std::vector<uint8_t> below(A2_MAIN + 0x0800, A2_MAIN + peekw(STREND));
+    for (const Str &st : strs)
+      if (st.desc >= 0x0800 && peekw(uint16_t(st.desc + 1)) >= fretop)
+        for (int i = 1; i <= 2; ++i) below[size_t(st.desc + i - 0x0800)] = 0;
+    const uint8_t keep[] = {0x5E, 0x5F, 0x60, 0x61, 0x9D, 0x9E, 0x9F, 0xA0, 0xA1, 0xA2, 0xAC};
+    for (uint8_t z : keep) poke(z, uint8_t(z ^ 0x5A));
+    // JSR GARBAG, then a loop on itself.
+    const uint8_t code[] = {0x20, 0x84, 0xE4, 0x4C, 0x03, 0x03};
+    for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(RUNNER + i), code[i]);
+    C02_PC = RUNNER;
+    const uint8_t s0 = C02_S;
+    ASSERT_TRUE(a2test::run_until([] { return C02_PC == RUNNER + 3; }, 20000000)) << gap;
+    EXPECT_EQ(C02_S, s0) << gap;
+    EXPECT_EQ(peekw(FRETOP), HIMEM - packed) << gap;
+    std::vector<std::pair<uint16_t, uint16_t>> spans;
+    for (const Str &st : strs) {
+      const uint16_t where = peekw(uint16_t(st.desc + 1));
+      ASSERT_EQ(peek(st.desc), st.text.size()) << gap;
+      for (size_t i = 0; i < st.text.size(); ++i)
+        ASSERT_EQ(peek(uint16_t(where + i)), st.text[i]) << "gap " << gap << " descriptor " << st.desc;
+      if (where >= fretop && !st.text.empty()) {
+        EXPECT_GE(where, peekw(FRETOP)) << gap;
+        EXPECT_LE(where + st.text.size(), HIMEM) << gap;
+        spans.push_back({where, uint16_t(where + st.text.size())});
+      }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) EXPECT_EQ(spans[i - 1].second, spans[i].first) << gap;
+    for (const Str &st : strs)
+      if (st.desc >= 0x0800 && below[size_t(st.desc + 1 - 0x0800)] == 0 && below[size_t(st.desc + 2 - 0x0800)] == 0)
+        for (int i = 1; i <= 2; ++i) A2_MAIN[st.desc + i] = 0;
+    EXPECT_TRUE(std::equal(below.begin(), below.end(), A2_MAIN + 0x0800)) << gap;
+    for (uint8_t z : keep) EXPECT_EQ(peek(z), uint8_t(z ^ 0x5A)) << gap << " zero page " << int(z);
+    EXPECT_EQ(peek(number + 2), 0x83);
+    EXPECT_EQ(peek(uint16_t(ints + 7)), 0x03);
+  }
 }
 
 TEST_F(Program, InputAndGetReadTheKeyboard) {
@@ -566,6 +704,60 @@ TEST_F(Program, RunClearAndInprtEntriesForMachineCode) {
   const std::vector<std::string> direct = run("CALL 848");
   EXPECT_EQ(direct, std::vector<std::string>({" IN " + std::to_string(peekw(CURLIN))}));
   EXPECT_EQ(peek(CURLIN + 1), 0xFF);
+}
+
+// & handlers reach the interpreter through its customary entries: GOTO
+// $D93E takes the line number at TXTPTR, EXECUTE $D828 runs the statement
+// whose first character is in A, STROUT $DB3A prints the text at Y,A up
+// to a 0.
+TEST_F(Program, AmpersandHandlersUseGotoExecuteAndStrout) {
+  const struct {
+    std::vector<uint8_t> handler;
+    std::vector<std::string> prog;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{0x4C, 0x3E, 0xD9},  // JMP GOTO
+       {"10 PRINT 1;:& 30", "20 PRINT 2", "30 PRINT 3"},
+       {"13"}},
+      {{0x20, 0xB7, 0x00, 0x20, 0x28, 0xD8, 0x60},  // JSR CHRGOT / JSR EXECUTE / RTS
+       {"10 & PRINT 5;:& A=7:& :PRINT A;", "20 & X"},
+       {"57", "?SYNTAX ERROR IN 20"}},  // the message's CR ends the PRINT's line
+      {{0xA9, 0x40, 0xA0, 0x03, 0x20, 0x3A, 0xDB, 0x60},  // LDA #$40 / LDY #$03 / JSR STROUT / RTS
+       {"10 PRINT 1;:&:PRINT 2"},
+       {"1HELLO2"}},
+  };
+  const char hello[] = "HELLO";
+  for (size_t i = 0; i < sizeof hello; ++i) poke(uint16_t(0x0340 + i), uint8_t(hello[i]) | (hello[i] ? 0x80 : 0));
+  poke(0x3F5, 0x4C);
+  pokew(0x3F6, 0x0300);
+  for (const auto &c : cases) {
+    for (size_t i = 0; i < c.handler.size(); ++i) poke(uint16_t(0x0300 + i), c.handler[i]);
+    EXPECT_EQ(run_program(c.prog), c.out) << c.prog[0] << "\n" << a2test::dump();
+  }
+}
+
+// A word processor's machine code draws with the hi-res package at its
+// entries: HGR2, SETHCOL, HPLOT, HLIN, then TEXT back from BASIC.
+TEST_F(Program, MachineCodeDrawsThroughTheHiresEntries) {
+  const uint8_t code[] = {
+      0x20, 0xD8, 0xF3,        // JSR HGR2
+      0xA2, 0x03, 0x20, 0xF0, 0xF6,  // LDX #3 / JSR SETHCOL
+      0xA9, 0x64, 0xA2, 0x96, 0xA0, 0x00, 0x20, 0x57, 0xF4,  // A = 100 (y), X,Y = 150: JSR HPLOT
+      0xA9, 0xFA, 0xA2, 0x00, 0xA0, 0x64, 0x20, 0x3A, 0xF5,  // to 250,100: JSR HLIN
+      0x60};
+  for (size_t i = 0; i < sizeof code; ++i) poke(uint16_t(0x0300 + i), code[i]);
+  EXPECT_EQ(run("CALL 768:PRINT PEEK(230);PEEK(228);PEEK(224)"), std::vector<std::string>({"64127250"}))
+      << a2test::dump();
+  EXPECT_EQ(A2_GRAPHICS, 1);
+  EXPECT_EQ(A2_PAGE2, 1);
+  EXPECT_EQ(A2_MIXED, 0);
+  // Row 100 of page 2: $4000 + 1024 x 4 + 128 x 4 + 40 x 1; x = 150..250 is
+  // bit 3 of byte 21 to bit 5 of byte 35, white.
+  const uint16_t row = 0x4000 + 0x1000 + 0x200 + 0x28;
+  for (int x = 140; x < 260; ++x)
+    EXPECT_EQ((peek(uint16_t(row + x / 7)) >> (x % 7)) & 1, x >= 150 && x <= 250 ? 1 : 0) << x;
+  ASSERT_TRUE(line("TEXT"));
+  EXPECT_EQ(A2_PAGE2, 0);
 }
 
 // What DOS 3.3 does: a program LOADed at TXTTAB with the links of where it

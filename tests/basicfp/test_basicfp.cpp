@@ -754,6 +754,41 @@ TEST_F(FP, FinReadsNumbersAndLeavesTxtptrAfterThem) {
   EXPECT_EQ(r.code, ERR_OVERFLOW);
 }
 
+// Whole numbers below 2^32 are exact in the mantissa, so FIN must give them
+// exactly, whichever way it builds them: through one, two and four bytes,
+// across the points where ten times the next digit no longer fits, with
+// leading zeros, and with a point or an exponent after the digits.
+TEST_F(FP, FinReadsWholeNumbersExactly) {
+  const struct {
+    const char *text;
+    double want;
+  } cases[] = {
+      {"0", 0},           {"7", 7},
+      {"25", 25},         {"255", 255},
+      {"256", 256},       {"6399", 6399},
+      {"6400", 6400},     {"63999", 63999},
+      {"64000", 64000},   {"65535", 65535},
+      {"65536", 65536},   {"1000", 1000},
+      {"419430399", 419430399},
+      {"419430400", 419430400},
+      {"4194303999", 4194303999.0},
+      {"4294967295", 4294967295.0},
+      {"4294967296", 4294967296.0},
+      {"0000012", 12},    {"12.50", 12.5},
+      {"1234.5E1", 12345},
+      {"-64000", -64000},
+  };
+  for (const auto &c : cases) {
+    const std::string t = c.text;
+    for (size_t i = 0; i < t.size(); ++i) A2_MAIN[TEXT + i] = uint8_t(t[i]);
+    A2_MAIN[TEXT + t.size()] = 0;
+    set_txtptr(TEXT);
+    ASSERT_TRUE(call(sym("FIN")).returned) << t;
+    EXPECT_EQ(fac_value(), c.want) << t;
+    EXPECT_EQ(txtptr(), TEXT + t.size()) << t;
+  }
+}
+
 TEST_F(FP, FinAndFoutRoundTripNineDigits) {
   Gen g(5);
   for (int i = 0; i < 300; ++i) {
@@ -1017,9 +1052,9 @@ TEST_F(HiRes, HplotBeforeAnyHgrDrawsOnPageOne) {
   for (uint16_t a = 0x1200; a < 0x2000; ++a) ASSERT_EQ(A2_MAIN[a], low[a]) << std::hex << a;
 }
 
-// The dot, line, page-clear and shape code runs in the internal ROM; each
-// statement leaves INTCXROM as it found it.
-TEST_F(HiRes, LeafCodeInTheInternalRomLeavesIntcxromAsItWas) {
+// The hi-res code runs from $F3D8 whatever INTCXROM is; each statement
+// leaves it as it found it.
+TEST_F(HiRes, HiresStatementsLeaveIntcxromAsItWas) {
   A2_MAIN[0x6000] = 1;  // one shape: a dot and a step right, twice
   A2_MAIN[0x6001] = 0;
   A2_MAIN[0x6002] = 4;
@@ -1175,6 +1210,182 @@ TEST_F(HiRes, DrawAndXdrawAShape) {
   // Shape 0 and shapes past the count are errors.
   EXPECT_EQ(statement("ST_DRAW", text("2")).code, ERR_ILLQTY);
   EXPECT_EQ(statement("ST_DRAW", text("0")).code, ERR_ILLQTY);
+}
+
+// ---------------------------------------------------------------------------
+// The hi-res package's entries, called as machine code calls them: the
+// registers and cells of the customary interface, checked against the page
+// layout the video unit decodes and the row-address formula of the
+// hardware (base + 1024 (y mod 8) + 128 (y / 8 mod 8) + 40 (y / 64)).
+
+constexpr uint16_t HGR2 = 0xF3D8, HGR = 0xF3E2, HCLR = 0xF3F2, BKGNDA = 0xF3F4, BKGND = 0xF3F6;
+constexpr uint16_t HPOSN = 0xF411, HPLOT = 0xF457, HLIN = 0xF53A, DRAW = 0xF601, XDRAW = 0xF65D;
+constexpr uint16_t HFNS = 0xF6B9, HCOLORST = 0xF6E9, SETHCOL = 0xF6F0;
+// HCOLOR 0-7 as bytes for an even and an odd byte column.
+constexpr uint8_t COLOUR_PAIR[8][2] = {{0, 0},       {0x2A, 0x55}, {0x55, 0x2A}, {0x7F, 0x7F},
+                                       {0x80, 0x80}, {0xAA, 0xD5}, {0xD5, 0xAA}, {0xFF, 0xFF}};
+
+uint16_t row_base(int y, uint16_t page) {
+  return uint16_t(page + 0x400 * (y % 8) + 0x80 * (y / 8 % 8) + 0x28 * (y / 64));
+}
+
+TEST_F(HiRes, HgrEntriesShowAndClearTheirPage) {
+  for (uint16_t a = 0x2000; a < 0x6000; ++a) A2_MAIN[a] = 0x55;
+  A2_MAIN[0x1C] = 0x7F;
+  ASSERT_TRUE(call(HGR2).returned);
+  EXPECT_EQ(a2_video_mode(), 5);
+  EXPECT_EQ(a2_video_page(), 1);
+  EXPECT_EQ(a2_video_split_mode(), 0) << "HGR2: the full screen";
+  EXPECT_EQ(A2_MAIN[0xE6], 0x40);
+  EXPECT_EQ(A2_MAIN[0x1C], 0) << "cleared to black";
+  for (uint16_t a = 0x4000; a < 0x6000; ++a) ASSERT_EQ(A2_MAIN[a], 0) << a;
+  EXPECT_EQ(A2_MAIN[0x2000], 0x55);
+  ASSERT_TRUE(call(HGR).returned);
+  EXPECT_EQ(a2_video_page(), 0);
+  EXPECT_EQ(a2_video_split_mode(), 1) << "HGR: four lines of text";
+  EXPECT_EQ(A2_MAIN[0xE6], 0x20);
+  for (uint16_t a = 0x2000; a < 0x4000; ++a) ASSERT_EQ(A2_MAIN[a], 0) << a;
+  // HCLR clears the page HPAG names, shown or not.
+  for (uint16_t a = 0x4000; a < 0x6000; ++a) A2_MAIN[a] = 0x33;
+  A2_MAIN[0xE6] = 0x40;
+  ASSERT_TRUE(call(HCLR).returned);
+  for (uint16_t a = 0x4000; a < 0x6000; ++a) ASSERT_EQ(A2_MAIN[a], 0) << a;
+  EXPECT_EQ(a2_video_page(), 0) << "HCLR switches nothing";
+}
+
+TEST_F(HiRes, BkgndFillsThePageInAColour) {
+  A2_MAIN[0xE6] = 0x20;
+  for (uint16_t a = 0x4000; a < 0x6000; ++a) A2_MAIN[a] = 0x33;
+  for (int c = 0; c < 8; ++c) {
+    // $F3F4 takes the colour byte in A; $F3F6 the one in HCOLOR1 ($1C).
+    const bool with_a = c % 2 == 0;
+    A2_MAIN[0x1C] = with_a ? 0 : COLOUR_PAIR[c][0];
+    ASSERT_TRUE(call(with_a ? BKGNDA : BKGND, COLOUR_PAIR[c][0]).returned);
+    EXPECT_EQ(A2_MAIN[0x1C], COLOUR_PAIR[c][0]);
+    for (int y = 0; y < 192; y += 37)
+      for (int b = 0; b < 40; ++b)
+        ASSERT_EQ(A2_MAIN[row_base(y, 0x2000) + b], COLOUR_PAIR[c][b & 1]) << c << " " << y << " " << b;
+    EXPECT_EQ(A2_MAIN[0x2078], COLOUR_PAIR[c][0]) << "the screen holes too";
+  }
+  for (uint16_t a = 0x4000; a < 0x6000; ++a) ASSERT_EQ(A2_MAIN[a], 0x33) << "page 2 untouched " << a;
+}
+
+TEST_F(HiRes, HposnSetsThePointsCellsAndHplotItsDot) {
+  ASSERT_TRUE(call(HGR).returned);
+  const struct {
+    int x, y, colour;
+  } pts[] = {{0, 0, 3}, {6, 1, 1}, {7, 8, 1}, {100, 77, 2}, {139, 100, 5}, {255, 63, 6},
+             {256, 64, 7}, {279, 191, 3}, {140, 190, 4}};
+  for (const auto &p : pts) {
+    A2_MAIN[0xE4] = COLOUR_PAIR[p.colour][0];
+    const std::vector<unsigned char> before = page();
+    const Run r = call(HPOSN, uint8_t(p.y), uint8_t(p.x), uint8_t(p.x >> 8));
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(A2_MAIN[0xE0] | (A2_MAIN[0xE1] << 8), p.x);
+    EXPECT_EQ(A2_MAIN[0xE2], p.y);
+    EXPECT_EQ(A2_MAIN[0x26] | (A2_MAIN[0x27] << 8), row_base(p.y, 0x2000)) << p.x << "," << p.y;
+    EXPECT_EQ(A2_MAIN[0xE5], p.x / 7) << "the byte column";
+    EXPECT_EQ(A2_MAIN[0x30], 0x80 | (1 << (p.x % 7))) << "the dot's bit";
+    EXPECT_EQ(A2_MAIN[0x1C], COLOUR_PAIR[p.colour][(p.x / 7) & 1]) << "the colour for that column";
+    EXPECT_EQ(page(), before) << "HPOSN plots nothing";
+    ASSERT_TRUE(call(HPLOT, uint8_t(p.y), uint8_t(p.x), uint8_t(p.x >> 8)).returned);
+    EXPECT_EQ(A2_MAIN[0xE0] | (A2_MAIN[0xE1] << 8), p.x);
+    const uint8_t byte = A2_MAIN[row_base(p.y, 0x2000) + p.x / 7];
+    EXPECT_EQ((byte >> (p.x % 7)) & 1, (COLOUR_PAIR[p.colour][(p.x / 7) & 1] >> (p.x % 7)) & 1)
+        << p.x << "," << p.y;
+    EXPECT_EQ(byte & 0x80, COLOUR_PAIR[p.colour][0] & 0x80) << "bit 7 from the colour";
+  }
+  // White dots only where they were put.
+  ASSERT_TRUE(call(HGR).returned);
+  A2_MAIN[0xE4] = 0x7F;
+  for (const auto &p : pts) ASSERT_TRUE(call(HPLOT, uint8_t(p.y), uint8_t(p.x), uint8_t(p.x >> 8)).returned);
+  int on = 0;
+  for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
+  EXPECT_EQ(on, int(sizeof pts / sizeof pts[0]));
+  for (const auto &p : pts) EXPECT_TRUE(dot(p.x, p.y)) << p.x << "," << p.y;
+}
+
+TEST_F(HiRes, HlinDrawsFromTheLastPointToAxy) {
+  ASSERT_TRUE(call(HGR).returned);
+  A2_MAIN[0xE4] = 0x7F;
+  ASSERT_TRUE(call(HPLOT, 10, 10, 0).returned);
+  // To x = 265 (A low, X high), y = 40 (Y); then on from there.
+  ASSERT_TRUE(call(HLIN, uint8_t(265), 1, 40).returned);
+  EXPECT_EQ(A2_MAIN[0xE0] | (A2_MAIN[0xE1] << 8), 265) << "the end is the new last point";
+  EXPECT_EQ(A2_MAIN[0xE2], 40);
+  ASSERT_TRUE(call(HLIN, uint8_t(265), 1, 150).returned);
+  for (int y = 40; y <= 150; ++y) EXPECT_TRUE(dot(265, y)) << y;
+  for (int x = 10; x <= 265; ++x) {
+    const double fy = 10 + 30.0 * (x - 10) / 255.0;
+    const int y = int(std::lround(fy));
+    EXPECT_TRUE(dot(x, y) || dot(x, y + (fy > y ? 1 : -1))) << x;
+  }
+  int on = 0;
+  for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
+  EXPECT_EQ(on, 1 + 255 + 110) << "one dot a step, the first from HPLOT";
+}
+
+TEST_F(HiRes, DrawAndXdrawTakeTheShapesAddressAndRot) {
+  ASSERT_TRUE(call(HGR).returned);
+  A2_MAIN[0xE4] = 0x7F;
+  A2_MAIN[0xE7] = 1;  // SCALE
+  // The shape itself, at $6100: plot right twice, then down twice.
+  const uint8_t shape[] = {0x2D, 0x36, 0x00};
+  for (size_t i = 0; i < sizeof shape; ++i) A2_MAIN[0x6100 + i] = shape[i];
+  ASSERT_TRUE(call(HPOSN, 60, 50, 0).returned);
+  ASSERT_TRUE(call(DRAW, 0, 0x00, 0x61).returned);
+  for (const auto &pt : {std::pair<int, int>{50, 60}, {51, 60}, {52, 60}, {52, 61}})
+    EXPECT_TRUE(dot(pt.first, pt.second)) << pt.first << "," << pt.second;
+  EXPECT_FALSE(dot(52, 62));
+  EXPECT_EQ(A2_MAIN[0xEA], 0) << "no collisions";
+  // XDRAW over it, from the same point, takes it away and counts them.
+  ASSERT_TRUE(call(HPOSN, 60, 50, 0).returned);
+  ASSERT_TRUE(call(XDRAW, 0, 0x00, 0x61).returned);
+  int on = 0;
+  for (unsigned char b : page()) on += __builtin_popcount(b & 0x7F);
+  EXPECT_EQ(on, 0);
+  EXPECT_EQ(A2_MAIN[0xEA], 4);
+  // A = 16: a quarter turn, right becomes down.
+  ASSERT_TRUE(call(HPOSN, 100, 100, 0).returned);
+  ASSERT_TRUE(call(DRAW, 16, 0x00, 0x61).returned);
+  for (int y = 100; y <= 102; ++y) EXPECT_TRUE(dot(100, y)) << y;
+  EXPECT_TRUE(dot(99, 102));
+}
+
+TEST_F(HiRes, HfnsAndHcolorParseTheirArguments) {
+  const struct {
+    const char *text;
+    int x, y;
+  } pts[] = {{"123,45", 123, 45}, {"279,191", 279, 191}, {"0,0", 0, 0}, {"256,7", 256, 7}};
+  for (const auto &p : pts) {
+    const std::string t = p.text;
+    for (size_t i = 0; i < t.size(); ++i) A2_MAIN[TEXT + i] = uint8_t(t[i]);
+    A2_MAIN[TEXT + t.size()] = 0;
+    set_txtptr(TEXT);
+    ASSERT_TRUE(call(HFNS).returned) << p.text;
+    EXPECT_EQ(C02_X | (C02_Y << 8), p.x) << p.text;
+    EXPECT_EQ(C02_A, p.y) << p.text;
+  }
+  for (const char *bad : {"280,0", "0,192", "512,1"}) {
+    const std::string t = bad;
+    for (size_t i = 0; i < t.size(); ++i) A2_MAIN[TEXT + i] = uint8_t(t[i]);
+    A2_MAIN[TEXT + t.size()] = 0;
+    set_txtptr(TEXT);
+    EXPECT_EQ(call(HFNS).code, ERR_ILLQTY) << bad;
+  }
+  for (int c = 0; c < 8; ++c) {
+    A2_MAIN[TEXT] = uint8_t('0' + c);
+    A2_MAIN[TEXT + 1] = 0;
+    set_txtptr(TEXT);
+    ASSERT_TRUE(call(HCOLORST).returned);
+    EXPECT_EQ(A2_MAIN[0xE4], COLOUR_PAIR[c][0]) << c;
+    A2_MAIN[0xE4] = 0x11;
+    ASSERT_TRUE(call(SETHCOL, 0, uint8_t(c)).returned);
+    EXPECT_EQ(A2_MAIN[0xE4], COLOUR_PAIR[c][0]) << c;
+  }
+  A2_MAIN[TEXT] = '8';
+  set_txtptr(TEXT);
+  EXPECT_EQ(call(HCOLORST).code, ERR_ILLQTY);
 }
 
 // ---------------------------------------------------------------------------

@@ -236,12 +236,12 @@ const std::vector<Case> &cases() {
         {"RMB6", R0, 0x0800, {0x67, 0x80}, {{0x80, 0xFF}},
          "R0800=67@0 R0801=80@5 R0080=FF@5 R0800=67@5 W0080=BF@5", 5, 0x0802},
 
-        // Decimal mode costs ADC and SBC a cycle, paid before the data read.
-        {"ADC # with D set", with_p(0x2C, with_a(0x09)), 0x0800, {0x69, 0x01}, {}, "R0800=69@0 R0801=01@3", 3, 0x0802},
+        // Decimal mode costs ADC and SBC a cycle, after the data read.
+        {"ADC # with D set", with_p(0x2C, with_a(0x09)), 0x0800, {0x69, 0x01}, {}, "R0800=69@0 R0801=01@2", 3, 0x0802},
         {"SBC abs with D set", with_p(0x2D, with_a(0x10)), 0x0800, {0xED, 0x00, 0x20}, {{0x2000, 0x01}},
-         "R0800=ED@0 R0801=00@4 R0802=20@4 R2000=01@5", 5, 0x0803},
+         "R0800=ED@0 R0801=00@4 R0802=20@4 R2000=01@4", 5, 0x0803},
         {"ADC abs,Y with D set, across a page", with_p(0x2C, with_y(0x20)), 0x0800, {0x79, 0xF0, 0x20}, {},
-         "R0800=79@0 R0801=F0@4 R0802=20@4 R2110=00@6", 6, 0x0803},
+         "R0800=79@0 R0801=F0@4 R0802=20@4 R2110=00@5", 6, 0x0803},
         {"BIT zp,X", with_x(0x01), 0x0800, {0x34, 0x40}, {{0x41, 0xC0}}, "R0800=34@0 R0801=40@4 R0041=C0@4", 4,
          0x0802},
         {"CPY abs", R0, 0x0800, {0xCC, 0x00, 0x20}, {}, "R0800=CC@0 R0801=00@4 R0802=20@4 R2000=00@4", 4, 0x0803},

@@ -354,11 +354,12 @@ void step() {
     tick(c02_cycles[op]);
     const uint16_t at = static_cast<uint16_t>(r.pc - len + 1);
     uint16_t ea = 0;
-    // ADC and SBC pay a cycle with D set; an indexed read, or a shift
-    // abs,X, one when the index carries into the next page. Both come after
-    // the operand bytes. A carry out of an address in $C000-$CFFF reads that
-    // address, uncarried, first.
-    uint32_t extra = (is(mn, "ADC") || is(mn, "SBC")) && (r.p & 0x08) ? 1 : 0;
+    // An indexed read, or a shift abs,X, pays a cycle when the index
+    // carries into the next page, after the operand bytes. A carry out of an
+    // address in $C000-$CFFF reads that address, uncarried, first. ADC and
+    // SBC pay one with D set, after the data read.
+    uint32_t extra = 0;
+    const bool decimal_cycle = (is(mn, "ADC") || is(mn, "SBC")) && (r.p & 0x08);
     if (mode == 2 || mode == 3 || mode == 11) {
         const uint16_t base = index_base(at, mode);
         const uint8_t index = mode == 2 ? r.x : r.y;
@@ -371,7 +372,6 @@ void step() {
             rec_peek(static_cast<uint16_t>((base & 0xFF00) | ((base + index) & 0xFF)));
     } else if (mode >= 0) {
         ea = address(at, mode);
-        tick(extra);
     }
     const bool on_a = mode < 0;
 
@@ -385,8 +385,15 @@ void step() {
     else if (is(mn, "ORA")) nzset(r.a = static_cast<uint8_t>(r.a | rec_peek(ea)));
     else if (is(mn, "AND")) nzset(r.a = static_cast<uint8_t>(r.a & rec_peek(ea)));
     else if (is(mn, "EOR")) nzset(r.a = static_cast<uint8_t>(r.a ^ rec_peek(ea)));
-    else if (is(mn, "ADC")) add_with_carry(rec_peek(ea));
-    else if (is(mn, "SBC")) subtract_with_borrow(rec_peek(ea));
+    else if (is(mn, "ADC")) {
+        const uint8_t m = rec_peek(ea);
+        if (decimal_cycle) tick(1);
+        add_with_carry(m);
+    } else if (is(mn, "SBC")) {
+        const uint8_t m = rec_peek(ea);
+        if (decimal_cycle) tick(1);
+        subtract_with_borrow(m);
+    }
     else if (is(mn, "CMP")) compare(r.a, rec_peek(ea));
     else if (is(mn, "CPX")) compare(r.x, rec_peek(ea));
     else if (is(mn, "CPY")) compare(r.y, rec_peek(ea));

@@ -18,6 +18,7 @@
 #include "a2mmu.h"
 #include "a2test.h"
 #include "a2vars.h"
+#include "a2video.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ class Mmu : public ::testing::Test {
 protected:
     void SetUp() override {
         fill_regions();
+        a2_slot_reset_roms();
         a2_iou_reset();
         a2_mmu_reset();
     }
@@ -117,15 +119,22 @@ const MapCase READ_MAP[] = {
     {"slot page, slot ROM", 0xC100, [] {}, A2_PERIPH_ROM, 0x0100},
     {"slot 7 page end", 0xC7FF, [] {}, A2_PERIPH_ROM, 0x07FF},
     {"slot 3 page, internal", 0xC300, [] {}, A2_ROM, 0x0300},
-    {"slot 3 page, SLOTC3ROM", 0xC3FF, [] { A2_SLOT3ROM = 1; }, A2_PERIPH_ROM, 0x03FF},
+    {"slot 3 page, SLOTC3ROM, a card's ROM", 0xC3FF, [] { A2_SLOT3ROM = 1; a2_slot_declare_roms(3, true, false); },
+     A2_PERIPH_ROM, 0x03FF},
+    {"slot 3 page, SLOTC3ROM, no card: the floating bus", 0xC3FF, [] { A2_SLOT3ROM = 1; }, nullptr, 0},
+    {"empty slot 4's page: the floating bus", 0xC400, [] {}, nullptr, 0},
+    {"empty slot 5's page under INTCXROM", 0xC5FF, [] { A2_INTROM = 1; }, A2_ROM, 0x05FF},
     {"slot 3 page, INTCXROM over SLOTC3ROM", 0xC300,
      [] { A2_SLOT3ROM = 1; A2_INTROM = 1; }, A2_ROM, 0x0300},
     {"expansion ROM slot 1", 0xC800, [] { A2_IOSELECT = 1; }, A2_PERIPH_XROM, 2048},
-    {"expansion ROM slot 7 end", 0xCFFE, [] { A2_IOSELECT = 7; }, A2_PERIPH_XROM, 7 * 2048 + 0x7FE},
+    {"expansion ROM slot 7 end, declared", 0xCFFE, [] { A2_IOSELECT = 7; a2_slot_declare_roms(7, true, true); },
+     A2_PERIPH_XROM, 7 * 2048 + 0x7FE},
+    {"slot 7's card has no expansion ROM", 0xCFFE, [] { A2_IOSELECT = 7; }, nullptr, 0},
     // $C800-$CFFF: internal under INTCXROM or the internal-$C8 flag, else the
-    // selected slot's expansion ROM (slot 3's too), else nothing.
-    {"expansion ROM slot 3 card", 0xC800, [] { A2_IOSELECT = 3; A2_SLOT3ROM = 1; }, A2_PERIPH_XROM, 3 * 2048},
-    {"expansion ROM no slot reads nothing", 0xC800, [] {}, nullptr, 0},
+    // selected slot's expansion ROM (slot 3's too), else nothing drives it.
+    {"expansion ROM slot 3 card", 0xC800,
+     [] { A2_IOSELECT = 3; A2_SLOT3ROM = 1; a2_slot_declare_roms(3, true, true); }, A2_PERIPH_XROM, 3 * 2048},
+    {"expansion ROM no slot: the floating bus", 0xC800, [] {}, nullptr, 0},
     {"expansion ROM under INTCXROM", 0xC900, [] { A2_IOSELECT = 2; A2_INTROM = 1; }, A2_ROM, 0x0900},
     {"expansion ROM under the internal-$C8 flag", 0xCA00, [] { A2_IOSELECT = 2; A2_INTC8ROM = 1; }, A2_ROM, 0x0A00},
     {"internal-$C8 flag with no slot", 0xC800, [] { A2_INTC8ROM = 1; }, A2_ROM, 0x0800},
@@ -149,12 +158,17 @@ TEST_F(Mmu, ReadMap) {
     for (const MapCase &c : READ_MAP) {
         SCOPED_TRACE(c.what);
         fill_regions();
+        a2_slot_reset_roms();
         a2_iou_reset();
         a2_mmu_reset();
         c.setup();
         if (!c.array) {
-            // Unmapped: $00, whatever the arrays hold.
-            EXPECT_EQ(a2_mmu_peek(c.addr), 0x00);
+            // Nothing drives it: the byte the video scanner fetches, whatever
+            // the arrays hold.
+            const unsigned char floating = a2_iou_floating_bus();
+            EXPECT_EQ(a2_mmu_peek(c.addr), floating);
+            A2_MAIN[a2_video_scan_address(a2_iou_read_frame_cycle(), false, false, false)] ^= 0xFF;
+            EXPECT_EQ(a2_mmu_peek(c.addr), floating ^ 0xFF) << "the byte follows the text page";
             continue;
         }
         c.array[c.index] = MARK;
@@ -426,8 +440,9 @@ TEST_F(Mmu, AccessRecord) {
 // The $C800-$CFFF rule: INTCXROM or the internal-$C8 flag (set by $C3xx
 // under the internal slot-3 ROM, by a read or a write) shows the internal
 // ROM; otherwise the slot whose page was last read; after $CFFF or reset,
-// nothing. Each case starts from reset, with the arrays marked so that the
-// byte at $C800 tells where it came from.
+// nothing drives it (the floating bus). Each case starts from reset, with a
+// card with an expansion ROM in every slot and the arrays marked so that
+// the byte at $C800 tells where it came from.
 struct XromCase {
     const char *what;
     std::vector<Access> seq;
@@ -464,7 +479,10 @@ TEST_F(Mmu, ExpansionRomSelection) {
             fill_regions();
             a2_mmu_reset();
             A2_ROM[0x0800] = 0xC8;
-            for (int slot = 1; slot < 8; slot++) A2_PERIPH_XROM[slot * 2048] = static_cast<unsigned char>(0xA0 + slot);
+            for (int slot = 1; slot < 8; slot++) {
+                A2_PERIPH_XROM[slot * 2048] = static_cast<unsigned char>(0xA0 + slot);
+                a2_slot_declare_roms(slot, true, true);
+            }
             A2_SLOT3ROM = c.slot3rom;
             A2_INTROM = c.introm;
             if (through_cpu)
@@ -475,7 +493,7 @@ TEST_F(Mmu, ExpansionRomSelection) {
             EXPECT_EQ(A2_INTC8ROM, c.intc8);
             const unsigned char got = a2_mmu_peek(0xC800);
             const std::string from = got == 0xC8 ? "ROM"
-                                     : got == 0x00 ? "none"
+                                     : got == a2_iou_floating_bus() ? "none"
                                      : (got > 0xA0 && got < 0xA8) ? "slot " + std::to_string(got - 0xA0)
                                                                   : "other";
             EXPECT_EQ(from, c.source);
@@ -491,7 +509,7 @@ TEST_F(Mmu, SlotPageSelection) {
     a2_mmu_peek(0xCFFF);
     EXPECT_EQ(A2_IOSELECT, 0);
     A2_ROM[0x0800] = 0x99;
-    EXPECT_EQ(a2_mmu_peek(0xC800), 0x00);  // nothing selected
+    EXPECT_EQ(a2_mmu_peek(0xC800), a2_iou_floating_bus());  // nothing selected
 
     // Slot 3's page is internal ROM here, and so is the expansion space;
     // the slot stays as it was.

@@ -170,10 +170,16 @@ void io_write(unsigned a, unsigned char ch) {
     a2_iou_poke(static_cast<unsigned short>(a), ch);
 }
 
+// The machine's cards: serial cards with firmware and an expansion ROM in
+// slots 1 and 2, the Disk II in 6 and the hard disk card in 7 with firmware
+// only; slots 3-5 are empty. What no card drives reads the floating bus.
+bool has_firmware(int slot) { return slot == 1 || slot == 2 || slot == 6 || slot == 7; }
+bool has_expansion_rom(int slot) { return slot == 1 || slot == 2; }
+
 // $C100-$CFFF. A slot page read selects its slot's expansion ROM, except
 // $C3xx under the internal slot-3 ROM, which selects the internal one;
 // $CFFF lets go of both. The expansion space shows the internal ROM, the
-// selected slot's ROM or nothing.
+// selected slot's ROM or, with neither, the floating bus.
 unsigned char slot_read(unsigned a) {
     const unsigned page = a >> 8;
     if (page < 0xC8) {
@@ -182,12 +188,13 @@ unsigned char slot_read(unsigned a) {
             return A2_ROM[a - 0xC000];
         }
         A2_IOSELECT = static_cast<int>(page - 0xC0);
-        return (A2_INTROM ? A2_ROM : A2_PERIPH_ROM)[a - 0xC000];
+        if (A2_INTROM) return A2_ROM[a - 0xC000];
+        return has_firmware(A2_IOSELECT) ? A2_PERIPH_ROM[a - 0xC000] : a2_iou_floating_bus();
     }
     if (a == 0xCFFF) A2_IOSELECT = A2_INTC8ROM = 0;
     if (A2_INTROM || A2_INTC8ROM) return A2_ROM[a - 0xC000];
-    if (A2_IOSELECT >= 1 && A2_IOSELECT <= 7) return A2_PERIPH_XROM[A2_IOSELECT * 2048 + (a - 0xC800)];
-    return 0x00;
+    if (has_expansion_rom(A2_IOSELECT)) return A2_PERIPH_XROM[A2_IOSELECT * 2048 + (a - 0xC800)];
+    return a2_iou_floating_bus();
 }
 
 void slot_write(unsigned a) {

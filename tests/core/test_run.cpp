@@ -413,12 +413,12 @@ TEST(RunLoop, SwitchesSetBetweenRunsTakeEffect) {
 TEST(RunLoop, BatchesFollowTheSlotSpace) {
     const unsigned char main_prog[] = {
         0x20, 0x00, 0xC1,        // JSR $C100: slot 1's code
-        0xAD, 0x00, 0xC6,        // LDA $C600: select slot 6
+        0xAD, 0x00, 0xC2,        // LDA $C200: select slot 2
         0xAD, 0x10, 0xC8, 0x85, 0x21,  // LDA $C810 / STA $21
         0xAD, 0x00, 0xC3,        // LDA $C300: internal slot-3 ROM, internal $C8
         0xAD, 0x10, 0xC8, 0x85, 0x22,  // LDA $C810 / STA $22
         0xAD, 0xFF, 0xCF,        // LDA $CFFF: release
-        0xAD, 0x10, 0xC8, 0x85, 0x23,  // LDA $C810 / STA $23 ($00)
+        0xAD, 0x10, 0xC8, 0x85, 0x23,  // LDA $C810 / STA $23: the floating bus
         0x8D, 0x07, 0xC0,        // STA $C007: INTCXROM
         0xAD, 0x10, 0xC1, 0x85, 0x24,  // LDA $C110 / STA $24
         0x8D, 0x06, 0xC0,        // STA $C006
@@ -441,9 +441,9 @@ TEST(RunLoop, BatchesFollowTheSlotSpace) {
     ASSERT_GT(A2_MAIN[0x25], 2) << "the program went round";
     ASSERT_NE(A2_MAIN[0x20], A2_MAIN[0x21]) << "the slots' expansion ROMs differ";
     EXPECT_EQ(A2_MAIN[0x20], A2_PERIPH_XROM[1 * A2_SLOT_XROM_SIZE + 0x10]);
-    EXPECT_EQ(A2_MAIN[0x21], A2_PERIPH_XROM[6 * A2_SLOT_XROM_SIZE + 0x10]);
+    EXPECT_EQ(A2_MAIN[0x21], A2_PERIPH_XROM[2 * A2_SLOT_XROM_SIZE + 0x10]);
     EXPECT_EQ(A2_MAIN[0x22], A2_ROM[0x810]);
-    EXPECT_EQ(A2_MAIN[0x23], 0x00);
+    EXPECT_EQ(A2_MAIN[0x23], 0x00) << "nothing selected: the text page's zeros";
     EXPECT_EQ(A2_MAIN[0x24], A2_ROM[0x110]);
     setup();
     a2_run(5000, 0, A2RunHooks{});

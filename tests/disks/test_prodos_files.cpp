@@ -250,8 +250,16 @@ TEST_F(ProdosFiles, WritesOnTheWozConvertToTheSectorsOfTheSameWritesOnADsk) {
         ASSERT_EQ(A2_DISK_DIRTY[1], 0) << a2_image_error();
         a2_eject_disk(1);
         if (std::string(volume) == "big.woz") {
-            ASSERT_TRUE(convert(file(volume), file("woz.dsk")));
-            after[k++] = read_file(file("woz.dsk"));
+            // A .dsk cannot hold the volume number (1) of the WOZ's address
+            // fields, so the converter refuses it; a DOS-order 2MG keeps the
+            // number, and its data are the sector image's bytes.
+            ASSERT_TRUE(convert(file(volume), file("woz.2mg")));
+            const Bytes img = read_file(file("woz.2mg"));
+            ASSERT_GE(img.size(), 0x40u);
+            EXPECT_EQ(le32(img, 0x0C), 0u) << "DOS order";
+            const uint32_t at = le32(img, 0x18), n = le32(img, 0x1C);
+            ASSERT_LE(static_cast<size_t>(at) + n, img.size());
+            after[k++] = Bytes(img.begin() + at, img.begin() + at + n);
         } else {
             after[k++] = read_file(file(volume));
         }

@@ -18,97 +18,13 @@
 #include "a2test.h"
 #include "a2vars.h"
 #include "a2video.h"
+#include "sysrom_machine.h"
 
 namespace {
 
-constexpr uint16_t KEYIN = 0xFD1B;     // the keyboard wait loop
+using sysrom::SysRom;
 constexpr int ROWS = a2test::TEXT_ROWS;
-constexpr uint32_t STEP_LIMIT = 5000000;  // cycles allowed for one wait
-
-class SysRom : public a2test::RomMachine {
- protected:
-  SysRom() : RomMachine("a2e-sysrom", {a2test::SYSTEM_ROM}) {}
-
-  // Run until the ROM waits in KEYIN with the latch empty. Counts the cycles
-  // taken and the speaker clicks on the way.
-  ::testing::AssertionResult wait_for_key() {
-    clicks = 0;
-    int speaker = A2_SPEAKER;
-    // Steps are counted too: a machine stuck where the clock stands still
-    // (a BRK into zeros) must fail as well.
-    uint32_t steps = 0;
-    const auto waiting = [&speaker, &steps, this] {
-      if (A2_SPEAKER != speaker) {
-        speaker = A2_SPEAKER;
-        ++clicks;
-      }
-      return (C02_PC == KEYIN && !(A2_KEYBOARD & 0x80)) || ++steps > STEP_LIMIT;
-    };
-    if (a2test::run_until(waiting, STEP_LIMIT, &waited) && steps <= STEP_LIMIT)
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no key wait; PC = " << std::hex << C02_PC;
-  }
-
-  // Type the keys, each once the previous one has been taken; then run until
-  // the ROM waits again. Clicks are those after the last key.
-  ::testing::AssertionResult type(const std::string &keys) {
-    return a2test::type(keys, [this] { return wait_for_key(); });
-  }
-
-  // The text screen as the video unit copies it, trailing blanks dropped.
-  static std::vector<std::string> screen() { return a2test::screen(A2_80VIDEO != 0); }
-  static std::string dump() { return a2test::dump(A2_80VIDEO != 0); }
-
-  // The first row that starts with text, or -1.
-  int row_of(const std::string &text) const {
-    const std::vector<std::string> rows = screen();
-    for (int r = 0; r < ROWS; ++r)
-      if (rows[r].compare(0, text.size(), text) == 0) return r;
-    return -1;
-  }
-  // The last row that starts with text, or -1.
-  int last_row_of(const std::string &text) const {
-    const std::vector<std::string> rows = screen();
-    for (int r = ROWS - 1; r >= 0; --r)
-      if (rows[r].compare(0, text.size(), text) == 0) return r;
-    return -1;
-  }
-  // A card's ROM in slot n: the boot signature, then code.
-  static void card(int slot, const std::vector<uint8_t> &code) {
-    uint8_t *p = &A2_PERIPH_ROM[slot * A2_SLOT_ROM_SIZE];
-    const uint8_t sig[] = {0xA2, 0x20, 0xA0, 0x00, 0xA2, 0x03};  // $Cn01/03/05 = 20 00 03
-    for (size_t i = 0; i < sizeof sig; ++i) p[i] = sig[i];
-    for (size_t i = 0; i < code.size(); ++i) p[sizeof sig + i] = code[i];
-  }
-  // Card code: print ch through COUT, then continue the scan below slot n.
-  static std::vector<uint8_t> print_and_continue(int slot, char ch) {
-    return {0xA9, uint8_t(ch | 0x80), 0x20, 0xED, 0xFD,  // LDA #ch / JSR COUT
-            0xA9, 0x00, 0x85, 0x00,                       // LDA #0 / STA $00
-            0xA9, uint8_t(0xC0 + slot), 0x85, 0x01,       // LDA #$Cn / STA $01
-            0x4C, 0xBA, 0xFA};                            // JMP $FABA
-  }
-
-
-  // Call a ROM routine from the waiting monitor: JSR addr at $0380, then a
-  // loop at $0383 the run stops on. Registers in and out through C02_*.
-  ::testing::AssertionResult call(uint16_t addr, uint8_t a = 0, uint8_t x = 0, uint8_t y = 0,
-                                  uint8_t p = 0x04) {
-    const uint8_t stub[] = {0x20, uint8_t(addr), uint8_t(addr >> 8), 0x4C, 0x83, 0x03};
-    for (size_t i = 0; i < sizeof stub; ++i) A2_MAIN[0x380 + i] = stub[i];
-    C02_PC = 0x0380;
-    C02_A = a;
-    C02_X = x;
-    C02_Y = y;
-    C02_P = p;
-    if (a2test::run_until([] { return C02_PC == 0x0383; }, STEP_LIMIT, &waited))
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no return from $" << std::hex << addr << "; PC = "
-                                         << C02_PC;
-  }
-
-  uint32_t waited = 0;
-  int clicks = 0;
-};
+constexpr uint32_t STEP_LIMIT = sysrom::STEP_LIMIT;
 
 TEST_F(SysRom, ColdResetShowsTheBannerAndThePrompt) {
   ASSERT_TRUE(wait_for_key());
@@ -175,20 +91,20 @@ TEST_F(SysRom, ErrorsBeepAndKeepThePrompt) {
 }
 
 TEST_F(SysRom, DisassemblesTwentyLines) {
-  ASSERT_TRUE(type("300: A9 C8 20 ED FD 0F 12 FD B2 3C 7C 34 12 60\r300L\r"));
+  ASSERT_TRUE(type("300: A9 C8 20 ED FD 0F B2 3C 7C 34 12 D0 F1 60\r300L\r"));
   const std::vector<std::string> rows = screen();
   const int top = row_of("0300-");
   ASSERT_GE(top, 0) << dump();
-  const char *want[] = {"LDA   #$C8", "JSR   $FDED", "BBR0  $12,$0305", "LDA   ($3C)",
-                        "JMP   ($1234,X)", "RTS"};
-  for (size_t i = 0; i < 6; ++i)
-    EXPECT_NE(rows[top + i].find(want[i]), std::string::npos) << want[i] << "\n" << dump();
-  EXPECT_EQ(rows[top].substr(0, 14), "0300-   A9 C8 ");
-  // The zeros after the RTS are BRKs, two bytes each as the processor
-  // takes them (INSDS2's length).
-  EXPECT_EQ(rows[top + 6].substr(0, 13), "030E-   00 00") << dump();
-  EXPECT_NE(rows[top + 6].find("BRK"), std::string::npos) << dump();
-  EXPECT_EQ(rows[top + 19].substr(0, 5), "0328-") << "20 lines\n" << dump();
+  // $0F (BBR0 to the processor) is not the enhanced monitor's: one byte.
+  const char *want[] = {"0300-   A9 C8       LDA   #$C8",     "0302-   20 ED FD    JSR   $FDED",
+                        "0305-   0F          ???",            "0306-   B2 3C       LDA   ($3C)",
+                        "0308-   7C 34 12    JMP   ($1234,X)", "030B-   D0 F1       BNE   $02FE",
+                        "030D-   60          RTS"};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(rows[top + i], want[i]) << dump();
+  // The zeros after the RTS are BRKs, one byte each as the monitor lists
+  // zeroed memory (INSDS2's length).
+  EXPECT_EQ(rows[top + 7], "030E-   00          BRK") << dump();
+  EXPECT_EQ(rows[top + 19].substr(0, 5), "031A-") << "20 lines\n" << dump();
   EXPECT_EQ(rows[top + 20], "*") << dump();
 }
 
@@ -435,24 +351,151 @@ TEST_F(SysRom, CtrlYCallsTheUserVector) {
   EXPECT_EQ(A2_MAIN[0x3F9] | A2_MAIN[0x3FA] << 8, 0x0310);
 }
 
-// INSDS2 gives every defined opcode the length the processor itself takes
-// it by: DOS's relocator walks code with it. An undefined opcode is one
-// byte to it, "???", as to the IIe's own monitor, whatever the processor
-// steps over.
-TEST_F(SysRom, Insds2KnowsTheLengthOfEveryOpcode) {
+// INSDS2 gives every opcode the length the enhanced //e monitor's
+// disassembler gives it, not the processor's: BRK is one byte (L lists
+// zeroed memory one address a line), and so is every opcode the monitor
+// does not decode: the undefined ones, the bit instructions and WAI/STP,
+// which its 65C02 lacks. DOS's relocator walks code by these lengths.
+constexpr uint8_t MONITOR_LENGTH[256] = {
+    // 0 1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
+    1, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 0x: BRK ORA TSB ASL PHP
+    2, 2, 2, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,  // 1x: BPL (zp) TRB CLC INC A
+    3, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 2x: JSR AND BIT ROL PLP
+    2, 2, 2, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,  // 3x: BMI BIT zp,X SEC DEC A
+    1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 4x: RTI EOR LSR PHA JMP
+    2, 2, 2, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // 5x: BVC CLI PHY
+    1, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 6x: RTS ADC STZ ROR PLA
+    2, 2, 2, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,  // 7x: BVS SEI PLY JMP (a,X)
+    2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 8x: BRA STA STY STX BIT #
+    2, 2, 2, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,  // 9x: BCC TYA TXS STZ
+    2, 2, 2, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // Ax: LDY LDA LDX TAY TAX
+    2, 2, 2, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,  // Bx: BCS CLV TSX
+    2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // Cx: CPY CMP DEC INY DEX
+    2, 2, 2, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // Dx: BNE CLD PHX
+    2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // Ex: CPX SBC INC INX NOP
+    2, 2, 2, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // Fx: BEQ SED PLX
+};
+
+TEST_F(SysRom, Insds2GivesTheMonitorsLengthOfEveryOpcode) {
   ASSERT_TRUE(wait_for_key());
   for (int op = 0; op < 256; ++op) {
     A2_MAIN[0x2F] = 0xEE;
     ASSERT_TRUE(call(0xF88E, static_cast<uint8_t>(op))) << op;
-    const bool undefined = c02_disasm_amlut[op] == C02_AM_UNDEF;
-    EXPECT_EQ(A2_MAIN[0x2F], undefined ? 0 : c02_instruction_length(static_cast<uint8_t>(op)) - 1)
-        << "opcode $" << std::hex << op;
+    EXPECT_EQ(A2_MAIN[0x2F], MONITOR_LENGTH[op] - 1) << "opcode $" << std::hex << op;
   }
   // The format in $2E tells the addressing modes apart.
   ASSERT_TRUE(call(0xF88E, 0xAD));  // LDA abs
   const uint8_t abs = A2_MAIN[0x2E];
   ASSERT_TRUE(call(0xF88E, 0xBD));  // LDA abs,X
   EXPECT_NE(A2_MAIN[0x2E], abs);
+}
+
+// A relocator like DOS's: from $0900, INSDS2 and PCADJ step over each
+// instruction until the address reaches $0920, which it must hit exactly.
+// The block holds BRKs (an odd run at its end), text in high-bit ASCII and a
+// byte the processor takes as BBR0.
+TEST_F(SysRom, ARelocationWalkLandsOnTheEndOfTheBlock) {
+  ASSERT_TRUE(wait_for_key());
+  const uint8_t block[] = {0xA9, 0x01, 0x00, 0x8D, 0x00, 0xC0, 0x00, 0x00,  // LDA # BRK STA BRK BRK
+                           0xC7, 0xCF, 0xD7, 0xDF, 0x20, 0xED, 0xFD, 0x0F,  // "GOW_" JSR $0F
+                           0xEA};                                           // NOP, then 15 BRKs
+  for (unsigned i = 0; i < 0x20; ++i) A2_MAIN[0x900 + i] = i < sizeof block ? block[i] : 0x00;
+  // 300: LDA #$00 / STA $3A / LDA #$09 / STA $3B /
+  // loop: LDY #0 / LDA ($3A),Y / JSR INSDS2 / JSR PCADJ / STA $3A / STY $3B /
+  //       INC $06 / CPY #$09 / BNE out / CMP #$20 / BCC loop / out: RTS
+  const uint8_t walk[] = {0xA9, 0x00, 0x85, 0x3A, 0xA9, 0x09, 0x85, 0x3B, 0xA0, 0x00,
+                          0xB1, 0x3A, 0x20, 0x8E, 0xF8, 0x20, 0x53, 0xF9, 0x85, 0x3A,
+                          0x84, 0x3B, 0xE6, 0x06, 0xC0, 0x09, 0xD0, 0x04, 0xC9, 0x20,
+                          0x90, 0xE8, 0x60};
+  for (size_t i = 0; i < sizeof walk; ++i) A2_MAIN[0x300 + i] = walk[i];
+  A2_MAIN[0x06] = 0;
+  ASSERT_TRUE(call(0x0300));
+  EXPECT_EQ(A2_MAIN[0x3A] | A2_MAIN[0x3B] << 8, 0x0920);
+  EXPECT_EQ(A2_MAIN[0x06], 27) << "instructions walked";
+}
+
+// A test program prints its own instructions: INSDS2 for the opcode, then
+// $F8EA with X = 3 for the mnemonic and operand, then PCADJ.
+TEST_F(SysRom, F8eaPrintsTheMnemonicAndOperand) {
+  ASSERT_TRUE(wait_for_key());
+  struct Case {
+    std::vector<uint8_t> code;
+    const char *text;
+    uint16_t next;
+  } cases[] = {
+      {{0xBD, 0x15, 0xC0}, "LDA   $C015,X", 0x0343},
+      {{0xD0, 0xFE}, "BNE   $0340", 0x0342},
+      {{0x91, 0x3C}, "STA   ($3C),Y", 0x0342},
+      {{0x00, 0x11}, "BRK", 0x0341},
+      {{0xFF}, "???", 0x0341},
+  };
+  // 300: LDA #$40 / STA $3A / LDA #$03 / STA $3B / LDX #0 / LDA ($3A,X) /
+  //      JSR INSDS2 / LDX #3 / JSR $F8EA / JSR PCADJ / STA $06 / STY $07 / RTS
+  const uint8_t prog[] = {0xA9, 0x40, 0x85, 0x3A, 0xA9, 0x03, 0x85, 0x3B, 0xA2, 0x00,
+                          0xA1, 0x3A, 0x20, 0x8E, 0xF8, 0xA2, 0x03, 0x20, 0xEA, 0xF8,
+                          0x20, 0x53, 0xF9, 0x85, 0x06, 0x84, 0x07, 0x60};
+  for (size_t i = 0; i < sizeof prog; ++i) A2_MAIN[0x300 + i] = prog[i];
+  for (const Case &c : cases) {
+    for (size_t i = 0; i < c.code.size(); ++i) A2_MAIN[0x340 + i] = c.code[i];
+    ASSERT_TRUE(call(0xFC58));  // HOME
+    ASSERT_TRUE(call(0x0300)) << c.text;
+    EXPECT_EQ(screen()[0], c.text) << dump();
+    EXPECT_EQ(A2_MAIN[0x06] | A2_MAIN[0x07] << 8, c.next) << c.text;
+  }
+}
+
+// Integer BASIC reads the rest of an input line through NXTCHAR, with X the
+// index of the next character in $0200.
+TEST_F(SysRom, NxtcharReadsTheRestOfALine) {
+  ASSERT_TRUE(wait_for_key());
+  ASSERT_TRUE(call(0xFC58));  // HOME
+  A2_MAIN[0x200] = 'R' | 0x80;
+  A2_MAIN[0x201] = 'U' | 0x80;
+  // 300: LDX #2 / JSR NXTCHAR / STX $06 / JMP $0383
+  const uint8_t prog[] = {0xA2, 0x02, 0x20, 0x75, 0xFD, 0x86, 0x06, 0x4C, 0x83, 0x03};
+  for (size_t i = 0; i < sizeof prog; ++i) A2_MAIN[0x300 + i] = prog[i];
+  C02_PC = 0x0300;
+  ASSERT_TRUE(type("NX\x08"));  // typed, back over the X
+  A2_KEYBOARD = 0x8D;
+  ASSERT_TRUE(a2test::run_until([] { return C02_PC == 0x0383; }, STEP_LIMIT, &waited));
+  const uint8_t line[] = {'R' | 0x80, 'U' | 0x80, 'N' | 0x80, 0x8D};
+  for (size_t i = 0; i < sizeof line; ++i) EXPECT_EQ(A2_MAIN[0x200 + i], line[i]) << i;
+  EXPECT_EQ(A2_MAIN[0x06], 3) << "X: the length";
+  EXPECT_EQ(screen()[0], "N") << "the keys echoed\n" << dump();
+}
+
+// The monitor runs every command on a line, whatever comes before: a
+// loader types "48:D4 N ^C" and expects the ctrl-C to run.
+TEST_F(SysRom, TheMonitorRunsEveryCommandOnTheLine) {
+  // 3D0: INC $06 / RTS, the last command of each line; 310: RTS, also
+  // behind ctrl-Y.
+  ASSERT_TRUE(type("3D0: E6 06 60\r310: 60\r3F8: 4C 10 03\r"));
+  const char *lines[] = {
+      "300:EA N 302:EA 3D0G\r", "300:EA I 3D0G\r",   "N 3D0G\r",      "0\x10 3D0G\r",
+      "0\x0b 3D0G\r",          "310G 3D0G\r",       "300.301 3D0G\r", "800<300.301M 3D0G\r",
+      "300L 3D0G\r",           "\x05 3D0G\r",       "302 3D0G\r",     "\x19 3D0G\r",
+  };
+  for (const char *line : lines) {
+    A2_MAIN[0x06] = 0;
+    A2_MAIN[0x300] = A2_MAIN[0x302] = 0;
+    ASSERT_TRUE(type(line)) << line;
+    EXPECT_EQ(A2_MAIN[0x06], 1) << "3D0G ran: " << line;
+  }
+  // The first line: stored, N, stored again.
+  A2_MAIN[0x300] = A2_MAIN[0x302] = 0;
+  ASSERT_TRUE(type("300:EA N 302:EA 3D0G\r"));
+  EXPECT_EQ(A2_MAIN[0x300], 0xEA);
+  EXPECT_EQ(A2_MAIN[0x302], 0xEA);
+  // I and N set the text mode.
+  ASSERT_TRUE(type("I\r"));
+  EXPECT_EQ(A2_MAIN[0x32], 0x3F) << "inverse";
+  ASSERT_TRUE(type("N\r"));
+  EXPECT_EQ(A2_MAIN[0x32], 0xFF) << "normal";
+  // An error still drops the rest of the line.
+  A2_MAIN[0x06] = 0;
+  ASSERT_TRUE(type("Q 3D0G\r"));
+  EXPECT_EQ(A2_MAIN[0x06], 0);
+  EXPECT_GT(clicks, 0);
 }
 
 TEST_F(SysRom, PcadjGivesTheNextInstruction) {
@@ -522,6 +565,26 @@ TEST_F(SysRom, Fe1fReturnsTheCarryAsItCame) {
   EXPECT_EQ(C02_P & C02_FLAG_C, C02_FLAG_C);
   ASSERT_TRUE(call(0xFE1F, 0, 0, 0, 0x04));
   EXPECT_EQ(C02_P & C02_FLAG_C, 0);
+}
+
+// A program tells the machine by the identification bytes (Apple II
+// Miscellaneous Technical Note #7), read with the ROM switched in: an
+// enhanced //e, not the //e Card for the Macintosh.
+TEST_F(SysRom, IdentificationBytesSayEnhancedIIe) {
+  ASSERT_TRUE(wait_for_key());
+  a2_mmu_peek(0xC083);  // language-card RAM in: the program puts ROM back
+  a2_mmu_peek(0xC083);
+  // 300: LDA $C082 / LDA $FBB3 / STA $06 / LDA $FBC0 / STA $07 /
+  //      LDA $FBBF / STA $08 / LDA $FBDD / STA $09 / RTS
+  const uint8_t prog[] = {0xAD, 0x82, 0xC0, 0xAD, 0xB3, 0xFB, 0x85, 0x06, 0xAD, 0xC0,
+                          0xFB, 0x85, 0x07, 0xAD, 0xBF, 0xFB, 0x85, 0x08, 0xAD, 0xDD,
+                          0xFB, 0x85, 0x09, 0x60};
+  for (size_t i = 0; i < sizeof prog; ++i) A2_MAIN[0x300 + i] = prog[i];
+  ASSERT_TRUE(call(0x0300));
+  EXPECT_EQ(A2_MAIN[0x06], 0x06) << "$FBB3: a //e";
+  EXPECT_EQ(A2_MAIN[0x07], 0xE0) << "$FBC0: enhanced";
+  EXPECT_EQ(A2_MAIN[0x08], 0x00) << "$FBBF";
+  EXPECT_NE(A2_MAIN[0x09], 0x02) << "$FBDD: not the //e Card";
 }
 
 TEST_F(SysRom, OldbrkInTheBrkVectorShowsTheRegisters) {
@@ -710,6 +773,7 @@ TEST_F(SysRom, MonitorCtrlPAndCtrlKChangeTheHooks) {
   const uint8_t in5[] = {0xE6, 0x08, 0x4C, 0x1B, 0xFD};
   for (size_t i = 0; i < sizeof out2; ++i) A2_PERIPH_ROM[2 * A2_SLOT_ROM_SIZE + i] = out2[i];
   for (size_t i = 0; i < sizeof in5; ++i) A2_PERIPH_ROM[5 * A2_SLOT_ROM_SIZE + i] = in5[i];
+  a2_slot_declare_roms(5, true, false);  // a card in the empty slot
   ASSERT_TRUE(type("2\x10 5\x0b\r"));
   EXPECT_EQ(A2_MAIN[0x36] | A2_MAIN[0x37] << 8, 0xC200) << "CSW";
   EXPECT_EQ(A2_MAIN[0x38] | A2_MAIN[0x39] << 8, 0xC500) << "KSW";
@@ -741,11 +805,12 @@ TEST_F(SysRom, MonitorCtrlPAndCtrlKChangeTheHooks) {
 
 // The text page's rows cover the first 120 bytes of each 128-byte group of
 // $0400-$07FF; the last 8 of each group are the screen holes that belong to
-// the slots. Of them the ROM keeps its scroll scratch in $057B and $05FB.
+// the slots. Of them the ROM keeps the 80-column firmware's cells and its
+// scroll scratch in slot 3's, on the main page.
 bool screen_hole(unsigned addr) {
   return addr >= 0x400 && addr < 0x800 && (addr & 0x7F) >= 120;
 }
-constexpr unsigned SCROLL_SCRATCH[] = {0x57B, 0x5FB};
+bool slot3_hole(unsigned addr) { return (addr & 0x7F) == 0x7B; }
 
 TEST_F(SysRom, AbsurdWindowsStayOnTheTextPage) {
   // 300: the window, CV and CH from $06-$0B; CLREOL; VTAB; 4 x 256 "A"s
@@ -780,7 +845,7 @@ TEST_F(SysRom, AbsurdWindowsStayOnTheTextPage) {
         const char *name = page == A2_MAIN ? "main" : "aux";
         for (unsigned a = 0x400; a < 0x800; ++a) {
           if (!screen_hole(a)) continue;
-          if (page == A2_MAIN && (a == SCROLL_SCRATCH[0] || a == SCROLL_SCRATCH[1])) continue;
+          if (page == A2_MAIN && slot3_hole(a)) continue;
           ASSERT_EQ(page[a], 0x5A) << what << ": " << name << " hole " << std::hex << a;
         }
         for (unsigned a = 0x800; a < 0xC00; ++a)

@@ -59,6 +59,8 @@ TEST_F(RomImage, VectorsAndIdentification) {
   }
   EXPECT_EQ(at(0xFBB3), 0x06);
   EXPECT_EQ(at(0xFBC0), 0xE0);
+  EXPECT_EQ(at(0xFBBF), 0x00);
+  EXPECT_NE(at(0xFBDD), 0x02) << "$02 marks the //e Card for the Macintosh";
   EXPECT_EQ(at(0xFF58), OP_RTS);
   EXPECT_EQ(at(0xFDED), OP_JMPI) << "COUT is JMP (CSW)";
   EXPECT_EQ(word(0xFDEE), 0x0036u);
@@ -92,6 +94,7 @@ TEST_F(RomImage, EntryPointsAreJumpsOrCode) {
       {"CLREOLZ", 0xFC9E}, {"NXTA4", 0xFCB4},  {"NXTA1", 0xFCBA},   {"RDKEY+4", 0xFD10},
       {"GETLN1", 0xFD6F}, {"COUT", 0xFDED},    {"MOVE", 0xFE2C},    {"VERIFY", 0xFE36},
       {"PRERR", 0xFF2D},  {"IORTS", 0xFF58},   {"GETNUM", 0xFFA7},
+      {"$F8EA", 0xF8EA},  {"NXTCHAR", 0xFD75}, {"AUXMOVE", 0xC311}, {"XFER", 0xC314},
   };
   for (const Entry &e : entries) {
     const uint8_t op = at(e.addr);
