@@ -57,6 +57,9 @@
   const str = (p) => M.UTF8ToString(p);
   const call = (name, ret, types, args) => M.ccall(name, ret, types, args);
   const baseName = (p) => p.slice(p.lastIndexOf('/') + 1);
+  // The machine side's reason, with the files named as the user knows them
+  // (not by their place in the page's memory).
+  const message = () => str(M._a2web_message()).replace(/\/disks\/\d+\//g, '');
 
   // --- files on the in-memory file system ---------------------------------
 
@@ -99,7 +102,7 @@
     const old = target >= 0 ? str(M._a2web_path(target)) : '';
     const got = call('a2web_insert', 'number', ['number', 'string', 'number'], [unit, path, shift ? 1 : 0]);
     if (got < 0) {
-      setStatus(str(M._a2web_message()), true);
+      setStatus(message(), true);
       dropFile(path);
       return -1;
     }
@@ -140,7 +143,7 @@
     ejected[unit] = null;
     if (call('a2web_insert', 'number', ['number', 'string', 'number'], [unit, path, 0]) < 0) {
       ejected[unit] = path;
-      setStatus(str(M._a2web_message()), true);
+      setStatus(message(), true);
     } else {
       if (old && !inUse(old)) dropFile(old);
       setStatus('inserted ' + baseName(path));
@@ -161,7 +164,7 @@
   // "Save disk": the image as the machine wrote it, as a download.
   function saveDisk(unit) {
     if (!M._a2web_save(unit)) {
-      setStatus(str(M._a2web_message()), true);
+      setStatus(message(), true);
       return;
     }
     const path = str(M._a2web_path(unit));
@@ -496,7 +499,7 @@
       M.FS.mkdirTree('/disks');
       return Promise.all(ROMS.map((r) => fetchBytes(r).then((b) => M.FS.writeFile('/rom/' + r, b), () => null)));
     }).then(() => {
-      if (M._a2web_start() !== 0) throw new Error(str(M._a2web_message()));
+      if (M._a2web_start() !== 0) throw new Error(message());
       return startImages();
     }).then((images) => {
       for (const im of images) if (im) insertBytes(im.u, im.name, im.b, false);

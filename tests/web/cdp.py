@@ -122,7 +122,7 @@ class Server:
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    """What `python3 -m http.server` serves, without its log lines."""
 
     def log_message(self, *args):
         pass
@@ -246,6 +246,15 @@ class Browser:
                 self._pump(deadline)
             except TimeoutError:
                 raise TimeoutError("no " + method)
+
+    def eval_answering(self, expr, accept, timeout=10):
+        """Evaluates expr, which opens a dialog (confirm, alert), answering it
+        with accept; the dialog's params."""
+        cid = self.send("Runtime.evaluate", session=True, expression=expr, returnByValue=True)
+        d = self.wait_event("Page.javascriptDialogOpening", timeout=timeout)
+        self.send("Page.handleJavaScriptDialog", session=True, accept=accept)
+        self.reply(cid, timeout)
+        return d
 
     def eval(self, expr, await_promise=False):
         r = self.page("Runtime.evaluate", expression=expr, returnByValue=True, awaitPromise=await_promise)

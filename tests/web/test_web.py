@@ -299,7 +299,34 @@ class WebPage(unittest.TestCase):
                 self.press("F2", "F2", 113)  # power cycle: boots drive 1
                 self.wait_text("BOOTED FROM SLOT 6")
 
-    def test_a_damaged_image_is_refused_and_the_disk_stays(self):
+    def test_a_refused_image_says_why_and_the_disk_stays(self):
+        # (unit, file name, bytes, what the message says). An empty floppy
+        # file is a blank disk; an empty hard disk file is refused.
+        cases = [
+            (0, "bad.woz", b"WOZ2\xff\n\r\n" + b"\0" * 4 + b"INFO" + b"\0" * 40, "bad.woz"),
+            (0, "long.dsk", 232961, "too large"),
+            (0, "n" * 300 + ".dsk", 143360, "too long"),
+            (2, "empty.hdv", 0, "empty"),
+        ]
+        self.load("?d1=demo.dsk&h1=demo.hdv")
+        self.wait_text("PRESS A KEY")
+        b = self.browser
+        for unit, name, data, said in cases:
+            with self.subTest(image=name[:20]):
+                before = b.eval(f"a2page.path({unit})")
+                b.eval("document.querySelector('#status').className = ''")
+                content = f"new Uint8Array({list(data)})" if isinstance(data, bytes) else f"new Uint8Array({data})"
+                b.eval(f"a2page.insertBytes({unit}, {name!r}, {content}, false)")
+                b.wait_for("document.querySelector('#status').className === 'error'", 10)
+                shown = b.eval("document.querySelector('#status').textContent")
+                self.assertIn(said, shown)
+                self.assertNotIn("/disks/", shown, "the page's own paths are not the user's")
+                self.assertEqual(b.eval(f"a2page.path({unit})"), before)
+        # The machine goes on with its disk.
+        self.type(" ")
+        self.wait_text("40-COLUMN TEXT")
+
+    def test_a_damaged_image_dropped_on_the_screen_is_refused(self):
         self.load()
         bad = os.path.join(self.tmp, "bad.woz")
         with open(bad, "wb") as f:
@@ -324,8 +351,12 @@ class WebPage(unittest.TestCase):
         self.type("300:A9 02 85 42 A9 70 85 43 A9 00 85 44 85 46 85 47\r")
         self.type(f"310:A9 20 85 45 20 {entry:02X} C7 60\r300G\r")
         self.browser.wait_for("a2page.changed(2)", 10)
-        # Leaving now asks.
         b = self.browser
+        # Ejecting it now asks; no keeps it.
+        d = b.eval_answering("document.querySelector(\".drive[data-unit='2'] .eject\").click()", accept=False)
+        self.assertEqual(d["type"], "confirm")
+        self.assertTrue(b.eval("a2page.path(2)").endswith("demo.hdv"))
+        # Leaving now asks.
         d = b.navigate("about:blank", leave=False)
         self.assertIsNotNone(d, "the page left without asking")
         self.assertEqual(d["type"], "beforeunload")
