@@ -125,8 +125,9 @@ class WebPage(unittest.TestCase):
 
     def load(self, query=""):
         b = self.browser
-        # The page now shown is marked, so the wait below sees the new one.
-        b.eval("window.a2old = true")
+        # The page now shown is marked, so the wait below sees the new one;
+        # each test starts from the default palette and speed.
+        b.eval("window.a2old = true; try { localStorage.clear(); } catch (e) {}")
         # A page left with changes asks before it goes: these tests leave it.
         b.navigate(self.server.url("index.html" + query), leave=True)
         b.events.clear()
@@ -335,6 +336,40 @@ class WebPage(unittest.TestCase):
         self.browser.wait_for("document.querySelector('#status').className === 'error'", 10)
         self.assertIn("bad.woz", self.browser.eval("document.querySelector('#status').textContent"))
         self.assertTrue(self.browser.eval("a2page.path(0)").endswith("demo.dsk"))
+
+    def test_the_file_chooser_loads_drive_2_and_f5_swaps_the_drives(self):
+        self.load()
+        self.wait_text("PRESS A KEY")
+        b = self.browser
+        r = b.page("Runtime.evaluate", expression="document.querySelector(\".drive[data-unit='1'] .file\")")
+        b.page("DOM.setFileInputFiles", files=[os.path.join(self.tmp, "demo.po")], objectId=r["result"]["objectId"])
+        b.wait_for("a2page.path(1).endsWith('demo.po')", 10)
+        self.assertIn("demo.po", b.eval("document.querySelectorAll('.drive .name')[1].textContent"))
+        self.press("F5", "F5", 116)
+        b.wait_for("a2page.path(0).endsWith('demo.po')", 10)
+        self.assertTrue(b.eval("a2page.path(1)").endswith("demo.dsk"))
+
+    def test_the_speed_choice_paces_the_machine(self):
+        self.load()
+        self.wait_text("PRESS A KEY")
+        b = self.browser
+
+        def mhz_over(seconds):
+            c0, t0 = b.eval("a2page.clock()"), time.time()
+            time.sleep(seconds)
+            c1, t1 = b.eval("a2page.clock()"), time.time()
+            return ((c1 - c0) % 2 ** 32) / (t1 - t0) / 1e6
+
+        # Loose bounds: the browser's frames and this machine's load vary;
+        # the benchmark measures speed, this only that the choice takes.
+        real = mhz_over(2)
+        self.assertGreater(real, 0.5)
+        self.assertLess(real, 1.5)
+        b.eval("(() => { const s = document.querySelector('#speed'); s.value = '0';"
+               " s.dispatchEvent(new Event('change')); })()")
+        self.assertGreater(mhz_over(1), 5 * real)
+        self.assertEqual(b.eval("localStorage.getItem('a2e.speed')"), "0")
+        b.eval("a2page.setSpeed(1)")
 
     def test_a_written_hard_disk_is_downloaded_and_asked_for_before_leaving(self):
         self.monitor()
