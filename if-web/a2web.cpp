@@ -46,6 +46,7 @@ constexpr uint32_t SLICE = A2_VIDEO_FRAME_CYCLES;
 constexpr uint32_t PASTE_CHECK_CYCLES = 64;
 constexpr int CODE_DELETE = 0x7F;
 constexpr int AUDIO_FADE_DIV = 200;  // 5 ms to silence
+constexpr int MIN_AUDIO_RATE = 8000;
 constexpr int64_t MAX_OWED = A2_CPU_HZ / 5;  // a stalled tab does not catch up in a burst
 
 // Commands the page carries out itself (numbers shared with a2web.js).
@@ -177,6 +178,9 @@ EMSCRIPTEN_KEEPALIVE int a2web_start(void) {
 // returns the cycles run.
 EMSCRIPTEN_KEEPALIVE uint32_t a2web_run(double cycles) {
     Web &w = web();
+    // Whatever the page hands over (a NaN, a huge lag) stays in range.
+    if (!(cycles > 0)) cycles = 0;
+    if (cycles > MAX_OWED) cycles = MAX_OWED;
     w.owed += static_cast<int64_t>(cycles);
     if (w.owed > MAX_OWED) w.owed = MAX_OWED;
     if (w.owed <= 0) return 0;
@@ -369,6 +373,7 @@ EMSCRIPTEN_KEEPALIVE int a2web_palette_count(void) { return A2_PALETTE_COUNT; }
 // IIe's clock; made again when either changes.
 EMSCRIPTEN_KEEPALIVE void a2web_audio_open(int rate, double speed) {
     Web &w = web();
+    if (rate < MIN_AUDIO_RATE || !(speed > 0)) return;
     if (w.speaker && rate == w.audio_rate && speed == w.audio_speed) return;
     w.speaker = std::make_unique<a2e::SpeakerResampler>(a2e::A2E_CPU_HZ * speed, rate);
     w.audio_rate = rate;
