@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps deps-test deps-robust build run test test-asan clean fuzz fuzz-long soak-long cross-arm robust \
-  deps-web deps-web-test web test-web bench-web
+  deps-web deps-web-test web test-web test-web-asan bench-web
 
 all: build
 
@@ -90,6 +90,15 @@ web: deps-web build
 
 test-web: deps-web-test web
 	python3 tests/web/test_web.py --web $(WEB_OUT) --bin $(BUILD)/bin
+
+# The same tests against the machine built with ASan and UBSan for wasm
+# (a report on the page's console fails the test).
+WEB_ASAN_OUT ?= $(BUILD)/web-asan
+test-web-asan: deps-web-test build
+	$(WEB_ENV) emcmake cmake -S if-web -B $(BUILD)/web-asan-obj -DCMAKE_BUILD_TYPE=Release -DA2_WEB_SANITIZE=ON \
+	  -DA2_WEB_OUT=$(abspath $(WEB_ASAN_OUT)) -DA2_FIRMWARE=$(abspath $(BUILD)/bin)
+	$(WEB_ENV) cmake --build $(BUILD)/web-asan-obj -j $(JOBS)
+	python3 tests/web/test_web.py --web $(WEB_ASAN_OUT) --bin $(BUILD)/bin
 
 bench-web: deps-web-test web
 	python3 bench/web/mhz.py --web $(WEB_OUT)

@@ -123,12 +123,35 @@ class WebPage(unittest.TestCase):
         cls.server.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
+    def setUp(self):
+        self.page_errors = []
+
+    def collect(self):
+        """Moves what went wrong in the page so far (an exception, an error on
+        its console: a sanitizer's report in a sanitized build among them)
+        into page_errors, and forgets the other events."""
+        for e in self.browser.events:
+            p = e.get("params", {})
+            if e["method"] == "Runtime.exceptionThrown":
+                d = p.get("exceptionDetails", {})
+                self.page_errors.append(str(d.get("exception", {}).get("description", d))[:500])
+            elif e["method"] == "Runtime.consoleAPICalled":
+                text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
+                if p.get("type") == "error" or "Sanitizer" in text or "runtime error" in text:
+                    self.page_errors.append(text[:500])
+        self.browser.events.clear()
+
+    def tearDown(self):
+        self.collect()
+        self.assertEqual(self.page_errors, [], "the page reported errors")
+
     def load(self, query=""):
         b = self.browser
         # The page now shown is marked, so the wait below sees the new one;
         # each test starts from the default palette and speed.
         b.eval("window.a2old = true; try { localStorage.clear(); } catch (e) {}")
         # A page left with changes asks before it goes: these tests leave it.
+        self.collect()
         b.navigate(self.server.url("index.html" + query), leave=True)
         b.events.clear()
         b.wait_for("!window.a2old && window.a2page && a2page.ready()", 30)
@@ -398,7 +421,7 @@ class WebPage(unittest.TestCase):
         time.sleep(0.3)
         self.assertTrue(b.eval("a2page.changed(2)"))
         # Save disk: the written image as a download.
-        b.events.clear()
+        self.collect()
         b.eval("document.querySelector(\".drive[data-unit='2'] .save\").click()")
         done = b.wait_event("Browser.downloadProgress", timeout=20, match=lambda p: p.get("state") == "completed")
         begin = [e for e in b.events if e["method"] == "Browser.downloadWillBegin"]
