@@ -1498,17 +1498,16 @@ gl1:    jsr RDCHAR
         jsr scr2asc
 :       cmp #$88
         bne :+
-        txa
-        beq gl1
-        dex
-        lda #$88
-        jsr COUT
+        jsr COUT                ; the cursor steps back, also past the
+        txa                     ; prompt: there a new prompt line starts
+        beq glnew               ; (BASIC.SYSTEM hands GETLN a backspace
+        dex                     ; to prompt again after its commands)
         bra gl1
 :       cmp #$98
         bne :+
         lda #'\' | $80
         jsr COUT
-        jsr CROUT
+glnew:  jsr CROUT
         jmp GETLN
 :       cmp #$8D
         bne :+
@@ -1520,7 +1519,13 @@ gl1:    jsr RDCHAR
         bra gl1
 :       sta IN,x
         inx
+        ldy INVFLG              ; the echo in normal text, whatever a
+        phy                     ; program's INVERSE left
+        ldy #$FF
+        sty INVFLG
         jsr COUT
+        ply
+        sty INVFLG
         bra gl1
 
 ; The identification bytes (Apple II Miscellaneous Technical Note #7):

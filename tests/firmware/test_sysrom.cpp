@@ -129,6 +129,35 @@ TEST_F(SysRom, GetlnBackspaceAndCancel) {
   EXPECT_GE(row_of("0303- 00"), 0) << dump();
 }
 
+// A backspace with nothing left to take back steps onto the prompt and
+// starts a new prompt line: BASIC.SYSTEM hands GETLN a backspace after each
+// of its commands to have the prompt shown again.
+TEST_F(SysRom, GetlnBackspacePastThePromptStartsANewLine) {
+  ASSERT_TRUE(type("12\x08\x08\x08"));
+  const int first = last_row_of("*12");
+  ASSERT_GE(first, 0) << dump();
+  ASSERT_TRUE(type("301\r"));
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[first + 1], "*301") << dump();
+  EXPECT_EQ(rows[first + 2], "0301- 00") << dump();
+  const uint8_t line[] = {0xB3, 0xB0, 0xB1, 0x8D};
+  for (size_t i = 0; i < sizeof line; ++i) EXPECT_EQ(A2_MAIN[0x200 + i], line[i]) << i;
+}
+
+// GETLN echoes the keys in normal text while INVERSE is on; the prompt and
+// what the command prints come out inverse.
+TEST_F(SysRom, GetlnEchoesInNormalTextWhateverInvflgSays) {
+  ASSERT_TRUE(type("I\r300\r"));
+  const int r = last_row_of("*300");
+  ASSERT_GE(r, 0) << dump();
+  const uint16_t base = uint16_t(0x400 + (r % 8) * 0x80 + (r / 8) * 0x28);
+  const uint8_t typed[] = {0x2A, 0xB3, 0xB0, 0xB0};  // inverse "*", then "300" normal
+  for (size_t i = 0; i < sizeof typed; ++i) EXPECT_EQ(A2_MAIN[base + i], typed[i]) << i;
+  const uint16_t next = uint16_t(0x400 + ((r + 1) % 8) * 0x80 + ((r + 1) / 8) * 0x28);
+  EXPECT_EQ(A2_MAIN[next], 0x30) << "the dump's \"0\" in inverse";
+  EXPECT_EQ(A2_MAIN[0x32], 0x3F) << "INVFLG as the I command left it";
+}
+
 TEST_F(SysRom, ScrollsAtTheBottomOfTheWindow) {
   ASSERT_TRUE(type("0.FF\r"));  // 32 lines: banner and command scroll away
   const std::vector<std::string> rows = screen();
