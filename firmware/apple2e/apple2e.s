@@ -326,8 +326,9 @@ c3entry:
 ; KSW = $C300 (IN#3, 3 ctrl-K) it goes on to read a key. Otherwise it was
 ; reached for output, through CSW = $C300 (PR#3, 3 ctrl-P) or through
 ; DOS's or BASIC.SYSTEM's hook in front of it, and prints the character in
-; A (with bit 7 set; a plain JSR $C300 with A below $80 prints nothing),
-; keeping the registers as COUT does.
+; A, keeping the registers as COUT does. A program's own JSR $C300 prints A
+; as if its bit 7 were set: a copier's LDA #$15 / JSR $C300 makes sure of a
+; clean 40-column screen through ctrl-U; A = 0 is ctrl-@, nothing.
 c3init: pha
         lda KSWL
         bne :+
@@ -339,7 +340,10 @@ c3init: pha
         jmp RDKEY
 :       jsr c3on
         pla
-        bmi c3out1
+        pha                     ; A kept for the caller
+        ora #$80                ; LDA #$15 / JSR $C300: on, then ctrl-U off
+        jsr c3out1
+        pla
         rts
 c3on:   phx
         phy

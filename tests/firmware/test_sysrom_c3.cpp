@@ -285,7 +285,9 @@ TEST_F(C3Rom, WidthQuitAndStop) {
 
 // DOS and BASIC.SYSTEM keep their own hook in CSW and call $C300 from it
 // for PR#3: the firmware turns on and prints the character it was handed.
-// A program's own JSR $C300 with A below $80 prints nothing.
+// A program's own JSR $C300 prints A as a character with bit 7 set: with
+// A = 0 (ctrl-@) nothing, with A = $15 (ctrl-U, as a copier does it) the
+// firmware turns on and off again, leaving 40 columns on the screen's hooks.
 TEST_F(C3Rom, PrThreeThroughADosHookPrintsTheCharacter) {
   ASSERT_TRUE(wait_for_key());
   // 310: the hook: JMP ($0320), the vector holding $C300.
@@ -302,6 +304,15 @@ TEST_F(C3Rom, PrThreeThroughADosHookPrintsTheCharacter) {
   ASSERT_TRUE(call(0xC300, 0x00));
   EXPECT_EQ(screen()[0], "") << dump();
   EXPECT_EQ(A2_MAIN[0x24], 0);
+  ASSERT_TRUE(call(0xC300, 0x15, 0x5A, 0xA5));
+  EXPECT_EQ(C02_A, 0x15);
+  EXPECT_EQ(C02_X, 0x5A);
+  EXPECT_EQ(C02_Y, 0xA5);
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(A2_80STORE, 0);
+  EXPECT_EQ(word(0x36), 0xFDF0u);
+  EXPECT_EQ(word(0x38), 0xFD1Bu);
+  EXPECT_EQ(screen()[0], "") << dump();
 }
 
 // Programs place text in 80 columns by storing OURCH; a program that moves
