@@ -414,7 +414,8 @@ REASON: cpy FRETOP+1
 @ok:    rts
 
         ORGAT $D412
-ERROR:  bit ERRFLG              ; ONERR while running takes the error
+ERROR:  stz DIMFLG              ; a DIM the error stopped is over
+        bit ERRFLG              ; ONERR while running takes the error
         bpl :+
         ldy CURLIN+1
         iny

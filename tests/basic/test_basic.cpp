@@ -199,9 +199,15 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"GOTO 100", {"", "?UNDEF'D STATEMENT ERROR"}},
       {"INPUT A", {"", "?ILLEGAL DIRECT ERROR"}},
       {"DIM B%(2,9,4):B%(2,9,4)=7:B%(1,8,3)=5:C$(10)=\"S\":PRINT B%(2,9,4)+B%(1,8,3);B%(0,0,1);C$(10)", {"120S"}},
-      // Last: a DIM stopped by an error leaves DIMFLG set for the next array.
+      // A DIM stopped by an error must not leave DIMFLG set for the next array.
       {"DIM D(255,255)", {"", "?OUT OF MEMORY ERROR"}},  // 65536 elements
       {"DIM E%(127,255):PRINT 1", {"", "?OUT OF MEMORY ERROR"}},  // 32768 elements of 2 bytes
+      // The DIM is over with its error: the next array is an ordinary one.
+      {"PRINT F(20)", {"", "?BAD SUBSCRIPT ERROR"}},
+      {"DIM G(256,256)", {"", "?OUT OF MEMORY ERROR"}},
+      {"H(3)=4:PRINT H(3);H(10)", {"40"}},
+      {"DIM J(\"A\")", {"", "?TYPE MISMATCH ERROR"}},
+      {"DIM J(2):PRINT J(2)", {"0"}},
   };
   for (const Case &c : cases) {
     const std::vector<std::string> out = run(c.cmd);
