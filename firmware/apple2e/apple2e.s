@@ -197,7 +197,8 @@ ibell:  lda #$87
 ; --- the 80-column firmware's work, through icall from the $C3 page ---------
 ; Turn it on: 80 columns, a clear screen, output and input through $C307
 ; and $C305, BASIC's mode (no MouseText, no GOTOXY pending).
-ic3on:  jsr set80
+ic3on:  jsr i80                 ; PR#3 starts on a clear screen
+        jsr HOME
         stz VMODE
         stz OURCH               ; the cursor where HOME left it
         stz OLDCH
@@ -208,6 +209,16 @@ ic3on:  jsr set80
         lda #>c3out
         sta CSWH
         sta KSWH
+        rts
+; The end of i80 and i40 (in INTHI): page 1, the full-width window.
+iwide:  sta TXTPAGE1
+        stz WNDLFT
+        jsr fullw
+        sta WNDWDTH
+        jmp VTAB
+auxput: sta TXTPAGE2            ; A to the auxiliary page's (BASL),Y
+        sta (BASL),y
+        sta TXTPAGE1
         rts
 c3in    = $C305
 c3out   = $C307
@@ -533,6 +544,85 @@ vdown:  jsr scrset
         bra :-
 :       jsr scrblank
 :       jmp VTAB
+
+; Ctrl-R, Esc 8: 80 columns, the 40-column text kept in the left half (its
+; two columns of each pair to the auxiliary and the main byte), the right
+; half blank. Ctrl-Q, Esc 4, ctrl-U: 40 columns, the left half of the
+; 80-column text kept, the cursor at most in the last column. Both make
+; the window full width; the cursor line stays.
+i80:    sta SET80STORE          ; PAGE2 then picks the auxiliary page
+        bit RD80VID
+        bmi @w
+        lda #23
+@row:   pha
+        jsr BASCALC
+        ldy #0
+@pair:  tya                     ; columns 2i and 2i+1 to aux i and main i
+        asl a
+        tay
+        lda (BASL),y
+        pha
+        iny
+        lda (BASL),y
+        tax
+        tya
+        lsr a
+        tay
+        pla
+        jsr auxput
+        txa
+        sta (BASL),y
+        iny
+        cpy #20
+        bcc @pair
+:       lda #$A0
+        jsr auxput
+        sta (BASL),y
+        iny
+        cpy #40
+        bcc :-
+        pla
+        dec a
+        bpl @row
+        sta SET80VID
+@w:     jmp iwide
+i40:    bit RD80VID
+        bpl @keep
+        sta SET80STORE
+        lda #23
+@row:   pha
+        jsr BASCALC
+        ldy #19
+@pair:  sta TXTPAGE2            ; aux i and main i to columns 2i and 2i+1
+        lda (BASL),y
+        sta TXTPAGE1
+        pha
+        lda (BASL),y
+        tax
+        tya
+        asl a
+        tay
+        pla
+        sta (BASL),y
+        iny
+        txa
+        sta (BASL),y
+        tya
+        lsr a
+        tay
+        dey
+        bpl @pair
+        pla
+        dec a
+        bpl @row
+@keep:  sta CLR80STORE
+        sta CLR80VID
+        lda CH
+        cmp #40
+        bcc :+
+        lda #39
+        sta CH
+:       jmp iwide
 
 
         ORGAT $C800
@@ -1112,9 +1202,11 @@ icall:  ldy RDCXROM
         sta SETSLOTCXROM
 :       rts
 icall2: jmp (itab,x)
-itab:   .word iinsds2, iinstdsp, regdsp, ifmt, i80out, ic3on
+itab:   .word iinsds2, iinstdsp, regdsp, ifmt, i80out, ic3on, i80, i40
 I80OUT  = 8
 IC3ON   = 10
+I80     = 12
+I40     = 14
 
 ; Show the cursor over the character under it, then read a key.
 getcch: ldy CH
@@ -1632,18 +1724,15 @@ LF:     inc CV
         FALLTO $FC70
 SCROLL: jmp scroll
 
-; 80 columns on: 80STORE and 80VIDEO, full-width window, clear screen.
-set80:  sta SET80STORE
-        sta SET80VID
-        sta TXTPAGE1
-        bra setw
-; Back to 40 columns.
-set40:  sta CLR80STORE
-        sta CLR80VID
-setw:   stz WNDLFT
-        jsr fullw
-        sta WNDWDTH
-        jmp HOME
+; 80 and 40 columns, the screen's text converted (i80, i40). X kept.
+set80:  phx
+        ldx #I80
+        bra :+
+set40:  phx
+        ldx #I40
+:       jsr icall
+        plx
+        rts
 
         ORGAT $FC9C
 CLREOL: ldy CH

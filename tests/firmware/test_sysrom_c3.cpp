@@ -283,6 +283,58 @@ TEST_F(C3Rom, WidthQuitAndStop) {
   EXPECT_EQ(word(0x38), 0xFD1Bu);
 }
 
+// Ctrl-Q and ctrl-R (and ctrl-U, Escape 4 and 8) convert the text between
+// the widths: 80 to 40 keeps the left half, 40 to 80 puts the text in the
+// left half; the cursor keeps its line and at most the last column.
+TEST_F(C3Rom, WidthChangesKeepTheText) {
+  ASSERT_TRUE(eighty());
+  std::string eighty_cols;
+  Bytes line = {0x8C};  // ^L, then 80 characters: the cursor wraps to line 1
+  for (int i = 0; i < 80; ++i) {
+    eighty_cols += char('A' + i % 26);
+    line.push_back(uint8_t(('A' + i % 26) | 0x80));
+  }
+  line.push_back('X' | 0x80);
+  line.push_back('Y' | 0x80);
+  ASSERT_TRUE(print(line));
+  ASSERT_EQ(screen()[0], eighty_cols) << dump();
+  ASSERT_TRUE(print({0x91}));  // ^Q
+  EXPECT_EQ(A2_80VIDEO, 0);
+  std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[0], eighty_cols.substr(0, 40)) << dump();
+  EXPECT_EQ(rows[1], "XY") << dump();
+  EXPECT_EQ(A2_MAIN[0x24], 2);
+  EXPECT_EQ(A2_MAIN[0x25], 1);
+  ASSERT_TRUE(print({'Z' | 0x80, 0x92}));  // Z, ^R
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x21], 80);
+  rows = screen();
+  EXPECT_EQ(rows[0], eighty_cols.substr(0, 40)) << "the right half blank\n" << dump();
+  EXPECT_EQ(rows[1], "XYZ") << dump();
+  EXPECT_EQ(A2_AUX[0x0400], 'A' | 0x80) << "column 0 on the auxiliary page";
+  EXPECT_EQ(A2_MAIN[0x0400], 'B' | 0x80);
+  EXPECT_EQ(A2_MAIN[0x0413], 'N' | 0x80) << "column 39";
+  EXPECT_EQ(A2_AUX[0x0414], 0xA0) << "column 40";
+  // The cursor past column 39 comes back to it.
+  A2_MAIN[OURCH] = 70;
+  ASSERT_TRUE(print({'Q' | 0x80, 0x95}));  // Q at 70, ^U
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(word(0x36), 0xFDF0u);
+  EXPECT_EQ(screen()[1], "XYZ") << dump();
+  EXPECT_EQ(A2_MAIN[0x24], 39);
+  EXPECT_EQ(A2_MAIN[0x25], 1);
+  // Escape 8 and 4 in GETLN, the firmware off: back to the monitor's prompt.
+  C02_PC = 0xFF69;
+  ASSERT_TRUE(type("\x1B" "8"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  rows = screen();
+  EXPECT_EQ(rows[0], eighty_cols.substr(0, 40)) << dump();
+  EXPECT_EQ(rows[1], "XYZ") << dump();
+  ASSERT_TRUE(type("\x1B" "4"));
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(screen()[0], eighty_cols.substr(0, 40)) << dump();
+}
+
 // DOS and BASIC.SYSTEM keep their own hook in CSW and call $C300 from it
 // for PR#3: the firmware turns on and prints the character it was handed.
 // A program's own JSR $C300 prints A as a character with bit 7 set: with
