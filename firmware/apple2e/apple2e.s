@@ -1209,8 +1209,6 @@ I80     = 12
 I40     = 14
 
 ; Show the cursor over the character under it, then read a key.
-getcch: ldy CH
-        jmp getc
 rdkey2: pha
         cmp #$E0
         bcc :+
@@ -1733,6 +1731,18 @@ set40:  phx
 :       jsr icall
         plx
         rts
+
+; RDKEY's cursor: in 80 columns at OURCH when a program stored there since
+; the firmware last left it (OURCH no longer OLDCH), as the next character
+; would print; the character under it in A.
+getcch: bit RD80VID
+        bpl :+
+        lda OURCH
+        cmp OLDCH
+        beq :+
+        sta CH
+:       ldy CH
+        jmp getc
 
         ORGAT $FC9C
 CLREOL: ldy CH

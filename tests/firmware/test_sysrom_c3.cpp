@@ -369,6 +369,31 @@ TEST_F(C3Rom, PrThreeThroughADosHookPrintsTheCharacter) {
 
 // Programs place text in 80 columns by storing OURCH; a program that moves
 // CH itself is followed too.
+// RDKEY shows its cursor where the next character will print: at OURCH
+// when a program stored there, before anything has been printed.
+TEST_F(C3Rom, RdkeyShowsTheCursorAtOurch) {
+  ASSERT_TRUE(eighty());
+  ASSERT_TRUE(print({0x8C}));
+  const struct {
+    uint8_t col;
+  } cases[] = {{50}, {7}, {0}};
+  for (const auto &c : cases) {
+    // 300: LDX #col / STX OURCH / JSR RDKEY / JSR COUT / RTS
+    put(A2_MAIN, 0x300, {0xA2, c.col, 0x8E, uint8_t(OURCH), uint8_t(OURCH >> 8), 0x20, 0x0C, 0xFD,
+                         0x20, 0xED, 0xFD, 0x60});
+    put(A2_MAIN, 0x380, {0x20, 0x00, 0x03, 0x4C, 0x83, 0x03});
+    C02_PC = 0x0380;
+    ASSERT_TRUE(wait_for_key());
+    uint8_t *page = c.col % 2 ? A2_MAIN : A2_AUX;
+    EXPECT_EQ(page[0x400 + c.col / 2], 0x60) << "the cursor at " << int(c.col) << "\n" << dump();
+    a2_key_down('K');
+    ASSERT_TRUE(a2test::run_until([] { return C02_PC == 0x0383; }, sysrom::STEP_LIMIT));
+    EXPECT_EQ(page[0x400 + c.col / 2], 'K' | 0x80) << int(c.col) << "\n" << dump();
+    EXPECT_EQ(A2_MAIN[OURCH], c.col + 1);
+    ASSERT_TRUE(call(0xFC58));  // HOME
+  }
+}
+
 TEST_F(C3Rom, OurchPlacesTheNextCharacter) {
   ASSERT_TRUE(eighty());
   ASSERT_TRUE(print({0x8C}));
