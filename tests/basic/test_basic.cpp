@@ -284,6 +284,12 @@ TEST_F(Program, FunctionsMemoryBoundsWaitAndSpeed) {
       {{"10 HIMEM: 16384:PRINT PEEK(115)+PEEK(116)*256;PEEK(112)", "20 A$=\"X\"+\"Y\":PRINT PEEK(112):HIMEM: 49152"},
        {"1638464", "63"}},
       {{"10 DIM A(10):HIMEM: 2100"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
+      // Some twenty bytes left: a DIM whose header alone would not fit stops
+      // before writing it over the lowest strings.
+      {{"10 A$=\"HELLO\"+\"\":B$=\"WORLD\"+\"\":N=0",
+        "20 F=FRE(0):F=F+65536*(F<0):N=INT((F-27)/5)-1:DIM Z(N):ONERR GOTO 100",
+        "30 DIM Q(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1):END", "100 PRINT A$;B$;PEEK(222);FRE(0)<25"},
+       {"HELLOWORLD771"}},
       {{"10 A=1:LOMEM: 24576:PRINT PEEK(105)+PEEK(106)*256;PEEK(107)+PEEK(108)*256;A"}, {"24576245760"}},
       {{"10 LOMEM: 2049"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
       {{"10 LOMEM: 49152"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
