@@ -1836,11 +1836,14 @@ KEYIN:  inc RNDL
         ORGAT $FD35
 RDCHAR: jmp rdchar              ; RDKEY, taking escape sequences
 
+; The escape keys: those before ESCSTAY end escape mode, the moves after
+; it (I, J, K, M and the arrows) stay in it for the next key.
 esckeys:
-        HISTR "48@IJKM"
+        HISTR "48@ABCDEF"
+ESCSTAY = * - esckeys
+        HISTR "IJKM"
+        .byte $8B, $88, $95, $8A        ; up, left, right and down arrows
 escend:
-escjmp: .word escdo40 - 1, escdo80 - 1, eschome - 1, escup - 1
-        .word escleft - 1, escright - 1, escdown - 1
 
 xmove:  sta SETSLOTCXROM
         jsr MOVE
@@ -1929,6 +1932,12 @@ COUT1:  pha
         pla
         rts
 
+escjmp: .word set40 - 1, set80 - 1, HOME - 1
+        .word escright - 1, escleft - 1, escdown - 1, escup - 1, CLREOL - 1, CLREOP - 1
+        .word escup - 1, escleft - 1, escright - 1, escdown - 1
+        .word escup - 1, escleft - 1, escright - 1, escdown - 1
+        .assert * - escjmp = 2 * (escend - esckeys), error, "one routine per escape key"
+
         ORGAT $FE1F
         rts                     ; not a IIgs: the carry comes back as it went
 
@@ -2012,13 +2021,17 @@ ioph:   sta LOC1,x
 
 ; RDCHAR: a key from RDKEY; escape sequences are taken here and not
 ; returned: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen,
-; Esc I, J, K, M move the cursor up, left, right, down. RDKEY itself
-; returns Escape like any other key.
+; Esc A, B, C, D move the cursor right, left, down, up once, Esc E and F
+; clear to the end of the line and of the window; I, J, K, M and the
+; arrows move it up, left, right, down and stay in escape mode, which any
+; other key ends (that key is dropped). RDKEY itself returns Escape like
+; any other key.
 rdchar: jsr RDKEY
         cmp #$9B
-        beq :+
+        beq escmode
         rts
-:       jsr RDKEY
+escmode:
+        jsr RDKEY
         cmp #$E0
         bcc :+
         and #$DF
@@ -2027,25 +2040,24 @@ rdchar: jsr RDKEY
         beq :+
         dey
         bpl :-
-        bra rdchar
-:       tya
+        bra rdchar              ; another key ends escape mode, unused
+        .assert >(rdchar - 1) = >(escmode - 1), error, "one page for both returns"
+:       lda #>(rdchar - 1)      ; the routine returns into escape mode or
+        pha                     ; out of it (X kept for GETLN)
+        lda #<(rdchar - 1)
+        cpy #ESCSTAY
+        bcc :+
+        lda #<(escmode - 1)
+:       pha
+        tya
         asl a
         tay
         lda escjmp+1,y
         pha
         lda escjmp,y
         pha
-        rts                     ; to the escape routine, back into rdchar
+        rts
 
-escdo40:
-        jsr set40
-        bra rdchar
-escdo80:
-        jsr set80
-        bra rdchar
-eschome:
-        jsr HOME
-        bra rdchar
 escup:  lda WNDTOP
         cmp CV
         bcs escv
@@ -2057,20 +2069,19 @@ escdown:
         cmp WNDBTM
         bcs escv
         sta CV
-escv:   jsr VTAB
-        bra rdchar
+escv:   jmp VTAB
 escleft:
         lda CH
         beq :+
         dec CH
-:       bra rdchar
+:       rts
 escright:
         lda CH
         inc a
         cmp WNDWDTH
         bcs :+
         sta CH
-:       bra rdchar
+:       rts
 
         ORGAT $FF2D
 PRERR:  lda #'E' | $80          ; "ERR" and the bell
