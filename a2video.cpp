@@ -59,8 +59,9 @@ constexpr int DHR_GROUPS = HGR_LINES * HGR_COLS * 2 / DHR_GROUP;
 static_assert(HGR_GROUPS * GROUP_OUT == FRAME_SIZE, "hires groups fill the frame");
 static_assert(DHR_GROUPS * GROUP_OUT == FRAME_SIZE, "double hires groups fill the frame");
 
-constexpr unsigned char DOTS = 0x7F;        // bits 0-6: seven dots, bit 0 leftmost
-constexpr unsigned char COLOR_GROUP = 0x80; // bit 7: the byte's colour group
+// Bits 0-6 of a hi-res byte: seven dots, bit 0 leftmost; bit 7 picks the
+// byte's colour group.
+constexpr unsigned char DOTS = 0x7F;
 
 // Colour numbers.
 enum : unsigned char {

@@ -35,10 +35,10 @@ constexpr int A2_IPOD_ACTION = '\r';
 constexpr int A2_IPOD_ACTION_LF = '\n';
 
 // Default action codes of the controls.
-constexpr unsigned char A2_DEFAULT_REW_KEY = 0x08;   // left arrow
+constexpr unsigned char A2_DEFAULT_REW_KEY = 0x96;   // the previous group of keys
 constexpr unsigned char A2_DEFAULT_MENU_KEY = 0x93;  // the media menu
 constexpr unsigned char A2_DEFAULT_PLAY_KEY = 0x94;  // pause and resume
-constexpr unsigned char A2_DEFAULT_FF_KEY = 0x20;    // space
+constexpr unsigned char A2_DEFAULT_FF_KEY = 0x95;    // the next group of keys
 constexpr unsigned char A2_DEFAULT_WL_KEY = 0x90;    // selection left
 constexpr unsigned char A2_DEFAULT_WR_KEY = 0x91;    // selection right
 constexpr unsigned char A2_DEFAULT_ACT_KEY = 0x92;   // type the selected key

@@ -1,8 +1,10 @@
 // iipod.cpp - the iPod front end's start-up, command line and its one loop.
 //
-// Start-up opens Nano-X, resets the machine, mounts what the command line
-// names, then makes the 160 x 128 window, its off-screen pixmap and one
-// graphics context and draws the first frame. The loop takes at most one
+// Start-up prints the options for --help, opens Nano-X, powers the machine
+// on with the ROM files of the working directory (the missing ones from the
+// firmware beside the program), mounts what the command line names (what
+// cannot be used is said on the screen), then makes the 160 x 128 window,
+// its off-screen pixmap and one graphics context and draws the first frame. The loop takes at most one
 // event, runs the machine for a slice of at most 1000 cycles or 1000
 // instructions, and ends a frame whenever the cycle counter has moved on by
 // more than a frame's cycles since the last one (or 60000 instructions have
@@ -10,9 +12,10 @@
 // frame due, so frames fall where a poll per instruction would put them.
 // At the end of a frame the pacer (pace.h) says whether to draw it and how
 // long the machine is ahead of the host's clock; the loop waits that long
-// for an event. Paused or in the menu it only waits. After each timed frame the images the
-// machine wrote are saved once their drive has been idle (media.cpp). Only
-// the quit action (keyboard.cpp, menu.cpp) ends it.
+// for an event. Paused or in the menu it only waits. After each timed frame
+// the images the machine wrote are saved by the shared policy (media.cpp),
+// and the speaker's samples go to the sound device when there is one
+// (sound.h). Only the quit action (keyboard.cpp, menu.cpp) ends it.
 #include "iipod.h"
 
 #include <unistd.h>
@@ -28,12 +31,14 @@
 #include "a2main.h"
 #include "a2media.h"
 #include "a2roms.h"
+#include "browse.h"
 #include "a2vars.h"
 #include "ifvars.h"
 #include "keyboard.h"
 #include "media.h"
 #include "menu.h"
 #include "pace.h"
+#include "sound.h"
 #include "video.h"
 
 namespace {
@@ -41,6 +46,8 @@ namespace {
 constexpr int A2_PDL_FULL = 255;
 
 constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written back
+constexpr const char *A2_SOUND_OPTION = "--sound";  // the speaker through /dev/dsp
+constexpr const char *A2_DSP_OPTION = "--dsp";      // ... through another device
 
 constexpr const char *A2_USAGE =
     "usage: iipod [options]\n"
@@ -49,6 +56,8 @@ constexpr const char *A2_USAGE =
     "  -h1 FILE, -h2 FILE   a hard disk image as unit 1 or 2 of slot 7\n"
     "  -s1 FILE, -s2 FILE   a file behind serial card 1 or 2\n"
     "  -ro                  never write an image back\n"
+    "  --sound              the speaker through /dev/dsp (OSS)\n"
+    "  --dsp FILE           the speaker through another OSS device\n"
     "  --help               this text\n"
     "ROM files are read from the working directory; missing ones come from the\n"
     "project's firmware beside the program. Buttons: the wheel picks a key, action\n"
@@ -74,9 +83,12 @@ std::string __program_dir(const char *argv0) {
 // The ROMs as every front end finds them (a2roms.h), from the working
 // directory and then the firmware directory; what came from where is said
 // on the standard error and, for a person holding the iPod, on the screen.
+A2RomSet a2_roms_in_use;   // for a power cycle
+
 void __power_on(const char *argv0) {
   const std::string fw = a2_firmware_dir ? a2_firmware_dir : __program_dir(argv0);
   const A2RomLookup roms = a2_find_roms("", fw);
+  a2_roms_in_use = roms.set;
   a2_report_roms(roms, "", fw, "iipod", stderr);
   std::string taken, missing;
   int own = 0;
@@ -105,6 +117,11 @@ void __power_on(const char *argv0) {
 
 const char *a2_firmware_dir;
 
+void a2_iipod_power_cycle(void) {
+  a2_boot_with_roms(a2_roms_in_use, 0);
+  a2_frame_invalidate();
+}
+
 // The disk and serial options are the shared ones (a2media.h), applied as
 // each is met; a file that cannot be used leaves its drive, unit or card as
 // it was, and the reason is shown until the first key (and printed).
@@ -114,6 +131,17 @@ void a2_command_line(int argc, char *const argv[]) {
     const char *value = i < argc - 1 ? argv[i + 1] : nullptr;
     if (std::strcmp(argv[i], A2_READ_ONLY_OPTION) == 0) {
       a2_read_only = 1;
+      continue;
+    }
+    const bool sound = std::strcmp(argv[i], A2_SOUND_OPTION) == 0;
+    if (sound || (std::strcmp(argv[i], A2_DSP_OPTION) == 0 && value)) {
+      const char *device = sound ? A2_SOUND_DEVICE : value;
+      std::string err;
+      if (!a2_sound_open(device, err)) {
+        const std::string line = std::string("NO SOUND: ") + device + ": " + err;
+        std::fprintf(stderr, "iipod: %s\n", line.c_str());
+        a2_media_message_add(line.c_str());
+      }
       continue;
     }
     A2MediaOption m;
@@ -135,6 +163,7 @@ void a2_start_state(void) {
   a2_selected_palette = 0;
   a2_keyboard_orientation = 0;
   a2_keyboard_pos = 0;
+  a2_kbd_start();
   a2_rew_key = A2_DEFAULT_REW_KEY;
   a2_menu_key = A2_DEFAULT_MENU_KEY;
   a2_play_key = A2_DEFAULT_PLAY_KEY;
@@ -198,6 +227,8 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_read_only = 0;
   a2_menu_open = 0;
   a2_media_start();
+  a2_browse_forget();
+  a2_sound_close();
   __power_on(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
@@ -212,6 +243,8 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_frame_insns = 0;
   a2_paused = 0;
   a2_speed = A2_SPEED_1X;
+  a2_zoom = A2_ZOOM_AUTO;
+  a2_zoom_left = 0;
   a2_pace_restart();
   return A2_START_RUN;
 }
@@ -226,12 +259,22 @@ int32_t __since(int32_t from) {
 // One slice, in the core's run loop: instructions until A2_SLICE_CYCLES have
 // passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
 // vbl. The loop needs none of its hooks: events are taken between slices.
+// With sound at 1x the speaker's toggles are reported to it.
+bool __sounding(void) { return a2_sound_on() && a2_speed == A2_SPEED_1X; }
+
 void __run_slice(int32_t vbl, int32_t frame) {
   static const A2RunHooks no_hooks;
+  static const A2RunHooks sound_hooks = [] {
+    A2RunHooks h;
+    h.speaker = a2_sound_toggle;
+    return h;
+  }();
   int32_t stop = frame + 1 - __since(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
   if (stop <= 0) return;
-  a2_frame_insns += a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, no_hooks).instructions;
+  a2_frame_insns +=
+      a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, __sounding() ? sound_hooks : no_hooks)
+          .instructions;
 }
 
 bool __running(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
@@ -258,6 +301,10 @@ void __end_frame(int32_t *vbl, bool ran) {
   *vbl = A2_CLOCK;
   a2_frame_insns = 0;
   const A2PaceStep step = ran ? a2_pace_frame(cycles, __floppy_busy()) : A2PaceStep{0, true};
+  if (a2_sound_on()) {
+    if (ran && __sounding()) a2_sound_frame();
+    else a2_sound_resync();
+  }
   a2_media_tick();
   if (!a2_menu_open && step.draw) a2_do_frame();
   a2_media_poll();
@@ -286,6 +333,7 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
       // then; the pacer starts over once the machine runs again.
       GrGetNextEventTimeout(&e, A2_IDLE_WAIT_MS);
       a2_pace_restart();
+      if (a2_sound_on()) a2_sound_resync();
       a2_media_poll();
       // No frames come: a message that changed or moved is shown here.
       a2_media_tick();
@@ -294,10 +342,14 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
         if (a2_menu_open) a2_menu_draw();
         else a2_draw_keyboard(a2_wid, a2_gc);
       }
+      a2_menu_tick();
     }
     __take(e);
     const int32_t frame = a2_pace_frame_cycles();
-    if (__running()) __run_slice(*vbl, frame);
+    if (__running()) {
+      if (a2_kbd_pending) a2_kbd_feed();   // the next key of a word
+      __run_slice(*vbl, frame);
+    }
     if (__since(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) __end_frame(vbl, ran);
   }
 }

@@ -30,6 +30,9 @@ constexpr int A2_START_NO_DISPLAY = 0;
 constexpr int A2_START_RUN = 1;
 constexpr int A2_START_DONE = 2;
 int a2_iipod_start(int argc, char *const argv[]);
+// Switches the machine off and on again with the ROMs of start-up, the
+// disks staying in their units: the IIe boots.
+void a2_iipod_power_cycle(void);
 // Where missing ROM files are looked for: null for the directory the
 // program is in (tests put another here).
 extern const char *a2_firmware_dir;

@@ -1,57 +1,113 @@
 // keyboard.cpp - the iPod's five buttons and wheel as Apple II input.
 //
-// A strip of 40 keys along the bottom of the display (or a column of 25 on
-// the right, an orientation nothing selects yet) is a window onto a fixed
-// list of 104 keys and, after the last, the entry that opens the media menu
-// (menu.cpp); the selected key is drawn inverted and stays in the middle of
-// the strip except near the ends of the list. Every control sends
+// A strip along the bottom of the display (or a column on the right, an
+// orientation nothing selects yet) shows the selected group of keys; the
+// selected key is drawn inverted. Letters, digits, punctuation and lower
+// case are one cell each; the special keys and the words carry labels and
+// the strip scrolls to keep the selected one in sight. Every control sends
 // one action code: a key for the IIe's keyboard latch, a push button press
-// or release, a paddle step, a selection move, the media menu, pause, a
-// processor reset or quit. By default the menu button opens the media menu
-// and play/pause pauses; reset and quit are entries of the menu.
-// Push buttons stay down until their release code comes.
+// or release, a paddle step, a selection move, a group change, the media
+// menu, pause, a processor reset or quit. By default the wheel moves the
+// selection (faster when turned fast), action types it, fast forward and
+// rewind change group, menu opens the media menu and play/pause pauses;
+// reset and quit are entries of the menu.
+//
+// A word is typed one key at a time: each goes to the latch once the
+// program has read the one before (the strobe is clear), so nothing is
+// lost to a program that reads slowly. Control applies to the next key;
+// the Apples are the push buttons, held down from the moment they are
+// chosen until the program has read the next key.
 #include "keyboard.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "65c02.h"
 #include "a2iou.h"
 #include "a2mmu.h"
+#include "a2textscreen.h"
 #include "a2vars.h"
+#include "a2video.h"
 #include "font.h"
 #include "iipod.h"
 #include "ifvars.h"
 #include "media.h"
 #include "menu.h"
+#include "pace.h"
 #include "video.h"
-
-const unsigned char a2_charlist[A2_NUMCHARS + 1] = {
-    // space, A-Z, a-z
-    0x20, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C,
-    0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-    0x5A, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C,
-    0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79,
-    // = + escape delete reset, then punctuation
-    0x7A, 0x3D, 0x2B, 0x1B, 0x7F, 0xFF, 0x3F, 0x21, 0x40, 0x23, 0x24, 0x25, 0x5E,
-    0x26, 0x2A, 0x28, 0x29, 0x5B, 0x5D, 0x7B, 0x7D, 0x5F, 0x2D, 0x3C, 0x3E, 0x7E,
-    // ` tab, the four arrows, return, " ', digits
-    0x60, 0x09, 0x08, 0x15, 0x0B, 0x0A, 0x0D, 0x22, 0x27, 0x31, 0x32, 0x33, 0x34,
-    0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0x5C, 0x2F, 0x7C, 0x3A, 0x3B, 0x2E, 0x2C,
-    0x00};
-const int a2_numchars = A2_NUMCHARS;
 
 void (*a2_exit_hook)(int status) = std::exit;
 
+int a2_keyboard_group;
+int a2_group_pos[A2_GROUPS];
+int a2_kbd_ctrl, a2_kbd_open_apple, a2_kbd_solid_apple;
+unsigned a2_keyboard_serial;
+int a2_kbd_pending;
+
+const char *const a2_fixed_words[A2_FIXED_WORDS] = {"\r",    "CATALOG", "RUN",  "LIST",
+                                                    "LOAD ", "SAVE ",   "PR#6", "CALL -151"};
+const char *const a2_basic_words[A2_BASIC_WORDS] = {
+    "PRINT ", "FOR ",  "TO ",    "NEXT ", "GOTO ", "IF ",   "THEN ",  "INPUT ",
+    "GOSUB ", "RETURN", "HOME",  "END",   "REM ",  "STEP ", "DIM ",   "POKE ",
+    "PEEK(",  "CHR$(",  "HTAB ", "VTAB ", "GR",    "HGR",   "COLOR=", "TEXT"};
+
 namespace {
 
-// Strip layouts: keys shown, first key's corner, step between keys.
-struct strip {
-  int n, x, y, dx, dy;
-};
-constexpr strip A2_STRIP[2] = {
-    {40, 0, A2_KEYBOARD_Y, 4, 0},    // horizontal, along the bottom
-    {25, A2_LCD_WIDTH - 4, 0, 0, 5},  // vertical, along the right edge
-};
+constexpr a2_key A2_LETTERS[] = {
+    {' ', nullptr}, {'A', nullptr}, {'B', nullptr}, {'C', nullptr}, {'D', nullptr}, {'E', nullptr},
+    {'F', nullptr}, {'G', nullptr}, {'H', nullptr}, {'I', nullptr}, {'J', nullptr}, {'K', nullptr},
+    {'L', nullptr}, {'M', nullptr}, {'N', nullptr}, {'O', nullptr}, {'P', nullptr}, {'Q', nullptr},
+    {'R', nullptr}, {'S', nullptr}, {'T', nullptr}, {'U', nullptr}, {'V', nullptr}, {'W', nullptr},
+    {'X', nullptr}, {'Y', nullptr}, {'Z', nullptr}, {0x0D, "RET"}};
+// The digits, then what BASIC lines are made of; the ring puts =, RET and
+// the space just before the 0.
+constexpr a2_key A2_DIGITS[] = {
+    {'0', nullptr}, {'1', nullptr}, {'2', nullptr}, {'3', nullptr}, {'4', nullptr}, {'5', nullptr},
+    {'6', nullptr}, {'7', nullptr}, {'8', nullptr}, {'9', nullptr}, {'+', nullptr}, {'-', nullptr},
+    {'*', nullptr}, {'/', nullptr}, {'<', nullptr}, {'>', nullptr}, {'(', nullptr}, {')', nullptr},
+    {'.', nullptr}, {',', nullptr}, {':', nullptr}, {';', nullptr}, {'"', nullptr}, {'$', nullptr},
+    {' ', nullptr}, {0x0D, "RET"}, {'=', nullptr}};
+constexpr a2_key A2_PUNCT[] = {
+    {' ', nullptr}, {'!', nullptr}, {'@', nullptr}, {'#', nullptr}, {'%', nullptr}, {'^', nullptr},
+    {'&', nullptr}, {'?', nullptr}, {'\'', nullptr}, {'[', nullptr}, {']', nullptr}, {'{', nullptr},
+    {'}', nullptr}, {'_', nullptr}, {'~', nullptr}, {'`', nullptr}, {'\\', nullptr}, {'|', nullptr}};
+constexpr a2_key A2_LOWER[] = {
+    {' ', nullptr}, {'a', nullptr}, {'b', nullptr}, {'c', nullptr}, {'d', nullptr}, {'e', nullptr},
+    {'f', nullptr}, {'g', nullptr}, {'h', nullptr}, {'i', nullptr}, {'j', nullptr}, {'k', nullptr},
+    {'l', nullptr}, {'m', nullptr}, {'n', nullptr}, {'o', nullptr}, {'p', nullptr}, {'q', nullptr},
+    {'r', nullptr}, {'s', nullptr}, {'t', nullptr}, {'u', nullptr}, {'v', nullptr}, {'w', nullptr},
+    {'x', nullptr}, {'y', nullptr}, {'z', nullptr}};
+constexpr a2_key A2_SPECIAL[] = {
+    {0x0D, "RET"},  {0x7F, "DEL"},  {0x08, "LEFT"}, {0x15, "RIGHT"},
+    {0x0B, "UP"},   {0x0A, "DOWN"}, {0x1B, "ESC"},  {0x09, "TAB"},
+    {A2_KEY_CTRL, "CTRL"}, {A2_KEY_OPEN_APPLE, "OPEN-APPLE"}, {A2_KEY_SOLID_APPLE, "SOLID-APPLE"},
+    {A2_KEY_MENU, "MENU"}};
+
+template <size_t N>
+constexpr int __count(const a2_key (&)[N]) {
+  return static_cast<int>(N);
+}
+
+// The lines typed, newest first, and the line being typed.
+char a2_history[A2_HISTORY_LINES][A2_WORD_MAX + 1];
+int a2_history_count;
+char a2_line[A2_WORD_MAX + 1];
+int a2_line_len;
+char a2_screen_words[A2_SCREEN_WORDS][A2_WORD_MAX + 1];
+int a2_screen_word_count;
+
+// Keys for the latch, oldest first.
+constexpr int A2_QUEUE = 256;
+unsigned char a2_queue[A2_QUEUE];
+int a2_queue_head, a2_queue_count;
+int a2_release_apples;   // the Apples go up once the program has read the key
+
+// The wheel's last click: when, which way, how many fast ones in a row.
+int64_t a2_wheel_us = INT64_MIN / 2;
+int a2_wheel_dir;
+int a2_wheel_run;
 
 constexpr int A2_PADDLE_MAX = 255;
 constexpr const char *A2_PAUSED_TEXT = "PAUSED - PLAY/PAUSE RESUMES";
@@ -64,7 +120,249 @@ void __paddle_step(int n, int up) {
   if (v >= 0 && v <= A2_PADDLE_MAX) *a2_paddles[n] = v;
 }
 
+bool __latch_free(void) { return (A2_KEYBOARD & 0x80) == 0; }
+
+void __update_pending(void) { a2_kbd_pending = a2_queue_count > 0 || a2_release_apples; }
+
+// A key for the latch: at once when nothing waits before it.
+void __put(unsigned char c) {
+  if (a2_queue_count == 0) {
+    a2_key_down(static_cast<char>(c));
+    return;
+  }
+  if (a2_queue_count == A2_QUEUE) return;   // a person cannot get this far ahead
+  a2_queue[(a2_queue_head + a2_queue_count) % A2_QUEUE] = c;
+  a2_queue_count++;
+}
+
+// A word's keys: after what waits, each once the one before is read.
+void __put_text(const char *s) {
+  for (; *s; s++) {
+    const unsigned char c = static_cast<unsigned char>(*s);
+    if (a2_queue_count == 0 && __latch_free()) {
+      a2_key_down(static_cast<char>(c));
+    } else if (a2_queue_count < A2_QUEUE) {
+      a2_queue[(a2_queue_head + a2_queue_count) % A2_QUEUE] = c;
+      a2_queue_count++;
+    }
+  }
+  __update_pending();
+}
+
+void __remember_line(void) {
+  a2_line[a2_line_len] = '\0';
+  if (a2_line_len == 0) return;
+  // The newest first, each once.
+  int keep = a2_history_count;
+  for (int i = 0; i < a2_history_count; i++)
+    if (std::strcmp(a2_history[i], a2_line) == 0) keep = i;
+  if (keep == a2_history_count && keep < A2_HISTORY_LINES) a2_history_count++;
+  if (keep == A2_HISTORY_LINES) keep = A2_HISTORY_LINES - 1;
+  for (int i = keep; i > 0; i--) std::memcpy(a2_history[i], a2_history[i - 1], sizeof a2_history[i]);
+  std::memcpy(a2_history[0], a2_line, sizeof a2_line);
+  a2_line_len = 0;
+  a2_line[0] = '\0';
+  a2_keyboard_serial++;
+}
+
+// What a typed key does to the line being typed.
+void __track(unsigned char c) {
+  if (c == 0x0D) {
+    __remember_line();
+  } else if (c == 0x08 || c == 0x7F) {
+    if (a2_line_len > 0) a2_line_len--;
+  } else if (c >= 0x20 && c < 0x7F && a2_line_len < A2_WORD_MAX) {
+    a2_line[a2_line_len++] = static_cast<char>(c);
+  }
+}
+
+// The Apples chosen: pressed now, up once the next key has been read.
+void __apple(int *armed, int button) {
+  *armed = !*armed;
+  if (*armed) a2_pb_down(button);
+  else a2_pb_up(button);
+  a2_keyboard_serial++;
+}
+
+void __key_typed(void) {
+  if (a2_kbd_open_apple || a2_kbd_solid_apple) a2_release_apples = 1;
+  if (a2_kbd_ctrl || a2_kbd_open_apple || a2_kbd_solid_apple) a2_keyboard_serial++;
+  a2_kbd_ctrl = 0;
+}
+
+void __type_selected(void) {
+  const int g = a2_keyboard_group;
+  if (g == A2_GROUP_WORDS || g == A2_GROUP_BASIC) {
+    const char *w = g == A2_GROUP_WORDS ? a2_word(a2_keyboard_pos) : a2_basic_words[a2_keyboard_pos];
+    for (const char *p = w; *p; p++) __track(static_cast<unsigned char>(*p));
+    __put_text(w);
+    __key_typed();
+    __update_pending();
+    return;
+  }
+  int n = 0;
+  const a2_key &k = a2_group_keys(g, &n)[a2_keyboard_pos];
+  switch (k.code) {
+    case A2_KEY_CTRL:
+      a2_kbd_ctrl = !a2_kbd_ctrl;
+      a2_keyboard_serial++;
+      return;
+    case A2_KEY_OPEN_APPLE: __apple(&a2_kbd_open_apple, 0); return;
+    case A2_KEY_SOLID_APPLE: __apple(&a2_kbd_solid_apple, 1); return;
+    case A2_KEY_MENU: a2_menu_show(); return;
+    default: break;
+  }
+  unsigned char c = static_cast<unsigned char>(k.code);
+  // Control: the letters and @ [ \ ] ^ _ to $00-$1F, the rest as they are.
+  if (a2_kbd_ctrl && c >= 0x40) c &= 0x1F;
+  else __track(c);
+  __put(c);
+  __key_typed();
+  __update_pending();
+}
+
+// How far a click moves: further the longer the wheel turns fast one way.
+int __wheel_step(int dir) {
+  const int64_t now = a2_pace_clock();
+  const bool fast = dir == a2_wheel_dir && now - a2_wheel_us < A2_WHEEL_FAST_US;
+  a2_wheel_run = fast ? a2_wheel_run + 1 : 0;
+  a2_wheel_dir = dir;
+  a2_wheel_us = now;
+  return a2_wheel_run >= A2_WHEEL_RUN4 ? 4 : a2_wheel_run >= A2_WHEEL_RUN2 ? 2 : 1;
+}
+
+void __move(int dir) {
+  const int n = a2_group_size(a2_keyboard_group);
+  const int step = __wheel_step(dir) % n;
+  a2_keyboard_pos = ((a2_keyboard_pos + dir * step) % n + n) % n;
+  a2_group_pos[a2_keyboard_group] = a2_keyboard_pos;
+}
+
+void __group(int dir) {
+  a2_group_pos[a2_keyboard_group] = a2_keyboard_pos;
+  a2_keyboard_group = (a2_keyboard_group + dir + A2_GROUPS) % A2_GROUPS;
+  if (a2_keyboard_group == A2_GROUP_WORDS) a2_words_refresh();
+  const int n = a2_group_size(a2_keyboard_group);
+  if (a2_group_pos[a2_keyboard_group] >= n) a2_group_pos[a2_keyboard_group] = 0;
+  a2_keyboard_pos = a2_group_pos[a2_keyboard_group];
+  a2_wheel_run = 0;
+  a2_keyboard_serial++;
+}
+
+bool __is_word_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '#' || c == '-' ||
+         c == '/';
+}
+
+bool __listed(const char *w) {
+  for (int i = 0; i < A2_FIXED_WORDS; i++) {
+    std::string f = a2_fixed_words[i];
+    while (!f.empty() && f.back() == ' ') f.pop_back();
+    if (f == w) return true;
+  }
+  for (int i = 0; i < a2_history_count; i++)
+    if (std::strcmp(a2_history[i], w) == 0) return true;
+  for (int i = 0; i < a2_screen_word_count; i++)
+    if (std::strcmp(a2_screen_words[i], w) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+const a2_key *a2_group_keys(int group, int *n) {
+  switch (group) {
+    case A2_GROUP_DIGITS: *n = __count(A2_DIGITS); return A2_DIGITS;
+    case A2_GROUP_PUNCT: *n = __count(A2_PUNCT); return A2_PUNCT;
+    case A2_GROUP_LOWER: *n = __count(A2_LOWER); return A2_LOWER;
+    case A2_GROUP_SPECIAL: *n = __count(A2_SPECIAL); return A2_SPECIAL;
+    default: *n = __count(A2_LETTERS); return A2_LETTERS;
+  }
+}
+
+int a2_group_size(int group) {
+  if (group == A2_GROUP_WORDS) return A2_FIXED_WORDS + a2_history_count + a2_screen_word_count;
+  if (group == A2_GROUP_BASIC) return A2_BASIC_WORDS;
+  int n = 0;
+  a2_group_keys(group, &n);
+  return n;
+}
+
+const char *a2_word(int i) {
+  if (i < 0) return "";
+  if (i < A2_FIXED_WORDS) return a2_fixed_words[i];
+  i -= A2_FIXED_WORDS;
+  if (i < a2_history_count) return a2_history[i];
+  i -= a2_history_count;
+  return i < a2_screen_word_count ? a2_screen_words[i] : "";
+}
+
+// Words of three or more characters that begin with a letter, from the
+// bottom of the text the screen shows up (the prompt's neighbourhood).
+void a2_words_refresh(void) {
+  a2_screen_word_count = 0;
+  const A2VideoLayout &l = a2_video_layout(a2_video_big_mode());
+  if (l.text_cols != 0) {
+    const std::vector<std::string> rows = a2_text_screen_lines(l.text_page);
+    const int top = a2_video_layout_mixed(l) ? A2_MIXED_TEXT_ROW : 0;
+    for (int r = static_cast<int>(rows.size()) - 1; r >= top; r--) {
+      const std::string &row = rows[static_cast<size_t>(r)];
+      for (size_t i = 0; i < row.size() && a2_screen_word_count < A2_SCREEN_WORDS;) {
+        if (!__is_word_char(row[i])) {
+          i++;
+          continue;
+        }
+        size_t j = i;
+        while (j < row.size() && __is_word_char(row[j])) j++;
+        std::string w = row.substr(i, j - i);
+        i = j;
+        if (w.size() < 3 || w.size() > A2_WORD_MAX || !std::isalpha(static_cast<unsigned char>(w[0])))
+          continue;
+        if (__listed(w.c_str())) continue;
+        std::memcpy(a2_screen_words[a2_screen_word_count], w.c_str(), w.size() + 1);
+        a2_screen_word_count++;
+      }
+    }
+  }
+  a2_keyboard_serial++;
+}
+
+void a2_kbd_start(void) {
+  a2_keyboard_group = A2_GROUP_LETTERS;
+  for (int &p : a2_group_pos) p = 0;
+  a2_kbd_ctrl = a2_kbd_open_apple = a2_kbd_solid_apple = 0;
+  a2_queue_head = a2_queue_count = 0;
+  a2_release_apples = 0;
+  a2_history_count = 0;
+  a2_line_len = 0;
+  a2_screen_word_count = 0;
+  a2_wheel_run = 0;
+  a2_wheel_us = INT64_MIN / 2;
+  __update_pending();
+  a2_keyboard_serial++;
+}
+
+void a2_kbd_type(int code) {
+  const unsigned char c = static_cast<unsigned char>(code);
+  __track(c);
+  __put(c);
+  __update_pending();
+}
+
+void a2_kbd_feed(void) {
+  if (!__latch_free()) return;
+  if (a2_queue_count > 0) {
+    a2_key_down(static_cast<char>(a2_queue[a2_queue_head]));
+    a2_queue_head = (a2_queue_head + 1) % A2_QUEUE;
+    a2_queue_count--;
+  } else if (a2_release_apples) {
+    a2_release_apples = 0;
+    if (a2_kbd_open_apple) a2_pb_up(0);
+    if (a2_kbd_solid_apple) a2_pb_up(1);
+    a2_kbd_open_apple = a2_kbd_solid_apple = 0;
+    a2_keyboard_serial++;
+  }
+  __update_pending();
+}
 
 void a2_ipl_keypress(unsigned char ch) {
   switch (ch) {
@@ -103,20 +401,18 @@ void a2_do_keypress(unsigned char ch) {
       a2_pb_up(ch & 3);
       break;
     case A2_ACT_SEL_LEFT:
-      a2_keyboard_pos = a2_keyboard_pos == 0 ? A2_KEYBOARD_POSITIONS - 1 : a2_keyboard_pos - 1;
-      a2_draw_keyboard(a2_wid, a2_gc);
-      break;
     case A2_ACT_SEL_RIGHT:
-      a2_keyboard_pos = (a2_keyboard_pos + 1) % A2_KEYBOARD_POSITIONS;
+      __move(ch == A2_ACT_SEL_LEFT ? -1 : 1);
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_TYPE_SELECTED:
-      if (a2_keyboard_pos == A2_KEYBOARD_MENU_POS) {
-        a2_menu_show();
-        break;
-      }
-      // No key of the list is $00 or $80-$FE, so this goes one level deep.
-      a2_do_keypress(a2_charlist[a2_keyboard_pos]);
+      __type_selected();
+      if (!a2_menu_open) a2_draw_keyboard(a2_wid, a2_gc);
+      break;
+    case A2_ACT_GROUP_NEXT:
+    case A2_ACT_GROUP_PREV:
+      __group(ch == A2_ACT_GROUP_NEXT ? 1 : -1);
+      a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_MENU:
       a2_menu_show();
@@ -129,13 +425,22 @@ void a2_do_keypress(unsigned char ch) {
     case A2_ACT_RESET:
       c02_reset(a2_mmu_peek, a2_mmu_poke);
       break;
-    default:  // $01-$7F, $83, $8F, $95-$FE: a key for the latch
-      a2_key_down(static_cast<char>(ch));
+    default:  // $01-$7F, $83, $8F, $97-$FE: a key for the latch
+      a2_kbd_type(ch);
       break;
   }
 }
 
 namespace {
+
+// Strip layouts: cells shown, first cell's corner, step between cells.
+struct strip {
+  int n, x, y, dx, dy;
+};
+constexpr strip A2_STRIP[2] = {
+    {40, 0, A2_KEYBOARD_Y, 4, 0},    // horizontal, along the bottom
+    {25, A2_LCD_WIDTH - 4, 0, 0, 5},  // vertical, along the right edge
+};
 
 // A glyph's 4 x 5 pixels, as a2_draw_char_40 paints them.
 void __draw_glyph(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
@@ -146,19 +451,45 @@ void __draw_glyph(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
     }
 }
 
+long __text_glyph(unsigned char c, bool inv) {
+  if (c < 0x20 || c >= 0x7F) c = ' ';
+  long g = a2_tinyfont_bitmaps[c | 0x80];
+  return inv ? ~g & 0xFFFFF : g;
+}
+
 // A message takes the strip's place until the next key: the normal glyphs
 // of its characters.
 void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k, const char *text) {
-  int x = k.x, y = k.y;
   bool ended = false;
   for (int i = 0; i < k.n; i++) {
     unsigned char c = ended ? 0 : static_cast<unsigned char>(text[i]);
     if (c == 0) ended = true;
-    if (c < 0x20 || c >= 0x7F) c = ' ';
-    __draw_glyph(wid, gc, a2_tinyfont_bitmaps[c | 0x80], x, y);
-    x += k.dx;
-    y += k.dy;
+    __draw_glyph(wid, gc, __text_glyph(c, false), k.x + i * k.dx, k.y + i * k.dy);
   }
+}
+
+// The label of entry i of the current group, and whether it is one cell
+// drawn with the key's own glyph.
+const char *__label(int group, int i, int *code) {
+  if (group == A2_GROUP_WORDS) {
+    *code = -1;
+    const char *w = a2_word(i);
+    return std::strcmp(w, "\r") == 0 ? "RETURN" : w;
+  }
+  if (group == A2_GROUP_BASIC) {
+    *code = -1;
+    return a2_basic_words[i];
+  }
+  int n = 0;
+  const a2_key &key = a2_group_keys(group, &n)[i];
+  *code = key.code;
+  return key.label;
+}
+
+int __width(const char *label) {
+  int w = static_cast<int>(std::strlen(label));
+  while (w > 1 && label[w - 1] == ' ') w--;   // "LOAD " shows as LOAD
+  return w;
 }
 
 }  // namespace
@@ -169,18 +500,56 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
     __draw_message(wid, gc, k, a2_message[0] ? a2_message + a2_message_offset : A2_PAUSED_TEXT);
     return;
   }
-  int s = a2_keyboard_pos - k.n / 2;
-  if (s < 0) s = 0;
-  if (s > A2_KEYBOARD_POSITIONS - k.n) s = A2_KEYBOARD_POSITIONS - k.n;
-  int x = k.x, y = k.y;
-  for (int i = 0; i < k.n; i++) {
-    bool sel = s + i == a2_keyboard_pos;
-    if (s + i == A2_KEYBOARD_MENU_POS)
-      __draw_glyph(wid, gc, sel ? ~A2_KEYBOARD_MENU_GLYPH & 0xFFFFF : A2_KEYBOARD_MENU_GLYPH, x, y);
-    else
-      a2_draw_char_40(wid, gc, a2_kbd_vchar(a2_charlist[s + i], sel), x, y);
-    x += k.dx;
-    y += k.dy;
+  const int g = a2_keyboard_group;
+  const int n = a2_group_size(g);
+  // Where the selected entry lies on the whole row, and the row's length.
+  // A blank cell stands before an entry with a label (but the first) and
+  // after one.
+  int total = 0, sel_at = 0, sel_w = 1;
+  bool after_label = false;
+  for (int i = 0; i < n; i++) {
+    int code;
+    const char *label = __label(g, i, &code);
+    const int w = label ? __width(label) : 1;
+    if (i > 0 && (label || after_label)) total++;
+    if (i == a2_keyboard_pos) sel_at = total, sel_w = w;
+    total += w;
+    after_label = label != nullptr;
+  }
+  // The window onto the row: the selection in the middle where it can be.
+  int first = sel_at + sel_w / 2 - k.n / 2;
+  if (first > total - k.n) first = total - k.n;
+  if (first < 0) first = 0;
+  int cell = -first;
+  after_label = false;
+  for (int i = 0; i < n && cell < k.n; i++) {
+    int code;
+    const char *label = __label(g, i, &code);
+    const bool sel = i == a2_keyboard_pos;
+    const int w = label ? __width(label) : 1;
+    if (i > 0 && (label || after_label)) {
+      if (cell >= 0) __draw_glyph(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
+      cell++;
+    }
+    after_label = label != nullptr;
+    for (int c = 0; c < w; c++, cell++) {
+      if (cell < 0 || cell >= k.n) continue;
+      const int x = k.x + cell * k.dx, y = k.y + cell * k.dy;
+      if (!label) a2_draw_char_40(wid, gc, a2_kbd_vchar(static_cast<unsigned char>(code), sel), x, y);
+      else __draw_glyph(wid, gc, __text_glyph(static_cast<unsigned char>(label[c]), sel), x, y);
+    }
+  }
+  for (; cell < k.n; cell++) __draw_glyph(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
+  // The armed modifiers at the far end.
+  char mods[16] = "";
+  if (a2_kbd_ctrl) std::strcat(mods, " CTRL");
+  if (a2_kbd_open_apple) std::strcat(mods, " OA");
+  if (a2_kbd_solid_apple) std::strcat(mods, " SA");
+  const int m = static_cast<int>(std::strlen(mods));
+  for (int i = 0; i < m && i < k.n; i++) {
+    const int at = k.n - m + i;
+    __draw_glyph(wid, gc, __text_glyph(static_cast<unsigned char>(mods[i]), i > 0 && mods[i] != ' '),
+                 k.x + at * k.dx, k.y + at * k.dy);
   }
 }
 

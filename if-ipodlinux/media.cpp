@@ -161,7 +161,8 @@ bool a2_media_insert(int unit, const char *path) {
   if (!a2_media_save(unit)) return false;
   std::string err;
   if (!a2_bay_insert(unit, path, true, err)) {
-    __message_with_name("CANNOT LOAD ", path);
+    // The bay's reason names the file and says what is wrong with it.
+    a2_media_message(err.c_str());
     return false;
   }
   a2_saves.forget(unit);

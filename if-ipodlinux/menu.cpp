@@ -1,32 +1,30 @@
 // menu.cpp - the media menu.
 //
-// The main page shows what drives 1 and 2 hold and the actions; "insert"
-// opens a list of the image files in the directory of drive 1's image (or
-// the working directory when drive 1 is empty). Kinds go by name as on the
-// command line: .dsk and .do in DOS order, .po in ProDOS order, .nib as
-// nibbles, all into a floppy drive; .hdv into the hard disk unit of the
-// same number. What leaves a drive is saved first when it was written to.
+// The main page shows what the four units hold (floppy drives 1 and 2,
+// hard disk units 1 and 2; a * after a name the machine has changed) and
+// the actions. "Insert a disk" opens the file browser (browse.h) in the
+// folder it showed last, else drive 1's image's: folders are entered with
+// the action button and left through "..", files show their kind and the
+// unit they are in, and choosing a file offers the units it can go into
+// and "insert and boot" (the machine is switched off and on again with the
+// disk in drive 1, or the hard disk in unit 1; the IIe boots slot 7 before
+// slot 6). What leaves a unit is saved first when it was written to.
 // Rows are 6 pixels apart, 40 cells of the tiny font wide; the bottom row
 // holds the last message.
 #include "menu.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <strings.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "65c02.h"
 #include "a2colors.h"
-#include "a2image.h"
-#include "a2mmu.h"
 #include "a2drives.h"
-#include "a2image.h"
+#include "a2mmu.h"
+#include "browse.h"
 #include "font.h"
 #include "ifvars.h"
+#include "iipod.h"
 #include "media.h"
 #include "pace.h"
 #include "video.h"
@@ -34,37 +32,35 @@
 int a2_menu_open;
 int a2_menu_page;
 int a2_menu_sel;
-int a2_menu_nfiles;
+int a2_menu_file_sel;
 int a2_menu_reset_armed;
-char a2_menu_files[A2_MENU_FILES_MAX][A2_MENU_PATH_MAX];
 
 namespace {
 
 constexpr int A2_MENU_ROW = 6;         // pixels from one row to the next
 constexpr int A2_MENU_COLUMNS = 40;
-constexpr int A2_MENU_LIST_ROWS = 19;  // file names shown at once, rows 1-19
 constexpr int A2_MENU_MESSAGE_Y = A2_LCD_HEIGHT - 5;
 constexpr int A2_PALETTES = A2_PALETTE_COUNT;
+constexpr int A2_MENU_FIRST_ITEM_ROW = 5;   // rows 0-3 name the units
+constexpr int A2_FILEPAGE_FIRST_ROW = 3;
 
 constexpr const char *A2_MENU_TEXT[A2_MENU_ITEMS] = {
-    "INSERT IN DRIVE 1", "INSERT IN DRIVE 2", "EJECT DRIVE 1", "EJECT DRIVE 2",
-    "SWAP DRIVES 1 AND 2", "SAVE NOW", "SPEED: ", "RESET...", "PALETTE", "QUIT"};
-constexpr int A2_MENU_FIRST_ITEM_ROW = 3;   // rows 0 and 1 name the disks
+    "INSERT A DISK...", "EJECT DRIVE 1", "EJECT DRIVE 2", "EJECT HARD DISK 1",
+    "EJECT HARD DISK 2", "SWAP DRIVES 1 AND 2", "SAVE NOW", "SPEED: ", "80 COLUMNS: ",
+    "RESET...", "PALETTE", "QUIT"};
+constexpr const char *A2_FILEPAGE_TEXT[A2_FILEPAGE_ITEMS] = {
+    "INSERT IN DRIVE 1", "INSERT IN DRIVE 2", "INSERT AS HARD DISK 1", "INSERT AS HARD DISK 2",
+    "INSERT AND BOOT"};
+constexpr const char *A2_UNIT_TAG[A2_UNITS] = {"D1", "D2", "H1", "H2"};
+constexpr int A2_FILEPAGE_UNIT[4] = {A2_UNIT_FLOPPY1, A2_UNIT_FLOPPY2, A2_UNIT_HARD1, A2_UNIT_HARD2};
 
-// The kind of image a name says, as on the command line; 0 for none.
-enum image_kind { NO_IMAGE, FLOPPY_IMAGE, HARD_IMAGE };
-image_kind __kind(const char *name) {
-  const char *dot = std::strrchr(name, '.');
-  if (!dot) return NO_IMAGE;
-  static constexpr const char *names[] = {".dsk", ".do", ".po", ".nib", ".hdv", ".woz", ".2mg", ".2img"};
-  bool known = false;
-  for (const char *k : names) known = known || strcasecmp(dot, k) == 0;
-  if (!known) return NO_IMAGE;
-  // The core's one detection: the content where the file can be read.
-  A2ImageKind k = a2_image_kind(name);
-  if (k.kind == A2_IMAGE_NONE) k = a2_image_kind_of(nullptr, 0, 0, name);
-  return k.hard ? HARD_IMAGE : FLOPPY_IMAGE;
-}
+// The wheel in the file list: further per click the longer it turns fast
+// (1, then 4 from the 4th fast click, 16 from the 12th, 64 from the 24th).
+constexpr int64_t A2_MENU_FAST_US = 60000;
+int64_t a2_menu_wheel_us;
+int a2_menu_wheel_dir, a2_menu_wheel_run;
+int64_t a2_menu_sel_ms;   // when the selection last moved (a long name's scroll)
+int a2_menu_scroll_drawn;
 
 // One cell: the normal glyph of a printable character, or its complement.
 void __cell(int x, int y, char c, bool inv) {
@@ -87,64 +83,101 @@ void __row(int y, const char *text, bool inv) {
   for (; i < A2_MENU_COLUMNS; i++) __cell(4 * i, y, ' ', inv);
 }
 
-const char *__base(const char *path) {
+std::string __base(const char *path) {
   const char *slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+  return a2_browse_printable(slash ? slash + 1 : path);
 }
 
-void __drive_line(char *line, size_t room, int unit, const char *label) {
-  const char *p = a2_drive_path(unit);
-  std::snprintf(line, room, "%s%s%s", label, a2_drive_loaded(unit) ? __base(p) : "(EMPTY)",
-                a2_drive_loaded(unit) && a2_drive_dirty(unit) ? " *" : "");
+std::string __unit_line(int unit) {
+  std::string line = std::string(A2_UNIT_TAG[unit]) + ": ";
+  if (!a2_drive_loaded(unit)) return line + "(EMPTY)";
+  return line + __base(a2_drive_path(unit)) + (a2_drive_dirty(unit) ? " *" : "");
 }
 
-// The directory the list is taken from: drive 1's image's, else ".".
-void __list_dir(char *dir, size_t room) {
-  const char *p = a2_drive_path(0);
-  const char *slash = a2_drive_loaded(0) ? std::strrchr(p, '/') : nullptr;
-  if (!slash) {
-    std::snprintf(dir, room, ".");
+int64_t __now_ms(void) { return a2_pace_clock() / 1000; }
+
+int __list_size(void) {
+  switch (a2_menu_page) {
+    case A2_PAGE_FILES: return static_cast<int>(a2_browse_entries.size());
+    case A2_PAGE_FILE: return A2_FILEPAGE_ITEMS;
+    default: return A2_MENU_ITEMS;
+  }
+}
+
+void __select(int sel) {
+  a2_menu_sel = sel;
+  a2_menu_sel_ms = __now_ms();
+  a2_menu_scroll_drawn = 0;
+}
+
+int __wheel_step(int dir) {
+  if (a2_menu_page != A2_PAGE_FILES) return 1;
+  const int64_t now = a2_pace_clock();
+  const bool fast = dir == a2_menu_wheel_dir && now - a2_menu_wheel_us < A2_MENU_FAST_US;
+  a2_menu_wheel_run = fast ? a2_menu_wheel_run + 1 : 0;
+  a2_menu_wheel_dir = dir;
+  a2_menu_wheel_us = now;
+  return a2_menu_wheel_run >= 24 ? 64 : a2_menu_wheel_run >= 12 ? 16 : a2_menu_wheel_run >= 4 ? 4 : 1;
+}
+
+void __open_folder(const std::string &dir) {
+  std::string err;
+  if (!a2_browse_open(dir, err)) {
+    a2_media_message(("CANNOT OPEN " + a2_browse_printable(dir) + ": " + err).c_str());
     return;
   }
-  size_t n = static_cast<size_t>(slash - p);
-  if (n == 0) n = 1;   // an image in the root directory
-  if (n >= room) n = room - 1;
-  std::memcpy(dir, p, n);
-  dir[n] = '\0';
+  a2_menu_page = A2_PAGE_FILES;
+  __select(a2_browse_entries.size() > 1 && a2_browse_entries[0].name == ".." ? 1 : 0);
 }
 
-int __by_name(const void *a, const void *b) {
-  return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+bool __hard_kind(int i) { return std::strcmp(a2_browse_kind(i), "HD") == 0; }
+
+void __choose_entry(void) {
+  const int i = a2_menu_sel;
+  if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return;
+  const a2_browse_entry &e = a2_browse_entries[static_cast<size_t>(i)];
+  if (e.dir) {
+    __open_folder(a2_browse_child(i));
+    return;
+  }
+  if (e.unreadable) {
+    a2_media_message(("CANNOT READ " + a2_browse_printable(e.name)).c_str());
+    return;
+  }
+  a2_menu_file_sel = i;
+  a2_menu_page = A2_PAGE_FILE;
+  // The unit its kind goes to first.
+  __select(__hard_kind(i) ? A2_FILEPAGE_HARD1 : A2_FILEPAGE_DRIVE1);
 }
 
-void __choose_file(void) {
-  if (a2_menu_sel >= a2_menu_nfiles) return;
-  const char *path = a2_menu_files[a2_menu_sel];
-  int unit = a2_menu_unit_for(path, a2_menu_page - 1);
-  if (a2_media_insert(unit, path)) a2_menu_close();
-  else a2_menu_page = 0;
+void __choose_file_action(void) {
+  const int i = a2_menu_file_sel;
+  const std::string path = a2_browse_path(i);
+  const bool boot = a2_menu_sel == A2_FILEPAGE_BOOT;
+  const int unit = boot ? (__hard_kind(i) ? A2_UNIT_HARD1 : A2_UNIT_FLOPPY1) : A2_FILEPAGE_UNIT[a2_menu_sel];
+  if (!a2_media_insert(unit, path.c_str())) return;   // the message says why
+  if (boot) a2_iipod_power_cycle();
+  a2_menu_close();
 }
 
 void __choose(void) {
   char line[A2_MESSAGE_MAX + 1];
   switch (a2_menu_sel) {
-    case A2_MENU_INSERT1:
-    case A2_MENU_INSERT2: {
-      char dir[A2_MENU_PATH_MAX];
-      __list_dir(dir, sizeof dir);
-      a2_menu_list(dir);
-      if (a2_menu_nfiles == 0) {
-        a2_media_message("NO DISK IMAGES HERE");
-        return;
-      }
-      a2_menu_page = a2_menu_sel == A2_MENU_INSERT1 ? 1 : 2;
-      a2_menu_sel = 0;
+    case A2_MENU_INSERT:
+      __open_folder(a2_browse_start_dir());
       return;
-    }
     case A2_MENU_EJECT1:
     case A2_MENU_EJECT2:
-      if (a2_media_eject(a2_menu_sel - A2_MENU_EJECT1)) a2_menu_close();
+    case A2_MENU_EJECT_H1:
+    case A2_MENU_EJECT_H2: {
+      const int unit = A2_FILEPAGE_UNIT[a2_menu_sel - A2_MENU_EJECT1];
+      if (!a2_drive_loaded(unit)) {
+        a2_media_message("NOTHING TO EJECT");
+        return;
+      }
+      if (a2_media_eject(unit)) a2_menu_close();
       return;
+    }
     case A2_MENU_SWAP:
       a2_media_swap();
       a2_menu_close();
@@ -156,6 +189,9 @@ void __choose(void) {
     case A2_MENU_SPEED:
       a2_speed = (a2_speed + 1) % A2_SPEED_CHOICES;
       a2_pace_restart();
+      return;
+    case A2_MENU_ZOOM:
+      a2_zoom = (a2_zoom + 1) % A2_ZOOM_CHOICES;
       return;
     case A2_MENU_RESET:
       // A reset loses what a program holds in memory: it asks first.
@@ -181,76 +217,88 @@ void __choose(void) {
   }
 }
 
-}  // namespace
-
-int a2_menu_unit_for(const char *path, int drive2) {
-  return __kind(path) == HARD_IMAGE ? A2_UNIT_HARD1 + drive2 : A2_UNIT_FLOPPY1 + drive2;
-}
-
-int a2_menu_list(const char *dir) {
-  a2_menu_nfiles = 0;
-  DIR *d = opendir(dir);
-  if (!d) return 0;
-  bool here = std::strcmp(dir, ".") == 0;
-  while (dirent *e = readdir(d)) {
-    if (a2_menu_nfiles == A2_MENU_FILES_MAX) break;
-    if (e->d_name[0] == '.' || __kind(e->d_name) == NO_IMAGE) continue;
-    char *out = a2_menu_files[a2_menu_nfiles];
-    int n = here ? std::snprintf(out, A2_MENU_PATH_MAX, "%s", e->d_name)
-                 : std::snprintf(out, A2_MENU_PATH_MAX, "%s%s%s", dir,
-                                 dir[std::strlen(dir) - 1] == '/' ? "" : "/", e->d_name);
-    struct stat st;
-    if (n <= 0 || n >= A2_MENU_PATH_MAX || stat(out, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    a2_menu_nfiles++;
+// A file list row: the name (scrolled when selected and long), a / after
+// a folder, then the kind and the unit at the right.
+std::string __entry_line(int i, bool sel) {
+  const a2_browse_entry &e = a2_browse_entries[static_cast<size_t>(i)];
+  std::string name = a2_browse_printable(e.name) + (e.dir && e.name != ".." ? "/" : "");
+  if (sel) {
+    const int off = a2_scroll_offset(static_cast<int>(name.size()), A2_MENU_NAME_COLUMNS,
+                                     __now_ms() - a2_menu_sel_ms);
+    name = name.substr(static_cast<size_t>(off));
   }
-  closedir(d);
-  std::qsort(a2_menu_files, static_cast<size_t>(a2_menu_nfiles), A2_MENU_PATH_MAX, __by_name);
-  return a2_menu_nfiles;
+  if (name.size() > A2_MENU_NAME_COLUMNS) name.resize(A2_MENU_NAME_COLUMNS);
+  name.resize(A2_MENU_NAME_COLUMNS, ' ');
+  char tags[9];
+  const int unit = a2_browse_unit_of(i);
+  std::snprintf(tags, sizeof tags, " %-3s %-2s", e.unreadable ? "?" : a2_browse_kind(i),
+                unit >= 0 ? A2_UNIT_TAG[unit] : "");
+  return name + tags;
 }
+
+}  // namespace
 
 void a2_menu_show(void) {
   a2_menu_open = 1;
+  a2_menu_page = A2_PAGE_MAIN;
   a2_menu_reset_armed = 0;
-  a2_menu_page = 0;
-  a2_menu_sel = 0;
+  __select(0);
   a2_media_clear_message();
   a2_menu_draw();
 }
 
 void a2_menu_close(void) {
   a2_menu_open = 0;
-  a2_menu_page = 0;
+  a2_menu_page = A2_PAGE_MAIN;
   a2_frame_invalidate();
   a2_do_draw();
 }
 
 void a2_menu_input(int ch) {
-  int n = a2_menu_page ? a2_menu_nfiles : A2_MENU_ITEMS;
+  const int n = __list_size();
   switch (ch) {
     case A2_IPOD_WHEEL_LEFT:
+    case A2_IPOD_WHEEL_RIGHT: {
       a2_menu_reset_armed = 0;
-      a2_menu_sel = a2_menu_sel == 0 ? n - 1 : a2_menu_sel - 1;
+      if (n == 0) break;
+      const int dir = ch == A2_IPOD_WHEEL_LEFT ? -1 : 1;
+      const int step = __wheel_step(dir);
+      int sel = a2_menu_sel + dir * step;
+      // A long step stops at the ends; a single one wraps round.
+      if (step > 1) sel = sel < 0 ? 0 : sel >= n ? n - 1 : sel;
+      else sel = (sel % n + n) % n;
+      __select(sel);
       break;
-    case A2_IPOD_WHEEL_RIGHT:
-      a2_menu_reset_armed = 0;
-      a2_menu_sel = (a2_menu_sel + 1) % n;
+    }
+    case A2_IPOD_FORWARD:
+    case A2_IPOD_REWIND:
+      if (a2_menu_page != A2_PAGE_FILES || n == 0) break;
+      {
+        int sel = a2_menu_sel + (ch == A2_IPOD_FORWARD ? A2_MENU_LIST_ROWS : -A2_MENU_LIST_ROWS);
+        __select(sel < 0 ? 0 : sel >= n ? n - 1 : sel);
+      }
       break;
     case A2_IPOD_ACTION:
     case A2_IPOD_ACTION_LF: {
       a2_media_clear_message();
-      const bool on_reset = !a2_menu_page && a2_menu_sel == A2_MENU_RESET;
+      const bool on_reset = a2_menu_page == A2_PAGE_MAIN && a2_menu_sel == A2_MENU_RESET;
+      const bool on_quit = a2_menu_page == A2_PAGE_MAIN && a2_menu_sel == A2_MENU_QUIT;
       if (!on_reset) a2_menu_reset_armed = 0;
-      if (a2_menu_page) __choose_file();
+      if (a2_menu_page == A2_PAGE_FILES) __choose_entry();
+      else if (a2_menu_page == A2_PAGE_FILE) __choose_file_action();
       else __choose();
-      if (a2_menu_page || a2_menu_sel != A2_MENU_QUIT) a2_media_disarm();
+      if (!on_quit) a2_media_disarm();
       break;
     }
     case A2_IPOD_MENU:
       a2_media_disarm();
       a2_menu_reset_armed = 0;
-      if (a2_menu_page) {
-        a2_menu_sel = a2_menu_page == 1 ? A2_MENU_INSERT1 : A2_MENU_INSERT2;
-        a2_menu_page = 0;
+      if (a2_menu_page == A2_PAGE_FILE) {
+        a2_menu_page = A2_PAGE_FILES;
+        __select(a2_menu_file_sel);
+      } else if (a2_menu_page == A2_PAGE_FILES) {
+        a2_menu_page = A2_PAGE_MAIN;
+        __select(A2_MENU_INSERT);
       } else {
         a2_menu_close();
       }
@@ -261,31 +309,51 @@ void a2_menu_input(int ch) {
   if (a2_menu_open) a2_menu_draw();
 }
 
+void a2_menu_tick(void) {
+  if (!a2_menu_open || a2_menu_page != A2_PAGE_FILES) return;
+  const int i = a2_menu_sel;
+  if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return;
+  const int len = static_cast<int>(a2_browse_printable(a2_browse_entries[static_cast<size_t>(i)].name).size()) + 1;
+  const int off = a2_scroll_offset(len, A2_MENU_NAME_COLUMNS, __now_ms() - a2_menu_sel_ms);
+  if (off == a2_menu_scroll_drawn) return;
+  a2_menu_scroll_drawn = off;
+  a2_menu_draw();
+}
+
 void a2_menu_draw(void) {
   GrSetGCForeground(a2_gc, A2_BLACK);
   GrFillRect(a2_bufwid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
-  char line[A2_MENU_COLUMNS + 1];
-  if (a2_menu_page == 0) {
-    __drive_line(line, sizeof line, 0, "1: ");
-    __row(0, line, false);
-    __drive_line(line, sizeof line, 1, "2: ");
-    __row(A2_MENU_ROW, line, false);
+  std::string line;
+  if (a2_menu_page == A2_PAGE_MAIN) {
+    for (int u = 0; u < A2_UNITS; u++) __row(u * A2_MENU_ROW, __unit_line(u).c_str(), false);
     for (int i = 0; i < A2_MENU_ITEMS; i++) {
-      const char *text = A2_MENU_TEXT[i];
-      if (i == A2_MENU_SPEED) {
-        std::snprintf(line, sizeof line, "%s%s", text, a2_speed_names[a2_speed]);
-        text = line;
-      }
-      __row((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, text, i == a2_menu_sel);
+      line = A2_MENU_TEXT[i];
+      if (i == A2_MENU_SPEED) line += a2_speed_names[a2_speed];
+      if (i == A2_MENU_ZOOM) line += a2_zoom_names[a2_zoom];
+      __row((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, line.c_str(), i == a2_menu_sel);
     }
-  } else {
-    std::snprintf(line, sizeof line, "INTO DRIVE %d:", a2_menu_page);
-    __row(0, line, false);
+  } else if (a2_menu_page == A2_PAGE_FILES) {
+    // The folder: its end, where the names differ.
+    line = a2_browse_printable(a2_browse_shown_dir());
+    if (line.size() > A2_MENU_COLUMNS) line = "..." + line.substr(line.size() - (A2_MENU_COLUMNS - 3));
+    __row(0, line.c_str(), false);
+    a2_browse_note_units();
+    const int n = static_cast<int>(a2_browse_entries.size());
     int first = a2_menu_sel - A2_MENU_LIST_ROWS / 2;
-    if (first > a2_menu_nfiles - A2_MENU_LIST_ROWS) first = a2_menu_nfiles - A2_MENU_LIST_ROWS;
+    if (first > n - A2_MENU_LIST_ROWS) first = n - A2_MENU_LIST_ROWS;
     if (first < 0) first = 0;
-    for (int i = 0; i < A2_MENU_LIST_ROWS && first + i < a2_menu_nfiles; i++)
-      __row((1 + i) * A2_MENU_ROW, __base(a2_menu_files[first + i]), first + i == a2_menu_sel);
+    for (int i = 0; i < A2_MENU_LIST_ROWS && first + i < n; i++)
+      __row((1 + i) * A2_MENU_ROW, __entry_line(first + i, first + i == a2_menu_sel).c_str(),
+            first + i == a2_menu_sel);
+  } else {
+    const int i = a2_menu_file_sel;
+    line = a2_browse_printable(a2_browse_entries[static_cast<size_t>(i)].name);
+    __row(0, line.c_str(), false);
+    const char *kind = a2_browse_kind(i);
+    line = std::string("KIND: ") + (*kind ? kind : "NOT A DISK IMAGE");
+    __row(A2_MENU_ROW, line.c_str(), false);
+    for (int k = 0; k < A2_FILEPAGE_ITEMS; k++)
+      __row((A2_FILEPAGE_FIRST_ROW + k) * A2_MENU_ROW, A2_FILEPAGE_TEXT[k], k == a2_menu_sel);
   }
   if (a2_message[0]) __row(A2_MENU_MESSAGE_Y, a2_message + a2_message_offset, false);
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);

@@ -28,6 +28,10 @@
 // cell by cell; the keyboard strip uses a2_draw_char_40.
 // Flashing text does not flash: with the primary character set the codes
 // $40-$7F draw as the steady inverse glyphs.
+//
+// 80-column text is zoomed unless the menu says otherwise: 40 of the 80
+// columns, each at the 40-column cell size, the window moved in steps to
+// keep the cursor in sight.
 #include "video.h"
 
 #include <algorithm>
@@ -149,7 +153,7 @@ constexpr glyph_pixels A2_GLYPH_PIXELS = __glyph_pixels();
 // Rows of the screen area are composed here, at their own y, and handed to
 // the drawable in one GrArea a run: a frame is some 20000 pixels, and one
 // Nano-X call for each (with a foreground change for each) would cost more
-// than emulating the 60000 cycles between frames.
+// than emulating the 17030 cycles between frames.
 GR_COLOR a2_band[A2_SCREEN_HEIGHT * A2_ROW];
 
 // Colours of the selected palette in the forms the row decoders index,
@@ -229,6 +233,17 @@ void __text40_row(GR_COLOR *out, const unsigned char *codes) {
     const GR_COLOR(&g)[A2_CELL_HEIGHT][4] = A2_GLYPH_PIXELS.cell40[__glyph(codes[c], low)];
     for (int row = 0; row < A2_CELL_HEIGHT; row++) __put4(out + row * A2_ROW, g[row]);
   }
+}
+
+// 40 of the 80 cells from column `left` at the 40-column size: column 2c
+// is aux[c], 2c + 1 main[c].
+void __text80_zoom_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main, int left) {
+  unsigned char codes[A2_COLS];
+  for (int c = 0; c < A2_COLS; c++) {
+    const int col = left + c;
+    codes[c] = (col & 1) ? main[col >> 1] : aux[col >> 1];
+  }
+  __text40_row(out, codes);
 }
 
 // 80 cells: column 2c from aux[c], 2c + 1 from main[c].
@@ -361,6 +376,14 @@ bool __changed80(unsigned char *kept, uint16_t addr, bool all) {
   return __changed(kept + A2_COLS, A2_MAIN + addr, all) || aux;
 }
 
+// The cursor's column of the 80: CH plus the window's left edge, from the
+// zero page the processor sees.
+constexpr uint16_t A2_ZP_WNDLFT = 0x20, A2_ZP_CH = 0x24;
+int __cursor_column(void) {
+  const unsigned char *zp = A2_AUXZP ? A2_AUX : A2_MAIN;
+  return zp[A2_ZP_CH] + zp[A2_ZP_WNDLFT];
+}
+
 // The layout table of the video unit says what to draw; graphics go first,
 // so that a mixed mode's text window covers their bottom rows. Rows whose
 // bytes are unchanged since they were drawn for the same key are skipped
@@ -408,7 +431,9 @@ void __compose(band_out &out, int code, bool all) {
   }
   if (l.text_cols != 0) {
     const bool wide = l.text_cols == A2_SCREEN_COLS80;
-    const int key = code | (A2_ALTCHAR ? 0x100 : 0);
+    const bool zoom = wide && a2_zoom == A2_ZOOM_AUTO;
+    if (zoom) a2_zoom_follow(__cursor_column());
+    const int key = code | (A2_ALTCHAR ? 0x100 : 0) | (zoom ? (0x200 | a2_zoom_left << 10) : 0);
     const bool redo = all || key != a2_cache.text_key;
     a2_cache.text_key = key;
     for (int r = mixed ? A2_MIXED_FIRST_TEXT_ROW : 0; r < A2_TEXT_ROWS; r++) {
@@ -417,7 +442,8 @@ void __compose(band_out &out, int code, bool all) {
       GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
       if (wide) {
         if (!__changed80(k, addr, redo)) continue;
-        __text80_row(px, k, k + A2_COLS);
+        if (zoom) __text80_zoom_row(px, k, k + A2_COLS, a2_zoom_left);
+        else __text80_row(px, k, k + A2_COLS);
       } else {
         if (!__changed(k, A2_MAIN + addr, redo)) continue;
         __text40_row(px, k);
@@ -437,8 +463,9 @@ int a2_strip_drawn = -1;
 int __frame_layout(int code) { return code | (a2_keyboard_orientation ? 0x100 : 0); }
 
 int __strip_state(void) {
+  // Both serials only grow, so their sum changes whenever either does.
   return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0) |
-         static_cast<int>((a2_message_serial & 0xFFFFF) << 10);
+         static_cast<int>(((a2_message_serial + a2_keyboard_serial) & 0xFFFFF) << 10);
 }
 
 // Every mode paints all of the screen area: only the rows below it need
@@ -465,6 +492,23 @@ void __split_banks(const unsigned char *row, unsigned char *bank) {
 }
 
 }  // namespace
+
+const char *const a2_zoom_names[A2_ZOOM_CHOICES] = {"ZOOMED, FOLLOWS CURSOR", "WHOLE WIDTH"};
+int a2_zoom;
+int a2_zoom_left;
+
+int a2_zoom_follow(int cursor) {
+  constexpr int margin = 4;     // columns kept in sight past the cursor
+  constexpr int shown = A2_COLS;
+  constexpr int last_left = A2_SCREEN_COLS80 - shown;
+  if (cursor < 0) cursor = 0;
+  if (cursor >= A2_SCREEN_COLS80) cursor = A2_SCREEN_COLS80 - 1;
+  if (cursor < a2_zoom_left + margin) a2_zoom_left = cursor - (shown - 2 * margin);
+  else if (cursor >= a2_zoom_left + shown - margin) a2_zoom_left = cursor - 2 * margin;
+  if (a2_zoom_left < 0) a2_zoom_left = 0;
+  if (a2_zoom_left > last_left) a2_zoom_left = last_left;
+  return a2_zoom_left;
+}
 
 void a2_do_draw(void) {
   a2_draw_video(a2_bufwid, a2_gc);

@@ -7,6 +7,18 @@ constexpr int A2_TEXT_BUFFER_SIZE = 1920;   // 24 rows of 80 characters
 constexpr int A2_HGR_TEMP_SIZE = 7680;      // 192 lines of 40 bytes
 constexpr int A2_HGR_BUFFER_SIZE = 15360;   // 192 lines of 80 bytes, decoded as 70
 
+// 80-column text: zoomed (40 of the 80 columns at the 40-column glyph
+// size, the window following the cursor: CH plus WNDLFT, as the firmware
+// keeps them) or the whole width at half-width glyphs.
+enum a2_zoom_choice { A2_ZOOM_AUTO, A2_ZOOM_OFF, A2_ZOOM_CHOICES };
+extern const char *const a2_zoom_names[A2_ZOOM_CHOICES];
+extern int a2_zoom;
+// The first of the 80 columns the zoomed view shows (0 to 40).
+extern int a2_zoom_left;
+// Moves the window so that column `cursor` is in sight, a few columns in
+// from the edge it moves towards; returns the new first column.
+int a2_zoom_follow(int cursor);
+
 extern unsigned char a2_text_buffer[A2_TEXT_BUFFER_SIZE];
 extern unsigned char a2_gr_buffer[A2_TEXT_BUFFER_SIZE];
 extern unsigned char a2_hgr_temp[A2_HGR_TEMP_SIZE];

@@ -9,7 +9,10 @@
 // resolution, so every frame is drawn in full. Only the loop is counted
 // under callgrind (run with --collect-atstart=no; see run-callgrind.sh).
 //
-//   bench_ipod_loop [cycles] [text|gr|hgr|dhgr] [draw | -- iipod options...]
+//   bench_ipod_loop [cycles] [text|gr|hgr|dhgr|tone] [draw | -- iipod options...]
+// "tone" is text with a program that toggles the speaker every 508 cycles
+// instead of the RAM loop: with "-- --dsp /dev/null" it measures what the
+// sound costs.
 // With "draw" only frames are drawn, one per 17030 cycles asked for, and
 // the machine does not run: the cost of drawing on its own. After "--" the
 // rest goes to the front end's command line (disks, for measuring memory).
@@ -43,6 +46,9 @@ constexpr unsigned char A2_BENCH_PROGRAM[] = {
     0xA2, 0x00, 0xBD, 0x00, 0x10, 0x69, 0x01, 0x9D, 0x00, 0x10,
     0xE8, 0xD0, 0xF5, 0xC8, 0x4C, 0x00, 0x08};
 
+// $0800 LDA $C030   LDX #100   DEX   BNE $0805   JMP $0800
+constexpr unsigned char A2_BENCH_TONE[] = {0xAD, 0x30, 0xC0, 0xA2, 100, 0xCA, 0xD0, 0xFD, 0x4C, 0x00, 0x08};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -57,12 +63,15 @@ int main(int argc, char **argv) {
   args.push_back(nullptr);
   if (!a2_iipod_start(static_cast<int>(args.size()) - 1, args.data())) return 1;
 
-  std::memcpy(A2_MAIN + A2_BENCH_ORG, A2_BENCH_PROGRAM, sizeof A2_BENCH_PROGRAM);
+  if (std::strcmp(mode, "tone") == 0)
+    std::memcpy(A2_MAIN + A2_BENCH_ORG, A2_BENCH_TONE, sizeof A2_BENCH_TONE);
+  else
+    std::memcpy(A2_MAIN + A2_BENCH_ORG, A2_BENCH_PROGRAM, sizeof A2_BENCH_PROGRAM);
   // Something on every page the frame shows.
   for (int i = 0x400; i < 0x800; i++) A2_MAIN[i] = static_cast<unsigned char>(i * 7);
   for (int i = 0x2000; i < 0x4000; i++) A2_MAIN[i] = static_cast<unsigned char>(i * 13);
   for (int i = 0x2000; i < 0x4000; i++) A2_AUX[i] = static_cast<unsigned char>(i * 5);
-  A2_GRAPHICS = std::strcmp(mode, "text") != 0;
+  A2_GRAPHICS = std::strcmp(mode, "text") != 0 && std::strcmp(mode, "tone") != 0;
   A2_HIRES = std::strcmp(mode, "hgr") == 0 || std::strcmp(mode, "dhgr") == 0;
   A2_80VIDEO = std::strcmp(mode, "dhgr") == 0;
   A2_ANN3 = std::strcmp(mode, "dhgr") != 0;

@@ -42,6 +42,8 @@ class IpodTest : public ::testing::Test {
   }
   int64_t (*const real_clock)(void) = a2_pace_clock;
 
+
+ public:
   // The processor at $0300 in a loop of NOPs (2 cycles each) and a JMP,
   // so the clock moves whether or not ROM images are at hand.
   static void run_nops() {

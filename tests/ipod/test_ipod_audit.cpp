@@ -127,26 +127,26 @@ void hires(Screen &s, const unsigned char *frame, int mixed) {
   }
 }
 
-// The strip: 40 of the 104 keys and the media menu's entry after them.
+// The strip with the letters group selected: a space and A-Z in cells
+// 0-26, a blank, RET in cells 28-30 (inverted when selected, entry 27), the
+// rest of the 40 blank.
 void strip(Screen &s) {
-  int start = a2_keyboard_pos - 20;
-  if (start < 0) start = 0;
-  if (start > 65) start = 65;
+  const std::string letters = " ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int i = 0; i < 40; i++) {
-    bool inv = start + i == a2_keyboard_pos;
-    if (start + i == 104) {
-      for (int row = 0; row < 5; row++)   // three bars
+    if (i >= static_cast<int>(letters.size())) {
+      const bool ret = i >= 28 && i <= 30, inv = ret && a2_keyboard_pos == 27;
+      long g = ret ? a2_tinyfont_bitmaps[static_cast<unsigned char>("RET"[i - 28]) | 0x80] : 0;
+      if (inv) g = ~g & 0xFFFFF;
+      for (int row = 0; row < 5; row++)
         for (int col = 0; col < 4; col++)
-          s.set(4 * i + col, 123 + row, (row % 2 == 0) != inv ? A2_WHITE : A2_BLACK);
+          s.set(4 * i + col, 123 + row, (g >> (4 * (4 - row) + 3 - col)) & 1 ? A2_WHITE : A2_BLACK);
       continue;
     }
-    unsigned char ch = a2_charlist[start + i];
+    bool inv = i == a2_keyboard_pos;
+    unsigned char ch = static_cast<unsigned char>(letters[static_cast<size_t>(i)]);
     unsigned char code;
-    if (ch < 0x20) code = inv ? ch + 0xC0 : ch;
-    else if (ch < 0x40) code = inv ? ch : ch + 0x80;
-    else if (ch < 0x60) code = inv ? ch - 0x40 : ch + 0x80;
-    else if (ch < 0x80) code = inv ? ch : ch + 0x80;
-    else code = inv ? ch : ch - 0x80;
+    if (ch < 0x40) code = inv ? ch : ch + 0x80;
+    else code = inv ? ch - 0x40 : ch + 0x80;
     cell40(s, code, 4 * i, 123);
   }
 }
@@ -193,8 +193,13 @@ Screen reference(int code) {
 int quits;
 void count_quit(int status) { quits += status == 0 ? 1 : 100; }
 
+// The reference draws 80 columns whole; the zoom has its own tests.
 class Audit : public IpodTest {
  protected:
+  void SetUp() override {
+    IpodTest::SetUp();
+    a2_zoom = A2_ZOOM_OFF;
+  }
   void TearDown() override {
     a2_exit_hook = std::exit;
     if (nx_headless_is_open()) IpodTest::TearDown();
@@ -219,7 +224,7 @@ TEST_F(Audit, EveryModeMatchesADrawingFromTheGeometry) {
         for (int b = 0; b < 6; b++) *sw[b] = (bits >> b) & 1;
         A2_ALTCHAR = alt;
         a2_selected_palette = palette;
-        a2_keyboard_pos = (bits * 7 + alt * 50) % 105;
+        a2_keyboard_pos = (bits * 7 + alt * 13) % 28;
         int code = a2_video_big_mode();
         seen.insert(code);
         Screen want = reference(code);
@@ -322,7 +327,7 @@ const ChangeCase A2_CHANGE_CASES[] = {
     {"annunciator 3", [](uint32_t) { A2_ANN3 = !A2_ANN3; }},
     {"ALTCHAR", [](uint32_t) { A2_ALTCHAR = !A2_ALTCHAR; }},
     {"palette", [](uint32_t r) { a2_selected_palette = static_cast<int>((a2_selected_palette + 1 + r % 6) % 7); }},
-    {"the keyboard selection", [](uint32_t r) { a2_keyboard_pos = static_cast<int>(r % 105); }},
+    {"the keyboard selection", [](uint32_t r) { a2_keyboard_pos = static_cast<int>(r % 28); }},
 };
 
 class TimedFrames : public Audit {
@@ -365,7 +370,7 @@ TEST_F(TimedFrames, EveryKindOfChangeInEveryModeShowsWhatADrawingFromScratchShow
       set_mode(m);
       A2_ALTCHAR = 0;
       a2_selected_palette = 0;
-      a2_keyboard_pos = 50;
+      a2_keyboard_pos = 24;
       a2_do_frame();
       a2_do_frame();   // the rows are known now
       for (int rep = 0; rep < 3; rep++) {
@@ -416,32 +421,37 @@ TEST_F(Audit, EveryActionCodeDoesWhatTheTableSays) {
   ASSERT_NE(vector, 0x1234);
   for (int code = 0; code < 256; code++) {
     SCOPED_TRACE(code);
-    if (!nx_headless_is_open()) IpodTest::SetUp();
+    if (!nx_headless_is_open()) Audit::SetUp();
     a2_exit_hook = count_quit;
     quits = 0;
     A2_KEYBOARD = 0;
     for (int *p : pb) *p = code >= 0x8C ? 1 : 0;
     for (int *p : pdl) *p = 100;
-    a2_keyboard_pos = 50;   // 'x'
+    a2_kbd_start();
+    a2_keyboard_pos = a2_group_pos[A2_GROUP_LETTERS] = 24;   // 'X'
     C02_PC = 0x1234;
     a2_do_keypress(static_cast<unsigned char>(code));
 
-    int latch = 0, pos = 50, button = -1, button_to = 0, paddle = -1, paddle_to = 100;
+    int latch = 0, pos = 24, button = -1, button_to = 0, paddle = -1, paddle_to = 100;
+    int group = A2_GROUP_LETTERS;
     bool reset = false, quit = false, menu = false, paused = false;
     if (code == 0x00) quit = true;
     else if (code == 0x93) menu = true;
     else if (code == 0x94) paused = true;
-    else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x95 && code <= 0xFE))
+    else if (code == 0x95) group = A2_GROUP_DIGITS, pos = 0;
+    else if (code == 0x96) group = A2_GROUP_BASIC, pos = 0;
+    else if (code <= 0x7F || code == 0x83 || code == 0x8F || (code >= 0x97 && code <= 0xFE))
       latch = (code & 0x7F) | 0x80;
     else if (code <= 0x82) button = code & 3, button_to = 1;
     else if (code <= 0x8B) paddle = (code - 0x84) / 2, paddle_to = code & 1 ? 101 : 99;
     else if (code <= 0x8E) button = code & 3, button_to = 0;
-    else if (code == 0x90) pos = 49;
-    else if (code == 0x91) pos = 51;
-    else if (code == 0x92) latch = 0xF8;   // the selected x typed
+    else if (code == 0x90) pos = 23;
+    else if (code == 0x91) pos = 25;
+    else if (code == 0x92) latch = 0xD8;   // the selected X typed
     else reset = true;
 
     EXPECT_EQ(A2_KEYBOARD, latch);
+    EXPECT_EQ(a2_keyboard_group, group);
     EXPECT_EQ(a2_keyboard_pos, pos);
     EXPECT_EQ(C02_PC, reset ? vector : 0x1234);
     EXPECT_EQ(quits, quit ? 1 : 0);
@@ -465,13 +475,14 @@ TEST_F(Audit, EveryKeyValueMapsThroughItsVariable) {
   const int values[] = {13, 'd', 'f', 'l', 'm', 'r', 'w'};
   for (int i = 0; i < 7; i++) *vars[i] = static_cast<unsigned char>(0x31 + i);
   for (int v = 1; v < 256; v++) {
-    bool typed = v <= 0x7F || v == 0x83 || v == 0x8F || (v >= 0x95 && v <= 0xFE);
-    int want = typed ? (v | 0x80) : v == 0x92 ? 0xF8 : 0;   // $92: the selected x
+    bool typed = v <= 0x7F || v == 0x83 || v == 0x8F || (v >= 0x97 && v <= 0xFE);
+    int want = typed ? (v | 0x80) : v == 0x92 ? 0xD8 : 0;   // $92: the selected X
     for (int i = 0; i < 7; i++)
       if (v == values[i] || (i == 0 && v == 10)) want = (0x31 + i) | 0x80;
     A2_KEYBOARD = 0;
     A2_PB0 = A2_PB1 = A2_PB2 = 0;
-    a2_keyboard_pos = 50;
+    a2_kbd_start();
+    a2_keyboard_pos = a2_group_pos[A2_GROUP_LETTERS] = 24;
     a2_ipl_keypress(static_cast<unsigned char>(v));
     EXPECT_EQ(A2_KEYBOARD, want) << "key value " << v;
     a2_menu_open = 0;

@@ -338,7 +338,7 @@ TEST_F(Draw, TimedFramesShowWhatAFullRedrawShows) {
       A2_80VIDEO = (r >> 4) & 1;
       A2_ANN3 = (r >> 5) & 1;
     }
-    if (r & 0x40) a2_keyboard_pos = static_cast<int>((r >> 7) % 104);
+    if (r & 0x40) a2_keyboard_pos = static_cast<int>((r >> 7) % 28);
     if (r & 0x8000) A2_ALTCHAR = !A2_ALTCHAR;
     if (r & 0x10000) A2_MAIN[0x400 + (r >> 17) % 0x400] ^= 0x55;
     a2_do_frame();

@@ -60,7 +60,7 @@ TEST_F(Loop, StartupMakesTheWindowAndDrawsOnce) {
   EXPECT_EQ(a2_keyboard_pos, 0);
   const unsigned char keys[] = {a2_rew_key, a2_menu_key, a2_play_key, a2_ff_key,
                                 a2_wl_key,  a2_wr_key,   a2_act_key};
-  const unsigned char want[] = {8, 0x93, 0x94, 32, 144, 145, 146};
+  const unsigned char want[] = {0x96, 0x93, 0x94, 0x95, 144, 145, 146};
   for (int i = 0; i < 7; i++) EXPECT_EQ(keys[i], want[i]) << "key variable " << i;
   // The first frame shows the strip with the space selected.
   EXPECT_EQ(cell(a2_wid, 0, A2_KEYBOARD_Y), 0xFFFFF);
@@ -108,16 +108,16 @@ TEST_F(Loop, KeysActOnlyWhileEmulatingAndBelow256) {
   GR_EVENT e{};
   e.keystroke = GR_EVENT_KEYSTROKE{};
   e.type = GR_EVENT_TYPE_KEY_DOWN;
-  e.keystroke.ch = 256 + 'f';   // the low byte alone would type a space
+  e.keystroke.ch = 256 + 'a';   // the low byte alone would type an a
   a2_event_handler(&e);
   EXPECT_EQ(A2_KEYBOARD, 0);
   a2_emulating = 0;
-  e.keystroke.ch = 'f';
+  e.keystroke.ch = 'a';
   a2_event_handler(&e);
   EXPECT_EQ(A2_KEYBOARD, 0);
   a2_emulating = 1;
   a2_event_handler(&e);
-  EXPECT_EQ(A2_KEYBOARD, 0xA0);
+  EXPECT_EQ(A2_KEYBOARD, 0xE1);
 }
 
 TEST_F(Loop, PointerButtonIsPushButtonZeroEvenWhenStopped) {

@@ -20,6 +20,7 @@
 #include "a2test.h"
 #include "ipod_test.h"
 #include "media.h"
+#include "browse.h"
 #include "menu.h"
 
 namespace {
@@ -106,8 +107,10 @@ class Media : public IpodTest {
     int32_t vbl = A2_CLOCK;
     a2_iipod_loop(&vbl, 1);
   }
+  // The strip's MENU entry, the last of the special keys.
   static void open_menu() {
-    a2_keyboard_pos = A2_KEYBOARD_MENU_POS;
+    a2_keyboard_group = A2_GROUP_SPECIAL;
+    a2_keyboard_pos = a2_group_size(A2_GROUP_SPECIAL) - 1;
     key('\r');
   }
   // The menu button, then the menu's QUIT entry.
@@ -328,9 +331,11 @@ TEST_F(Media, KeyboardEntryOpensTheMenuAndPausesTheMachine) {
   ASSERT_TRUE(a2_menu_open);
   EXPECT_EQ(a2_menu_page, 0);
   EXPECT_EQ(a2_menu_sel, 0);
-  // Row 0 names drive 1: "1: (EMPTY)"; the first item is selected (inverse).
-  EXPECT_EQ(cell(a2_wid, 0, 0), 0x26270);                  // 1
-  EXPECT_EQ(cell(a2_wid, 0, 18), ~0x72270L & 0xFFFFF);     // inverse I of INSERT
+  // Row 0 names drive 1: "D1: (EMPTY)"; the first item, on row 5, is
+  // selected (inverse).
+  EXPECT_EQ(cell(a2_wid, 0, 0), 0x65560);                  // D
+  EXPECT_EQ(cell(a2_wid, 4, 0), 0x26270);                  // 1
+  EXPECT_EQ(cell(a2_wid, 0, 30), ~0x72270L & 0xFFFFF);     // inverse I of INSERT
   int32_t clock = A2_CLOCK;
   int32_t vbl = A2_CLOCK;
   a2_iipod_loop(&vbl, 100);
@@ -355,8 +360,8 @@ TEST_F(Media, WheelMovesTheSelectionRoundTheItems) {
   open_menu();
   key('r');
   EXPECT_EQ(a2_menu_sel, 1);
-  EXPECT_EQ(cell(a2_wid, 0, 24), ~0x72270L & 0xFFFFF) << "the second row inverted";
-  EXPECT_EQ(cell(a2_wid, 0, 18), 0x72270) << "the first no longer";
+  EXPECT_EQ(cell(a2_wid, 0, 36), ~0x76470L & 0xFFFFF) << "the second item, E of EJECT, inverted";
+  EXPECT_EQ(cell(a2_wid, 0, 30), 0x72270) << "the first no longer";
   key('l');
   key('l');
   EXPECT_EQ(a2_menu_sel, A2_MENU_ITEMS - 1);
@@ -369,69 +374,110 @@ TEST_F(Media, WheelMovesTheSelectionRoundTheItems) {
   EXPECT_EQ(A2_KEYBOARD & 0x80, 0) << "nothing reached the machine";
 }
 
-TEST_F(Media, InsertListsTheImagesByNameAndLoadsTheChoice) {
+// The browser lists every file of the folder, sorted, with the kind of
+// each image; a file's page offers the units, its kind's first.
+TEST_F(Media, TheBrowserListsEveryFileAndInsertsTheChoice) {
   open_menu();
-  key('\r');   // insert in drive 1
-  ASSERT_EQ(a2_menu_page, 1);
-  ASSERT_EQ(a2_menu_nfiles, 4) << "notes.txt is no disk";
-  const char *want[] = {"a.dsk", "b.po", "c.nib", "h.hdv"};
-  for (int i = 0; i < 4; i++) EXPECT_STREQ(a2_menu_files[i], want[i]);
-  key('r');   // b.po
+  key('\r');   // insert a disk
+  ASSERT_EQ(a2_menu_page, A2_PAGE_FILES);
+  std::vector<std::string> names;
+  for (auto &e : a2_browse_entries) names.push_back(e.name);
+  const std::vector<std::string> want = {"..", "a.dsk", "b.po", "c.nib", "h.hdv", "notes.txt"};
+  EXPECT_EQ(names, want);
+  const char *kinds[] = {"", "DSK", "PO", "NIB", "HD", ""};
+  for (int i = 0; i < 6; i++) EXPECT_STREQ(a2_browse_kind(i), kinds[i]) << want[static_cast<size_t>(i)];
+  EXPECT_EQ(a2_menu_sel, 1) << "the first file, past ..";
+  key('r');    // b.po
+  key('\r');
+  ASSERT_EQ(a2_menu_page, A2_PAGE_FILE);
+  EXPECT_EQ(a2_menu_sel, A2_FILEPAGE_DRIVE1);
   key('\r');
   EXPECT_FALSE(a2_menu_open) << "back to the machine";
   EXPECT_STREQ(A2_DISK_PATH[0], "b.po");
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[0], A2_DISK_LAYOUT_PRODOS);
-  // Drive 2: the nibble image; then a hard disk image goes to unit 2.
+  // The nibble image into drive 2; the list is where it was.
   open_menu();
-  key('r');
   key('\r');
-  ASSERT_EQ(a2_menu_page, 2);
-  key('r');
+  EXPECT_EQ(a2_browse_unit_of(2), A2_UNIT_FLOPPY1) << "b.po is in drive 1";
+  a2_menu_sel = 3;   // c.nib
+  key('\r');
   key('r');
   key('\r');
   EXPECT_STREQ(A2_DISK_PATH[1], "c.nib");
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_NIB);
+  // A hard disk image's page starts at hard disk 1; one step on, unit 2.
   open_menu();
-  key('r');
   key('\r');
-  key('l');   // wraps to the last: h.hdv
+  a2_menu_sel = 4;   // h.hdv
+  key('\r');
+  EXPECT_EQ(a2_menu_sel, A2_FILEPAGE_HARD1);
+  key('r');
   key('\r');
   EXPECT_STREQ(A2_HDISK_PATH[1], "h.hdv");
   EXPECT_STREQ(A2_DISK_PATH[1], "c.nib") << "the floppy stays";
+  // The main page shows all four units, a changed one marked.
+  write_floppy(1, 0x12);
+  open_menu();
+  a2_menu_draw();
+  const std::string rows[] = {"D1: b.po", "D2: c.nib *", "H1: (EMPTY)", "H2: h.hdv"};
+  for (int r = 0; r < 4; r++)
+    for (size_t i = 0; i < rows[r].size(); i++)
+      EXPECT_EQ(cell(a2_wid, 4 * static_cast<int>(i), 6 * r),
+                a2_tinyfont_bitmaps[static_cast<unsigned char>(rows[r][i]) | 0x80])
+          << rows[r] << " at " << i;
 }
 
-TEST_F(Media, TheListComesFromDriveOnesDirectory) {
+// The browser starts in drive 1's folder, enters and leaves folders, and
+// keeps the folder it was left in, also after an eject.
+TEST_F(Media, TheBrowserStartsInDriveOnesFolderAndKeepsItsOwn) {
   ASSERT_EQ(mkdir("sub", 0700), 0);
+  ASSERT_EQ(mkdir("sub/deeper", 0700), 0);
   put("sub/z.do", A2_FLOPPY_BYTES, 9);
   put("sub/y.dsk", A2_FLOPPY_BYTES, 10);
+  put("sub/deeper/x.po", A2_FLOPPY_BYTES, 11);
   args({"-d1", "sub/z.do"});
   open_menu();
-  key('r');
-  key('\r');   // insert in drive 2
-  ASSERT_EQ(a2_menu_nfiles, 2);
-  EXPECT_STREQ(a2_menu_files[0], "sub/y.dsk");
-  EXPECT_STREQ(a2_menu_files[1], "sub/z.do");
+  key('\r');
+  EXPECT_EQ(a2_browse_dir, "sub");
+  ASSERT_EQ(a2_browse_entries.size(), 4u);
+  EXPECT_EQ(a2_browse_entries[1].name, "deeper") << "folders before files";
+  EXPECT_TRUE(a2_browse_entries[1].dir);
+  key('\r');   // into deeper
+  EXPECT_EQ(a2_browse_dir, "sub/deeper");
+  a2_menu_sel = 0;
+  key('\r');   // .. back up
+  EXPECT_EQ(a2_browse_dir, "sub");
+  a2_menu_sel = 2;   // y.dsk
+  key('\r');
+  key('r');    // drive 2
   key('\r');
   EXPECT_STREQ(A2_DISK_PATH[1], "sub/y.dsk");
   EXPECT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_DOS);
+  // Drive 1 ejected: the browser stays in sub.
+  open_menu();
+  a2_menu_sel = A2_MENU_EJECT1;
+  key('\r');
+  ASSERT_FALSE(a2_drive_loaded(0));
+  open_menu();
+  key('\r');
+  EXPECT_EQ(a2_browse_dir, "sub");
 }
 
-// A listed file gone by the time it is chosen: a message, and the drive
+// A listed file gone by the time it is chosen: the reason, and the drive
 // keeps its disk.
 TEST_F(Media, AFileThatCannotBeLoadedLeavesTheDriveAsItWas) {
   args({"-d1", "a.dsk"});
   open_menu();
   key('\r');
-  ASSERT_EQ(a2_menu_page, 1);
+  ASSERT_EQ(a2_menu_page, A2_PAGE_FILES);
   ASSERT_EQ(std::remove("b.po"), 0);
-  key('r');   // b.po
+  a2_menu_sel = 2;   // b.po
   key('\r');
+  key('\r');   // into drive 1
   EXPECT_TRUE(a2_menu_open);
-  EXPECT_EQ(a2_menu_page, 0);
-  EXPECT_STREQ(a2_message, "CANNOT LOAD b.po");
+  EXPECT_NE(std::strstr(a2_message, "b.po"), nullptr) << a2_message;
+  EXPECT_NE(std::strstr(a2_message, "No such file"), nullptr) << a2_message;
   EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk");
-  // The message sits in the menu's bottom row: C of CANNOT.
-  EXPECT_EQ(cell(a2_wid, 0, 123), 0x34430);
 }
 
 // A damaged WOZ chosen over a loaded disk: the disk stays in the drive
@@ -444,28 +490,16 @@ TEST_F(Media, ADamagedImageLeavesTheDiskInTheDrive) {
   ASSERT_TRUE(a2test::write_file("bad.woz", bad, sizeof bad));
   open_menu();
   key('\r');
-  ASSERT_EQ(a2_menu_page, 1);
-  ASSERT_STREQ(a2_menu_files[2], "bad.woz");
-  key('r');
-  key('r');
+  ASSERT_EQ(a2_menu_page, A2_PAGE_FILES);
+  ASSERT_EQ(a2_browse_entries[3].name, "bad.woz");
+  a2_menu_sel = 3;
   key('\r');
-  EXPECT_STREQ(a2_message, "CANNOT LOAD bad.woz");
+  key('\r');   // into drive 1
+  EXPECT_NE(std::strstr(a2_message, "bad.woz"), nullptr) << a2_message;
   EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk") << "the disk stays";
   ASSERT_NE(A2_DISK[0], nullptr);
   EXPECT_FALSE(a2_drive_dirty(0)) << "and was saved before the new one was tried";
   EXPECT_EQ(a2test::read_file("a.dsk")[0], 0x5A);
-}
-
-TEST_F(Media, ADirectoryWithoutImagesSaysSo) {
-  ASSERT_EQ(mkdir("empty", 0700), 0);
-  put("empty/readme", 10, 1);
-  put("empty/z.dsk", A2_FLOPPY_BYTES, 2);
-  args({"-d1", "empty/z.dsk"});
-  ASSERT_EQ(std::remove("empty/z.dsk"), 0);   // the drive's own image gone too
-  open_menu();
-  key('\r');
-  EXPECT_EQ(a2_menu_page, 0);
-  EXPECT_STREQ(a2_message, "NO DISK IMAGES HERE");
 }
 
 TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {
@@ -473,27 +507,58 @@ TEST_F(Media, AChangedDiskIsSavedBeforeItLeaves) {
   write_floppy(0, 0x42);
   open_menu();
   key('\r');
-  key('r');   // b.po replaces a.dsk
+  a2_menu_sel = 2;   // b.po replaces a.dsk
+  key('\r');
   key('\r');
   EXPECT_EQ(first_byte("a.dsk"), 0x42);
   EXPECT_STREQ(A2_DISK_PATH[0], "b.po");
   EXPECT_FALSE(a2_drive_dirty(0));
 }
 
+// Insert and boot: the machine is switched off and on with the disk in
+// drive 1; the power-on clears the memory a program held.
+TEST_F(Media, InsertAndBootStartsTheMachineAgain) {
+  open_menu();
+  key('\r');
+  a2_menu_sel = 1;   // a.dsk
+  key('\r');
+  a2_menu_sel = A2_FILEPAGE_BOOT;
+  A2_MAIN[0x6000] = 0x5A;
+  C02_PC = 0x1234;
+  key('\r');
+  EXPECT_FALSE(a2_menu_open);
+  EXPECT_STREQ(A2_DISK_PATH[0], "a.dsk");
+  EXPECT_NE(C02_PC, 0x1234) << "at the reset vector";
+  EXPECT_NE(A2_MAIN[0x6000], 0x5A) << "a cold start";
+}
+
 TEST_F(Media, MenuButtonGoesBackOnePage) {
   open_menu();
-  key('r');
   key('\r');
-  ASSERT_EQ(a2_menu_page, 2);
+  key('\r');   // a.dsk's page
+  ASSERT_EQ(a2_menu_page, A2_PAGE_FILE);
+  key('m');
+  EXPECT_EQ(a2_menu_page, A2_PAGE_FILES);
+  EXPECT_EQ(a2_menu_sel, 1) << "back on a.dsk";
   key('m');
   EXPECT_TRUE(a2_menu_open);
-  EXPECT_EQ(a2_menu_page, 0);
-  EXPECT_EQ(a2_menu_sel, A2_MENU_INSERT2);
+  EXPECT_EQ(a2_menu_page, A2_PAGE_MAIN);
+  EXPECT_EQ(a2_menu_sel, A2_MENU_INSERT);
   key('m');
   EXPECT_FALSE(a2_menu_open);
   EXPECT_EQ(quits, 0) << "the menu button does not quit from the menu";
-  // The machine's screen and strip are back, the menu entry selected.
-  EXPECT_EQ(cell(a2_wid, 156, A2_KEYBOARD_Y), 0x0F0F0);
+  // The machine's screen and strip are back, the menu entry selected:
+  // inverse M E N U somewhere on the strip.
+  const char *menu = "MENU";
+  bool found = false;
+  for (int x = 0; x + 16 <= 160 && !found; x += 4) {
+    bool all4 = true;
+    for (int i = 0; i < 4; i++)
+      all4 = all4 && cell(a2_wid, x + 4 * i, A2_KEYBOARD_Y) ==
+                         (~a2_tinyfont_bitmaps[static_cast<unsigned char>(menu[i]) | 0x80] & 0xFFFFF);
+    found = all4;
+  }
+  EXPECT_TRUE(found) << "inverse MENU on the strip";
 }
 
 TEST_F(Media, SwapExchangesTheDrivesWithTheirLayoutsAndWrites) {
