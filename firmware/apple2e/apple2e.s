@@ -1840,10 +1840,16 @@ RDCHAR: jmp rdchar              ; RDKEY, taking escape sequences
 ; it (I, J, K, M and the arrows) stay in it for the next key.
 esckeys:
         HISTR "48@ABCDEF"
+        .byte $91               ; ctrl-Q: the 80-column firmware off
 ESCSTAY = * - esckeys
         HISTR "IJKM"
         .byte $8B, $88, $95, $8A        ; up, left, right and down arrows
 escend:
+; Esc ctrl-Q: ctrl-U to the output, which the 80-column firmware takes as
+; its own end (the screen alone ignores it).
+escquit:
+        lda #$95
+        jmp COUT
 
 xmove:  sta SETSLOTCXROM
         jsr MOVE
@@ -1934,6 +1940,7 @@ COUT1:  pha
 
 escjmp: .word set40 - 1, set80 - 1, HOME - 1
         .word escright - 1, escleft - 1, escdown - 1, escup - 1, CLREOL - 1, CLREOP - 1
+        .word escquit - 1
         .word escup - 1, escleft - 1, escright - 1, escdown - 1
         .word escup - 1, escleft - 1, escright - 1, escdown - 1
         .assert * - escjmp = 2 * (escend - esckeys), error, "one routine per escape key"
@@ -2022,7 +2029,8 @@ ioph:   sta LOC1,x
 ; RDCHAR: a key from RDKEY; escape sequences are taken here and not
 ; returned: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen,
 ; Esc A, B, C, D move the cursor right, left, down, up once, Esc E and F
-; clear to the end of the line and of the window; I, J, K, M and the
+; clear to the end of the line and of the window, Esc ctrl-Q turns the
+; 80-column firmware off; I, J, K, M and the
 ; arrows move it up, left, right, down and stay in escape mode, which any
 ; other key ends (that key is dropped). RDKEY itself returns Escape like
 ; any other key.

@@ -333,6 +333,14 @@ TEST_F(C3Rom, WidthChangesKeepTheText) {
   ASSERT_TRUE(type("\x1B" "4"));
   EXPECT_EQ(A2_80VIDEO, 0);
   EXPECT_EQ(screen()[0], eighty_cols.substr(0, 40)) << dump();
+  // Escape ctrl-Q: the firmware off from the keyboard, as ctrl-U does it.
+  ASSERT_TRUE(call(0xC300));
+  C02_PC = 0xFF69;
+  ASSERT_TRUE(type("*\x1B\x11"));
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(word(0x36), 0xFDF0u);
+  EXPECT_EQ(word(0x38), 0xFD1Bu);
+  EXPECT_GE(last_row_of("**"), 0) << "the text kept\n" << dump();
 }
 
 // DOS and BASIC.SYSTEM keep their own hook in CSW and call $C300 from it
