@@ -70,8 +70,6 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
-
 enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE, LOAD_STATE, SAVE_STATE };
 
 // a2run's own options; the disk, --rom-dir, --type, --palette and --help
