@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2image.h"
+#include "a2child.h"
 #include "a2test.h"
 #include "a2woz.h"
 #include "tools/a2convert.h"
@@ -30,36 +30,11 @@ using a2test::Bytes;
 
 const std::string BIN = A2_BIN_DIR;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = a2test::RunResult;
 
 // Runs BIN/program in cwd; a run that blocks is killed after a minute.
 Result run(const std::string &program, const std::vector<std::string> &args, const std::string &cwd) {
-    a2test::TempDir io("a2msg_io");
-    const std::string out = io.file("out"), err = io.file("err"), path = BIN + "/" + program;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) ::_exit(127);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        ::alarm(60);
-        std::vector<char *> argv{const_cast<char *>(path.c_str())};
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Result r;
-    int st = 0;
-    if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
-    r.out = a2test::read_text(out);
-    r.err = a2test::read_text(err);
-    return r;
+    return a2test::run_program(BIN + "/" + program, args, cwd);
 }
 
 void put32(Bytes &b, size_t at, uint32_t v) {
