@@ -388,7 +388,9 @@ bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volu
     }
     std::string made;
     if (!a2_convert(from.c_str(), path, force, made, err)) {
-        // The converter names its own input: say it for the new image.
+        // The converter names its own input: say it for the new image, or
+        // keep its words where they are about the image alone.
+        if (err.rfind(shown + " ", 0) == 0) return false;
         const std::string tail = err.substr(err.find(": ") == std::string::npos ? 0 : err.find(": ") + 2);
         err = "cannot make " + shown + ": " + tail;
         return false;
