@@ -13,6 +13,7 @@
 #include "a2hdisk.h"
 #include "a2image.h"
 #include "a2main.h"
+#include "a2slots.h"
 #include "a2test.h"
 #include "a2woz.h"
 #include "ipod_test.h"
@@ -61,7 +62,7 @@ TEST_F(Start, HelpPrintsTheOptionsAndStartsNothing) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(r, A2_START_DONE);
   EXPECT_FALSE(nx_headless_is_open()) << "no window for --help";
-  for (const char *opt : {"-d1", "-d2", "-h1", "-h2", "-s1", "-s2", "-ro", "-d1po", "--help"})
+  for (const char *opt : {"-d1", "-d2", "-h1", "-h2", "-s1", "-s2", "-ro", "-d1po", "--slot", "--help"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
@@ -213,6 +214,22 @@ TEST_F(Start, ALongMessageScrollsThroughTheStrip) {
   EXPECT_EQ(cell(0), a2_tinyfont_bitmaps['3' | 0x80]);
   EXPECT_EQ(cell(39), a2_tinyfont_bitmaps['C' | 0x80]);   // character 42
   a2_emulating = 1;
+}
+
+// --slot N=CARD builds the machine the start powers on: the clock card
+// moves to slot 2, slot 4 is left empty; a bad one says why and keeps the
+// default there.
+TEST_F(Start, SlotOptionsChooseTheMachine) {
+  a2test::Bytes clock = a2test::read_file(rom(A2_ROM_CLOCK));
+  if (clock.empty()) GTEST_SKIP() << "no firmware in " << A2_ROM_DIR;
+  a2_firmware_dir = A2_ROM_DIR;
+  ASSERT_EQ(start({"--slot", "2=clock", "--slot", "4=none", "--slot", "3=hdisk"}), A2_START_RUN);
+  EXPECT_EQ(A2_SLOT_CARD[2], a2_card_kind("clock"));
+  EXPECT_EQ(A2_SLOT_CARD[4], nullptr);
+  EXPECT_EQ(A2_SLOT_CARD[3], nullptr);
+  EXPECT_EQ(A2_PERIPH_ROM[0x200], clock[0]);  // the clock's ROM at $C200
+  EXPECT_NE(std::strstr(a2_message, "--slot 3=hdisk"), nullptr) << a2_message;
+  a2_machine = a2_machine_default();
 }
 
 }  // namespace
