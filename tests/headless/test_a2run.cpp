@@ -144,9 +144,10 @@ TEST(A2run, ScreenPrintsTheTextPage) {
         size_t width;
     };
     // HOME ($FC58) or the 80-column entry ($C300) clears the screen; then a Z
-    // and the monitor's prompt with the cursor on it.
+    // and the monitor's prompt with the cursor on it. $C300 prints A as a
+    // character: A = 0 prints nothing.
     const Case cases[] = {{"300: 20 58 FC A9 DA 20 ED FD 60\\r300G\\r", 40},
-                          {"300: 20 00 C3 A9 DA 20 ED FD 60\\r300G\\r", 80}};
+                          {"300: A9 00 20 00 C3 A9 DA 20 ED FD 60\\r300G\\r", 80}};
     for (const Case &c : cases) {
         const Result r = run({"--type", c.program, "--cycles", "5000000", "--screen"}, tmp.path());
         ASSERT_EQ(r.status, 0) << r.err;
