@@ -376,12 +376,20 @@ bool changed80_(unsigned char *kept, uint16_t addr, bool all) {
   return changed_(kept + A2_COLS, A2_MAIN + addr, all) || aux;
 }
 
-// The cursor's column of the 80: CH plus the window's left edge, from the
-// zero page the processor sees.
+// The cursor's column of the 80, counted from the window's left edge
+// (WNDLFT). The 80-column firmware keeps it in slot 3's screen hole OURCH
+// (main page), as the IIe's does, where CH may be left behind; OLDCH holds
+// the column it last left, so a program's store shows as OURCH or CH no
+// longer OLDCH, and OURCH wins as the firmware's output has it. Holes that
+// hold no column (0-79) mean no 80-column firmware: CH alone.
 constexpr uint16_t A2_ZP_WNDLFT = 0x20, A2_ZP_CH = 0x24;
+constexpr uint16_t A2_OLDCH = 0x047B, A2_OURCH = 0x057B;
 int cursor_column_(void) {
   const unsigned char *zp = A2_AUXZP ? A2_AUX : A2_MAIN;
-  return zp[A2_ZP_CH] + zp[A2_ZP_WNDLFT];
+  const int ch = zp[A2_ZP_CH], ourch = A2_MAIN[A2_OURCH], oldch = A2_MAIN[A2_OLDCH];
+  int col = ch;
+  if (ourch < A2_SCREEN_COLS80 && oldch < A2_SCREEN_COLS80 && (ourch != oldch || ch == oldch)) col = ourch;
+  return col + zp[A2_ZP_WNDLFT];
 }
 
 // The layout table of the video unit says what to draw; graphics go first,

@@ -5,10 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 
 #include "a2main.h"
 #include "a2render.h"
+#include "a2child.h"
 #include "a2test.h"
 #include "a2vars.h"
 
@@ -57,12 +56,8 @@ std::vector<std::string> entries(const a2test::TempDir &dir) {
     return names;
 }
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-constexpr int CANNOT_BECOME_USER = 126;  // the child could not drop its rights
+using Result = a2test::RunResult;
+using a2test::CANNOT_BECOME_USER;
 constexpr uid_t NOBODY = 65534;
 
 // Runs a2run in `cwd` with `args`; standard output and error are kept. With
@@ -71,7 +66,6 @@ constexpr uid_t NOBODY = 65534;
 // wherever the checkout lies. A run that blocks is killed after a minute
 // and shows as status -1.
 Result run(std::vector<std::string> args, const std::string &cwd, int as_uid = -1) {
-    a2test::TempDir io("a2run_test");
     a2test::SharedDir shared;
     std::string binary = A2RUN;
     if (as_uid >= 0) {
@@ -86,34 +80,7 @@ Result run(std::vector<std::string> args, const std::string &cwd, int as_uid = -
         }
         args.insert(args.begin(), {"--rom-dir", shared.path()});
     }
-    const std::string out = io.file("out"), err = io.file("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) ::_exit(127);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        if (as_uid >= 0) {
-            const auto id = static_cast<uid_t>(as_uid);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
-                ::_exit(CANNOT_BECOME_USER);
-        }
-        ::alarm(60);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(binary.c_str()));
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Result r;
-    int st = 0;
-    if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
-    r.out = a2test::read_text(out);
-    r.err = a2test::read_text(err);
-    return r;
+    return a2test::run_program(binary, args, cwd, as_uid);
 }
 
 std::string pad(const std::string &s, size_t width) { return s + std::string(width - s.size(), ' '); }
