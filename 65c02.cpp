@@ -27,16 +27,16 @@ void c02_init(c02_peek_fn peek, c02_poke_fn) {
     C02_PC = c02_detail::word(c02_bus_ptrs{peek, nullptr}, C02_VECTOR_RESET);
 }
 
-void __adc(uint8_t a) { c02_detail::alu_adc(c02_globals, a); }
-void __sbc(uint8_t a) { c02_detail::alu_sbc(c02_globals, a); }
-uint32_t __bcd_add(uint32_t a, uint32_t b) { return c02_detail::bcd_add(a, b); }
-uint32_t __bcd_sub(uint32_t a, uint32_t b) { return c02_detail::bcd_sub(a, b); }
-void __cmp(uint8_t r, uint8_t m) { c02_detail::alu_cmp(c02_globals, r, m); }
-void __bit(uint8_t a, int affect_v) { c02_detail::alu_bit(c02_globals, a, affect_v); }
-uint8_t __asl(uint8_t a) { return c02_detail::alu_asl(C02_P, a); }
-uint8_t __lsr(uint8_t a) { return c02_detail::alu_lsr(C02_P, a); }
-uint8_t __rol(uint8_t a) { return c02_detail::alu_rol(C02_P, a); }
-uint8_t __ror(uint8_t a) { return c02_detail::alu_ror(C02_P, a); }
+void c02_adc(uint8_t a) { c02_detail::alu_adc(c02_globals, a); }
+void c02_sbc(uint8_t a) { c02_detail::alu_sbc(c02_globals, a); }
+uint32_t c02_bcd_add(uint32_t a, uint32_t b) { return c02_detail::bcd_add(a, b); }
+uint32_t c02_bcd_sub(uint32_t a, uint32_t b) { return c02_detail::bcd_sub(a, b); }
+void c02_cmp(uint8_t r, uint8_t m) { c02_detail::alu_cmp(c02_globals, r, m); }
+void c02_bit(uint8_t a, int affect_v) { c02_detail::alu_bit(c02_globals, a, affect_v); }
+uint8_t c02_asl(uint8_t a) { return c02_detail::alu_asl(C02_P, a); }
+uint8_t c02_lsr(uint8_t a) { return c02_detail::alu_lsr(C02_P, a); }
+uint8_t c02_rol(uint8_t a) { return c02_detail::alu_rol(C02_P, a); }
+uint8_t c02_ror(uint8_t a) { return c02_detail::alu_ror(C02_P, a); }
 
 uint16_t c02_operand_address(c02_peek_fn peek, uint16_t addr, int mode) {
     using c02_detail::ea;

@@ -73,16 +73,16 @@ void c02_clear(void);
 void c02_init(c02_peek_fn peek, c02_poke_fn poke);
 
 // Arithmetic and flag helpers on A and P.
-void __adc(uint8_t a);
-void __sbc(uint8_t a);
-uint32_t __bcd_add(uint32_t a, uint32_t b);
-uint32_t __bcd_sub(uint32_t a, uint32_t b);
-void __cmp(uint8_t r, uint8_t m);
-void __bit(uint8_t a, int affect_v);
-uint8_t __asl(uint8_t a);
-uint8_t __lsr(uint8_t a);
-uint8_t __rol(uint8_t a);
-uint8_t __ror(uint8_t a);
+void c02_adc(uint8_t a);
+void c02_sbc(uint8_t a);
+uint32_t c02_bcd_add(uint32_t a, uint32_t b);
+uint32_t c02_bcd_sub(uint32_t a, uint32_t b);
+void c02_cmp(uint8_t r, uint8_t m);
+void c02_bit(uint8_t a, int affect_v);
+uint8_t c02_asl(uint8_t a);
+uint8_t c02_lsr(uint8_t a);
+uint8_t c02_rol(uint8_t a);
+uint8_t c02_ror(uint8_t a);
 
 // Execution. The counter is a wrapping 32-bit count: add to it and subtract
 // readings of it only through uint32_t, never with signed overflow.

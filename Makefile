@@ -8,7 +8,8 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-test deps-robust build run test test-asan clean fuzz fuzz-long soak-long cross-arm robust
+.PHONY: all deps deps-test deps-robust build run test test-asan clean fuzz fuzz-long soak-long cross-arm robust \
+  deps-web deps-web-test web test-web test-web-asan bench-web
 
 all: build
 
@@ -67,6 +68,40 @@ cross-arm: deps-robust
 
 # What CI runs beside the tests: short fuzzing and the ARM build.
 robust: fuzz cross-arm
+
+# The browser front end: a static folder (page, .js, .wasm, the ROM images
+# and demo disks of the native build) built by Debian's emscripten, and its
+# tests and benchmark in a headless Chromium. emcc runs Debian's acorn
+# through node, which finds it on NODE_PATH.
+WEB_OUT ?= $(BUILD)/web
+WEB_BUILD ?= $(BUILD)/web-obj
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+deps-web:
+	@tools/install-deps.sh web
+
+deps-web-test:
+	@tools/install-deps.sh web-test
+
+web: deps-web build
+	$(WEB_ENV) emcmake cmake -S if-web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DA2_WEB_OUT=$(abspath $(WEB_OUT)) -DA2_FIRMWARE=$(abspath $(BUILD)/bin)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: deps-web-test web
+	python3 tests/web/test_web.py --web $(WEB_OUT) --bin $(BUILD)/bin
+
+# The same tests against the machine built with ASan and UBSan for wasm
+# (a report on the page's console fails the test).
+WEB_ASAN_OUT ?= $(BUILD)/web-asan
+test-web-asan: deps-web-test build
+	$(WEB_ENV) emcmake cmake -S if-web -B $(BUILD)/web-asan-obj -DCMAKE_BUILD_TYPE=Release -DA2_WEB_SANITIZE=ON \
+	  -DA2_WEB_OUT=$(abspath $(WEB_ASAN_OUT)) -DA2_FIRMWARE=$(abspath $(BUILD)/bin)
+	$(WEB_ENV) cmake --build $(BUILD)/web-asan-obj -j $(JOBS)
+	python3 tests/web/test_web.py --web $(WEB_ASAN_OUT) --bin $(BUILD)/bin
+
+bench-web: deps-web-test web
+	python3 bench/web/mhz.py --web $(WEB_OUT)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM_BUILD) build-fuzz

@@ -1,18 +1,33 @@
-// a2clock.cpp - the clock behind $C077.
+// a2clock.cpp - the clock card, and the clock commands of $C077.
 //
-// Emulates: not a card but three commands written to $C077. $C1 patches a
-// running ProDOS's clock vector at $BF06 to a tiny routine in language-card
-// bank 1 that itself writes $CF; $CF stores the date and time words at
-// $BF90-$BF93; $CC stores the time as text at $0200 for a BASIC program.
+// Emulates: a clock card that ProDOS 8 finds by itself. Its firmware
+// (CLOCK.ROM) carries the ID bytes ProDOS looks for in a slot ROM ($08,
+// $28, $58, $70 at $Cn00, $Cn02, $Cn04, $Cn06) and the two entries of the
+// ThunderClock-compatible protocol: $Cn08 reads the time as text into the
+// input buffer at $0200, $Cn0B takes a mode character and ignores it. The
+// card's one register at $C080 + 16n: a write takes the host's local time,
+// then each read gives the next character of "MM,WD,DD,HH,MM,SS" (month,
+// day of the week from 0 for Sunday, date, hour, minute, second) with the
+// high bit set, then carriage returns ($8D).
 //
-// Leaves out: seconds, and any clock card firmware or registers.
+// And, for what uses them, three commands written to $C077 while the clock
+// card is in the machine: $C1 patches a running ProDOS's clock vector at
+// $BF06 to a tiny routine in language-card bank 1 that itself writes $CF;
+// $CF stores the date and time words at $BF90-$BF93; $CC stores the time as
+// text at $0200 for a BASIC program. Memory is written straight into the
+// arrays, past the bus, so no soft switch reacts.
 //
-// Driven by: the I/O unit on a write to $C077. Memory is written straight
-// into the arrays, past the bus, so no soft switch reacts.
+// Leaves out: setting the clock, the card's other time formats and its
+// interrupts.
+//
+// Driven by: the slot table (the register), the I/O unit ($C077).
 #include "a2clock.h"
 
 #include <cstdio>
 
+#include "a2main.h"
+#include "a2slots.h"
+#include "a2state.h"
 #include "a2vars.h"
 
 namespace {
@@ -34,7 +49,81 @@ constexpr unsigned DRIVER_SIZE = sizeof DRIVER;
 // "MM,WD,DD,HH,MM" and its terminator.
 constexpr unsigned INPUT_TEXT_SIZE = 15;
 
+// Commands written to $C077.
+constexpr unsigned char CLOCK_INSTALL = 0xC1;
+constexpr unsigned char CLOCK_INPUT = 0xCC;
+constexpr unsigned char CLOCK_PRODOS = 0xCF;
+
+// The card's register: the time text as the last write took it, and the
+// next character to give, per slot.
+constexpr unsigned CARD_TEXT_SIZE = 18;  // "MM,WD,DD,HH,MM,SS" and the return
+constexpr unsigned char CR = 0x8D;
+constexpr unsigned char HIGH_BIT = 0x80;
+struct CardText {
+    unsigned char text[CARD_TEXT_SIZE];
+    unsigned at;
+};
+CardText card_text[A2_SLOT_COUNT];
+
+void card_latch(CardText &c) {
+    struct tm t {};
+    c.at = 0;
+    if (!a2_clock_now(&t)) {
+        c.text[0] = CR;
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d,%02d,%02d,%02d,%02d,%02d", t.tm_mon + 1, t.tm_wday, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec);
+    for (unsigned i = 0; i + 1 < CARD_TEXT_SIZE; i++)
+        c.text[i] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) | HIGH_BIT);
+    c.text[CARD_TEXT_SIZE - 1] = CR;
+}
+
+unsigned char clock_io_read(unsigned short addr) {
+    CardText &c = card_text[a2_slot_of_io(addr)];
+    if ((addr & 0xF) != 0) return 0x00;
+    if (c.at >= CARD_TEXT_SIZE || c.text[c.at] == CR) return CR;
+    return c.text[c.at++];
+}
+
+void clock_io_write(unsigned short addr, unsigned char) {
+    if ((addr & 0xF) == 0) card_latch(card_text[a2_slot_of_io(addr)]);
+}
+
+void clock_power_on(int slot, bool) {
+    card_text[slot].at = 0;
+    card_text[slot].text[0] = CR;
+}
+
+bool clock_save(int slot, A2StateOut &out) {
+    out.raw(card_text[slot].text, CARD_TEXT_SIZE);
+    out.u8(card_text[slot].at);
+    return true;
+}
+
+bool clock_load(int slot, A2StateIn &in) {
+    CardText &c = card_text[slot];
+    in.raw(c.text, CARD_TEXT_SIZE);
+    c.at = in.u8();
+    if (c.at > CARD_TEXT_SIZE) c.at = CARD_TEXT_SIZE;
+    return in.done();
+}
+
 } // namespace
+
+const A2Card A2_CARD_CLOCK = {
+    "clock", "clock card ProDOS finds (ThunderClock protocol); $C077 commands", A2_ROM_CLOCK, -1, 0,
+    clock_power_on, nullptr, clock_io_read, clock_io_write, nullptr, nullptr,
+    nullptr, nullptr, clock_save, clock_load,
+};
+
+void a2_clock_command(unsigned char ch) {
+    if (a2_slot_find(&A2_CARD_CLOCK) == 0) return;
+    if (ch == CLOCK_INSTALL) a2_rtc_install_driver();
+    else if (ch == CLOCK_INPUT) a2_read_rtc_input();
+    else if (ch == CLOCK_PRODOS) a2_read_rtc_prodos();
+}
 
 bool a2_clock_host_now(struct tm *out) {
     const std::time_t now = std::time(nullptr);

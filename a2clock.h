@@ -1,7 +1,15 @@
-// a2clock.h - the ProDOS clock driven by writes to $C077.
+// a2clock.h - the clock card (A2_CARD_CLOCK, ProDOS finds it by itself) and
+// the clock commands written to $C077.
 #pragma once
 
 #include <ctime>
+
+struct A2Card;
+extern const A2Card A2_CARD_CLOCK;
+
+// A write to $C077: $C1, $CC and $CF run the three operations below while
+// a clock card is in the machine; anything else does nothing.
+void a2_clock_command(unsigned char ch);
 
 void a2_rtc_install_driver(void);
 void a2_read_rtc_input(void);

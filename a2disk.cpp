@@ -1,5 +1,7 @@
-// a2disk.cpp - Disk II controller in slot 6 with two drives, and the floppy
-// images behind it.
+// a2disk.cpp - the Disk II controller in slot 6 with its two drives: the
+// registers, the heads and the nibble stream. The floppy images behind it
+// (loading, saving, the sector slots built and stored back) are
+// a2floppy.cpp's.
 //
 // Emulated: the register file at $C0E0-$C0EF (stepper phases, drive select,
 // Q6/Q7 and the data latch), the head pulled by the phase magnets over
@@ -37,27 +39,13 @@
 // the magnets hold it as soon as a phase changes), and the drive's enable
 // (the phases move the selected drive's head with its motor off too).
 //
-// Images come as DOS-order, ProDOS-order or nibble files, as WOZ files, or
-// inside a 2MG container (a2image) whose header and chunks are written back
-// around the disk on a save; a2_disk_save_as writes a copy in another kind.
-//
-// Driven by the I/O unit, which passes every access to $C0E0-$C0EF to
-// a2_disk_memacc, and by the front end, which loads images.
+// Driven by the I/O unit (through the slot table), which passes every
+// access to the controller's registers to a2_disk_memacc.
 #include "a2disk.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <utility>
-#include <vector>
 
-#include "a2file.h"
-#include "a2image.h"
-#include "a2machine.h"
-#include "a2main.h"
-#include "a2nibble.h"
+#include "a2floppy.h"
 #include "a2vars.h"
 #include "a2woz.h"
 
@@ -76,54 +64,6 @@ constexpr unsigned short A2_DISK_IO_MASK = 0xFFF0;
 
 constexpr unsigned char A2_DISK_NO_DISK = 0xFF;  // the latch with no disk
 constexpr unsigned char A2_DISK_WRPROTECT_ON = 0xFF;
-constexpr unsigned char A2_DISK_VOLUME = 254;
-constexpr int A2_DISK_SLOT = A2_SLOT_DISK2;      // firmware at $C600
-
-// Sector slot layout of a built buffer.
-constexpr int A2_DISK_GAP1 = 21;
-constexpr int A2_DISK_GAP2 = 17;
-constexpr int A2_DISK_GAP3 = 15;
-constexpr int A2_DISK_DATA_OFFSET = 52;            // data prologue
-// The data prologue must end by this offset for a write-back to find it.
-constexpr int A2_DISK_PROLOGUE_SEARCH_END = 71;
-constexpr int A2_DISK_AUX_BYTES = 86;  // data bytes k, k+86, k+172 share an auxiliary byte
-constexpr int A2_DISK_WORK_SIZE = 344;
-
-// Field marks: prologues D5 AA 96 (address) and D5 AA AD (data), epilogue DE AA EB.
-constexpr unsigned char A2_DISK_MARK_D5 = 0xD5;
-constexpr unsigned char A2_DISK_MARK_AA = 0xAA;
-constexpr unsigned char A2_DISK_MARK_ADDR = 0x96;
-constexpr unsigned char A2_DISK_MARK_DATA = 0xAD;
-constexpr unsigned char A2_DISK_MARK_DE = 0xDE;
-constexpr unsigned char A2_DISK_MARK_EB = 0xEB;
-constexpr unsigned char A2_DISK_44_MASK = 0xAA;  // 4-and-4 code: odd bits, then even bits
-
-static_assert(A2_DISK_GAP1 + 3 + 8 + 3 + A2_DISK_GAP2 == A2_DISK_DATA_OFFSET, "address field");
-static_assert(A2_DISK_DATA_OFFSET + 3 + A2_DISK_DATA_NIBBLES + 3 + A2_DISK_GAP3 ==
-                  A2_DISK_SLOT_NIBBLES,
-              "a slot is 416 nibbles");
-static_assert(A2_DISK_SLOT_NIBBLES < A2_DISK_BUFFER_SIZE, "room for the end marker");
-static_assert(A2_DISK_DSK_SIZE <= A2_DISK_IMAGE_SIZE, "sector layouts fit the allocation");
-
-namespace {
-constexpr unsigned char __swap2(unsigned v) {
-    return static_cast<unsigned char>(((v & 1) << 1) | ((v >> 1) & 1));
-}
-constexpr bool __nibbletable1_ok() {
-    for (unsigned i = 0; i < 64; i++) {
-        unsigned v = __swap2(i & 3) * 4 + __swap2((i >> 2) & 3) * 16 + __swap2((i >> 4) & 3) * 64;
-        if (a2_disk_nibbletable1[i] != v) return false;
-    }
-    return true;
-}
-constexpr bool __nibbletable2_ok() {
-    for (int i = 1; i < 64; i++)
-        if (a2_disk_nibbletable2[i] <= a2_disk_nibbletable2[i - 1]) return false;
-    return a2_disk_nibbletable2[0] == 0x96 && a2_disk_nibbletable2[63] == 0xFF;
-}
-static_assert(__nibbletable1_ok(), "auxiliary table follows the bit-swap rule");
-static_assert(__nibbletable2_ok(), "write-translate table is ascending");
-}  // namespace
 
 int a2_disk_drive2;
 int a2_disk_track[2];
@@ -141,172 +81,14 @@ int a2_disk_mag[2][4];
 int a2_disk_qtrack[2];
 int a2_disk_ptrack[2];
 uint32_t a2_disk_accesses[2];
-int a2_disk_volume[2] = {A2_DISK_VOLUME, A2_DISK_VOLUME};
 
-// The file each drive's image came in: a plain image, or the 2MG container
-// whose header and chunks go back around it on a save.
-static int disk_container[2];
-static A2TwoImg disk_2mg[2];
-
-static bool __valid_drive(int drive2) { return drive2 == 0 || drive2 == 1; }
-
-static bool __on_image(int tr, int sec) {
-    return tr >= 0 && tr < A2_DISK_TRACKS && sec >= 0 && sec < A2_DISK_SECTORS;
-}
-
-// The 256 bytes of image sector sec of track tr in the selected drive, or
-// null where the image holds none (no disk, or a track past 34).
-static unsigned char *__image_sector(int tr, int sec) {
-    unsigned char *img = A2_DISK[a2_disk_drive2];
-    if (img == nullptr || !__on_image(tr, sec)) return nullptr;
-    return img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES;
-}
-
-struct __slot_table {
-    unsigned char s[A2_DISK_SECTORS];
-};
-static constexpr __slot_table slot_of = [] {
-    __slot_table inv{};
-    for (int s = 0; s < A2_DISK_SECTORS; ++s) inv.s[a2_disk_sector_map[s]] = static_cast<unsigned char>(s);
-    return inv;
-}();
-static_assert(slot_of.s[13] == 1 && slot_of.s[15] == 15, "interleave inverse");
-
-// Tracks of a DOS- or ProDOS-order image that the machine wrote in a form
-// the sector layout does not hold (a formatter's pass under way, a
-// copy-protection format): kept as 6656 nibbles, slots at their physical
-// sector as in a nibble image, until they decode into 16 sectors again.
-static std::unique_ptr<unsigned char[]> nib_tracks[2][A2_DISK_TRACKS];
-
-// The 6656 nibbles track tr of drive d streams from: its nibble image's
-// track, or the track kept as nibbles; null for a track in sectors.
-static unsigned char *__nibble_track(int d, int tr) {
-    unsigned char *img = A2_DISK[d];
-    if (img == nullptr || tr < 0 || tr >= A2_DISK_TRACKS) return nullptr;
-    if (A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB) return img + tr * A2_DISK_TRACK_NIBBLES;
-    return nib_tracks[d][tr].get();
-}
-
-// The 416 nibbles of physical slot p of track tr in the selected drive's
-// nibble image or nibble track, or null.
-static unsigned char *__image_slot(int tr, int p) {
-    if (!__on_image(tr, p)) return nullptr;
-    unsigned char *t = __nibble_track(a2_disk_drive2, tr);
-    return t ? t + p * A2_DISK_SLOT_NIBBLES : nullptr;
-}
-
-static void __drop_nibble_tracks(int d) {
-    for (auto &t : nib_tracks[d]) t.reset();
-}
-
-static int __image_position(int sec) {
-    return A2_DISK_PRODOS_ORDER[a2_disk_drive2] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[sec]
-                                                                          : sec;
-}
-
-static bool __is_nibble_image(int d) { return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_NIB; }
-
-// ---------------------------------------------------------------------------
-// Controller
-
-// Stores the selected drive's rewritten buffer back into its image before
-// the buffer is replaced. Nibble images already hold every written nibble.
-// A slot's data field can be stored back when the machine wrote it as
-// RWTS does: inside the slot, its prologue where a sector's belongs.
-static bool __slot_holds_data_field(int d) {
-    const unsigned char *buf = a2_disk_buffer[d];
-    for (int i = 3; i <= A2_DISK_PROLOGUE_SEARCH_END; i++)
-        if (buf[i - 3] == A2_DISK_MARK_D5 && buf[i - 2] == A2_DISK_MARK_AA &&
-            buf[i - 1] == A2_DISK_MARK_DATA)
-            return true;
-    return false;
-}
-
-// The selected drive's track in sectors becomes a track of nibbles: every
-// slot as the image holds it, the slot under the head as the machine
-// rewrote it.
-static void __track_to_nibbles(int d, int tr) {
-    if (tr < 0 || tr >= A2_DISK_TRACKS || nib_tracks[d][tr]) return;
-    std::unique_ptr<unsigned char[]> t(new (std::nothrow) unsigned char[A2_DISK_TRACK_NIBBLES]);
-    if (!t) return;  // no memory: the write is lost as before
-    if (!a2_disk_track_nibbles(d, tr, t.get())) return;
-    std::memcpy(t.get() + a2_disk_sector_map[a2_disk_sector[d]] * A2_DISK_SLOT_NIBBLES,
-                a2_disk_buffer[d], A2_DISK_SLOT_NIBBLES);
-    nib_tracks[d][tr] = std::move(t);
-}
-
-// Stores the selected drive's rewritten buffer back into its image before
-// the buffer is replaced. Nibble images and nibble tracks already hold every
-// written nibble. A write still going on past the slot's end, or one that
-// left no data field where a sector's lies, is a track being formatted or a
-// format of its own: the track goes over to nibbles.
-static void __flush_sector(int d) {
-    if (!a2_disk_sector_dirty[d]) return;
-    a2_disk_sector_dirty[d] = 0;
-    const int tr = a2_disk_track[d];
-    if (__nibble_track(d, tr) != nullptr) return;
-    const bool burst = a2_disk_write && a2_disk_wr_reg != 0;
-    if (__on_image(tr, 0) && (burst || !__slot_holds_data_field(d))) {
-        __track_to_nibbles(d, tr);
-        return;
-    }
-    a2_disk_unsetup_sector(tr, a2_disk_sector[d]);
-}
-
-// The volume of a track __settle_track found whole but of another volume
-// than the drive's, for the save's message; -1 for none.
-static int settled_other_volume = -1;
-
-// A track kept as nibbles goes back into the image once it reads as 16
-// sectors of its own track and the drive's volume, as the machine wrote
-// them; otherwise it stays nibbles. True when the track is in sectors.
-static bool __settle_track(int d, int tr) {
-    unsigned char *t = tr >= 0 && tr < A2_DISK_TRACKS ? nib_tracks[d][tr].get() : nullptr;
-    if (t == nullptr) return true;
-    // Round the track in the order the slots pass under the head. Both
-    // buffers are static: 10 KB is too much for the iPod's stack.
-    static unsigned char stream[A2_DISK_TRACK_NIBBLES];
-    for (int k = 0; k < A2_DISK_SECTORS; k++)
-        std::memcpy(stream + k * A2_DISK_SLOT_NIBBLES,
-                    t + a2_disk_sector_map[A2_DISK_SECTORS - 1 - k] * A2_DISK_SLOT_NIBBLES,
-                    A2_DISK_SLOT_NIBBLES);
-    static unsigned char sectors[A2_DISK_SECTORS][A2_DISK_SECTOR_BYTES];
-    int volume = -1;
-    const unsigned found = a2_nib_decode_track(stream, sizeof stream, tr, sectors, &volume);
-    if (found != 0xFFFF) return false;
-    if (volume != a2_disk_volume[d]) {
-        // Sectors of another volume (an INIT with its own V): the image
-        // cannot carry that number, the save says so.
-        settled_other_volume = volume;
-        return false;
-    }
-    for (int p = 0; p < A2_DISK_SECTORS; p++) {
-        const int slot = slot_of.s[p];
-        const int sec = A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[slot] : slot;
-        std::memcpy(A2_DISK[d] + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES, sectors[p],
-                    A2_DISK_SECTOR_BYTES);
-    }
-    nib_tracks[d][tr].reset();
-    return true;
-}
-
-// Every track of the drive back in sectors where it can be; true when all are.
-static bool __settle_all(int d) {
-    bool all = true;
-    for (int tr = 0; tr < A2_DISK_TRACKS; tr++) all = __settle_track(d, tr) && all;
-    return all;
-}
-
-// One access to the data latch ($C0EC) that moves the stream. In read mode
-// it delivers the next nibble and leaves it held, so that the next read
-// (answered in a2_disk_memacc) returns it with bit 7 clear and does not
 // advance. A write shifts the data register out and advances at once.
-static unsigned char __stream_step(void) {
+static unsigned char stream_step_(void) {
     const int d = a2_disk_drive2;
     if (A2_DISK_PATH[d][0] == '\0' || A2_DISK[d] == nullptr) return A2_DISK_NO_DISK;
     const bool writing = a2_disk_write && a2_disk_wr_reg != 0;
     if (a2_disk_sptr == nullptr || *a2_disk_sptr == 0) {
-        __flush_sector(d);
+        a2_floppy_flush_sector(d);
         // The slots pass under the head in descending order.
         a2_disk_sector[d] = (a2_disk_sector[d] + A2_DISK_SECTORS - 1) % A2_DISK_SECTORS;
         a2_disk_setup_sector(a2_disk_track[d], a2_disk_sector[d]);
@@ -316,10 +98,10 @@ static unsigned char __stream_step(void) {
         A2_DISK_DIRTY[d] = 1;
         const int pos = static_cast<int>(a2_disk_sptr - a2_disk_buffer[d]);
         *a2_disk_sptr++ = a2_disk_wr_reg;
-        if (__nibble_track(d, a2_disk_track[d]) != nullptr) {
+        if (a2_floppy_nibble_track(d, a2_disk_track[d]) != nullptr) {
             // Nibble images and nibble tracks take the write at once; past
             // track 34 it is lost.
-            unsigned char *slot = __image_slot(a2_disk_track[d], a2_disk_sector_map[a2_disk_sector[d]]);
+            unsigned char *slot = a2_floppy_image_slot(a2_disk_track[d], a2_disk_sector_map[a2_disk_sector[d]]);
             if (slot != nullptr) slot[pos] = a2_disk_wr_reg;
         } else {
             a2_disk_sector_dirty[d] = 1;
@@ -331,7 +113,7 @@ static unsigned char __stream_step(void) {
     return a2_disk_latch;
 }
 
-static void __select_drive(int drive2) {
+static void select_drive_(int drive2) {
     a2_disk_spt[a2_disk_drive2] = a2_disk_sptr;
     a2_disk_drive2 = drive2;
     a2_disk_sptr = a2_disk_spt[drive2];
@@ -358,7 +140,7 @@ static_assert(pull_of[2][1] == 0 && pull_of[1][2] == 2 && pull_of[0][1] == 4 && 
               "each magnet pulls to its own position, neighbours half-way");
 
 // Where the magnets of drive d hold a head now at quarter track q.
-static int __head_settles(int d, int q) {
+static int head_settles_(int d, int q) {
     const int *mag = a2_disk_mag[d];
     const int at = pull_of[mag[0] - mag[2] + 1][mag[1] - mag[3] + 1];
     if (at < 0) return q;
@@ -373,11 +155,11 @@ void a2_disk_motor(unsigned char a) {
     const int d = a2_disk_drive2;
     const int m = (a >> 1) & 3;
     a2_disk_mag[d][m] = a & 1;
-    a2_disk_qtrack[d] = __head_settles(d, a2_disk_qtrack[d]);
+    a2_disk_qtrack[d] = head_settles_(d, a2_disk_qtrack[d]);
     const int track = a2_disk_track_of(a2_disk_qtrack[d]);
     if (track != a2_disk_track[d]) {
-        __flush_sector(d);
-        if (A2_DISK[d] != nullptr) __settle_track(d, a2_disk_track[d]);
+        a2_floppy_flush_sector(d);
+        if (A2_DISK[d] != nullptr) a2_floppy_settle_track(d, a2_disk_track[d]);
         a2_disk_track[d] = track;
     }
     if (a2_disk_track[d] != a2_disk_ptrack[d]) {
@@ -417,13 +199,13 @@ unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
         case A2_DISK_REG_MOTOR_ON:
             return 0;
         case A2_DISK_REG_DRIVE1:
-            __select_drive(0);
+            select_drive_(0);
             return 0;
         case A2_DISK_REG_DRIVE2:
-            __select_drive(1);
+            select_drive_(1);
             return 0;
         case A2_DISK_REG_Q6L:
-            return __stream_step();
+            return stream_step_();
         case A2_DISK_REG_Q6H:
             a2_disk_wr_reg = ch;
             return 0;
@@ -441,618 +223,3 @@ unsigned char a2_disk_memacc(unsigned short addr, unsigned char ch) {
 unsigned char a2_disk_peek(unsigned short addr) { return a2_disk_memacc(addr, 0); }
 
 void a2_disk_poke(unsigned short addr, unsigned char ch) { a2_disk_memacc(addr, ch); }
-
-// ---------------------------------------------------------------------------
-// Images
-
-// Layout from the file name: .nib is a nibble image, .po ProDOS order, any
-// other name DOS order.
-static int __layout_for(const char *fn) {
-    auto ends_with = [fn](const char *suffix) {
-        const size_t n = std::strlen(fn), k = std::strlen(suffix);
-        if (n < k) return false;
-        for (size_t i = 0; i < k; i++)
-            if (std::tolower(static_cast<unsigned char>(fn[n - k + i])) != suffix[i]) return false;
-        return true;
-    };
-    if (ends_with(".nib")) return A2_DISK_LAYOUT_NIB;
-    if (ends_with(".po")) return A2_DISK_LAYOUT_PRODOS;
-    return A2_DISK_LAYOUT_DOS;
-}
-
-// The drive's buffer and stream position belong to the disk that was in it:
-// forget them, so the next latch read builds a sector of the disk now there,
-// and a sector rewritten on the old disk is never stored into the new one.
-static void __restart_stream(int d) {
-    a2_disk_sector_dirty[d] = 0;
-    a2_disk_spt[d] = nullptr;
-    if (a2_disk_drive2 == d) a2_disk_sptr = nullptr;
-}
-
-
-// Every floppy image is held in an allocation of the largest layout.
-static_assert(A2_FILE_FLOPPY_MAX == static_cast<uint64_t>(A2_DISK_IMAGE_SIZE), "a floppy file fits its image");
-static unsigned char *__disk_alloc(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
-static void __disk_free(unsigned char *img) { delete[] img; }
-
-// The drive takes its new image.
-static void __install_image(int drive2, unsigned char *img, const char *fn, int layout) {
-    delete[] A2_DISK[drive2];
-    A2_DISK[drive2] = img;
-    // The name may be the drive's own path field (a reload).
-    std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
-    A2_DISK_PRODOS_ORDER[drive2] = layout;
-    A2_DISK_DIRTY[drive2] = 0;
-    // Write protection is the disk's (a WOZ's flag, a 2MG's lock): a plain
-    // image after a protected one is writable.
-    A2_DISK_WRPROTECT[drive2] = 0;
-    a2_disk_volume[drive2] = A2_DISK_VOLUME;
-    disk_container[drive2] = A2_IMAGE_DSK;
-    disk_2mg[drive2] = A2TwoImg();
-    if (layout != A2_DISK_LAYOUT_WOZ) a2_woz_eject(drive2);
-    __drop_nibble_tracks(drive2);
-    __restart_stream(drive2);
-}
-
-// Container files are read whole into a buffer of their own size.
-static unsigned char *__file_alloc(size_t n) { return new (std::nothrow) unsigned char[n ? n : 1](); }
-
-// The volume a DOS-order 2MG streams in its address fields. DOS 3.3's
-// INIT writes the volume it formats with (V, 254 when none or 0 is given)
-// into every address field and into the VTOC (track $11, sector 0, byte
-// 6), and the DOS image it lays on tracks 0-2 reads the rest of itself at
-// boot expecting that volume: RWTS answers any other with VOLUME MISMATCH,
-// and the boot falls into DOS's unloaded cold start at $9D84. A real disk
-// cannot disagree with itself, so where the sectors hold a DOS 3.3 VTOC
-// its volume is the one the disk was formatted with and wins over the
-// header's; without one the header's stands, and its 0 (no volume) reads
-// as 254 as INIT V0 gives.
-static int __volume_of_2mg(const unsigned char *dos_order, int header_volume) {
-    const unsigned char *vtoc = dos_order + 17 * A2_DISK_SECTORS * A2_DISK_SECTOR_BYTES;
-    const bool is_vtoc = vtoc[0x27] == 122 && vtoc[0x34] == A2_DISK_TRACKS && vtoc[0x35] == A2_DISK_SECTORS &&
-                         vtoc[0x36] == 0 && vtoc[0x37] == 1 && vtoc[6] != 0 && vtoc[6] != 0xFF;
-    if (is_vtoc) return vtoc[6];
-    return header_volume >= 1 && header_volume <= 254 ? header_volume : A2_DISK_VOLUME;
-}
-
-// A 2MG floppy: its data in the order its header names. The file is
-// checked before the drive's file slot takes it.
-static void __load_2mg(int drive2, const char *fn) {
-    std::vector<unsigned char> peek;
-    A2TwoImg c;
-    if (!a2_image_peek(fn, peek)) return;
-    if (!a2_2mg_parse(peek.data(), peek.size(), c)) return;
-    const size_t want = c.format == A2_2MG_FORMAT_NIB ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
-    if (c.data_length > want) {
-        a2_image_set_error("2MG image too large for a floppy drive: load it as a hard disk");
-        return;
-    }
-    unsigned char *file = nullptr;
-    size_t len = 0;
-    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
-                       A2_IMAGE_MAX_FILE))
-        return;
-    std::unique_ptr<unsigned char[]> hold(file);
-    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
-    // The file may have changed between the two reads: parse what the slot read.
-    if (img == nullptr || !a2_2mg_parse(file, len, c) || c.data_length > want) {
-        delete[] img;
-        return;
-    }
-    std::memcpy(img, file + c.data_offset, c.data_length);
-    static constexpr int layout_of[3] = {A2_DISK_LAYOUT_DOS, A2_DISK_LAYOUT_PRODOS,
-                                         A2_DISK_LAYOUT_NIB};
-    __install_image(drive2, img, fn, layout_of[c.format]);
-    if (c.format == A2_2MG_FORMAT_DOS) a2_disk_volume[drive2] = __volume_of_2mg(img, c.volume);
-    else if (c.volume > 0) a2_disk_volume[drive2] = c.volume;
-    if (c.locked) A2_DISK_WRPROTECT[drive2] = 1;
-    disk_container[drive2] = A2_IMAGE_2MG;
-    disk_2mg[drive2] = std::move(c);
-}
-
-// A WOZ disk: the bit streams live in the WOZ unit; the drive's image is an
-// empty allocation that marks the drive as holding a disk.
-static void __load_woz(int drive2, const char *fn) {
-    std::vector<unsigned char> peek;
-    if (!a2_image_peek(fn, peek)) return;
-    const int protect = A2_DISK_WRPROTECT[drive2];
-    if (!a2_woz_load(drive2, peek.data(), peek.size())) {
-        A2_DISK_WRPROTECT[drive2] = protect;
-        return;
-    }
-    const int woz_protect = A2_DISK_WRPROTECT[drive2];
-    unsigned char *file = nullptr;
-    size_t len = 0;
-    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __file_alloc, __disk_free, &file, &len,
-                       A2_IMAGE_MAX_FILE)) {
-        a2_woz_eject(drive2);
-        A2_DISK_WRPROTECT[drive2] = protect;
-        return;
-    }
-    delete[] file;
-    unsigned char *img = __disk_alloc(A2_DISK_IMAGE_SIZE);
-    if (img == nullptr) {
-        a2_woz_eject(drive2);
-        return;
-    }
-    __install_image(drive2, img, fn, A2_DISK_LAYOUT_WOZ);
-    A2_DISK_WRPROTECT[drive2] = woz_protect;
-    disk_container[drive2] = A2_IMAGE_WOZ;
-}
-
-// A file up to the size of a nibble image is read whole, whatever its
-// layout, and saved whole: bytes past a sector layout's 143360 stay as they
-// were. A longer file is no floppy image and is refused, never cut; the
-// reason is in a2_file_last(), the drive then as it was.
-void a2_load_disk(int drive2, int pdorder, const char *fn) {
-    if (!__valid_drive(drive2)) return;
-    // A cut path would later save over a different file.
-    if (!a2_path_fits(fn)) return;
-    a2_image_set_error("");
-    // The content's magic decides over the name and the order asked for.
-    const int kind = a2_image_kind(fn).kind;
-    if (kind == A2_IMAGE_2MG) {
-        __load_2mg(drive2, fn);
-        return;
-    }
-    if (kind == A2_IMAGE_WOZ) {
-        __load_woz(drive2, fn);
-        return;
-    }
-    const bool by_name = pdorder < 0;
-    if (by_name) pdorder = __layout_for(fn);
-    unsigned char *img = nullptr;
-    size_t len = 0;
-    if (!a2_image_load(A2_FILE_FLOPPY1 + drive2, fn, __disk_alloc, __disk_free, &img, &len))
-        return;
-    // A sector image's content may say its order against its name.
-    if (by_name && pdorder != A2_DISK_LAYOUT_NIB) {
-        const int order = a2_image_sector_order(img, len);
-        if (order == A2_IMAGE_PO) pdorder = A2_DISK_LAYOUT_PRODOS;
-        if (order == A2_IMAGE_DSK) pdorder = A2_DISK_LAYOUT_DOS;
-    }
-    __install_image(drive2, img, fn, pdorder);
-}
-
-void a2_disk_flush(int drive2) {
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return;
-    // The sector routines act on the selected drive.
-    const int selected = a2_disk_drive2;
-    a2_disk_drive2 = drive2;
-    __flush_sector(drive2);
-    a2_disk_drive2 = selected;
-}
-
-void a2_write_disk(int drive2) {
-    if (!__valid_drive(drive2) || !A2_DISK_DIRTY[drive2] || A2_DISK[drive2] == nullptr) return;
-    // The last sector the machine wrote may still sit in the drive's nibble
-    // buffer, stored back only when the stream leaves it: store it now, or
-    // the save would miss it.
-    a2_disk_flush(drive2);
-    size_t len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
-    // Never shorter than the file was.
-    const uint64_t had = a2_image_size(A2_FILE_FLOPPY1 + drive2);
-    if (had > len && had <= static_cast<uint64_t>(A2_DISK_IMAGE_SIZE)) len = static_cast<size_t>(had);
-    const int layout = A2_DISK_PRODOS_ORDER[drive2];
-    settled_other_volume = -1;
-    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2)) {
-        // A sector image cannot hold such a track: the disk stays dirty in
-        // memory, to be saved as nibbles or WOZ.
-        if (settled_other_volume >= 0) {
-            char why[160];
-            std::snprintf(why, sizeof why,
-                          "the disk was formatted with volume %d, which this image cannot hold (it reads as volume %d): "
-                          "save the disk as .nib or .woz",
-                          settled_other_volume, a2_disk_volume[drive2]);
-            a2_image_set_error(why);
-        } else {
-            a2_image_set_error("a track was written that is not 16 sectors: save the disk as .nib or .woz");
-        }
-        return;
-    }
-    bool saved;
-    if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ && a2_woz_loaded(drive2)) {
-        // Written back as version 2, whatever version it came in, and never
-        // shorter than the file was.
-        const size_t at_least = had <= A2_IMAGE_MAX_FILE ? static_cast<size_t>(had) : 0;
-        const std::vector<unsigned char> file = a2_woz_file(drive2, at_least);
-        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
-    } else if (disk_container[drive2] == A2_IMAGE_2MG) {
-        // The header follows the order the drive now uses.
-        A2TwoImg &c = disk_2mg[drive2];
-        len = __is_nibble_image(drive2) ? A2_DISK_NIB_SIZE : A2_DISK_DSK_SIZE;
-        c.format = A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_NIB      ? A2_2MG_FORMAT_NIB
-                   : A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_PRODOS ? A2_2MG_FORMAT_PRODOS
-                                                                           : A2_2MG_FORMAT_DOS;
-        const std::vector<unsigned char> file = a2_2mg_build(c, A2_DISK[drive2], len);
-        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], file.data(), file.size());
-    } else {
-        saved = a2_image_save(A2_FILE_FLOPPY1 + drive2, A2_DISK_PATH[drive2], A2_DISK[drive2], len);
-    }
-    // The image stays dirty when the save fails, so the change is not lost.
-    if (saved) A2_DISK_DIRTY[drive2] = 0;
-}
-
-// Image sector of drive d that slot sec (physical sector_map[sec]) carries.
-static int __image_position_of(int d, int sec) {
-    return A2_DISK_PRODOS_ORDER[d] == A2_DISK_LAYOUT_PRODOS ? a2_disk_sector_pmap[sec] : sec;
-}
-
-// The slot that carries physical sector p: the inverse of the interleave.
-
-bool a2_disk_track_nibbles(int drive2, int tr, unsigned char *out) {
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || tr < 0 || tr >= A2_DISK_TRACKS)
-        return false;
-    const unsigned char *img = A2_DISK[drive2];
-    if (const unsigned char *t = __nibble_track(drive2, tr)) {
-        std::memcpy(out, t, A2_DISK_TRACK_NIBBLES);
-        return true;
-    }
-    if (A2_DISK_PRODOS_ORDER[drive2] == A2_DISK_LAYOUT_WOZ) {
-        // Exact only for a track of at most 6656 nibbles; the rest is sync.
-        const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, tr);
-        if (nib.empty() || nib.size() > static_cast<size_t>(A2_DISK_TRACK_NIBBLES)) return false;
-        std::memset(out, a2_disk_gap, A2_DISK_TRACK_NIBBLES);
-        std::memcpy(out, nib.data(), nib.size());
-        return true;
-    }
-    // Slots in physical order, as a nibble image keeps them.
-    for (int p = 0; p < A2_DISK_SECTORS; p++) {
-        const int sec = __image_position_of(drive2, slot_of.s[p]);
-        a2_nib_build_slot(img + (tr * A2_DISK_SECTORS + sec) * A2_DISK_SECTOR_BYTES,
-                          static_cast<unsigned>(a2_disk_volume[drive2]), static_cast<unsigned>(tr),
-                          static_cast<unsigned>(p), out + p * A2_DISK_SLOT_NIBBLES);
-    }
-    return true;
-}
-
-bool a2_disk_sectors(int drive2, unsigned char *dos_order) {
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr) return false;
-    const unsigned char *img = A2_DISK[drive2];
-    const int layout = A2_DISK_PRODOS_ORDER[drive2];
-    if ((layout == A2_DISK_LAYOUT_DOS || layout == A2_DISK_LAYOUT_PRODOS) && !__settle_all(drive2))
-        return false;
-    if (layout == A2_DISK_LAYOUT_DOS) {
-        std::memcpy(dos_order, img, A2_DISK_DSK_SIZE);
-        return true;
-    }
-    if (layout == A2_DISK_LAYOUT_PRODOS) {
-        for (int t = 0; t < A2_DISK_TRACKS; t++)
-            for (int s = 0; s < A2_DISK_SECTORS; s++)
-                std::memcpy(dos_order + (t * A2_DISK_SECTORS + s) * A2_DISK_SECTOR_BYTES,
-                            img + (t * A2_DISK_SECTORS + a2_disk_sector_pmap[s]) * A2_DISK_SECTOR_BYTES,
-                            A2_DISK_SECTOR_BYTES);
-        return true;
-    }
-    // Nibbles: every track must decode into its 16 sectors. The 4 KB of
-    // sectors are static: too much for the iPod's stack.
-    static unsigned char sec[16][256];
-    for (int t = 0; t < A2_DISK_TRACKS; t++) {
-        if (layout == A2_DISK_LAYOUT_WOZ) {
-            const std::vector<unsigned char> nib = a2_woz_track_nibbles(drive2, t);
-            if (a2_nib_decode_track(nib.data(), nib.size(), t, sec, nullptr) != 0xFFFF) return false;
-        } else if (a2_nib_decode_track(img + t * A2_DISK_TRACK_NIBBLES, A2_DISK_TRACK_NIBBLES, t,
-                                       sec, nullptr) != 0xFFFF) {
-            return false;
-        }
-        for (int p = 0; p < A2_DISK_SECTORS; p++)
-            std::memcpy(dos_order + (t * A2_DISK_SECTORS + slot_of.s[p]) * A2_DISK_SECTOR_BYTES,
-                        sec[p], A2_DISK_SECTOR_BYTES);
-    }
-    return true;
-}
-
-bool a2_disk_save_as(int drive2, const char *path) {
-    a2_image_set_error("");
-    if (!__valid_drive(drive2) || A2_DISK[drive2] == nullptr || !a2_path_fits(path)) {
-        a2_image_set_error("no disk in the drive");
-        return false;
-    }
-    a2_disk_flush(drive2);
-    const int kind = a2_image_kind_of(nullptr, 0, 0, path).kind;
-    std::vector<unsigned char> file;
-    const int layout = A2_DISK_PRODOS_ORDER[drive2];
-    auto sectors = [&](bool prodos) {
-        std::vector<unsigned char> dos(A2_DISK_DSK_SIZE);
-        settled_other_volume = -1;
-        if (!a2_disk_sectors(drive2, dos.data())) {
-            a2_image_set_error(settled_other_volume >= 0
-                                   ? "the disk was formatted with another volume than its image holds: save it as .nib or .woz"
-                                   : "the disk has tracks that are not 16 sectors: save it as .nib or .woz");
-            return false;
-        }
-        file.resize(A2_DISK_DSK_SIZE);
-        for (int t = 0; t < A2_DISK_TRACKS; t++)
-            for (int s = 0; s < A2_DISK_SECTORS; s++)
-                std::memcpy(&file[(t * A2_DISK_SECTORS + (prodos ? a2_disk_sector_pmap[s] : s)) *
-                                  A2_DISK_SECTOR_BYTES],
-                            &dos[(t * A2_DISK_SECTORS + s) * A2_DISK_SECTOR_BYTES], A2_DISK_SECTOR_BYTES);
-        return true;
-    };
-    auto nibbles = [&]() {
-        file.resize(A2_DISK_NIB_SIZE);
-        for (int t = 0; t < A2_DISK_TRACKS; t++)
-            if (!a2_disk_track_nibbles(drive2, t, &file[t * A2_DISK_TRACK_NIBBLES])) {
-                a2_image_set_error("a track is longer than a nibble image holds: save it as .woz");
-                return false;
-            }
-        return true;
-    };
-    bool ok = false;
-    switch (kind) {
-        case A2_IMAGE_PO: ok = sectors(true); break;
-        case A2_IMAGE_NIB: ok = nibbles(); break;
-        case A2_IMAGE_2MG: {
-            // In the drive's own order; nibbles stay nibbles.
-            const int format = layout == A2_DISK_LAYOUT_NIB      ? A2_2MG_FORMAT_NIB
-                               : layout == A2_DISK_LAYOUT_PRODOS ? A2_2MG_FORMAT_PRODOS
-                                                                 : A2_2MG_FORMAT_DOS;
-            ok = format == A2_2MG_FORMAT_NIB ? nibbles() : sectors(format == A2_2MG_FORMAT_PRODOS);
-            if (ok) {
-                A2TwoImg c = a2_2mg_new(format, file.size());
-                if (format == A2_2MG_FORMAT_DOS) c.head[16] = static_cast<unsigned char>(a2_disk_volume[drive2]);
-                if (A2_DISK_WRPROTECT[drive2]) c.head[19] |= 0x80;
-                file = a2_2mg_build(c, file.data(), file.size());
-            }
-            break;
-        }
-        case A2_IMAGE_WOZ: {
-            if (layout == A2_DISK_LAYOUT_WOZ) {
-                file = a2_woz_file(drive2);
-                ok = true;
-                break;
-            }
-            // Made from the drive's tracks, the WOZ unit's state lent for it.
-            if (!nibbles()) return false;
-            bool built = layout != A2_DISK_LAYOUT_NIB;  // every track a built slot layout
-            for (const auto &t : nib_tracks[drive2]) built = built && !t;
-            a2_woz_from_nibbles(drive2, file.data(), built);
-            file = a2_woz_file(drive2);
-            a2_woz_eject(drive2);
-            ok = true;
-            break;
-        }
-        case A2_IMAGE_HDV:
-            a2_image_set_error("a floppy cannot be saved as a hard disk image");
-            return false;
-        default: ok = sectors(false); break;
-    }
-    if (!ok) return false;
-    if (!a2_file_save(path, file.data(), file.size())) {
-        a2_image_set_error(("the file could not be written: " + a2_file_reason(a2_file_last())).c_str());
-        return false;
-    }
-    return true;
-}
-
-void a2_eject_disk(int drive2) {
-    if (!__valid_drive(drive2)) return;
-    delete[] A2_DISK[drive2];
-    A2_DISK[drive2] = nullptr;
-    a2_image_release(A2_FILE_FLOPPY1 + drive2);
-    A2_DISK_PATH[drive2][0] = '\0';
-    A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
-    A2_DISK_DIRTY[drive2] = 0;
-    A2_DISK_WRPROTECT[drive2] = 0;
-    a2_disk_volume[drive2] = A2_DISK_VOLUME;
-    disk_container[drive2] = A2_IMAGE_DSK;
-    disk_2mg[drive2] = A2TwoImg();
-    a2_woz_eject(drive2);
-    __drop_nibble_tracks(drive2);
-    __restart_stream(drive2);
-}
-
-void a2_disk_restart_stream(int drive2) {
-    if (__valid_drive(drive2)) __restart_stream(drive2);
-}
-
-void a2_disk_reset(void) {
-    for (int d = 0; d < 2; d++) {
-        A2_DISK[d] = nullptr;
-        a2_image_release(A2_FILE_FLOPPY1 + d);
-        A2_DISK_PATH[d][0] = '\0';
-        A2_DISK_WRPROTECT[d] = 0;
-        A2_DISK_PRODOS_ORDER[d] = A2_DISK_LAYOUT_DOS;
-        A2_DISK_DIRTY[d] = 0;
-        a2_disk_track[d] = 0;
-        a2_disk_sector[d] = 0;
-        a2_disk_spt[d] = nullptr;
-        a2_disk_volume[d] = A2_DISK_VOLUME;
-        disk_container[d] = A2_IMAGE_DSK;
-        disk_2mg[d] = A2TwoImg();
-    }
-    a2_disk_drive2 = 0;
-    a2_disk_sptr = nullptr;
-    a2_disk_wr_reg = 0;
-    a2_disk_write = 0;
-    a2_disk_latch = 0;
-    a2_disk_latch_held = 0;
-    a2_woz_reset();
-    __drop_nibble_tracks(0);
-    __drop_nibble_tracks(1);
-}
-
-void a2_disk_swap_images(void) {
-    std::swap(a2_disk_volume[0], a2_disk_volume[1]);
-    std::swap(disk_container[0], disk_container[1]);
-    std::swap(disk_2mg[0], disk_2mg[1]);
-    a2_woz_swap();
-    std::swap(nib_tracks[0], nib_tracks[1]);
-}
-
-void a2_read_disk_rom(const char *fn) {
-    if (fn == nullptr) return;
-    a2_read_periph_rom(fn, A2_DISK_SLOT);
-}
-
-// ---------------------------------------------------------------------------
-// Sector nibblizing
-
-static unsigned char *__put_44(unsigned char *p, unsigned v) {
-    *p++ = static_cast<unsigned char>((v >> 1) | A2_DISK_44_MASK);
-    *p++ = static_cast<unsigned char>(v | A2_DISK_44_MASK);
-    return p;
-}
-
-static unsigned char *__put_fill(unsigned char *p, int n) {
-    std::memset(p, a2_disk_gap, static_cast<size_t>(n));
-    return p + n;
-}
-
-static unsigned char *__put3(unsigned char *p, unsigned char a, unsigned char b, unsigned char c) {
-    p[0] = a;
-    p[1] = b;
-    p[2] = c;
-    return p + 3;
-}
-
-void a2_disk_setup_sector(int tr, int sec) {
-    const int d = a2_disk_drive2;
-    unsigned char *buf = a2_disk_buffer[d];
-    buf[A2_DISK_SLOT_NIBBLES] = 0;  // end marker
-    a2_disk_sptr = buf;
-    if (A2_DISK[d] == nullptr || !__on_image(tr, sec)) {
-        // Past the image: an unformatted track of sync bytes, no address field.
-        __put_fill(buf, A2_DISK_SLOT_NIBBLES);
-        return;
-    }
-    const unsigned p = a2_disk_sector_map[sec];
-    if (__nibble_track(d, tr) != nullptr) {
-        std::memcpy(buf, __image_slot(tr, static_cast<int>(p)), A2_DISK_SLOT_NIBBLES);
-        return;
-    }
-    const unsigned t = static_cast<unsigned>(tr);
-    unsigned char *q = __put_fill(buf, A2_DISK_GAP1);
-    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_ADDR);
-    const unsigned vol = static_cast<unsigned>(a2_disk_volume[d]) & 0xFF;
-    q = __put_44(q, vol);
-    q = __put_44(q, t);
-    q = __put_44(q, p);
-    q = __put_44(q, vol ^ t ^ p);
-    q = __put3(q, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
-    q = __put_fill(q, A2_DISK_GAP2);
-    q = __put3(q, A2_DISK_MARK_D5, A2_DISK_MARK_AA, A2_DISK_MARK_DATA);
-    a2_disk_sptr = q;
-    a2_disk_encode(tr, __image_position(sec));
-    q = __put3(a2_disk_sptr, A2_DISK_MARK_DE, A2_DISK_MARK_AA, A2_DISK_MARK_EB);
-    __put_fill(q, A2_DISK_GAP3);
-    a2_disk_sptr = buf;
-}
-
-void a2_disk_unsetup_sector(int tr, int sec) {
-    const int d = a2_disk_drive2;
-    if (!__on_image(tr, sec)) return;  // writes past track 34 are dropped
-    if (__nibble_track(d, tr) != nullptr) {
-        unsigned char *slot = __image_slot(tr, a2_disk_sector_map[sec]);
-        if (slot != nullptr) std::memcpy(slot, a2_disk_buffer[d], A2_DISK_SLOT_NIBBLES);
-        return;
-    }
-    a2_disk_decode(tr, __image_position(sec));
-}
-
-void a2_disk_encode(int tr, int sec) {
-    static const unsigned char zero_sector[A2_DISK_SECTOR_BYTES] = {};
-    if (a2_disk_sptr == nullptr) return;
-    const unsigned char *src = __image_sector(tr, sec);
-    if (src == nullptr) src = zero_sector;
-    a2_disk_sptr = a2_nib_encode_data(src, a2_disk_sptr);
-}
-
-void a2_disk_decode(int tr, int sec) {
-    unsigned char *dst = __image_sector(tr, sec);
-    if (dst == nullptr) return;
-    const unsigned char *buf = a2_disk_buffer[a2_disk_drive2];
-    int i = 3;
-    while (i <= A2_DISK_PROLOGUE_SEARCH_END &&
-           !(buf[i - 3] == A2_DISK_MARK_D5 && buf[i - 2] == A2_DISK_MARK_AA &&
-             buf[i - 1] == A2_DISK_MARK_DATA))
-        i++;
-    if (i > A2_DISK_PROLOGUE_SEARCH_END) return;  // no data field: nothing stored
-    unsigned char work[A2_DISK_WORK_SIZE] = {};
-    for (int j = 0; j < A2_DISK_DATA_NIBBLES; j++)
-        work[j] = static_cast<unsigned char>(a2_disk_nibbletable2r(buf[i + j]) << 2);
-    for (int j = 1; j < A2_DISK_DATA_NIBBLES; j++) work[j] ^= work[j - 1];
-    for (int k = A2_DISK_AUX_BYTES - 1; k >= 0; k--) {
-        const unsigned v = a2_disk_nibbletable1r(work[k]);
-        unsigned char *data = work + A2_DISK_AUX_BYTES;
-        data[k] |= v & 3;
-        data[k + A2_DISK_AUX_BYTES] |= (v >> 2) & 3;
-        data[k + 2 * A2_DISK_AUX_BYTES] |= (v >> 4) & 3;
-    }
-    std::memcpy(dst, work + A2_DISK_AUX_BYTES, A2_DISK_SECTOR_BYTES);
-}
-
-unsigned char a2_disk_nibbletable1r(unsigned char ch) {
-    const unsigned char key = ch & 0xFC;
-    for (int i = 0; i < 64; i++)
-        if (a2_disk_nibbletable1[i] == key) return static_cast<unsigned char>(i);
-    return 0;
-}
-
-unsigned char a2_disk_nibbletable2r(unsigned char ch) {
-    const unsigned char key = ch | 0x80;
-    for (int i = 0; i < 64; i++)
-        if (a2_disk_nibbletable2[i] >= key) return static_cast<unsigned char>(i);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Self-test
-
-static void __print_hex_lines(const unsigned char *p, int n, int per_line) {
-    for (int i = 0; i < n; i++) {
-        std::printf("%02X ", p[i]);
-        if ((i + 1) % per_line == 0 || i + 1 == n) std::printf("\n");
-    }
-}
-
-static void __print_table(const char *heading, const unsigned char *t, bool reverse1,
-                          bool reverse2) {
-    unsigned char out[64];
-    for (int i = 0; i < 64; i++)
-        out[i] = reverse1 ? a2_disk_nibbletable1r(t[i]) : reverse2 ? a2_disk_nibbletable2r(t[i]) : t[i];
-    std::printf("%s\n", heading);
-    __print_hex_lines(out, 64, 16);
-}
-
-void a2_disk_test(void) {
-    static const char text[] = "APPLE IIE DISK II 6-AND-2 NIBBLIZING SELF-TEST. ";
-    constexpr int text_len = 48;
-    static_assert(sizeof text - 1 == text_len, "48-character text");
-    constexpr int drive = 1;
-
-    // A scratch DOS-order image in drive 2, selected at track 0, sector 0.
-    delete[] A2_DISK[drive];
-    A2_DISK[drive] = new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE]();
-    a2_image_release(A2_FILE_FLOPPY1 + drive);
-    if (A2_DISK[drive] == nullptr) return;
-    std::strcpy(A2_DISK_PATH[drive], "/dev/null");
-    A2_DISK_PRODOS_ORDER[drive] = A2_DISK_LAYOUT_DOS;
-    A2_DISK_WRPROTECT[drive] = 0;
-    __select_drive(drive);
-    a2_disk_track[drive] = 0;
-    a2_disk_sector[drive] = 0;
-
-    __print_table("Nib1:", a2_disk_nibbletable1, false, false);
-    __print_table("Nib1r:", a2_disk_nibbletable1, true, false);
-    __print_table("Nib2:", a2_disk_nibbletable2, false, false);
-    __print_table("Nib2r:", a2_disk_nibbletable2, false, true);
-
-    unsigned char *img = A2_DISK[drive];
-    for (int i = 0; i < A2_DISK_SECTOR_BYTES; i++) img[i] = static_cast<unsigned char>(i);
-    a2_disk_setup_sector(0, 0);
-    std::printf("HexCrap Nibbed:\n");
-    __print_hex_lines(a2_disk_buffer[drive], A2_DISK_SLOT_NIBBLES, 32);
-    a2_disk_unsetup_sector(0, 0);
-    std::printf("HexCrap Denibbed:\n");
-    __print_hex_lines(img, A2_DISK_SECTOR_BYTES, 16);
-
-    for (int i = 0; i < 6; i++) std::memcpy(img + i * text_len, text, text_len);
-    a2_disk_setup_sector(0, 0);
-    a2_disk_unsetup_sector(0, 0);
-    for (int i = 0; i < A2_DISK_SECTOR_BYTES; i++) {
-        std::printf("%c ", img[i]);
-        if ((i + 1) % text_len == 0 || i + 1 == A2_DISK_SECTOR_BYTES) std::printf("\n");
-    }
-    std::fflush(stdout);
-}

@@ -134,4 +134,3 @@ void a2_disk_encode(int tr, int sec);
 void a2_disk_decode(int tr, int sec);
 unsigned char a2_disk_nibbletable1r(unsigned char ch);
 unsigned char a2_disk_nibbletable2r(unsigned char ch);
-void a2_disk_test(void);

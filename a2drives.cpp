@@ -25,9 +25,9 @@ static_assert(A2_UNIT_FLOPPY1 == A2_FILE_FLOPPY1 && A2_UNIT_HARD1 == A2_FILE_HAR
 
 namespace {
 
-int __hard(int unit) { return unit - A2_UNIT_HARD1; }
+int hard_(int unit) { return unit - A2_UNIT_HARD1; }
 
-A2DriveResult __fail(A2DriveError e, int err = 0) {
+A2DriveResult fail_(A2DriveError e, int err = 0) {
     A2DriveResult r;
     r.error = e;
     r.sys_errno = err;
@@ -37,7 +37,7 @@ A2DriveResult __fail(A2DriveError e, int err = 0) {
 }  // namespace
 
 // What the file layer said, as a result.
-A2DriveResult __from_file(A2DriveError otherwise) {
+A2DriveResult from_file_(A2DriveError otherwise) {
     const A2FileStatus &f = a2_file_last();
     A2DriveResult r;
     switch (otherwise == A2DriveError::save_failed ? A2FileFault::none : f.fault) {
@@ -56,18 +56,18 @@ A2DriveResult __from_file(A2DriveError otherwise) {
 
 // A regular file, checked without opening it (a FIFO would block the open).
 A2DriveResult a2_drive_check(const char *path) {
-    if (path == nullptr || !a2_path_fits(path)) return __fail(A2DriveError::path_too_long);
-    if (!a2_file_check_input(path, 0, UINT64_MAX)) return __from_file(A2DriveError::cannot_open);
+    if (path == nullptr || !a2_path_fits(path)) return fail_(A2DriveError::path_too_long);
+    if (!a2_file_check_input(path, 0, UINT64_MAX)) return from_file_(A2DriveError::cannot_open);
     return {};
 }
 
 A2DriveResult a2_drive_check(int unit, const char *path) {
-    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
-    if (path == nullptr || !a2_path_fits(path)) return __fail(A2DriveError::path_too_long);
+    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return fail_(A2DriveError::bad_unit);
+    if (path == nullptr || !a2_path_fits(path)) return fail_(A2DriveError::path_too_long);
     // A WOZ or 2MG file is larger than the disk it holds.
     const int kind = a2_image_kind(path).kind;
     const uint64_t max = kind == A2_IMAGE_WOZ || kind == A2_IMAGE_2MG ? A2_IMAGE_MAX_FILE : 0;
-    if (!a2_image_check(unit, path, max)) return __from_file(A2DriveError::cannot_open);
+    if (!a2_image_check(unit, path, max)) return from_file_(A2DriveError::cannot_open);
     return {};
 }
 
@@ -87,25 +87,25 @@ const char *a2_drive_error_text(A2DriveError e) {
 
 bool a2_drive_loaded(int unit) {
     if (a2_unit_is_floppy(unit)) return A2_DISK[unit] != nullptr && A2_DISK_PATH[unit][0] != '\0';
-    if (a2_unit_is_hard(unit)) return A2_HDISK[__hard(unit)] != nullptr && A2_HDISK_PATH[__hard(unit)][0] != '\0';
+    if (a2_unit_is_hard(unit)) return A2_HDISK[hard_(unit)] != nullptr && A2_HDISK_PATH[hard_(unit)][0] != '\0';
     return false;
 }
 
 bool a2_drive_dirty(int unit) {
     if (a2_unit_is_floppy(unit)) return A2_DISK_DIRTY[unit] != 0;
-    if (a2_unit_is_hard(unit)) return A2_HDISK_DIRTY[__hard(unit)] != 0;
+    if (a2_unit_is_hard(unit)) return A2_HDISK_DIRTY[hard_(unit)] != 0;
     return false;
 }
 
 const char *a2_drive_path(int unit) {
     if (a2_unit_is_floppy(unit)) return A2_DISK_PATH[unit];
-    if (a2_unit_is_hard(unit)) return A2_HDISK_PATH[__hard(unit)];
+    if (a2_unit_is_hard(unit)) return A2_HDISK_PATH[hard_(unit)];
     return "";
 }
 
 uint32_t a2_drive_activity(int unit) {
     if (a2_unit_is_floppy(unit)) return a2_disk_accesses[unit];
-    if (a2_unit_is_hard(unit)) return a2_hdisk_accesses[__hard(unit)];
+    if (a2_unit_is_hard(unit)) return a2_hdisk_accesses[hard_(unit)];
     return 0;
 }
 
@@ -113,7 +113,7 @@ int a2_drive_layout(int unit) { return a2_unit_is_floppy(unit) ? A2_DISK_PRODOS_
 
 A2DriveResult a2_drive_set_layout(int unit, int layout) {
     if (!a2_unit_is_floppy(unit) || layout < A2_DISK_LAYOUT_DOS || layout > A2_DISK_LAYOUT_NIB)
-        return __fail(A2DriveError::bad_unit);
+        return fail_(A2DriveError::bad_unit);
     // A sector rewritten in the old layout goes back in that layout.
     a2_disk_flush(unit);
     A2_DISK_PRODOS_ORDER[unit] = layout;
@@ -126,7 +126,7 @@ void a2_drive_flush(int unit) {
 }
 
 A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
-    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
+    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return fail_(A2DriveError::bad_unit);
     // A 2MG image larger than a floppy goes to the hard disk unit of the
     // same number.
     const A2ImageKind kind = a2_image_kind(path);
@@ -136,10 +136,10 @@ A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
     if (a2_unit_is_floppy(unit)) {
         a2_load_disk(unit, layout, path);
     } else {
-        a2_load_hdisk(__hard(unit), path);
+        a2_load_hdisk(hard_(unit), path);
     }
     if (!a2_drive_loaded(unit) || std::strcmp(a2_drive_path(unit), path) != 0) {
-        const A2DriveResult why = __from_file(A2DriveError::no_image);
+        const A2DriveResult why = from_file_(A2DriveError::no_image);
         // An image that refused itself (a damaged WOZ or 2MG, a 2MG too
         // large for the drive) was refused before the unit was touched:
         // the old image stays. Anything else leaves the unit empty, never
@@ -152,17 +152,17 @@ A2DriveResult a2_drive_insert(int unit, const char *path, int layout) {
 
 A2DriveResult a2_drive_eject(int unit) {
     if (a2_unit_is_floppy(unit)) a2_eject_disk(unit);
-    else if (a2_unit_is_hard(unit)) a2_eject_hdisk(__hard(unit));
-    else return __fail(A2DriveError::bad_unit);
+    else if (a2_unit_is_hard(unit)) a2_eject_hdisk(hard_(unit));
+    else return fail_(A2DriveError::bad_unit);
     return {};
 }
 
 A2DriveResult a2_drive_save(int unit) {
-    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return __fail(A2DriveError::bad_unit);
+    if (!a2_unit_is_floppy(unit) && !a2_unit_is_hard(unit)) return fail_(A2DriveError::bad_unit);
     if (!a2_drive_dirty(unit) || !a2_drive_loaded(unit)) return {};
     if (a2_unit_is_floppy(unit)) a2_write_disk(unit);
-    else a2_write_hdisk(__hard(unit));
-    return a2_drive_dirty(unit) ? __from_file(A2DriveError::save_failed) : A2DriveResult{};
+    else a2_write_hdisk(hard_(unit));
+    return a2_drive_dirty(unit) ? from_file_(A2DriveError::save_failed) : A2DriveResult{};
 }
 
 void a2_drive_swap_floppies(void) {

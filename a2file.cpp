@@ -22,19 +22,19 @@ namespace {
 A2FileStatus g_last;
 a2_file_write_fn g_write = nullptr;
 
-bool __fail(A2FileFault f, int err = 0) {
+bool fail_(A2FileFault f, int err = 0) {
     g_last = A2FileStatus{};
     g_last.fault = f;
     g_last.err = err;
     return false;
 }
 
-bool __ok() {
+bool ok_() {
     g_last = A2FileStatus{};
     return true;
 }
 
-bool __fail_errno() { return __fail(A2FileFault::system, errno != 0 ? errno : EIO); }
+bool fail_errno_() { return fail_(A2FileFault::system, errno != 0 ? errno : EIO); }
 
 // Owns a descriptor.
 struct Fd {
@@ -57,46 +57,46 @@ struct Fd {
 
 // The whole buffer through the seam; a write that moves nothing counts as
 // an I/O error rather than looping for ever.
-bool __write_all(int fd, const void *data, size_t len) {
+bool write_all_(int fd, const void *data, size_t len) {
     const auto *p = static_cast<const unsigned char *>(data);
     while (len > 0) {
         const ssize_t n = g_write ? g_write(fd, p, len) : ::write(fd, p, len);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return __fail(A2FileFault::write, errno != 0 ? errno : EIO);
+            return fail_(A2FileFault::write, errno != 0 ? errno : EIO);
         }
-        if (n == 0) return __fail(A2FileFault::write, EIO);
+        if (n == 0) return fail_(A2FileFault::write, EIO);
         p += n;
         len -= static_cast<size_t>(n);
     }
     return true;
 }
 
-mode_t __umask() {
+mode_t umask_() {
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
 }
 
-std::string __dir_of(const std::string &p) {
+std::string dir_of_(const std::string &p) {
     const size_t slash = p.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return p.substr(0, slash);
 }
 
-std::string __base_of(const std::string &p) {
+std::string base_of_(const std::string &p) {
     const size_t slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 // The file a replace acts on: a symbolic link is followed, so the link
 // itself stays. False when a link leads nowhere.
-bool __resolve(const char *path, std::string &target) {
+bool resolve_(const char *path, std::string &target) {
     struct stat st;
     if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
         char *real = ::realpath(path, nullptr);
-        if (real == nullptr) return __fail_errno();
+        if (real == nullptr) return fail_errno_();
         target = real;
         std::free(real);
         return true;
@@ -111,13 +111,13 @@ bool __resolve(const char *path, std::string &target) {
 constexpr size_t TEMP_BASE_MAX = 180;
 constexpr const char *TEMP_SUFFIX = ".a2tmp";
 
-std::string __temp_prefix(const std::string &target) {
-    std::string base = __base_of(target);
+std::string temp_prefix_(const std::string &target) {
+    std::string base = base_of_(target);
     if (base.size() > TEMP_BASE_MAX) base.resize(TEMP_BASE_MAX);
     return "." + base + ".";
 }
 
-uint32_t __temp_random() {
+uint32_t temp_random_() {
     static uint32_t counter = 0;
     struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -131,27 +131,27 @@ uint32_t __temp_random() {
 
 // A new file beside target, made exclusively: an existing name of any kind
 // (a link, another process's temporary) is never opened.
-int __make_temp(const std::string &target, std::string &temp) {
-    const std::string dir = __dir_of(target), prefix = __temp_prefix(target);
+int make_temp_(const std::string &target, std::string &temp) {
+    const std::string dir = dir_of_(target), prefix = temp_prefix_(target);
     for (int tries = 0; tries < 100; tries++) {
         char tail[40];
         std::snprintf(tail, sizeof tail, "%ld.%08x%s", static_cast<long>(::getpid()),
-                      static_cast<unsigned>(__temp_random()), TEMP_SUFFIX);
+                      static_cast<unsigned>(temp_random_()), TEMP_SUFFIX);
         temp = dir + "/" + prefix + tail;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
-            __fail_errno();
+            fail_errno_();
             return -1;
         }
     }
-    __fail(A2FileFault::system, EEXIST);
+    fail_(A2FileFault::system, EEXIST);
     return -1;
 }
 
 // Removes temporaries of target whose process is gone (a killed save).
-void __clean_stale(const std::string &target) {
-    const std::string dir = __dir_of(target), prefix = __temp_prefix(target);
+void clean_stale_(const std::string &target) {
+    const std::string dir = dir_of_(target), prefix = temp_prefix_(target);
     DIR *d = ::opendir(dir.c_str());
     if (d == nullptr) return;
     while (const struct dirent *e = ::readdir(d)) {
@@ -180,15 +180,15 @@ void __clean_stale(const std::string &target) {
 
 // The directory entry of a rename, flushed. Some file systems cannot sync
 // a directory; the rename stands either way.
-void __sync_dir(const std::string &target) {
-    Fd d(::open(__dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void sync_dir_(const std::string &target) {
+    Fd d(::open(dir_of_(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (d.fd >= 0) ::fsync(d.fd);
 }
 
 // Gives a finished temporary file the old file's owner, group and mode
 // (a new file: what the umask leaves of 0666). Owner and group only where
 // the process may: a normal user keeps the group at most.
-void __take_identity(int fd, bool existed, const struct stat &old) {
+void take_identity_(int fd, bool existed, const struct stat &old) {
     if (existed) {
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
             if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
@@ -197,12 +197,12 @@ void __take_identity(int fd, bool existed, const struct stat &old) {
         }
         ::fchmod(fd, old.st_mode & 07777);
     } else {
-        ::fchmod(fd, 0666 & ~__umask());
+        ::fchmod(fd, 0666 & ~umask_());
     }
 }
 
 // After a failure: the temporary goes, the failure's reason stays.
-bool __drop_temp(const std::string &temp) {
+bool drop_temp_(const std::string &temp) {
     const A2FileStatus why = g_last;
     ::unlink(temp.c_str());
     g_last = why;
@@ -211,21 +211,21 @@ bool __drop_temp(const std::string &temp) {
 
 // A written temporary takes the target's mode, owner and group and reaches
 // the disk before it may replace the target.
-bool __seal_temp(int fd, bool existed, const struct stat &old) {
-    __take_identity(fd, existed, old);
-    if (::fsync(fd) != 0) return __fail(A2FileFault::write, errno);
+bool seal_temp_(int fd, bool existed, const struct stat &old) {
+    take_identity_(fd, existed, old);
+    if (::fsync(fd) != 0) return fail_(A2FileFault::write, errno);
     return true;
 }
 
 // A new temporary beside target holding data, sealed; -1, with nothing
 // left behind, when it cannot be made whole.
-int __write_temp(const std::string &target, const void *data, size_t len, bool existed, const struct stat &old,
+int write_temp_(const std::string &target, const void *data, size_t len, bool existed, const struct stat &old,
                  std::string &temp) {
-    Fd out(__make_temp(target, temp));
+    Fd out(make_temp_(target, temp));
     if (out.fd < 0) return -1;
-    if (!__write_all(out.fd, data, len) || !__seal_temp(out.fd, existed, old)) {
+    if (!write_all_(out.fd, data, len) || !seal_temp_(out.fd, existed, old)) {
         out.reset();
-        __drop_temp(temp);
+        drop_temp_(temp);
         return -1;
     }
     return out.release();
@@ -233,18 +233,18 @@ int __write_temp(const std::string &target, const void *data, size_t len, bool e
 
 // The refusals shared by image saves and outputs for an existing regular
 // file: no write bit, or no right to write it.
-bool __writable_regular(const std::string &target, const struct stat &st) {
-    if ((st.st_mode & 0222) == 0) return __fail(A2FileFault::read_only);
+bool writable_regular_(const std::string &target, const struct stat &st) {
+    if ((st.st_mode & 0222) == 0) return fail_(A2FileFault::read_only);
     Fd probe(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     if (probe.fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)
-            return __fail(A2FileFault::read_only, errno);
-        return __fail_errno();
+            return fail_(A2FileFault::read_only, errno);
+        return fail_errno_();
     }
     return true;
 }
 
-bool __same_time(const struct timespec &a, const struct timespec &b) {
+bool same_time_(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
@@ -262,14 +262,14 @@ struct Held {
 
 Held g_slots[A2_FILE_SLOTS];
 
-bool __valid_slot(int slot) { return slot >= 0 && slot < A2_FILE_SLOTS; }
+bool valid_slot_(int slot) { return slot >= 0 && slot < A2_FILE_SLOTS; }
 
-void __release(Held &h) {
+void release_(Held &h) {
     if (h.fd >= 0) ::close(h.fd);  // closing drops the lock
     h = Held{};
 }
 
-void __note(Held &h, int fd, const struct stat &st, bool locked) {
+void note_(Held &h, int fd, const struct stat &st, bool locked) {
     h.fd = fd;
     h.locked = locked;
     h.dev = st.st_dev;
@@ -280,43 +280,43 @@ void __note(Held &h, int fd, const struct stat &st, bool locked) {
 
 // flock, where the file system offers it: one that cannot lock at all
 // counts as held, so it does not refuse every save.
-bool __try_lock(int fd) {
+bool try_lock_(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     return !(errno == EWOULDBLOCK || errno == EAGAIN);
 }
 
 // The checks of a path that is to be read, without opening it.
-bool __check_input(const char *path, uint64_t min_size, uint64_t max_size, struct stat &st) {
-    if (path == nullptr || path[0] == '\0') return __fail(A2FileFault::path);
+bool check_input_(const char *path, uint64_t min_size, uint64_t max_size, struct stat &st) {
+    if (path == nullptr || path[0] == '\0') return fail_(A2FileFault::path);
     if (::stat(path, &st) != 0) {
         // A file too large for a 32-bit off_t.
-        if (errno == EOVERFLOW) return __fail(A2FileFault::too_large);
-        return __fail_errno();
+        if (errno == EOVERFLOW) return fail_(A2FileFault::too_large);
+        return fail_errno_();
     }
-    if (S_ISDIR(st.st_mode)) return __fail(A2FileFault::directory);
-    if (!S_ISREG(st.st_mode)) return __fail(A2FileFault::not_regular);
+    if (S_ISDIR(st.st_mode)) return fail_(A2FileFault::directory);
+    if (!S_ISREG(st.st_mode)) return fail_(A2FileFault::not_regular);
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size > max_size) {
-        __fail(A2FileFault::too_large);
+        fail_(A2FileFault::too_large);
         g_last.size = size;
         return false;
     }
-    if (size < min_size) return __fail(A2FileFault::empty);
+    if (size < min_size) return fail_(A2FileFault::empty);
     return true;
 }
 
 // Opens a checked input; O_NONBLOCK so that a FIFO put in its place since
 // the check cannot block the open, and the open file checked again.
-int __open_input(const char *path, const struct stat &want) {
+int open_input_(const char *path, const struct stat &want) {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        __fail_errno();
+        fail_errno_();
         return -1;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != want.st_dev || st.st_ino != want.st_ino) {
         ::close(fd);
-        __fail(A2FileFault::not_regular);
+        fail_(A2FileFault::not_regular);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -325,87 +325,87 @@ int __open_input(const char *path, const struct stat &want) {
 }
 
 // The safe replace of target by data. held, when given, is the slot's file.
-bool __save(const char *path, const unsigned char *data, size_t len, Held *held) {
-    if (path == nullptr || path[0] == '\0') return __fail(A2FileFault::path);
+bool save_(const char *path, const unsigned char *data, size_t len, Held *held) {
+    if (path == nullptr || path[0] == '\0') return fail_(A2FileFault::path);
     std::string target;
-    if (!__resolve(path, target)) return false;
+    if (!resolve_(path, target)) return false;
     struct stat old {};
     bool existed = false;
     if (::lstat(target.c_str(), &old) == 0) {
         existed = true;
-        if (S_ISDIR(old.st_mode)) return __fail(A2FileFault::directory);
-        if (!S_ISREG(old.st_mode)) return __fail(A2FileFault::not_regular);
-        if (!__writable_regular(target, old)) return false;
-        if (old.st_nlink > 1) return __fail(A2FileFault::linked);
+        if (S_ISDIR(old.st_mode)) return fail_(A2FileFault::directory);
+        if (!S_ISREG(old.st_mode)) return fail_(A2FileFault::not_regular);
+        if (!writable_regular_(target, old)) return false;
+        if (old.st_nlink > 1) return fail_(A2FileFault::linked);
     } else if (errno != ENOENT) {
-        return __fail_errno();
+        return fail_errno_();
     }
     if (held != nullptr && held->fd >= 0) {
         // Another process may have saved since: its file must not be lost.
         // A file removed meanwhile is made again: that loses nobody's work.
         if (existed && (old.st_dev != held->dev || old.st_ino != held->ino || old.st_size != held->size ||
-            !__same_time(old.st_mtim, held->mtime)))
-            return __fail(A2FileFault::changed);
+            !same_time_(old.st_mtim, held->mtime)))
+            return fail_(A2FileFault::changed);
         if (!held->locked) {
-            if (!__try_lock(held->fd)) return __fail(A2FileFault::locked);
+            if (!try_lock_(held->fd)) return fail_(A2FileFault::locked);
             held->locked = true;
         }
-        if (static_cast<uint64_t>(len) < static_cast<uint64_t>(held->size)) return __fail(A2FileFault::shorter);
+        if (static_cast<uint64_t>(len) < static_cast<uint64_t>(held->size)) return fail_(A2FileFault::shorter);
     }
     std::string temp;
-    Fd out(__write_temp(target, data, len, existed, old, temp));
+    Fd out(write_temp_(target, data, len, existed, old, temp));
     if (out.fd < 0) return false;
     // The lock goes with the new file before anyone can open it by name.
-    const bool locked = held != nullptr && __try_lock(out.fd);
+    const bool locked = held != nullptr && try_lock_(out.fd);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        __fail_errno();
-        return __drop_temp(temp);
+        fail_errno_();
+        return drop_temp_(temp);
     }
-    __sync_dir(target);
+    sync_dir_(target);
     if (held != nullptr) {
         struct stat now;
         if (::fstat(out.fd, &now) == 0) {
-            __release(*held);
-            __note(*held, out.release(), now, locked);
+            release_(*held);
+            note_(*held, out.release(), now, locked);
         }
     }
-    return __ok();
+    return ok_();
 }
 
 // An output's target: refused when a directory; direct when a device or a
 // pipe; otherwise replaced. st is the target's when it exists.
 enum class OutKind { replace, direct };
 
-bool __output_target(const char *path, bool keep, std::string &target, OutKind &kind, struct stat &st,
+bool output_target_(const char *path, bool keep, std::string &target, OutKind &kind, struct stat &st,
                      bool &existed) {
-    if (path == nullptr || path[0] == '\0') return __fail(A2FileFault::path);
-    if (!__resolve(path, target)) return false;
+    if (path == nullptr || path[0] == '\0') return fail_(A2FileFault::path);
+    if (!resolve_(path, target)) return false;
     existed = false;
     kind = OutKind::replace;
     if (::stat(target.c_str(), &st) == 0) {
         existed = true;
-        if (keep) return __fail(A2FileFault::system, EEXIST);
-        if (S_ISDIR(st.st_mode)) return __fail(A2FileFault::directory);
+        if (keep) return fail_(A2FileFault::system, EEXIST);
+        if (S_ISDIR(st.st_mode)) return fail_(A2FileFault::directory);
         if (!S_ISREG(st.st_mode)) {
             kind = OutKind::direct;
             return true;
         }
-        return __writable_regular(target, st);
+        return writable_regular_(target, st);
     }
-    if (errno != ENOENT) return __fail_errno();
+    if (errno != ENOENT) return fail_errno_();
     return true;
 }
 
-int __open_direct(const std::string &target) {
+int open_direct_(const std::string &target) {
     // Never created, never truncated: a device or a pipe as it is.
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) __fail_errno();
+    if (fd < 0) fail_errno_();
     return fd;
 }
 
 // Puts a finished temporary output in place: with keep, link() so that a
 // name that appeared meanwhile is not replaced either.
-bool __place(const std::string &temp, const std::string &target, bool keep) {
+bool place_(const std::string &temp, const std::string &target, bool keep) {
     if (keep) {
         if (::link(temp.c_str(), target.c_str()) == 0) {
             ::unlink(temp.c_str());
@@ -413,32 +413,32 @@ bool __place(const std::string &temp, const std::string &target, bool keep) {
         }
         // A file system without hard links (FAT): the name is checked, then
         // taken by a rename.
-        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return __fail_errno();
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return fail_errno_();
         struct stat st;
-        if (::lstat(target.c_str(), &st) == 0) return __fail(A2FileFault::system, EEXIST);
+        if (::lstat(target.c_str(), &st) == 0) return fail_(A2FileFault::system, EEXIST);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) return __fail_errno();
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail_errno_();
     return true;
 }
 
 #ifdef __GLIBC__
 // Stream outputs write through the seam as well.
-ssize_t __cookie_write(void *cookie, const char *buf, size_t len) {
+ssize_t cookie_write_(void *cookie, const char *buf, size_t len) {
     const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
-    if (!__write_all(fd, buf, len)) {
+    if (!write_all_(fd, buf, len)) {
         errno = g_last.err;
         return -1;
     }
     return static_cast<ssize_t>(len);
 }
-int __cookie_close(void *cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
+int cookie_close_(void *cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
 #endif
 
-std::FILE *__stream(int fd) {
+std::FILE *stream_of_fd_(int fd) {
 #ifdef __GLIBC__
     cookie_io_functions_t io{};
-    io.write = __cookie_write;
-    io.close = __cookie_close;
+    io.write = cookie_write_;
+    io.close = cookie_close_;
     return ::fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd)), "wb", io);
 #else
     return ::fdopen(fd, "wb");
@@ -539,37 +539,37 @@ bool a2_path_fits(const char *path) {
 
 bool a2_file_check_input(const char *path, uint64_t min_size, uint64_t max_size) {
     struct stat st;
-    return __check_input(path, min_size, max_size, st) && __ok();
+    return check_input_(path, min_size, max_size, st) && ok_();
 }
 
 a2_file_ptr a2_file_open_input(const char *path, uint64_t min_size, uint64_t max_size) {
     struct stat st;
-    if (!__check_input(path, min_size, max_size, st)) return nullptr;
-    Fd fd(__open_input(path, st));
+    if (!check_input_(path, min_size, max_size, st)) return nullptr;
+    Fd fd(open_input_(path, st));
     if (fd.fd < 0) return nullptr;
     std::FILE *f = ::fdopen(fd.fd, "rb");
     if (f == nullptr) {
-        __fail_errno();
+        fail_errno_();
         return nullptr;
     }
     fd.release();
-    __ok();
+    ok_();
     return a2_file_ptr(f);
 }
 
 // The checks of a load into slot; st receives the file's.
-bool __check_image(int slot, const char *path, struct stat &st, uint64_t max_override = 0) {
-    if (!__valid_slot(slot)) return __fail(A2FileFault::path);
-    if (!a2_path_fits(path)) return __fail(A2FileFault::path);
+bool check_image_(int slot, const char *path, struct stat &st, uint64_t max_override = 0) {
+    if (!valid_slot_(slot)) return fail_(A2FileFault::path);
+    if (!a2_path_fits(path)) return fail_(A2FileFault::path);
     const bool hard = slot >= A2_FILE_HARD1;
     uint64_t max_size = hard ? A2_FILE_HARD_MAX : A2_FILE_FLOPPY_MAX;
     if (max_override != 0) max_size = max_override;
     if (max_size > static_cast<uint64_t>(SIZE_MAX / 2)) max_size = SIZE_MAX / 2;
-    if (!__check_input(path, hard ? A2_FILE_HARD_MIN : 0, max_size, st)) return false;
+    if (!check_input_(path, hard ? A2_FILE_HARD_MIN : 0, max_size, st)) return false;
     for (int other = 0; other < A2_FILE_SLOTS; other++) {
         const Held &h = g_slots[other];
         if (other != slot && h.fd >= 0 && h.dev == st.st_dev && h.ino == st.st_ino) {
-            __fail(A2FileFault::same_image);
+            fail_(A2FileFault::same_image);
             g_last.other_slot = other;
             return false;
         }
@@ -579,18 +579,18 @@ bool __check_image(int slot, const char *path, struct stat &st, uint64_t max_ove
 
 bool a2_image_check(int slot, const char *path, uint64_t max_size) {
     struct stat st;
-    return __check_image(slot, path, st, max_size) && __ok();
+    return check_image_(slot, path, st, max_size) && ok_();
 }
 
 bool a2_image_load(int slot, const char *path, a2_image_alloc_fn alloc, a2_image_free_fn release,
                    unsigned char **data, size_t *size, uint64_t max_size) {
     struct stat st;
-    if (data == nullptr || size == nullptr || !__check_image(slot, path, st, max_size)) return false;
-    Fd fd(__open_input(path, st));
+    if (data == nullptr || size == nullptr || !check_image_(slot, path, st, max_size)) return false;
+    Fd fd(open_input_(path, st));
     if (fd.fd < 0) return false;
     const size_t len = static_cast<size_t>(st.st_size);
     unsigned char *img = alloc(len);
-    if (img == nullptr) return __fail(A2FileFault::no_memory);
+    if (img == nullptr) return fail_(A2FileFault::no_memory);
     size_t got = 0;
     while (got < len) {
         const ssize_t n = ::read(fd.fd, img + got, len - got);
@@ -598,65 +598,65 @@ bool a2_image_load(int slot, const char *path, a2_image_alloc_fn alloc, a2_image
         if (n < 0) {
             const int e = errno;
             release(img);
-            return __fail(A2FileFault::system, e);
+            return fail_(A2FileFault::system, e);
         }
         if (n == 0) break;  // cut short meanwhile: the rest stays zero
         got += static_cast<size_t>(n);
     }
     // The slot's old file goes first: a reload of the same file must be
     // able to take its lock again.
-    __release(g_slots[slot]);
-    const bool locked = __try_lock(fd.fd);
+    release_(g_slots[slot]);
+    const bool locked = try_lock_(fd.fd);
     struct stat now;
     if (::fstat(fd.fd, &now) != 0) now = st;
-    __note(g_slots[slot], fd.release(), now, locked);
-    __clean_stale(path);
+    note_(g_slots[slot], fd.release(), now, locked);
+    clean_stale_(path);
     *data = img;
     *size = len;
-    return __ok();
+    return ok_();
 }
 
 bool a2_image_save(int slot, const char *path, const unsigned char *data, size_t len) {
-    if (!__valid_slot(slot)) return __save(path, data, len, nullptr);
+    if (!valid_slot_(slot)) return save_(path, data, len, nullptr);
     Held &h = g_slots[slot];
-    return __save(path, data, len, h.fd >= 0 ? &h : nullptr);
+    return save_(path, data, len, h.fd >= 0 ? &h : nullptr);
 }
 
 uint64_t a2_image_size(int slot) {
-    if (!__valid_slot(slot) || g_slots[slot].fd < 0) return 0;
+    if (!valid_slot_(slot) || g_slots[slot].fd < 0) return 0;
     return static_cast<uint64_t>(g_slots[slot].size);
 }
 
 void a2_image_release(int slot) {
-    if (__valid_slot(slot)) __release(g_slots[slot]);
+    if (valid_slot_(slot)) release_(g_slots[slot]);
 }
 
 void a2_image_swap(int a, int b) {
-    if (!__valid_slot(a) || !__valid_slot(b) || a == b) return;
+    if (!valid_slot_(a) || !valid_slot_(b) || a == b) return;
     const Held t = g_slots[a];
     g_slots[a] = g_slots[b];
     g_slots[b] = t;
 }
 
-bool a2_file_save(const char *path, const unsigned char *data, size_t len) { return __save(path, data, len, nullptr); }
+bool a2_file_save(const char *path, const unsigned char *data, size_t len) { return save_(path, data, len, nullptr); }
 
 bool a2_file_check_output(const char *path) {
     std::string target;
     OutKind kind;
     struct stat st;
     bool existed;
-    if (!__output_target(path, false, target, kind, st, existed)) return false;
+    if (!output_target_(path, false, target, kind, st, existed)) return false;
     if (kind == OutKind::direct) {
-        if (::access(target.c_str(), W_OK) != 0) return __fail_errno();
-        return __ok();
+        if (::access(target.c_str(), W_OK) != 0) return fail_errno_();
+        return ok_();
     }
     // A temporary file must be possible beside it.
-    const std::string dir = __dir_of(target);
+    const std::string dir = dir_of_(target);
     struct stat ds;
-    if (::stat(dir.c_str(), &ds) != 0) return __fail_errno();
-    if (!S_ISDIR(ds.st_mode)) return __fail(A2FileFault::system, ENOTDIR);
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) return __fail_errno();
-    return __ok();
+    if (::stat(dir.c_str(), &ds) != 0) return fail_errno_();
+    if (!S_ISDIR(ds.st_mode)) return fail_(A2FileFault::system, ENOTDIR);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return fail_errno_();
+    return ok_();
 }
 
 bool a2_file_write_output(const char *path, const void *data, size_t len, bool keep) {
@@ -664,24 +664,24 @@ bool a2_file_write_output(const char *path, const void *data, size_t len, bool k
     OutKind kind;
     struct stat st;
     bool existed;
-    if (!__output_target(path, keep, target, kind, st, existed)) return false;
+    if (!output_target_(path, keep, target, kind, st, existed)) return false;
     if (kind == OutKind::direct) {
-        Fd fd(__open_direct(target));
+        Fd fd(open_direct_(target));
         if (fd.fd < 0) return false;
-        if (!__write_all(fd.fd, data, len)) return false;
-        if (::close(fd.release()) != 0) return __fail(A2FileFault::write, errno);
-        return __ok();
+        if (!write_all_(fd.fd, data, len)) return false;
+        if (::close(fd.release()) != 0) return fail_(A2FileFault::write, errno);
+        return ok_();
     }
     std::string temp;
-    Fd out(__write_temp(target, data, len, existed, st, temp));
+    Fd out(write_temp_(target, data, len, existed, st, temp));
     if (out.fd < 0) return false;
     if (::close(out.release()) != 0) {
-        __fail(A2FileFault::write, errno);
-        return __drop_temp(temp);
+        fail_(A2FileFault::write, errno);
+        return drop_temp_(temp);
     }
-    if (!__place(temp, target, keep)) return __drop_temp(temp);
-    __sync_dir(target);
-    return __ok();
+    if (!place_(temp, target, keep)) return drop_temp_(temp);
+    sync_dir_(target);
+    return ok_();
 }
 
 A2OutFile::~A2OutFile() {
@@ -694,13 +694,13 @@ bool A2OutFile::open(const char *path) {
     OutKind kind;
     struct stat st;
     bool existed;
-    if (!__output_target(path, false, target, kind, st, existed)) return false;
+    if (!output_target_(path, false, target, kind, st, existed)) return false;
     Fd fd;
     if (kind == OutKind::direct) {
-        fd.reset(__open_direct(target));
+        fd.reset(open_direct_(target));
         if (fd.fd < 0) return false;
     } else {
-        fd.reset(__make_temp(target, temp_));
+        fd.reset(make_temp_(target, temp_));
         if (fd.fd < 0) return false;
         target_ = target;
         existed_ = existed;
@@ -709,35 +709,35 @@ bool A2OutFile::open(const char *path) {
         gid_ = st.st_gid;
     }
     const int raw = fd.fd;
-    stream_.reset(__stream(raw));
+    stream_.reset(stream_of_fd_(raw));
     if (!stream_) {
-        __fail_errno();
+        fail_errno_();
         if (!temp_.empty()) ::unlink(temp_.c_str());
         temp_.clear();
         return false;
     }
     fd_ = fd.release();
-    return __ok();
+    return ok_();
 }
 
 bool A2OutFile::commit() {
-    if (!stream_) return __fail(A2FileFault::path);
+    if (!stream_) return fail_(A2FileFault::path);
     bool ok = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
-    if (!ok && g_last.fault != A2FileFault::write) __fail(A2FileFault::write, errno != 0 ? errno : EIO);
+    if (!ok && g_last.fault != A2FileFault::write) fail_(A2FileFault::write, errno != 0 ? errno : EIO);
     if (ok && !temp_.empty()) {
         struct stat old {};
         old.st_mode = mode_;
         old.st_uid = uid_;
         old.st_gid = gid_;
-        ok = __seal_temp(fd_, existed_, old);
+        ok = seal_temp_(fd_, existed_, old);
     }
-    if (std::fclose(stream_.release()) != 0 && ok) ok = __fail(A2FileFault::write, errno != 0 ? errno : EIO);
+    if (std::fclose(stream_.release()) != 0 && ok) ok = fail_(A2FileFault::write, errno != 0 ? errno : EIO);
     fd_ = -1;
     if (!temp_.empty()) {
-        if (ok) ok = __place(temp_, target_, false);
-        if (ok) __sync_dir(target_);
-        else __drop_temp(temp_);
+        if (ok) ok = place_(temp_, target_, false);
+        if (ok) sync_dir_(target_);
+        else drop_temp_(temp_);
         temp_.clear();
     }
-    return ok && __ok();
+    return ok && ok_();
 }

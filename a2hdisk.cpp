@@ -216,8 +216,8 @@ void a2_hdisk_poke(unsigned short a, unsigned char ch) {
 }
 
 static_assert(A2_FILE_HARD_MAX <= static_cast<uint64_t>(INT_MAX), "a hard disk file fits A2_HDISK_LEN");
-static unsigned char *__hdisk_alloc(size_t size) { return static_cast<unsigned char *>(std::calloc(size, 1)); }
-static void __hdisk_free(unsigned char *img) { std::free(img); }
+static unsigned char *hdisk_alloc_(size_t size) { return static_cast<unsigned char *>(std::calloc(size, 1)); }
+static void hdisk_free_(unsigned char *img) { std::free(img); }
 
 // An image must hold a byte and fit the unit's int length (2 GB); anything
 // else, or a name that is not a regular file, is refused with the unit as
@@ -235,21 +235,21 @@ static void hdisk_load_2mg(int drive2, const char *fn) {
     }
     unsigned char *file = nullptr;
     size_t len = 0;
-    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &file, &len,
+    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, hdisk_alloc_, hdisk_free_, &file, &len,
                        A2_IMAGE_MAX_FILE))
         return;
     // The file may have changed between the two reads: parse what the slot read.
     if (!a2_2mg_parse(file, len, c)) {
-        __hdisk_free(file);
+        hdisk_free_(file);
         return;
     }
     auto *img = static_cast<unsigned char *>(std::malloc(c.data_length));
     if (img == nullptr) {
-        __hdisk_free(file);
+        hdisk_free_(file);
         return;
     }
     std::memcpy(img, file + c.data_offset, c.data_length);
-    __hdisk_free(file);
+    hdisk_free_(file);
     std::free(A2_HDISK[drive2]);
     A2_HDISK[drive2] = img;
     A2_HDISK_LEN[drive2] = static_cast<int>(c.data_length);
@@ -271,7 +271,7 @@ void a2_load_hdisk(int drive2, const char *fn) {
     }
     unsigned char *img = nullptr;
     size_t len = 0;
-    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, __hdisk_alloc, __hdisk_free, &img, &len)) {
+    if (!a2_image_load(A2_FILE_HARD1 + drive2, fn, hdisk_alloc_, hdisk_free_, &img, &len)) {
         // Empty or unallocatable: the unit has no image and every command
         // answers 3. Path and dirty flag stay as they were.
         const A2FileFault f = a2_file_last().fault;

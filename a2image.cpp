@@ -101,7 +101,7 @@ constexpr bool AS_PRODOS = true, AS_DOS = false;
 
 // Sector s (DOS numbering) of track t as the image holds it in either
 // order, or none past the file's end.
-const unsigned char *__sector(const unsigned char *img, size_t n, int t, int s, bool prodos) {
+const unsigned char *sector_(const unsigned char *img, size_t n, int t, int s, bool prodos) {
     if (t < 0 || t >= A2_DISK_TRACKS || s < 0 || s >= A2_DISK_SECTORS) return nullptr;
     const size_t at = static_cast<size_t>(t * A2_DISK_SECTORS + (prodos ? a2_disk_sector_pmap[s] : s)) *
                       A2_DISK_SECTOR_BYTES;
@@ -110,19 +110,19 @@ const unsigned char *__sector(const unsigned char *img, size_t n, int t, int s, 
 
 // The first half of ProDOS block b: its ProDOS sector 2b is the DOS
 // sector that ProDOS order puts there (the map is its own inverse).
-const unsigned char *__block(const unsigned char *img, size_t n, int b, bool prodos) {
-    return __sector(img, n, b / 8, a2_disk_sector_pmap[(b % 8) * 2], prodos);
+const unsigned char *block_(const unsigned char *img, size_t n, int b, bool prodos) {
+    return sector_(img, n, b / 8, a2_disk_sector_pmap[(b % 8) * 2], prodos);
 }
 
-unsigned __word(const unsigned char *p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
+unsigned word_(const unsigned char *p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
 
 // A volume directory at block 2: the key block's header (storage type $F,
 // a ProDOS name, entries of $27 bytes, 13 a block) and a chain of
 // directory blocks whose back links agree.
-bool __prodos_directory(const unsigned char *img, size_t n, bool prodos) {
+bool prodos_directory_(const unsigned char *img, size_t n, bool prodos) {
     constexpr int KEY = 2, MAX_BLOCKS = 280;
-    const unsigned char *key = __block(img, n, KEY, prodos);
-    if (key == nullptr || __word(key) != 0 || (key[4] >> 4) != 0xF) return false;
+    const unsigned char *key = block_(img, n, KEY, prodos);
+    if (key == nullptr || word_(key) != 0 || (key[4] >> 4) != 0xF) return false;
     const int len = key[4] & 0x0F;
     if (len == 0 || key[5] < 'A' || key[5] > 'Z') return false;
     for (int i = 1; i < len; i++) {
@@ -132,13 +132,13 @@ bool __prodos_directory(const unsigned char *img, size_t n, bool prodos) {
     if (key[0x23] != 0x27 || key[0x24] != 0x0D) return false;
     // At most a floppy's worth of directory blocks, each pointing back.
     int prev = KEY;
-    unsigned next = __word(key + 2);
+    unsigned next = word_(key + 2);
     for (int hops = 0; next != 0; hops++) {
         if (next >= static_cast<unsigned>(MAX_BLOCKS) || hops >= 16) return false;
-        const unsigned char *b = __block(img, n, static_cast<int>(next), prodos);
-        if (b == nullptr || __word(b) != static_cast<unsigned>(prev)) return false;
+        const unsigned char *b = block_(img, n, static_cast<int>(next), prodos);
+        if (b == nullptr || word_(b) != static_cast<unsigned>(prev)) return false;
         prev = static_cast<int>(next);
-        next = __word(b + 2);
+        next = word_(b + 2);
     }
     return true;
 }
@@ -146,24 +146,24 @@ bool __prodos_directory(const unsigned char *img, size_t n, bool prodos) {
 // DOS 3.3's VTOC at track 17 sector 0 (the same place in both orders):
 // the catalog's first sector on track 17, 122 pairs a list sector, 16
 // sectors of 256 bytes a track.
-bool __dos_vtoc(const unsigned char *img, size_t n) {
+bool dos_vtoc_(const unsigned char *img, size_t n) {
     constexpr int VTOC_TRACK = 17;
-    const unsigned char *v = __sector(img, n, VTOC_TRACK, 0, AS_DOS);
+    const unsigned char *v = sector_(img, n, VTOC_TRACK, 0, AS_DOS);
     return v != nullptr && v[1] == VTOC_TRACK && v[2] >= 1 && v[2] < A2_DISK_SECTORS && v[0x27] == 122 &&
-           v[0x35] == A2_DISK_SECTORS && __word(v + 0x36) == A2_DISK_SECTOR_BYTES;
+           v[0x35] == A2_DISK_SECTORS && word_(v + 0x36) == A2_DISK_SECTOR_BYTES;
 }
 
 // How many catalog sectors the chain from the VTOC runs through in one
 // order before it ends (track 0) or leaves track 17: in the wrong order
 // the links lead to other sectors of the track, and the chain is cut short.
-int __catalog_length(const unsigned char *img, size_t n, bool prodos) {
+int catalog_length_(const unsigned char *img, size_t n, bool prodos) {
     constexpr int CATALOG_TRACK = 17;
-    const unsigned char *v = __sector(img, n, CATALOG_TRACK, 0, AS_DOS);
+    const unsigned char *v = sector_(img, n, CATALOG_TRACK, 0, AS_DOS);
     int t = v[1], s = v[2], length = 0;
     unsigned seen = 0;
     while (t == CATALOG_TRACK && s >= 1 && s < A2_DISK_SECTORS && !(seen & (1u << s))) {
         seen |= 1u << s;
-        const unsigned char *c = __sector(img, n, t, s, prodos);
+        const unsigned char *c = sector_(img, n, t, s, prodos);
         if (c == nullptr) break;
         length++;
         t = c[1];
@@ -177,10 +177,10 @@ int __catalog_length(const unsigned char *img, size_t n, bool prodos) {
 int a2_image_sector_order(const unsigned char *img, size_t n) {
     if (img == nullptr) return A2_IMAGE_NONE;
     int prodos_says = A2_IMAGE_NONE, dos_says = A2_IMAGE_NONE;
-    const bool dir_po = __prodos_directory(img, n, AS_PRODOS), dir_do = __prodos_directory(img, n, AS_DOS);
+    const bool dir_po = prodos_directory_(img, n, AS_PRODOS), dir_do = prodos_directory_(img, n, AS_DOS);
     if (dir_po != dir_do) prodos_says = dir_po ? A2_IMAGE_PO : A2_IMAGE_DSK;
-    if (__dos_vtoc(img, n)) {
-        const int po = __catalog_length(img, n, AS_PRODOS), dos = __catalog_length(img, n, AS_DOS);
+    if (dos_vtoc_(img, n)) {
+        const int po = catalog_length_(img, n, AS_PRODOS), dos = catalog_length_(img, n, AS_DOS);
         if (po != dos) dos_says = po > dos ? A2_IMAGE_PO : A2_IMAGE_DSK;
     }
     if (prodos_says == A2_IMAGE_NONE) return dos_says;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "a2machine.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 unsigned char a2_iou_peek(unsigned short addr);
@@ -23,39 +24,10 @@ void a2_iou_reset(void);
 // taken as the wrapped 32-bit difference. Only a trigger or reset restarts
 // one. Runs before every instruction and finds no timer running nearly
 // always, so that test is made in place.
-void __iou_poll_timers(void);
+void a2_iou_poll_timers(void);
 inline void a2_iou_poll(void) {
-    if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) __iou_poll_timers();
+    if (A2_PDL0_TIMER | A2_PDL1_TIMER | A2_PDL2_TIMER | A2_PDL3_TIMER) a2_iou_poll_timers();
 }
-
-// The slot table: the card in each slot, by the handlers of its sixteen
-// I/O addresses (slot n answers $C080 + 16n to $C08F + 16n; slot 0 is the
-// language card's and never reaches here), and whether it drives its
-// firmware page $Cn00-$CnFF and the expansion space $C800-$CFFF once
-// selected. An empty slot's registers read the floating bus, and writes
-// are ignored. A new card is one entry.
-struct A2SlotIo {
-    unsigned char (*peek)(unsigned short addr);
-    void (*poke)(unsigned short addr, unsigned char ch);
-    bool firmware;       // a ROM at $Cn00
-    bool expansion_rom;  // a ROM at $C800 while the slot is selected
-};
-extern const A2SlotIo A2_SLOT_IO[A2_SLOT_COUNT];
-inline const A2SlotIo &a2_slot_io(unsigned short addr) { return A2_SLOT_IO[(addr >> 4) & (A2_SLOT_COUNT - 1)]; }
-
-// Which slots drive their firmware page and the expansion space while
-// selected: the slot table's cards, and any slot whose ROM has been loaded
-// (a2_read_periph_rom, a2_read_periph_xrom) or declared; elsewhere those
-// addresses read the floating bus. a2_slot_reset_roms (from
-// a2_clear_periph_rom) goes back to the table's cards. Slots outside 0-7
-// drive nothing and are not declared.
-bool a2_slot_drives_firmware(int slot);
-bool a2_slot_drives_xrom(int slot);
-void a2_slot_declare_roms(int slot, bool firmware, bool expansion_rom);
-void a2_slot_reset_roms(void);
-// Moves on at every change of the above: the memory unit's page tables
-// depend on them.
-extern unsigned a2_slot_roms_version;
 
 // Set while a paddle timer may be running: the batch looks at this one
 // flag, not the four timers, to know whether it must poll before each
@@ -85,6 +57,14 @@ inline unsigned char a2_iou_kbd_read(void) {
 // A2_CLOCK - 1: the cycle in which a load makes its read. Frames are
 // phased as the vertical blank's.
 unsigned char a2_iou_floating_bus(void);
+
+// A read of a card's I/O address, $C090-$C0FF: the card in that slot
+// answers, or, with none (or one that drives nothing there), the floating
+// bus.
+inline unsigned char a2_iou_card_read(unsigned short addr) {
+    const A2SlotIo &io = a2_slot_io(addr);
+    return io.peek ? io.peek(addr) : a2_iou_floating_bus();
+}
 // The frame cycle, 0-17029, of the read now being made.
 uint32_t a2_iou_read_frame_cycle(void);
 
@@ -110,4 +90,8 @@ int a2_annunciator(int i);
 // there. The timing wins over a direct store into A2_VBL, which the next
 // read of $C019 overwrites.
 int a2_iou_vbl(void);
+// A2_CLOCK at the start of the current video frame, as the unit keeps it
+// (for save states: the frame's phase is machine state).
+uint32_t a2_iou_frame_start(void);
+void a2_iou_set_frame_start(uint32_t start);
 void a2_set_vbl(int i);

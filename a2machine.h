@@ -24,9 +24,11 @@ static_assert(A2_VIDEO_DISPLAY_CYCLES == 12480, "the display is 12480 cycles of 
 // access to $C010.
 constexpr unsigned char A2_KEY_STROBE = 0x80;
 
-// Slots of the cards: firmware at $Cn00, registers at $C080 + 16n.
+// Slots of the default machine's cards: firmware at $Cn00, registers at
+// $C080 + 16n (a2slots.h: the machine description may place them elsewhere).
 constexpr int A2_SLOT_SERIAL1 = 1;
 constexpr int A2_SLOT_SERIAL2 = 2;
+constexpr int A2_SLOT_CLOCK = 4;
 constexpr int A2_SLOT_DISK2 = 6;
 constexpr int A2_SLOT_HDISK = 7;
 constexpr int A2_SLOT_COUNT = 8;  // slot 0 holds no card ROM

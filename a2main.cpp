@@ -6,11 +6,11 @@
 // memory unit are reset; the processor starts at the reset vector with the
 // cycle counter at zero.
 //
-// Leaves out: any reset of switches or memory after start-up (the front
-// end's reset key resets only the processor).
+// And the reset line (a2_reset): the memory unit's switches, every card's
+// reset and the processor's reset sequence.
 //
 // Driven by: the front end, once through a2_init and then a2_cycle per
-// instruction.
+// instruction (or a2_run), a2_reset for its reset key.
 #include "a2main.h"
 
 
@@ -27,6 +27,7 @@
 #include "a2machine.h"
 #include "a2mmu.h"
 #include "a2serial.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 namespace {
@@ -37,7 +38,7 @@ constexpr int SLOT_COUNT = A2_SLOT_COUNT;
 // as it was, a short one fills only its front. A name that is not a regular
 // file (a FIFO would block the open for ever) is not opened at all.
 // Whether the file was opened.
-bool __load(const char *fn, unsigned char *dst, size_t size) {
+bool load_(const char *fn, unsigned char *dst, size_t size) {
     a2_file_ptr fp(a2_file_open_input(fn, 0, UINT64_MAX));
     if (!fp) return false;
     const size_t got = std::fread(dst, 1, size, fp.get());
@@ -47,18 +48,18 @@ bool __load(const char *fn, unsigned char *dst, size_t size) {
 
 } // namespace
 
-void a2_read_rom(const char *fn) { (void)__load(fn, A2_ROM, sizeof A2_ROM); }
+void a2_read_rom(const char *fn) { (void)load_(fn, A2_ROM, sizeof A2_ROM); }
 
 // A ROM put in place makes the slot drive its page from then on.
 void a2_read_periph_rom(const char *fn, int card) {
     if (card < 0 || card >= SLOT_COUNT) return;
-    if (__load(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE) && !a2_slot_drives_firmware(card))
+    if (load_(fn, A2_PERIPH_ROM + card * A2_SLOT_ROM_SIZE, A2_SLOT_ROM_SIZE) && !a2_slot_drives_firmware(card))
         a2_slot_declare_roms(card, true, a2_slot_drives_xrom(card));
 }
 
 void a2_read_periph_xrom(const char *fn, int card) {
     if (card < 0 || card >= SLOT_COUNT) return;
-    if (__load(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE) && !a2_slot_drives_xrom(card))
+    if (load_(fn, A2_PERIPH_XROM + card * A2_SLOT_XROM_SIZE, A2_SLOT_XROM_SIZE) && !a2_slot_drives_xrom(card))
         a2_slot_declare_roms(card, a2_slot_drives_firmware(card), true);
 }
 
@@ -70,35 +71,40 @@ void a2_clear_periph_rom(void) {
 
 namespace {
 
-// How each ROM of A2_ROMS is put in place.
-using rom_loader = void (*)(const char *fn);
-constexpr rom_loader ROM_LOADERS[A2_ROM_COUNT] = {a2_read_rom, a2_read_disk_rom, a2_read_hdisk_rom,
-                                                  a2_read_serial_rom, a2_read_serial_xrom};
-
-// Loads one ROM; the first failure is kept in r.
-void __load_rom(int i, const char *path, A2PowerResult &r) {
+// Checks one ROM file; the first failure is kept in r. True when the file
+// can be read into its place.
+bool check_rom_(int i, const char *path, A2PowerResult &r) {
     auto fail = [&](A2RomError e, int err) {
         if (r.ok()) r = A2PowerResult{i, e, err};
+        return false;
     };
     if (path == nullptr || *path == '\0') {
-        if (i == A2_ROM_SYSTEM) std::memset(A2_ROM, 0, sizeof A2_ROM);
-        if (A2_ROMS[i].required) fail(A2RomError::missing, 0);
-        return;
+        if (A2_ROMS[i].required) return fail(A2RomError::missing, 0);
+        return false;
     }
     // An empty ROM or a directory would give a dead machine.
-    {
-        a2_file_ptr fp(a2_file_open_input(path, 1, UINT64_MAX));
-        if (!fp) {
-            const A2FileStatus &f = a2_file_last();
-            switch (f.fault) {
-            case A2FileFault::directory: return fail(A2RomError::not_a_file, 0);
-            case A2FileFault::not_regular: return fail(A2RomError::not_regular, 0);
-            case A2FileFault::empty: return fail(A2RomError::empty, 0);
-            default: return fail(A2RomError::cannot_open, f.err);
-            }
+    a2_file_ptr fp(a2_file_open_input(path, 1, UINT64_MAX));
+    if (!fp) {
+        const A2FileStatus &f = a2_file_last();
+        switch (f.fault) {
+        case A2FileFault::directory: return fail(A2RomError::not_a_file, 0);
+        case A2FileFault::not_regular: return fail(A2RomError::not_regular, 0);
+        case A2FileFault::empty: return fail(A2RomError::empty, 0);
+        default: return fail(A2RomError::cannot_open, f.err);
         }
     }
-    ROM_LOADERS[i](path);
+    return true;
+}
+
+// Each card's page and expansion ROM go into the blocks of the slot it
+// sits in, as the machine description places it.
+void load_card_roms_(const char *const paths[A2_ROM_COUNT], const bool usable[A2_ROM_COUNT]) {
+    for (int s = 1; s < SLOT_COUNT; s++) {
+        const A2Card *c = a2_machine.slot[s];
+        if (c == nullptr) continue;
+        if (c->rom >= 0 && c->rom < A2_ROM_COUNT && usable[c->rom]) a2_read_periph_rom(paths[c->rom], s);
+        if (c->xrom >= 0 && c->xrom < A2_ROM_COUNT && usable[c->xrom]) a2_read_periph_xrom(paths[c->xrom], s);
+    }
 }
 
 }  // namespace
@@ -120,9 +126,15 @@ const char *a2_rom_error_text(A2RomError e) {
 // through the language card, which must then read ROM.
 A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files) {
     A2PowerResult r;
-    __load_rom(A2_ROM_SYSTEM, paths ? paths[A2_ROM_SYSTEM] : nullptr, r);
+    const char *given[A2_ROM_COUNT] = {};
+    bool usable[A2_ROM_COUNT] = {};
+    for (int i = 0; i < A2_ROM_COUNT; i++) given[i] = paths ? paths[i] : nullptr;
+    usable[A2_ROM_SYSTEM] = check_rom_(A2_ROM_SYSTEM, given[A2_ROM_SYSTEM], r);
+    if (usable[A2_ROM_SYSTEM]) a2_read_rom(given[A2_ROM_SYSTEM]);
+    else if (given[A2_ROM_SYSTEM] == nullptr || *given[A2_ROM_SYSTEM] == '\0') std::memset(A2_ROM, 0, sizeof A2_ROM);
     a2_clear_periph_rom();
-    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) __load_rom(i, paths ? paths[i] : nullptr, r);
+    for (int i = A2_ROM_SYSTEM + 1; i < A2_ROM_COUNT; i++) usable[i] = check_rom_(i, given[i], r);
+    load_card_roms_(given, usable);
     a2_clear_memory();
     if (init_files) {
         a2_disk_reset();
@@ -136,8 +148,15 @@ A2PowerResult a2_power_on(const char *const paths[A2_ROM_COUNT], int init_files)
     A2_CLOCK = 0;
     a2_iou_reset();
     a2_mmu_reset();
+    a2_slots_power_on(!init_files);
     c02_init(a2_mmu_peek, a2_mmu_poke);
     return r;
+}
+
+void a2_reset(void) {
+    a2_mmu_reset();
+    a2_slots_reset();
+    c02_reset(a2_mmu_peek, a2_mmu_poke);
 }
 
 void a2_init(int initFiles) {
@@ -150,46 +169,57 @@ void a2_init(int initFiles) {
 // it; then one instruction runs with the bus compiled in.
 void a2_cycle(void) {
     a2_iou_poll();
+    if (a2_irq_lines) a2_mmu_irq();
     a2_mmu_cycle();
+    if (a2_slots_timed) a2_slots_run_events();
 }
 
 namespace {
 
 const A2RunHooks *run_hooks = nullptr;  // the hooks of the run in progress
 
-void __key_read_hook() { run_hooks->key_read(run_hooks->ctx); }
-void __speaker_hook() { run_hooks->speaker(run_hooks->ctx); }
+void key_read_hook_() { run_hooks->key_read(run_hooks->ctx); }
+void speaker_hook_() { run_hooks->speaker(run_hooks->ctx); }
 
 // The frame A2_CLOCK is in, and the cycles to the next one. Frames are
 // counted from a zero counter; the wrap of the counter makes one short
 // frame every 70 minutes of emulated time.
-uint32_t __frame() { return static_cast<uint32_t>(A2_CLOCK) / A2_VIDEO_FRAME_CYCLES; }
-uint32_t __to_frame() {
+uint32_t frame_() { return static_cast<uint32_t>(A2_CLOCK) / A2_VIDEO_FRAME_CYCLES; }
+uint32_t to_frame_() {
     return A2_VIDEO_FRAME_CYCLES - static_cast<uint32_t>(A2_CLOCK) % A2_VIDEO_FRAME_CYCLES;
 }
 
 }  // namespace
 
-// Batches end at a frame boundary, after check_cycles, or at the budget,
-// whichever comes first; within a batch nothing but the instructions runs.
+// Batches end at a frame boundary, after check_cycles, at a card's next
+// event, or at the budget, whichever comes first; within a batch nothing
+// but the instructions runs (and the IRQ line while a card holds it).
 A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks) {
     A2RunResult r;
     const A2RunHooks *outer = run_hooks;
     void (*outer_key)(void) = a2_iou_key_read_hook;
     void (*outer_spk)(void) = a2_iou_speaker_hook;
     run_hooks = &hooks;
-    a2_iou_key_read_hook = hooks.key_read ? __key_read_hook : nullptr;
-    a2_iou_speaker_hook = hooks.speaker ? __speaker_hook : nullptr;
+    a2_iou_key_read_hook = hooks.key_read ? key_read_hook_ : nullptr;
+    a2_iou_speaker_hook = hooks.speaker ? speaker_hook_ : nullptr;
     const uint32_t start = static_cast<uint32_t>(A2_CLOCK);
     const uint32_t count = instructions ? instructions : UINT32_MAX;
     for (;;) {
         const uint32_t ran = static_cast<uint32_t>(A2_CLOCK) - start;
         if (ran >= cycles || r.instructions >= count) break;
         uint32_t batch = cycles - ran;
-        const uint32_t frame = __frame();
-        const uint32_t to_frame = __to_frame();
+        const uint32_t frame = frame_();
+        const uint32_t to_frame = to_frame_();
         if (batch > to_frame) batch = to_frame;
         if (hooks.check_cycles && batch > hooks.check_cycles) batch = hooks.check_cycles;
+        // The cards' events: those due run now, and the batch ends at the
+        // next one, so a timer costs nothing in between.
+        a2_slots_event_moved = false;
+        if (a2_slots_timed) {
+            a2_slots_run_events();
+            const uint32_t next = a2_slots_next_event();
+            if (batch > next) batch = next ? next : 1;
+        }
         const uint32_t left = count - r.instructions;
         if (hooks.step) {
             // One instruction at a time, each after the hook.
@@ -205,10 +235,15 @@ A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hoo
             }
             r.instructions += n;
             if (r.stopped) break;
+        } else if (a2_irq_lines) {
+            // A card holds the IRQ line: it is looked at before each
+            // instruction until it is dropped.
+            a2_mmu_irq();
+            r.instructions += a2_mmu_run(1, batch);
         } else {
             r.instructions += a2_mmu_run(left, batch);
         }
-        if (hooks.frame && __frame() != frame) hooks.frame(hooks.ctx);
+        if (hooks.frame && frame_() != frame) hooks.frame(hooks.ctx);
         if (hooks.stop && hooks.stop(hooks.ctx)) {
             r.stopped = true;
             break;

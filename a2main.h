@@ -8,7 +8,8 @@
 
 // The machine's firmware images: the one list of their file names, sizes,
 // where each goes and whether the machine can start without it.
-enum A2RomIndex { A2_ROM_SYSTEM, A2_ROM_DISK2, A2_ROM_HDDRVR, A2_ROM_SERIAL, A2_ROM_SERIALX, A2_ROM_COUNT };
+enum A2RomIndex { A2_ROM_SYSTEM, A2_ROM_DISK2, A2_ROM_HDDRVR, A2_ROM_SERIAL, A2_ROM_SERIALX, A2_ROM_CLOCK,
+                  A2_ROM_COUNT };
 struct A2RomInfo {
     const char *file;   // the name start-up looks for in the working directory
     int size;           // bytes read at most; a short file fills the front
@@ -21,6 +22,7 @@ inline constexpr A2RomInfo A2_ROMS[A2_ROM_COUNT] = {
     {"HDDRVR.ROM", A2_SLOT_ROM_SIZE, "slot 7 ROM $C700", false},
     {"SERIAL.ROM", A2_SLOT_ROM_SIZE, "slot 1 and 2 ROMs $C100, $C200", false},
     {"SERIALX.ROM", A2_SLOT_XROM_SIZE, "slot 1 and 2 expansion ROMs $C800", false},
+    {"CLOCK.ROM", A2_SLOT_ROM_SIZE, "clock card ROM, slot 4 $C400", false},
 };
 
 // not_a_file: a directory; not_regular: a FIFO or device (never opened,
@@ -69,11 +71,23 @@ struct A2RunResult {
 };
 // Runs until A2_CLOCK has advanced by at least `cycles` or `instructions`
 // have run (0: no limit on them), or the stop hook says so. The same
-// instructions, accesses and cycles as calling a2_cycle that often.
+// instructions, accesses and cycles as calling a2_cycle that often. The
+// cards' events (a2slots.h) run when they fall due, between instructions;
+// batches end there, so a card's timer costs nothing between events.
 A2RunResult a2_run(uint32_t cycles, uint32_t instructions, const A2RunHooks &hooks);
+
+// The RESET key: the machine's reset line. The memory unit's switches go
+// off as on the IIe (main RAM, slot ROMs, the internal slot-3 ROM, the
+// language card reading ROM and writing bank 2, no $C800 ROM selected),
+// every card takes its reset, and the processor runs its reset sequence
+// through the reset vector. Memory, the display switches, the keyboard
+// latch and the images stay. The front ends' reset keys call this.
+void a2_reset(void);
 
 // a2_power_on with the file names of A2_ROMS in the working directory.
 void a2_init(int initFiles);
+// One step: the paddle timers, the IRQ line if a card holds it
+// (a2_mmu_irq), one instruction, then the cards' events that fell due.
 void a2_cycle(void);
 // Loaders read at most their region's size; a missing file leaves the
 // region as it was. Slot loaders take card 0-7 and ignore any other; a

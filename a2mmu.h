@@ -33,4 +33,11 @@ void a2_mmu_cycle(void);
 // a2_cycle (paddle poll, then a2_mmu_cycle) repeated until A2_CLOCK has
 // moved on by at least `cycles` or `count` instructions have run; returns
 // the instructions run. The run loop of a2main is built on it.
+// The batch also ends early, after the instruction, once a card has moved
+// its next event (a2_slots_event_moved) or holds the IRQ line: the run loop
+// of a2main takes those from there.
 uint32_t a2_mmu_run(uint32_t count, uint32_t cycles);
+// Between instructions, with a card holding the IRQ line (a2slots): the
+// processor leaves WAI and, with I clear, takes the interrupt (7 cycles,
+// charged to A2_CLOCK). Nothing when the line is free.
+void a2_mmu_irq(void);

@@ -59,8 +59,9 @@ constexpr int DHR_GROUPS = HGR_LINES * HGR_COLS * 2 / DHR_GROUP;
 static_assert(HGR_GROUPS * GROUP_OUT == FRAME_SIZE, "hires groups fill the frame");
 static_assert(DHR_GROUPS * GROUP_OUT == FRAME_SIZE, "double hires groups fill the frame");
 
-constexpr unsigned char DOTS = 0x7F;        // bits 0-6: seven dots, bit 0 leftmost
-constexpr unsigned char COLOR_GROUP = 0x80; // bit 7: the byte's colour group
+// Bits 0-6 of a hi-res byte: seven dots, bit 0 leftmost; bit 7 picks the
+// byte's colour group.
+constexpr unsigned char DOTS = 0x7F;
 
 // Colour numbers.
 enum : unsigned char {
@@ -289,10 +290,10 @@ void a2_decode_dhr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lin
     }
 }
 
-unsigned char __hgr_pxl(int bp, int cg) { return hgr_pxl(bp, cg); }
-unsigned char __hgr_wrd_pxl(int bp, int cg1, int cg2) { return hgr_wrd_pxl(bp, cg1, cg2); }
-unsigned char __hgr_wrd_pxl2(int bp, int cg2) { return hgr_wrd_pxl2(bp, cg2); }
-unsigned char __bit_reverse(unsigned char b) { return bit_reverse(b); }
+unsigned char a2_video_hgr_pxl(int bp, int cg) { return hgr_pxl(bp, cg); }
+unsigned char a2_video_hgr_wrd_pxl(int bp, int cg1, int cg2) { return hgr_wrd_pxl(bp, cg1, cg2); }
+unsigned char a2_video_hgr_wrd_pxl2(int bp, int cg2) { return hgr_wrd_pxl2(bp, cg2); }
+unsigned char a2_video_bit_reverse(unsigned char b) { return bit_reverse(b); }
 
 char a2_char_strip_fmt(unsigned char ch) {
     constexpr unsigned char HASH = '#', QUESTION = '?';

@@ -109,12 +109,12 @@ void a2_decode_dhr_buffer(unsigned char *dbuf, const unsigned char *sbuf);
 void a2_decode_dhr_lines(unsigned char *dbuf, const unsigned char *sbuf, int lines);
 
 // Colour of a hires dot pair, bp = 2 x left dot + right dot, cg a colour group.
-unsigned char __hgr_pxl(int bp, int cg);
+unsigned char a2_video_hgr_pxl(int bp, int cg);
 // A pair straddling two bytes of groups cg1 (left) and cg2 (right).
-unsigned char __hgr_wrd_pxl(int bp, int cg1, int cg2);
+unsigned char a2_video_hgr_wrd_pxl(int bp, int cg1, int cg2);
 // The same from the three-bit field left dot, left group, right dot.
-unsigned char __hgr_wrd_pxl2(int bp, int cg2);
-unsigned char __bit_reverse(unsigned char b);
+unsigned char a2_video_hgr_wrd_pxl2(int bp, int cg2);
+unsigned char a2_video_bit_reverse(unsigned char b);
 
 // ---- The video scanner and the floating bus ---------------------------------
 //

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string __why(int unit, const A2DriveResult &r, const char *path) {
+std::string why_(int unit, const A2DriveResult &r, const char *path) {
     const std::string shown = a2_file_shown(path);
     if (r.error == A2DriveError::path_too_long) return "path too long: " + shown;
     if (r.file.fault != A2FileFault::none) return a2_bay_refusal(unit, path, r.file);
@@ -113,7 +113,7 @@ bool a2_bay_insert(int unit, const char *path, bool read_only, std::string &err)
     const std::string old = a2_drive_path(unit);
     if (r.ok()) r = a2_drive_insert(unit, path);
     if (!r.ok()) {
-        err = __why(unit, r, path);
+        err = why_(unit, r, path);
         if (!old.empty() && a2_drive_loaded(unit) && old == a2_drive_path(unit))
             err += "; '" + a2_file_shown(old.c_str()) + "' stays in the drive";
         return false;

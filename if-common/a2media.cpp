@@ -58,8 +58,8 @@ void a2_media_set_layout(const A2MediaOption &m) { a2_drive_set_layout(m.index, 
 
 namespace {
 
-std::string __fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string __fmt(const char *fmt, ...) {
+std::string fmt_(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt_(const char *fmt, ...) {
     char buf[A2_PATH_MAX * 2 + 128];
     va_list ap;
     va_start(ap, fmt);
@@ -88,7 +88,7 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
         // same number, but never over a hard disk given there.
         const int target = a2_bay_target(unit, f);
         if (target != unit && a2_drive_loaded(target)) {
-            err = __fmt("-%c%d: %s", opt, n, a2_bay_conflict(unit, target, f).c_str());
+            err = fmt_("-%c%d: %s", opt, n, a2_bay_conflict(unit, target, f).c_str());
             return false;
         }
         unit = target;
@@ -97,18 +97,18 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
         // too large for the drive (never cut), already in another drive.
         A2DriveResult r = a2_drive_check(unit, f);
         if (r.error == A2DriveError::path_too_long) {
-            err = __fmt("-%c%d: path too long (%d characters at most): '%s'", opt, n, A2_PATH_MAX - 1, shown.c_str());
+            err = fmt_("-%c%d: path too long (%d characters at most): '%s'", opt, n, A2_PATH_MAX - 1, shown.c_str());
             return false;
         }
         if (!r.ok()) {
-            err = __fmt("-%c%d: %s", opt, n, a2_bay_refusal(unit, f, r.file).c_str());
+            err = fmt_("-%c%d: %s", opt, n, a2_bay_refusal(unit, f, r.file).c_str());
             return false;
         }
         // What was there is saved first; a new image refused for its own
         // fault leaves it in the drive.
         const std::string old = a2_drive_path(unit);
         if (a2_drive_loaded(unit) && !read_only && !a2_bay_save(unit)) {
-            err = __fmt("-%c%d: %s; it stays in the drive", opt, n, a2_bay_save_failure(unit).c_str());
+            err = fmt_("-%c%d: %s; it stays in the drive", opt, n, a2_bay_save_failure(unit).c_str());
             return false;
         }
         r = a2_drive_insert(unit, f);
@@ -116,7 +116,7 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
             std::string kept;
             if (!old.empty() && a2_drive_loaded(unit) && old == a2_drive_path(unit))
                 kept = "; '" + a2_file_shown(old.c_str()) + "' stays in the drive";
-            err = __fmt("-%c%d: cannot load %s '%s': %s%s", opt, n, what, shown.c_str(), a2_bay_load_reason(r).c_str(),
+            err = fmt_("-%c%d: cannot load %s '%s': %s%s", opt, n, what, shown.c_str(), a2_bay_load_reason(r).c_str(),
                         kept.c_str());
             return false;
         }
@@ -125,9 +125,9 @@ bool a2_media_apply(const A2MediaOption &m, bool read_only, std::string &err) {
     case A2MediaOption::serial: {
         // A repeated option replaces the card's streams.
         const A2SerialOpen s = a2_media_open_serial(m.index, f);
-        if (s.out_errno) err = __fmt("-s%d: cannot open '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.out_errno));
+        if (s.out_errno) err = fmt_("-s%d: cannot open '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.out_errno));
         else if (s.in_errno)
-            err = __fmt("-s%d: cannot read '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.in_errno));
+            err = fmt_("-s%d: cannot read '%s': %s", n, a2_file_shown(f).c_str(), std::strerror(s.in_errno));
         return s.out_errno == 0 && s.in_errno == 0;
     }
     }

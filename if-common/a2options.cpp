@@ -7,10 +7,11 @@
 
 #include "a2colors.h"
 #include "a2keys.h"
+#include "a2slots.h"
 
 namespace {
 
-enum CommonId { ROM_DIR, TYPE, PALETTE, HELP };
+enum CommonId { ROM_DIR, TYPE, PALETTE, SLOT, HELP };
 
 constexpr A2Option COMMON[] = {
     {"--rom-dir", "DIR", "read the ROM files from DIR (default: the working directory);", ROM_DIR},
@@ -18,6 +19,7 @@ constexpr A2Option COMMON[] = {
     {"--type", "TEXT", "type TEXT, a key each time the program has read the last;", TYPE},
     {nullptr, nullptr, "                         escapes \\r \\n \\e \\t \\\\ \\xNN", -1},
     {"--palette", "N", "colours: 0-3 colour, 4 white, 5 green, 6 amber (default 0)", PALETTE},
+    {"--slot", "N=CARD", "put CARD (or none) into slot N, 1-7; the cards are listed below", SLOT},
     {"--help", nullptr, "show this text", HELP},
 };
 
@@ -33,13 +35,13 @@ const char MEDIA_USAGE[] =
     "  -h1 FILE, -h2 FILE     hard disk image as unit 1 or 2 of slot 7\n"
     "  -s1 FILE, -s2 FILE     serial card 1 or 2 appends to and reads from FILE\n";
 
-const A2Option *__find(const A2Option *table, size_t n, const char *name) {
+const A2Option *find_(const A2Option *table, size_t n, const char *name) {
     for (size_t i = 0; i < n; i++)
         if (table[i].name != nullptr && std::strcmp(table[i].name, name) == 0) return &table[i];
     return nullptr;
 }
 
-bool __keys(const char *s, std::string &keys, std::string &err) {
+bool keys_(const char *s, std::string &keys, std::string &err) {
     A2KeysDecoded d = a2_keys_decode(s, A2KeysEscapes::strict);
     switch (d.error) {
     case A2KeysError::none: keys += d.keys; return true;
@@ -52,7 +54,7 @@ bool __keys(const char *s, std::string &keys, std::string &err) {
     return false;
 }
 
-void __line(std::string &out, const A2Option &o) {
+void line_(std::string &out, const A2Option &o) {
     if (o.name == nullptr) {
         if (o.help[0] == ' ') out += o.help, out += '\n';
         else out += std::string("\n") + o.help + "\n";
@@ -96,8 +98,8 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
             continue;
         }
         if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "-help") == 0) a = "--help";
-        const A2Option *c = __find(COMMON, sizeof COMMON / sizeof COMMON[0], a);
-        const A2Option *o = c ? c : __find(own, own_count, a);
+        const A2Option *c = find_(COMMON, sizeof COMMON / sizeof COMMON[0], a);
+        const A2Option *o = c ? c : find_(own, own_count, a);
         if (o == nullptr) {
             err = std::string("unknown option '") + a + "' (try --help)";
             return false;
@@ -115,7 +117,7 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
         switch (c->id) {
         case ROM_DIR: out.rom_dir = value; break;
         case TYPE:
-            if (!__keys(value, out.keys, err)) return false;
+            if (!keys_(value, out.keys, err)) return false;
             break;
         case PALETTE: {
             unsigned long long p = 0;
@@ -125,6 +127,20 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
                 return false;
             }
             out.palette = static_cast<int>(p);
+            break;
+        }
+        case SLOT: {
+            const char *eq = std::strchr(value, '=');
+            unsigned long long n = 0;
+            const char *why = "";
+            if (eq == nullptr || eq - value != 1 || !a2_option_number(std::string(value, 1).c_str(), 1, 7, n)) {
+                err = std::string("--slot takes N=CARD with N from 1 to 7, not '") + value + "'";
+                return false;
+            }
+            if (!a2_machine_set(a2_machine, static_cast<int>(n), eq + 1, &why)) {
+                err = std::string("--slot ") + value + ": " + why;
+                return false;
+            }
             break;
         }
         case HELP: out.help = true; break;
@@ -137,7 +153,13 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
 std::string a2_options_usage(const char *prog, const char *description, const A2Option *own, size_t own_count) {
     std::string out = std::string("usage: ") + prog + " [options]\n" + description + "\n\n" + MEDIA_USAGE +
                       "\nOptions:\n";
-    for (const A2Option &o : COMMON) __line(out, o);
-    for (size_t i = 0; i < own_count; i++) __line(out, own[i]);
+    for (const A2Option &o : COMMON) line_(out, o);
+    out += "\nCards for --slot (default: 1, 2 serial, 4 clock, 6 disk2, 7 hdisk):\n";
+    for (const A2Card *const *k = A2_CARD_KINDS; *k; k++) {
+        std::string left = std::string("  ") + (*k)->name;
+        left.resize(25, ' ');
+        out += left + (*k)->title + "\n";
+    }
+    for (size_t i = 0; i < own_count; i++) line_(out, own[i]);
     return out;
 }

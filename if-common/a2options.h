@@ -4,7 +4,9 @@
 // serial options of a2media.h in the order given, --rom-dir DIR (the ROM
 // lookup of a2roms.h), --type TEXT (keys to type, the escapes of a2keys.h,
 // strict: an unknown escape is an error; repeated, the texts add up),
-// --palette N (0-6) and --help. A front end adds its own options as a table
+// --palette N (0-6), --slot N=CARD (a card kind of a2slots.h, or none, into
+// slot N of a2_machine, the description the next power-on builds the
+// machine from) and --help. A front end adds its own options as a table
 // and gets them back by id; the usage text is made from the tables.
 #pragma once
 

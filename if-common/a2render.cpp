@@ -61,7 +61,7 @@ unsigned char frame_buf[FRAME_BYTES];
 uint32_t colors[A2_PALETTE_COLORS];  // RGBA pixels of the palette in use
 uint32_t line[A2_RENDER_W];          // the scan line being composed
 
-uint32_t __rgba(long rgb) {
+uint32_t rgba_(long rgb) {
     const uint8_t px[4] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                            static_cast<uint8_t>(rgb), 0xFF};
     uint32_t v;
@@ -69,7 +69,7 @@ uint32_t __rgba(long rgb) {
     return v;
 }
 
-bool __font_empty() {
+bool font_empty_() {
     for (const A2_CHARACTER_BITMAP &g : A2_FONT)
         for (unsigned char r : g.row)
             if (r != 0) return false;
@@ -77,7 +77,7 @@ bool __font_empty() {
 }
 
 // Scan line y composed in `line` goes to output rows 2y and 2y + 1.
-void __store_line(uint8_t *rgba, int y) {
+void store_line_(uint8_t *rgba, int y) {
     uint8_t *row = rgba + static_cast<size_t>(y) * 2 * A2_RENDER_W * 4;
     std::memcpy(row, line, sizeof line);
     std::memcpy(row + A2_RENDER_W * 4, line, sizeof line);
@@ -85,7 +85,7 @@ void __store_line(uint8_t *rgba, int y) {
 
 // One glyph row of a cell, its dots Width pixels wide, bit 6 leftmost.
 template <int Width>
-inline void __glyph_row(uint32_t *out, unsigned char bits, uint32_t fg, uint32_t bg) {
+inline void glyph_row_(uint32_t *out, unsigned char bits, uint32_t fg, uint32_t bg) {
     for (int d = 0; d < GLYPH_DOTS; d++) {
         const uint32_t c = (bits & (0x40 >> d)) ? fg : bg;
         for (int w = 0; w < Width; w++) *out++ = c;
@@ -95,7 +95,7 @@ inline void __glyph_row(uint32_t *out, unsigned char bits, uint32_t fg, uint32_t
 // Text rows first_row-23 from text_buf, Cols cells a row: 40 columns draw
 // each dot two pixels wide, 80 columns one.
 template <int Cols>
-void __draw_text(uint8_t *rgba, int first_row, int flash_on) {
+void draw_text_(uint8_t *rgba, int first_row, int flash_on) {
     constexpr int width = A2_RENDER_W / (Cols * GLYPH_DOTS);
     const uint32_t fg = colors[COLOR_WHITE], bg = colors[COLOR_BLACK];
     // The primary set shows $40-$7F as the inverse glyphs; in their normal
@@ -113,17 +113,17 @@ void __draw_text(uint8_t *rgba, int first_row, int flash_on) {
         for (int g = 0; g < GLYPH_LINES; g++) {
             uint32_t *out = line;
             for (int c = 0; c < Cols; c++) {
-                __glyph_row<width>(out, glyphs[c].row[g] ^ flip[c], fg, bg);
+                glyph_row_<width>(out, glyphs[c].row[g] ^ flip[c], fg, bg);
                 out += GLYPH_DOTS * width;
             }
-            __store_line(rgba, r * GLYPH_LINES + g);
+            store_line_(rgba, r * GLYPH_LINES + g);
         }
     }
 }
 
 // Low-resolution blocks on scan lines 0 to end_line - 1: in each cell byte
 // the low nibble is the upper block and the high nibble the lower one.
-void __draw_lores(uint8_t *rgba, int cols, int end_line) {
+void draw_lores_(uint8_t *rgba, int cols, int end_line) {
     const int width = A2_RENDER_W / cols;  // 14 dots a cell, 7 in double low resolution
     for (int y = 0; y < end_line; y++) {
         const unsigned char *cells = text_buf + (y / GLYPH_LINES) * cols;
@@ -133,12 +133,12 @@ void __draw_lores(uint8_t *rgba, int cols, int end_line) {
             const uint32_t px = colors[(cells[c] >> shift) & 0x0F];
             for (int w = 0; w < width; w++) *out++ = px;
         }
-        __store_line(rgba, y);
+        store_line_(rgba, y);
     }
 }
 
 // A decoded frame: 140 colour pixels a line, the left one in the high nibble.
-void __draw_frame(uint8_t *rgba, int end_line) {
+void draw_frame_(uint8_t *rgba, int end_line) {
     for (int y = 0; y < end_line; y++) {
         const unsigned char *src = frame_buf + y * FRAME_ROW_BYTES;
         uint32_t *out = line;
@@ -147,7 +147,7 @@ void __draw_frame(uint8_t *rgba, int end_line) {
             for (int w = 0; w < FRAME_DOT_WIDTH; w++) *out++ = left;
             for (int w = 0; w < FRAME_DOT_WIDTH; w++) *out++ = right;
         }
-        __store_line(rgba, y);
+        store_line_(rgba, y);
     }
 }
 
@@ -155,18 +155,18 @@ void __draw_frame(uint8_t *rgba, int end_line) {
 
 void a2_render_color(int palette, int index, uint8_t out[4]) {
     if (palette < 0 || palette >= A2_PALETTE_COUNT) palette = 0;
-    const uint32_t v = __rgba(a2_color_palette[palette][index & 0x0F]);
+    const uint32_t v = rgba_(a2_color_palette[palette][index & 0x0F]);
     std::memcpy(out, &v, sizeof v);
 }
 
 void a2_render_screen(uint8_t *rgba, int palette, int flash_on) {
     static bool font_checked = false;
     if (!font_checked) {
-        if (__font_empty()) a2_load_default_font();
+        if (font_empty_()) a2_load_default_font();
         font_checked = true;
     }
     if (palette < 0 || palette >= A2_PALETTE_COUNT) palette = 0;
-    for (int i = 0; i < A2_PALETTE_COLORS; i++) colors[i] = __rgba(a2_color_palette[palette][i]);
+    for (int i = 0; i < A2_PALETTE_COLORS; i++) colors[i] = rgba_(a2_color_palette[palette][i]);
 
     const A2VideoLayout &l = a2_video_layout(a2_video_big_mode());
     const bool mixed = a2_video_layout_mixed(l);
@@ -177,29 +177,29 @@ void a2_render_screen(uint8_t *rgba, int palette, int flash_on) {
         break;
     case A2Gfx::lores:
         a2_memcpy_text_buffer(text_buf, l.gfx_page);
-        __draw_lores(rgba, COLS40, gfx_end);
+        draw_lores_(rgba, COLS40, gfx_end);
         break;
     case A2Gfx::dlores:
         a2_memcpy_text_buffer(text_buf, l.gfx_page);
         a2_decode_dlr_buffer(text_buf);
-        __draw_lores(rgba, COLS80, gfx_end);
+        draw_lores_(rgba, COLS80, gfx_end);
         break;
     case A2Gfx::hires:
         a2_memcpy_hires_buffer(gfx_buf, l.gfx_page);
         a2_decode_hgr_buffer(frame_buf, gfx_buf);
-        __draw_frame(rgba, gfx_end);
+        draw_frame_(rgba, gfx_end);
         break;
     case A2Gfx::dhires:
         a2_memcpy_hires_buffer(gfx_buf, l.gfx_page);
         a2_decode_dhr_buffer(frame_buf, gfx_buf);
-        __draw_frame(rgba, gfx_end);
+        draw_frame_(rgba, gfx_end);
         break;
     }
     if (l.text_cols != 0) {
         a2_memcpy_text_buffer(text_buf, l.text_page);
         const int first_row = mixed ? MIXED_SPLIT_LINE / GLYPH_LINES : 0;
-        if (l.text_cols == COLS80) __draw_text<COLS80>(rgba, first_row, flash_on);
-        else __draw_text<COLS40>(rgba, first_row, flash_on);
+        if (l.text_cols == COLS80) draw_text_<COLS80>(rgba, first_row, flash_on);
+        else draw_text_<COLS40>(rgba, first_row, flash_on);
     }
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 // A ROM must be a regular file with at least a byte: a directory or an
 // empty file would give a dead machine.
-bool __readable(const std::string &path) { return a2_file_check_input(path.c_str(), 1, UINT64_MAX); }
+bool readable_(const std::string &path) { return a2_file_check_input(path.c_str(), 1, UINT64_MAX); }
 
-std::string __join(const std::string &dir, const char *name) {
+std::string join_(const std::string &dir, const char *name) {
     if (dir.empty()) return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
@@ -25,13 +25,13 @@ A2RomLookup a2_find_roms(const std::string &rom_dir, const std::string &firmware
     struct stat st;
     l.bad_dir = !rom_dir.empty() && (::stat(rom_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode));
     for (int i = 0; i < A2_ROM_COUNT; i++) {
-        const std::string own = __join(rom_dir, A2_ROMS[i].file);
-        if (!l.bad_dir && __readable(own)) {
+        const std::string own = join_(rom_dir, A2_ROMS[i].file);
+        if (!l.bad_dir && readable_(own)) {
             l.set.path[i] = own;
             continue;
         }
-        const std::string fallback = __join(firmware_dir, A2_ROMS[i].file);
-        if (!firmware_dir.empty() && __readable(fallback)) {
+        const std::string fallback = join_(firmware_dir, A2_ROMS[i].file);
+        if (!firmware_dir.empty() && readable_(fallback)) {
             l.set.path[i] = fallback;
             l.substituted[i] = true;
         } else if (A2_ROMS[i].required && l.missing_required < 0) {

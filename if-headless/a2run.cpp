@@ -53,6 +53,7 @@
 #include "a2png.h"
 #include "a2render.h"
 #include "a2roms.h"
+#include "a2state.h"
 #include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
@@ -73,9 +74,8 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr unsigned char KEY_WAITING = A2_KEY_STROBE;
-
-enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE, MOUSE };
+enum OwnId { CYCLES, UNTIL, TRACE, TRACE_JUMPS, SCREEN, PNG, DUMP_MEMORY, DUMP_SWITCHES, SAVE, LOAD_STATE, SAVE_STATE,
+             MOUSE };
 
 // a2run's own options; the disk, --rom-dir, --type, --palette and --help
 // options are every front end's (a2options.h).
@@ -88,12 +88,16 @@ constexpr A2Option OWN[] = {
     {nullptr, nullptr, "                         when it has not shown by the end of the budget", -1},
     {"--trace", "FILE", "write a trace line for every instruction", TRACE},
     {"--trace-jumps", nullptr, "with --trace: only jumps and calls", TRACE_JUMPS},
+    {"--load-state", "FILE", "start from the machine saved in FILE (after the disk options;", LOAD_STATE},
+    {nullptr, nullptr, "                         its images must be where and as they were)", -1},
     {nullptr, nullptr, "At the end:", -1},
     {"--screen", nullptr, "print the text screen, 24 lines of 40 or 80 characters", SCREEN},
     {"--png", "FILE", "write the screen as a 560 x 384 PNG (in the --palette colours)", PNG},
     {"--dump-memory", "FILE", "write the memory arrays", DUMP_MEMORY},
     {"--dump-switches", "FILE", "write the soft switches", DUMP_SWITCHES},
     {"--save", nullptr, "write changed floppy and hard disk images back", SAVE},
+    {"--save-state", "FILE", "save the whole machine in FILE (after --save: a state names", SAVE_STATE},
+    {nullptr, nullptr, "                         its images by path and content, it does not hold them)", -1},
     {nullptr, nullptr,
      "Outputs go through a temporary file and a rename, so a failure leaves what\n"
      "was there; a device or a pipe is written directly and never removed.\n\n"
@@ -102,7 +106,7 @@ constexpr A2Option OWN[] = {
      -1},
 };
 
-[[noreturn]] void __fail(const char *fmt, ...) {
+[[noreturn]] void fail_(const char *fmt, ...) {
     std::fputs("a2run: ", stderr);
     va_list ap;
     va_start(ap, fmt);
@@ -124,6 +128,8 @@ struct Options {
     std::string dump_memory;
     std::string dump_switches;
     bool save = false;
+    std::string load_state;
+    std::string save_state;
     // --mouse: the pointer's script, in the order of the cycles.
     struct MouseAt {
         uint64_t cycle;
@@ -134,7 +140,7 @@ struct Options {
 };
 
 // "X,Y,B@C": X and Y from -32768 to 32767, B 0 or 1, C a cycle count.
-bool __mouse_event(const char *value, Options::MouseAt &out) {
+bool mouse_event_(const char *value, Options::MouseAt &out) {
     long x = 0, y = 0, b = 0;
     unsigned long long c = 0;
     int used = 0;
@@ -144,7 +150,7 @@ bool __mouse_event(const char *value, Options::MouseAt &out) {
     return true;
 }
 
-bool __own_option(void *ctx, int id, const char *value, std::string &err) {
+bool own_option_(void *ctx, int id, const char *value, std::string &err) {
     Options &o = *static_cast<Options *>(ctx);
     switch (id) {
     case CYCLES: {
@@ -167,9 +173,11 @@ bool __own_option(void *ctx, int id, const char *value, std::string &err) {
     case DUMP_MEMORY: o.dump_memory = value; break;
     case DUMP_SWITCHES: o.dump_switches = value; break;
     case SAVE: o.save = true; break;
+    case LOAD_STATE: o.load_state = value; break;
+    case SAVE_STATE: o.save_state = value; break;
     case MOUSE: {
         Options::MouseAt m{};
-        if (!__mouse_event(value, m)) {
+        if (!mouse_event_(value, m)) {
             err = std::string("--mouse needs X,Y,BUTTON@CYCLE (button 0 or 1), not '") + value + "'";
             return false;
         }
@@ -185,11 +193,11 @@ bool __own_option(void *ctx, int id, const char *value, std::string &err) {
     return true;
 }
 
-Options __parse(int argc, char **argv) {
+Options parse_(int argc, char **argv) {
     Options o;
     std::string err;
-    if (!a2_parse_options(argc, argv, OWN, sizeof OWN / sizeof OWN[0], __own_option, &o, o.common, err))
-        __fail("%s", err.c_str());
+    if (!a2_parse_options(argc, argv, OWN, sizeof OWN / sizeof OWN[0], own_option_, &o, o.common, err))
+        fail_("%s", err.c_str());
     if (o.common.help) {
         std::fputs(a2_options_usage("a2run", "Runs the emulated Apple IIe without a window.", OWN,
                                     sizeof OWN / sizeof OWN[0])
@@ -197,44 +205,44 @@ Options __parse(int argc, char **argv) {
                    stdout);
         std::exit(EXIT_OK);
     }
-    if (o.trace_jumps && o.trace.empty()) __fail("--trace-jumps needs --trace FILE");
-    if (o.has_until && o.until.empty()) __fail("--until needs a non-empty text");
+    if (o.trace_jumps && o.trace.empty()) fail_("--trace-jumps needs --trace FILE");
+    if (o.has_until && o.until.empty()) fail_("--until needs a non-empty text");
     return o;
 }
 
-std::string __shown(const std::string &name) { return a2_file_shown(name.c_str()); }
+std::string shown_(const std::string &name) { return a2_file_shown(name.c_str()); }
 
 // An output must be writable before the run starts, not after it; the check
 // creates nothing.
-void __check_writable(const char *opt, const std::string &path) {
+void check_writable_(const char *opt, const std::string &path) {
     if (path.empty()) return;
     if (!a2_file_check_output(path.c_str()))
-        __fail("%s: cannot write '%s': %s", opt, __shown(path).c_str(), a2_file_reason(a2_file_last()).c_str());
+        fail_("%s: cannot write '%s': %s", opt, shown_(path).c_str(), a2_file_reason(a2_file_last()).c_str());
 }
 
 // The ROMs as every front end finds them (a2roms.h); without the system
 // ROM there is no machine to run.
-void __start_machine(const Options &o) {
+void start_machine_(const Options &o) {
     const A2RomLookup roms = a2_find_roms(o.common.rom_dir, A2_ROM_DIR);
-    if (roms.bad_dir) __fail("--rom-dir: '%s' is not a directory", __shown(o.common.rom_dir).c_str());
+    if (roms.bad_dir) fail_("--rom-dir: '%s' is not a directory", shown_(o.common.rom_dir).c_str());
     if (roms.missing_required >= 0) {
         const std::string dir = o.common.rom_dir.empty() ? "." : o.common.rom_dir;
-        __fail("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
+        fail_("cannot read ROM file '%s/%s' (nor in %s)%s", dir.c_str(), A2_ROMS[roms.missing_required].file,
                A2_ROM_DIR, o.common.rom_dir.empty() ? " (use --rom-dir DIR)" : "");
     }
     a2_report_roms(roms, o.common.rom_dir, A2_ROM_DIR, "a2run", stderr);
     const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
     if (!r.ok())
-        __fail("cannot read ROM file '%s': %s%s%s", __shown(roms.set.path[r.rom]).c_str(), a2_rom_error_text(r.error),
+        fail_("cannot read ROM file '%s': %s%s%s", shown_(roms.set.path[r.rom]).c_str(), a2_rom_error_text(r.error),
                r.sys_errno ? ": " : "", r.sys_errno ? std::strerror(r.sys_errno) : "");
 }
 
 // The shared media-apply step; a2run stops at the first that fails. It
 // writes nothing back unless asked, so a replaced image is not saved.
-void __apply_disks(const Options &o) {
+void apply_disks_(const Options &o) {
     std::string err;
     for (const A2MediaOption &d : o.common.media)
-        if (!a2_media_apply(d, true, err)) __fail("%s", err.c_str());
+        if (!a2_media_apply(d, true, err)) fail_("%s", err.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -259,16 +267,16 @@ struct Typist {
 };
 
 // The displayed text page as 24 lines of plain characters.
-std::vector<std::string> __screen_lines() { return a2_text_screen_lines(a2_video_split_page()); }
+std::vector<std::string> screen_lines_() { return a2_text_screen_lines(a2_video_split_page()); }
 
-bool __screen_shows(const std::string &text) {
-    for (const std::string &l : __screen_lines())
+bool screen_shows_(const std::string &text) {
+    for (const std::string &l : screen_lines_())
         if (l.find(text) != std::string::npos) return true;
     return false;
 }
 
 // The trace reads through the debug read: no switch, latch or slot moves.
-void __trace_line(FILE *fp, bool jumps) {
+void trace_line_(FILE *fp, bool jumps) {
     if (jumps) c02_dumpjump(fp, a2_mmu_safe_read);
     else c02_dump(fp, a2_mmu_safe_read);
 }
@@ -283,35 +291,35 @@ struct Run {
     bool found = false;
 };
 
-void __on_key_read(void *) { key_seen = true; }
+void on_key_read_(void *) { key_seen = true; }
 
-bool __on_step(void *ctx) {
+bool on_step_(void *ctx) {
     const Run &r = *static_cast<Run *>(ctx);
-    __trace_line(r.trace, r.o.trace_jumps);
+    trace_line_(r.trace, r.o.trace_jumps);
     return false;
 }
 
 // Between batches: the next typed key, and a look at the screen every
 // UNTIL_INTERVAL cycles.
-bool __on_check(void *ctx) {
+bool on_check_(void *ctx) {
     Run &r = *static_cast<Run *>(ctx);
     if (r.typist.busy()) r.typist.step();
     if (!r.typist.busy()) r.hooks.check_cycles = r.o.has_until ? UNTIL_INTERVAL : 0;
     const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
     if (r.o.has_until && now - r.looked >= UNTIL_INTERVAL) {
         r.looked = now;
-        r.found = __screen_shows(r.o.until);
+        r.found = screen_shows_(r.o.until);
     }
     return r.found;
 }
 
 // Runs the budget; true when the awaited text showed.
-bool __run(const Options &o, FILE *trace) {
+bool run_(const Options &o, FILE *trace) {
     Run r{o, trace, Typist(o.common.keys), {}, static_cast<uint32_t>(A2_CLOCK)};
     r.hooks.ctx = &r;
-    r.hooks.key_read = __on_key_read;
-    if (trace) r.hooks.step = __on_step;
-    if (r.typist.busy() || o.has_until) r.hooks.stop = __on_check;
+    r.hooks.key_read = on_key_read_;
+    if (trace) r.hooks.step = on_step_;
+    if (r.typist.busy() || o.has_until) r.hooks.stop = on_check_;
     // While keys are typed the feed is looked at every few cycles.
     r.hooks.check_cycles = r.typist.busy() ? TYPE_INTERVAL : (o.has_until ? UNTIL_INTERVAL : 0);
     if (r.typist.busy()) r.typist.step();
@@ -334,24 +342,24 @@ bool __run(const Options &o, FILE *trace) {
         steps += res.instructions;
         if (r.found) return true;
     }
-    return o.has_until && __screen_shows(o.until);
+    return o.has_until && screen_shows_(o.until);
 }
 
 // ---------------------------------------------------------------------------
 // At the end
 
-bool __write_png(const std::string &path, int palette) {
+bool write_png_(const std::string &path, int palette) {
     std::vector<uint8_t> rgba(A2_RENDER_BYTES);
     a2_render_screen(rgba.data(), palette, a2_render_flash_phase(A2_CLOCK));
     const A2PngResult r = a2_png_write(path.c_str(), rgba.data(), 1, A2PngPixels::rgba, A2PngFile::replace);
     if (!r.ok()) {
-        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", __shown(path).c_str(), r.why.c_str());
+        std::fprintf(stderr, "a2run: --png: cannot write '%s': %s\n", shown_(path).c_str(), r.why.c_str());
         return false;
     }
     return true;
 }
 
-bool __save_images() {
+bool save_images_() {
     bool ok = true;
     for (int unit = 0; unit < A2_UNITS; unit++) {
         a2_image_set_error("");
@@ -360,7 +368,7 @@ bool __save_images() {
         // A disk its image cannot hold says so itself; else the file layer.
         const std::string why = r.file.ok() && *a2_image_error() ? a2_image_error() : a2_file_reason(r.file);
         std::fprintf(stderr, "a2run: --save: cannot write %s '%s': %s; not saved\n",
-                     a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", __shown(a2_drive_path(unit)).c_str(),
+                     a2_unit_is_floppy(unit) ? "floppy image" : "hard disk image", shown_(a2_drive_path(unit)).c_str(),
                      why.c_str());
         ok = false;
     }
@@ -368,9 +376,9 @@ bool __save_images() {
 }
 
 // A dump through the file layer, reported when it fails.
-bool __dump(const char *opt, const std::string &path, bool (*dump)(const char *)) {
+bool dump_(const char *opt, const std::string &path, bool (*dump)(const char *)) {
     if (dump(path.c_str())) return true;
-    std::fprintf(stderr, "a2run: %s: cannot write '%s': %s\n", opt, __shown(path).c_str(),
+    std::fprintf(stderr, "a2run: %s: cannot write '%s': %s\n", opt, shown_(path).c_str(),
                  a2_file_reason(a2_file_last()).c_str());
     return false;
 }
@@ -378,36 +386,42 @@ bool __dump(const char *opt, const std::string &path, bool (*dump)(const char *)
 } // namespace
 
 int main(int argc, char **argv) {
-    const Options o = __parse(argc, argv);
-    __start_machine(o);
-    __apply_disks(o);
+    const Options o = parse_(argc, argv);
+    start_machine_(o);
+    apply_disks_(o);
+    if (!o.load_state.empty() && !a2_state_load(o.load_state.c_str()))
+        fail_("--load-state: %s", a2_state_error());
     // Outputs are checked once the inputs are known good, and before the run.
-    __check_writable("--png", o.png);
-    __check_writable("--dump-memory", o.dump_memory);
-    __check_writable("--dump-switches", o.dump_switches);
+    check_writable_("--png", o.png);
+    check_writable_("--dump-memory", o.dump_memory);
+    check_writable_("--dump-switches", o.dump_switches);
     // The trace replaces its file only once it is written whole.
     A2OutFile trace;
     if (!o.trace.empty() && !trace.open(o.trace.c_str()))
-        __fail("--trace: cannot write '%s': %s", __shown(o.trace).c_str(), a2_file_reason(a2_file_last()).c_str());
+        fail_("--trace: cannot write '%s': %s", shown_(o.trace).c_str(), a2_file_reason(a2_file_last()).c_str());
 
-    const bool found = __run(o, trace.stream());
+    const bool found = run_(o, trace.stream());
     int status = (o.has_until && !found) ? EXIT_NOT_FOUND : EXIT_OK;
     if (o.has_until && !found)
         std::fprintf(stderr, "a2run: '%s' not seen on the screen in %llu cycles\n", o.until.c_str(),
                      static_cast<unsigned long long>(o.cycles));
 
     if (trace.stream() && !trace.commit()) {
-        std::fprintf(stderr, "a2run: --trace: cannot write '%s': %s\n", __shown(o.trace).c_str(),
+        std::fprintf(stderr, "a2run: --trace: cannot write '%s': %s\n", shown_(o.trace).c_str(),
                      a2_file_reason(a2_file_last()).c_str());
         status = EXIT_USAGE;
     }
     if (o.screen)
-        for (const std::string &l : __screen_lines()) std::printf("%s\n", l.c_str());
-    if (!o.png.empty() && !__write_png(o.png, o.common.palette)) status = EXIT_USAGE;
-    if (!o.dump_memory.empty() && !__dump("--dump-memory", o.dump_memory, a2_dump_memory)) status = EXIT_USAGE;
-    if (!o.dump_switches.empty() && !__dump("--dump-switches", o.dump_switches, a2_dump_switches))
+        for (const std::string &l : screen_lines_()) std::printf("%s\n", l.c_str());
+    if (!o.png.empty() && !write_png_(o.png, o.common.palette)) status = EXIT_USAGE;
+    if (!o.dump_memory.empty() && !dump_("--dump-memory", o.dump_memory, a2_dump_memory)) status = EXIT_USAGE;
+    if (!o.dump_switches.empty() && !dump_("--dump-switches", o.dump_switches, a2_dump_switches))
         status = EXIT_USAGE;
-    if (o.save && !__save_images()) status = EXIT_USAGE;
+    if (o.save && !save_images_()) status = EXIT_USAGE;
+    if (!o.save_state.empty() && !a2_state_save(o.save_state.c_str())) {
+        std::fprintf(stderr, "a2run: --save-state: %s\n", a2_state_error());
+        status = EXIT_USAGE;
+    }
     for (int i = 0; i < 2; i++) a2_media_close_serial(i);
     std::fflush(stdout);
     return status;

@@ -22,14 +22,14 @@ namespace {
 std::string a2_kept_dir;   // where the last browse ended
 std::string a2_unit_real[A2_UNITS];   // each unit's file, resolved
 
-std::string __join(const std::string &dir, const std::string &name) {
+std::string join_(const std::string &dir, const std::string &name) {
   if (dir.empty() || dir == ".") return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 // The system allocates the answer: a PATH_MAX buffer would not fit the
 // iPod's stack budget.
-std::string __resolved(const std::string &path) {
+std::string resolved_(const std::string &path) {
   char *real = ::realpath(path.c_str(), nullptr);
   if (!real) return std::string();
   std::string out = real;
@@ -37,7 +37,7 @@ std::string __resolved(const std::string &path) {
   return out;
 }
 
-bool __image_name(const std::string &name) {
+bool image_name_(const std::string &name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   static constexpr const char *names[] = {".dsk", ".do", ".po", ".nib", ".hdv", ".woz", ".2mg", ".2img"};
@@ -61,7 +61,7 @@ bool a2_browse_open(const std::string &dir, std::string &err) {
     a2_browse_entry en;
     en.name = name;
     struct stat st;
-    if (::stat(__join(dir, name).c_str(), &st) != 0) {
+    if (::stat(join_(dir, name).c_str(), &st) != 0) {
       en.unreadable = true;
       files.push_back(en);
       continue;
@@ -74,7 +74,7 @@ bool a2_browse_open(const std::string &dir, std::string &err) {
   std::sort(dirs.begin(), dirs.end(), by_name);
   std::sort(files.begin(), files.end(), by_name);
   a2_browse_entries.clear();
-  const std::string real = __resolved(dir.empty() ? "." : dir);
+  const std::string real = resolved_(dir.empty() ? "." : dir);
   if (real != "/") {
     a2_browse_entry up;
     up.name = "..";
@@ -105,18 +105,18 @@ void a2_browse_forget(void) {
 
 std::string a2_browse_path(int i) {
   if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return "";
-  return __join(a2_browse_dir, a2_browse_entries[static_cast<size_t>(i)].name);
+  return join_(a2_browse_dir, a2_browse_entries[static_cast<size_t>(i)].name);
 }
 
 std::string a2_browse_child(int i) {
   if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return a2_browse_dir;
   const std::string &name = a2_browse_entries[static_cast<size_t>(i)].name;
-  if (name != "..") return __join(a2_browse_dir, name);
+  if (name != "..") return join_(a2_browse_dir, name);
   // Up: drop the last part of the path, unless it is itself a way up.
   const std::string &d = a2_browse_dir;
   const size_t slash = d.rfind('/');
   const std::string last = slash == std::string::npos ? d : d.substr(slash + 1);
-  if (d == "." || last == "..") return __join(d, "..");
+  if (d == "." || last == "..") return join_(d, "..");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : d.substr(0, slash);
 }
@@ -130,8 +130,8 @@ const char *a2_browse_kind(int i) {
     A2ImageKind k = a2_image_kind(path.c_str());
     // Content alone names a WOZ or 2MG file; the other kinds need a name
     // an image has (a text file is no disk).
-    if (!__image_name(e.name) && k.kind != A2_IMAGE_WOZ && k.kind != A2_IMAGE_2MG) k = A2ImageKind{};
-    if (__image_name(e.name) && k.kind == A2_IMAGE_NONE) k = a2_image_kind_of(nullptr, 0, 0, e.name.c_str());
+    if (!image_name_(e.name) && k.kind != A2_IMAGE_WOZ && k.kind != A2_IMAGE_2MG) k = A2ImageKind{};
+    if (image_name_(e.name) && k.kind == A2_IMAGE_NONE) k = a2_image_kind_of(nullptr, 0, 0, e.name.c_str());
     e.kind = k.kind;
     e.hard = k.hard;
   }
@@ -150,7 +150,7 @@ const char *a2_browse_kind(int i) {
 int a2_browse_unit_of(int i) {
   if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return -1;
   if (a2_browse_entries[static_cast<size_t>(i)].dir) return -1;
-  const std::string mine = __resolved(a2_browse_path(i));
+  const std::string mine = resolved_(a2_browse_path(i));
   if (mine.empty()) return -1;
   for (int u = 0; u < A2_UNITS; u++)
     if (!a2_unit_real[u].empty() && a2_unit_real[u] == mine) return u;
@@ -159,11 +159,11 @@ int a2_browse_unit_of(int i) {
 
 void a2_browse_note_units(void) {
   for (int u = 0; u < A2_UNITS; u++)
-    a2_unit_real[u] = a2_drive_loaded(u) ? __resolved(a2_drive_path(u)) : std::string();
+    a2_unit_real[u] = a2_drive_loaded(u) ? resolved_(a2_drive_path(u)) : std::string();
 }
 
 std::string a2_browse_shown_dir(void) {
-  const std::string real = __resolved(a2_browse_dir);
+  const std::string real = resolved_(a2_browse_dir);
   return real.empty() ? a2_browse_dir : real;
 }
 

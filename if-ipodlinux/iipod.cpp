@@ -29,6 +29,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2slots.h"
 #include "a2media.h"
 #include "a2roms.h"
 #include "browse.h"
@@ -47,6 +48,7 @@ constexpr int A2_PDL_FULL = 255;
 
 constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written back
 constexpr const char *A2_SOUND_OPTION = "--sound";  // the speaker through /dev/dsp
+constexpr const char *A2_SLOT_OPTION = "--slot";    // N=CARD: the machine description
 constexpr const char *A2_DSP_OPTION = "--dsp";      // ... through another device
 
 constexpr const char *A2_USAGE =
@@ -58,20 +60,21 @@ constexpr const char *A2_USAGE =
     "  -ro                  never write an image back\n"
     "  --sound              the speaker through /dev/dsp (OSS)\n"
     "  --dsp FILE           the speaker through another OSS device\n"
+    "  --slot N=CARD        CARD (serial, clock, disk2, hdisk or none) into slot N, 1-7\n"
     "  --help               this text\n"
     "ROM files are read from the working directory; missing ones come from the\n"
     "project's firmware beside the program. Buttons: the wheel picks a key, action\n"
     "types it, menu opens the media menu (disks, speed, reset, quit), play/pause\n"
     "pauses, rewind is the left arrow, fast forward a space.\n";
 
-bool __is_help(const char *arg) {
+bool is_help_(const char *arg) {
   return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 ||
          std::strcmp(arg, "-?") == 0;
 }
 
 // The directory of the running program: /proc/self/exe where the system
 // has it, else the directory argv[0] names.
-std::string __program_dir(const char *argv0) {
+std::string program_dir_(const char *argv0) {
   char buf[A2_PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
@@ -85,8 +88,8 @@ std::string __program_dir(const char *argv0) {
 // on the standard error and, for a person holding the iPod, on the screen.
 A2RomSet a2_roms_in_use;   // for a power cycle
 
-void __power_on(const char *argv0) {
-  const std::string fw = a2_firmware_dir ? a2_firmware_dir : __program_dir(argv0);
+void power_on_(const char *argv0) {
+  const std::string fw = a2_firmware_dir ? a2_firmware_dir : program_dir_(argv0);
   const A2RomLookup roms = a2_find_roms("", fw);
   a2_roms_in_use = roms.set;
   a2_report_roms(roms, "", fw, "iipod", stderr);
@@ -110,6 +113,23 @@ void __power_on(const char *argv0) {
         std::string("CANNOT READ ") + A2_ROMS[r.rom].file + ": " + a2_rom_error_text(r.error);
     std::fprintf(stderr, "iipod: %s\n", line.c_str());
     a2_media_message_add(line.c_str());
+  }
+}
+
+// --slot N=CARD, before power-on: the machine the start builds. A bad one
+// is shown and leaves the slot as the default machine has it.
+void slots_from_command_line_(int argc, char *const argv[]) {
+  a2_machine = a2_machine_default();
+  for (int i = 1; i + 1 < argc; i++) {
+    if (std::strcmp(argv[i], A2_SLOT_OPTION) != 0) continue;
+    const char *v = argv[++i];
+    const char *why = "takes N=CARD";
+    const bool ok = v[0] >= '1' && v[0] <= '7' && v[1] == '=' && a2_machine_set(a2_machine, v[0] - '0', v + 2, &why);
+    if (!ok) {
+      const std::string line = std::string("--slot ") + v + ": " + why;
+      std::fprintf(stderr, "iipod: %s\n", line.c_str());
+      a2_media_message_add(line.c_str());
+    }
   }
 }
 
@@ -142,6 +162,10 @@ void a2_command_line(int argc, char *const argv[]) {
         std::fprintf(stderr, "iipod: %s\n", line.c_str());
         a2_media_message_add(line.c_str());
       }
+      continue;
+    }
+    if (std::strcmp(argv[i], A2_SLOT_OPTION) == 0) {  // taken before power-on
+      i++;
       continue;
     }
     A2MediaOption m;
@@ -214,7 +238,7 @@ long a2_frame_insns;
 
 int a2_iipod_start(int argc, char *const argv[]) {
   for (int i = 1; i < argc; i++)
-    if (__is_help(argv[i])) {
+    if (is_help_(argv[i])) {
       std::fputs(A2_USAGE, stdout);
       std::fflush(stdout);
       return A2_START_DONE;
@@ -229,7 +253,8 @@ int a2_iipod_start(int argc, char *const argv[]) {
   a2_media_start();
   a2_browse_forget();
   a2_sound_close();
-  __power_on(argc > 0 ? argv[0] : nullptr);
+  slots_from_command_line_(argc, argv);
+  power_on_(argc > 0 ? argv[0] : nullptr);
   nx_window_closed = a2_media_leave;   // closing the desktop window quits too
   a2_command_line(argc, argv);
   a2_start_state();
@@ -252,7 +277,7 @@ int a2_iipod_start(int argc, char *const argv[]) {
 namespace {
 
 // The counter wraps; differences are taken modulo 2^32.
-int32_t __since(int32_t from) {
+int32_t since_(int32_t from) {
   return static_cast<int32_t>(static_cast<uint32_t>(A2_CLOCK) - static_cast<uint32_t>(from));
 }
 
@@ -260,33 +285,33 @@ int32_t __since(int32_t from) {
 // passed, A2_SLICE_INSNS have run, or the clock is more than a frame past
 // vbl. The loop needs none of its hooks: events are taken between slices.
 // With sound at 1x the speaker's toggles are reported to it.
-bool __sounding(void) { return a2_sound_on() && a2_speed == A2_SPEED_1X; }
+bool sounding_(void) { return a2_sound_on() && a2_speed == A2_SPEED_1X; }
 
-void __run_slice(int32_t vbl, int32_t frame) {
+void run_slice_(int32_t vbl, int32_t frame) {
   static const A2RunHooks no_hooks;
   static const A2RunHooks sound_hooks = [] {
     A2RunHooks h;
     h.speaker = a2_sound_toggle;
     return h;
   }();
-  int32_t stop = frame + 1 - __since(vbl);
+  int32_t stop = frame + 1 - since_(vbl);
   if (stop > A2_SLICE_CYCLES) stop = A2_SLICE_CYCLES;
   if (stop <= 0) return;
   a2_frame_insns +=
-      a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, __sounding() ? sound_hooks : no_hooks)
+      a2_run(static_cast<uint32_t>(stop), A2_SLICE_INSNS, sounding_() ? sound_hooks : no_hooks)
           .instructions;
 }
 
-bool __running(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
+bool running_(void) { return a2_emulating && !a2_menu_open && !a2_paused; }
 
-void __take(GR_EVENT &e) {
+void take_(GR_EVENT &e) {
   if (e.type != GR_EVENT_TYPE_NONE && e.type != GR_EVENT_TYPE_TIMEOUT) a2_event_handler(&e);
 }
 
 // Whether a floppy drive was worked since the last look: its register
 // accesses counted on.
 uint32_t a2_floppy_seen[2];
-bool __floppy_busy(void) {
+bool floppy_busy_(void) {
   bool busy = false;
   for (int d = 0; d < 2; d++) {
     uint32_t a = a2_drive_activity(A2_UNIT_FLOPPY1 + d);
@@ -296,13 +321,13 @@ bool __floppy_busy(void) {
   return busy;
 }
 
-void __end_frame(int32_t *vbl, bool ran) {
-  const int32_t cycles = __since(*vbl);
+void end_frame_(int32_t *vbl, bool ran) {
+  const int32_t cycles = since_(*vbl);
   *vbl = A2_CLOCK;
   a2_frame_insns = 0;
-  const A2PaceStep step = ran ? a2_pace_frame(cycles, __floppy_busy()) : A2PaceStep{0, true};
+  const A2PaceStep step = ran ? a2_pace_frame(cycles, floppy_busy_()) : A2PaceStep{0, true};
   if (a2_sound_on()) {
-    if (ran && __sounding()) a2_sound_frame();
+    if (ran && sounding_()) a2_sound_frame();
     else a2_sound_resync();
   }
   a2_media_tick();
@@ -312,7 +337,7 @@ void __end_frame(int32_t *vbl, bool ran) {
   if (step.wait_us >= 1000) {
     GR_EVENT e;
     GrGetNextEventTimeout(&e, static_cast<GR_TIMEOUT>(step.wait_us / 1000));
-    __take(e);
+    take_(e);
   }
 }
 
@@ -325,7 +350,7 @@ int a2_paused;
 void a2_iipod_loop(int32_t *vbl, long passes) {
   GR_EVENT e;
   for (long n = 0; passes < 0 || n < passes; n++) {
-    const bool ran = __running();
+    const bool ran = running_();
     if (ran) {
       GrCheckNextEvent(&e);
     } else {
@@ -344,12 +369,12 @@ void a2_iipod_loop(int32_t *vbl, long passes) {
       }
       a2_menu_tick();
     }
-    __take(e);
+    take_(e);
     const int32_t frame = a2_pace_frame_cycles();
-    if (__running()) {
+    if (running_()) {
       if (a2_kbd_pending) a2_kbd_feed();   // the next key of a word
-      __run_slice(*vbl, frame);
+      run_slice_(*vbl, frame);
     }
-    if (__since(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) __end_frame(vbl, ran);
+    if (since_(*vbl) > frame || a2_frame_insns >= A2_FRAME_INSNS) end_frame_(vbl, ran);
   }
 }

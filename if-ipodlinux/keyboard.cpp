@@ -25,6 +25,7 @@
 #include <string>
 
 #include "65c02.h"
+#include "a2main.h"
 #include "a2iou.h"
 #include "a2mmu.h"
 #include "a2textscreen.h"
@@ -86,7 +87,7 @@ constexpr a2_key A2_SPECIAL[] = {
     {A2_KEY_MENU, "MENU"}};
 
 template <size_t N>
-constexpr int __count(const a2_key (&)[N]) {
+constexpr int count_(const a2_key (&)[N]) {
   return static_cast<int>(N);
 }
 
@@ -115,17 +116,17 @@ constexpr const char *A2_PAUSED_TEXT = "PAUSED - PLAY/PAUSE RESUMES";
 int *const a2_paddles[4] = {&A2_PDL0_VALUE, &A2_PDL1_VALUE, &A2_PDL2_VALUE, &A2_PDL3_VALUE};
 
 // Paddle n one step down or up; a step past 0 or 255 is refused.
-void __paddle_step(int n, int up) {
+void paddle_step_(int n, int up) {
   int v = *a2_paddles[n] + (up ? 1 : -1);
   if (v >= 0 && v <= A2_PADDLE_MAX) *a2_paddles[n] = v;
 }
 
-bool __latch_free(void) { return (A2_KEYBOARD & 0x80) == 0; }
+bool latch_free_(void) { return (A2_KEYBOARD & 0x80) == 0; }
 
-void __update_pending(void) { a2_kbd_pending = a2_queue_count > 0 || a2_release_apples; }
+void update_pending_(void) { a2_kbd_pending = a2_queue_count > 0 || a2_release_apples; }
 
 // A key for the latch: at once when nothing waits before it.
-void __put(unsigned char c) {
+void put_(unsigned char c) {
   if (a2_queue_count == 0) {
     a2_key_down(static_cast<char>(c));
     return;
@@ -136,20 +137,20 @@ void __put(unsigned char c) {
 }
 
 // A word's keys: after what waits, each once the one before is read.
-void __put_text(const char *s) {
+void put_text_(const char *s) {
   for (; *s; s++) {
     const unsigned char c = static_cast<unsigned char>(*s);
-    if (a2_queue_count == 0 && __latch_free()) {
+    if (a2_queue_count == 0 && latch_free_()) {
       a2_key_down(static_cast<char>(c));
     } else if (a2_queue_count < A2_QUEUE) {
       a2_queue[(a2_queue_head + a2_queue_count) % A2_QUEUE] = c;
       a2_queue_count++;
     }
   }
-  __update_pending();
+  update_pending_();
 }
 
-void __remember_line(void) {
+void remember_line_(void) {
   a2_line[a2_line_len] = '\0';
   if (a2_line_len == 0) return;
   // The newest first, each once.
@@ -166,9 +167,9 @@ void __remember_line(void) {
 }
 
 // What a typed key does to the line being typed.
-void __track(unsigned char c) {
+void track_(unsigned char c) {
   if (c == 0x0D) {
-    __remember_line();
+    remember_line_();
   } else if (c == 0x08 || c == 0x7F) {
     if (a2_line_len > 0) a2_line_len--;
   } else if (c >= 0x20 && c < 0x7F && a2_line_len < A2_WORD_MAX) {
@@ -177,27 +178,27 @@ void __track(unsigned char c) {
 }
 
 // The Apples chosen: pressed now, up once the next key has been read.
-void __apple(int *armed, int button) {
+void apple_(int *armed, int button) {
   *armed = !*armed;
   if (*armed) a2_pb_down(button);
   else a2_pb_up(button);
   a2_keyboard_serial++;
 }
 
-void __key_typed(void) {
+void key_typed_(void) {
   if (a2_kbd_open_apple || a2_kbd_solid_apple) a2_release_apples = 1;
   if (a2_kbd_ctrl || a2_kbd_open_apple || a2_kbd_solid_apple) a2_keyboard_serial++;
   a2_kbd_ctrl = 0;
 }
 
-void __type_selected(void) {
+void type_selected_(void) {
   const int g = a2_keyboard_group;
   if (g == A2_GROUP_WORDS || g == A2_GROUP_BASIC) {
     const char *w = g == A2_GROUP_WORDS ? a2_word(a2_keyboard_pos) : a2_basic_words[a2_keyboard_pos];
-    for (const char *p = w; *p; p++) __track(static_cast<unsigned char>(*p));
-    __put_text(w);
-    __key_typed();
-    __update_pending();
+    for (const char *p = w; *p; p++) track_(static_cast<unsigned char>(*p));
+    put_text_(w);
+    key_typed_();
+    update_pending_();
     return;
   }
   int n = 0;
@@ -207,22 +208,22 @@ void __type_selected(void) {
       a2_kbd_ctrl = !a2_kbd_ctrl;
       a2_keyboard_serial++;
       return;
-    case A2_KEY_OPEN_APPLE: __apple(&a2_kbd_open_apple, 0); return;
-    case A2_KEY_SOLID_APPLE: __apple(&a2_kbd_solid_apple, 1); return;
+    case A2_KEY_OPEN_APPLE: apple_(&a2_kbd_open_apple, 0); return;
+    case A2_KEY_SOLID_APPLE: apple_(&a2_kbd_solid_apple, 1); return;
     case A2_KEY_MENU: a2_menu_show(); return;
     default: break;
   }
   unsigned char c = static_cast<unsigned char>(k.code);
   // Control: the letters and @ [ \ ] ^ _ to $00-$1F, the rest as they are.
   if (a2_kbd_ctrl && c >= 0x40) c &= 0x1F;
-  else __track(c);
-  __put(c);
-  __key_typed();
-  __update_pending();
+  else track_(c);
+  put_(c);
+  key_typed_();
+  update_pending_();
 }
 
 // How far a click moves: further the longer the wheel turns fast one way.
-int __wheel_step(int dir) {
+int wheel_step_(int dir) {
   const int64_t now = a2_pace_clock();
   const bool fast = dir == a2_wheel_dir && now - a2_wheel_us < A2_WHEEL_FAST_US;
   a2_wheel_run = fast ? a2_wheel_run + 1 : 0;
@@ -231,14 +232,14 @@ int __wheel_step(int dir) {
   return a2_wheel_run >= A2_WHEEL_RUN4 ? 4 : a2_wheel_run >= A2_WHEEL_RUN2 ? 2 : 1;
 }
 
-void __move(int dir) {
+void move_(int dir) {
   const int n = a2_group_size(a2_keyboard_group);
-  const int step = __wheel_step(dir) % n;
+  const int step = wheel_step_(dir) % n;
   a2_keyboard_pos = ((a2_keyboard_pos + dir * step) % n + n) % n;
   a2_group_pos[a2_keyboard_group] = a2_keyboard_pos;
 }
 
-void __group(int dir) {
+void group_(int dir) {
   a2_group_pos[a2_keyboard_group] = a2_keyboard_pos;
   a2_keyboard_group = (a2_keyboard_group + dir + A2_GROUPS) % A2_GROUPS;
   if (a2_keyboard_group == A2_GROUP_WORDS) a2_words_refresh();
@@ -249,12 +250,12 @@ void __group(int dir) {
   a2_keyboard_serial++;
 }
 
-bool __is_word_char(char c) {
+bool is_word_char_(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '#' || c == '-' ||
          c == '/';
 }
 
-bool __listed(const char *w) {
+bool listed_(const char *w) {
   for (int i = 0; i < A2_FIXED_WORDS; i++) {
     std::string f = a2_fixed_words[i];
     while (!f.empty() && f.back() == ' ') f.pop_back();
@@ -271,11 +272,11 @@ bool __listed(const char *w) {
 
 const a2_key *a2_group_keys(int group, int *n) {
   switch (group) {
-    case A2_GROUP_DIGITS: *n = __count(A2_DIGITS); return A2_DIGITS;
-    case A2_GROUP_PUNCT: *n = __count(A2_PUNCT); return A2_PUNCT;
-    case A2_GROUP_LOWER: *n = __count(A2_LOWER); return A2_LOWER;
-    case A2_GROUP_SPECIAL: *n = __count(A2_SPECIAL); return A2_SPECIAL;
-    default: *n = __count(A2_LETTERS); return A2_LETTERS;
+    case A2_GROUP_DIGITS: *n = count_(A2_DIGITS); return A2_DIGITS;
+    case A2_GROUP_PUNCT: *n = count_(A2_PUNCT); return A2_PUNCT;
+    case A2_GROUP_LOWER: *n = count_(A2_LOWER); return A2_LOWER;
+    case A2_GROUP_SPECIAL: *n = count_(A2_SPECIAL); return A2_SPECIAL;
+    default: *n = count_(A2_LETTERS); return A2_LETTERS;
   }
 }
 
@@ -307,17 +308,17 @@ void a2_words_refresh(void) {
     for (int r = static_cast<int>(rows.size()) - 1; r >= top; r--) {
       const std::string &row = rows[static_cast<size_t>(r)];
       for (size_t i = 0; i < row.size() && a2_screen_word_count < A2_SCREEN_WORDS;) {
-        if (!__is_word_char(row[i])) {
+        if (!is_word_char_(row[i])) {
           i++;
           continue;
         }
         size_t j = i;
-        while (j < row.size() && __is_word_char(row[j])) j++;
+        while (j < row.size() && is_word_char_(row[j])) j++;
         std::string w = row.substr(i, j - i);
         i = j;
         if (w.size() < 3 || w.size() > A2_WORD_MAX || !std::isalpha(static_cast<unsigned char>(w[0])))
           continue;
-        if (__listed(w.c_str())) continue;
+        if (listed_(w.c_str())) continue;
         std::memcpy(a2_screen_words[a2_screen_word_count], w.c_str(), w.size() + 1);
         a2_screen_word_count++;
       }
@@ -337,19 +338,19 @@ void a2_kbd_start(void) {
   a2_screen_word_count = 0;
   a2_wheel_run = 0;
   a2_wheel_us = INT64_MIN / 2;
-  __update_pending();
+  update_pending_();
   a2_keyboard_serial++;
 }
 
 void a2_kbd_type(int code) {
   const unsigned char c = static_cast<unsigned char>(code);
-  __track(c);
-  __put(c);
-  __update_pending();
+  track_(c);
+  put_(c);
+  update_pending_();
 }
 
 void a2_kbd_feed(void) {
-  if (!__latch_free()) return;
+  if (!latch_free_()) return;
   if (a2_queue_count > 0) {
     a2_key_down(static_cast<char>(a2_queue[a2_queue_head]));
     a2_queue_head = (a2_queue_head + 1) % A2_QUEUE;
@@ -361,7 +362,7 @@ void a2_kbd_feed(void) {
     a2_kbd_open_apple = a2_kbd_solid_apple = 0;
     a2_keyboard_serial++;
   }
-  __update_pending();
+  update_pending_();
 }
 
 void a2_ipl_keypress(unsigned char ch) {
@@ -393,7 +394,7 @@ void a2_do_keypress(unsigned char ch) {
       break;
     case 0x84: case 0x85: case 0x86: case 0x87:
     case 0x88: case 0x89: case 0x8A: case 0x8B:
-      __paddle_step((ch - A2_ACT_PDL0_DOWN) >> 1, ch & 1);
+      paddle_step_((ch - A2_ACT_PDL0_DOWN) >> 1, ch & 1);
       break;
     case 0x8C:
     case 0x8D:
@@ -402,16 +403,16 @@ void a2_do_keypress(unsigned char ch) {
       break;
     case A2_ACT_SEL_LEFT:
     case A2_ACT_SEL_RIGHT:
-      __move(ch == A2_ACT_SEL_LEFT ? -1 : 1);
+      move_(ch == A2_ACT_SEL_LEFT ? -1 : 1);
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_TYPE_SELECTED:
-      __type_selected();
+      type_selected_();
       if (!a2_menu_open) a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_GROUP_NEXT:
     case A2_ACT_GROUP_PREV:
-      __group(ch == A2_ACT_GROUP_NEXT ? 1 : -1);
+      group_(ch == A2_ACT_GROUP_NEXT ? 1 : -1);
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_MENU:
@@ -423,7 +424,7 @@ void a2_do_keypress(unsigned char ch) {
       a2_draw_keyboard(a2_wid, a2_gc);
       break;
     case A2_ACT_RESET:
-      c02_reset(a2_mmu_peek, a2_mmu_poke);
+      a2_reset();
       break;
     default:  // $01-$7F, $83, $8F, $97-$FE: a key for the latch
       a2_kbd_type(ch);
@@ -443,7 +444,7 @@ constexpr strip A2_STRIP[2] = {
 };
 
 // A glyph's 4 x 5 pixels, as a2_draw_char_40 paints them.
-void __draw_glyph(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
+void draw_glyph_(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
   for (int row = 4; row >= 0; row--, g >>= 4)
     for (int col = 0; col < 4; col++) {
       GrSetGCForeground(gc, (g & (8 >> col)) ? A2_WHITE : A2_BLACK);
@@ -451,7 +452,7 @@ void __draw_glyph(GR_WINDOW_ID wid, GR_GC_ID gc, long g, int x, int y) {
     }
 }
 
-long __text_glyph(unsigned char c, bool inv) {
+long text_glyph_(unsigned char c, bool inv) {
   if (c < 0x20 || c >= 0x7F) c = ' ';
   long g = a2_tinyfont_bitmaps[c | 0x80];
   return inv ? ~g & 0xFFFFF : g;
@@ -459,18 +460,18 @@ long __text_glyph(unsigned char c, bool inv) {
 
 // A message takes the strip's place until the next key: the normal glyphs
 // of its characters.
-void __draw_message(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k, const char *text) {
+void draw_message_(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k, const char *text) {
   bool ended = false;
   for (int i = 0; i < k.n; i++) {
     unsigned char c = ended ? 0 : static_cast<unsigned char>(text[i]);
     if (c == 0) ended = true;
-    __draw_glyph(wid, gc, __text_glyph(c, false), k.x + i * k.dx, k.y + i * k.dy);
+    draw_glyph_(wid, gc, text_glyph_(c, false), k.x + i * k.dx, k.y + i * k.dy);
   }
 }
 
 // The label of entry i of the current group, and whether it is one cell
 // drawn with the key's own glyph.
-const char *__label(int group, int i, int *code) {
+const char *label_(int group, int i, int *code) {
   if (group == A2_GROUP_WORDS) {
     *code = -1;
     const char *w = a2_word(i);
@@ -486,7 +487,7 @@ const char *__label(int group, int i, int *code) {
   return key.label;
 }
 
-int __width(const char *label) {
+int width_(const char *label) {
   int w = static_cast<int>(std::strlen(label));
   while (w > 1 && label[w - 1] == ' ') w--;   // "LOAD " shows as LOAD
   return w;
@@ -497,7 +498,7 @@ int __width(const char *label) {
 void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const strip &k = A2_STRIP[a2_keyboard_orientation ? 1 : 0];
   if (a2_message[0] || a2_paused) {
-    __draw_message(wid, gc, k, a2_message[0] ? a2_message + a2_message_offset : A2_PAUSED_TEXT);
+    draw_message_(wid, gc, k, a2_message[0] ? a2_message + a2_message_offset : A2_PAUSED_TEXT);
     return;
   }
   const int g = a2_keyboard_group;
@@ -509,8 +510,8 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   bool after_label = false;
   for (int i = 0; i < n; i++) {
     int code;
-    const char *label = __label(g, i, &code);
-    const int w = label ? __width(label) : 1;
+    const char *label = label_(g, i, &code);
+    const int w = label ? width_(label) : 1;
     if (i > 0 && (label || after_label)) total++;
     if (i == a2_keyboard_pos) sel_at = total, sel_w = w;
     total += w;
@@ -524,11 +525,11 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   after_label = false;
   for (int i = 0; i < n && cell < k.n; i++) {
     int code;
-    const char *label = __label(g, i, &code);
+    const char *label = label_(g, i, &code);
     const bool sel = i == a2_keyboard_pos;
-    const int w = label ? __width(label) : 1;
+    const int w = label ? width_(label) : 1;
     if (i > 0 && (label || after_label)) {
-      if (cell >= 0) __draw_glyph(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
+      if (cell >= 0) draw_glyph_(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
       cell++;
     }
     after_label = label != nullptr;
@@ -536,10 +537,10 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
       if (cell < 0 || cell >= k.n) continue;
       const int x = k.x + cell * k.dx, y = k.y + cell * k.dy;
       if (!label) a2_draw_char_40(wid, gc, a2_kbd_vchar(static_cast<unsigned char>(code), sel), x, y);
-      else __draw_glyph(wid, gc, __text_glyph(static_cast<unsigned char>(label[c]), sel), x, y);
+      else draw_glyph_(wid, gc, text_glyph_(static_cast<unsigned char>(label[c]), sel), x, y);
     }
   }
-  for (; cell < k.n; cell++) __draw_glyph(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
+  for (; cell < k.n; cell++) draw_glyph_(wid, gc, 0, k.x + cell * k.dx, k.y + cell * k.dy);
   // The armed modifiers at the far end.
   char mods[16] = "";
   if (a2_kbd_ctrl) std::strcat(mods, " CTRL");
@@ -548,7 +549,7 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const int m = static_cast<int>(std::strlen(mods));
   for (int i = 0; i < m && i < k.n; i++) {
     const int at = k.n - m + i;
-    __draw_glyph(wid, gc, __text_glyph(static_cast<unsigned char>(mods[i]), i > 0 && mods[i] != ' '),
+    draw_glyph_(wid, gc, text_glyph_(static_cast<unsigned char>(mods[i]), i > 0 && mods[i] != ' '),
                  k.x + at * k.dx, k.y + at * k.dy);
   }
 }

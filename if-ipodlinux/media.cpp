@@ -21,7 +21,7 @@ unsigned a2_message_serial;
 namespace {
 
 // The pacer's clock, so one fake clock drives both in the tests.
-int64_t __pace_ms(void) { return a2_pace_clock() / 1000; }
+int64_t pace_ms_(void) { return a2_pace_clock() / 1000; }
 
 A2SavePolicy a2_saves;
 int a2_quit_armed;   // a quit could not save everything; the next one leaves
@@ -30,7 +30,7 @@ static_assert(A2_SAVE_UNITS == A2_UNITS && A2_SAVE_HARD1 == A2_UNIT_HARD1,
               "the save policy numbers the units as the drives do");
 
 // The file's own name, what fits of it and only what the font can draw.
-void __show_name(char *out, size_t room, const char *path) {
+void show_name_(char *out, size_t room, const char *path) {
   const char *slash = std::strrchr(path, '/');
   const char *name = slash ? slash + 1 : path;
   size_t n = 0;
@@ -43,7 +43,7 @@ void __show_name(char *out, size_t room, const char *path) {
 
 // Why a save failed, in a few words of the font: the reasons a person can
 // act on by name, the system's own words for the rest.
-std::string __save_reason(const A2DriveResult &r) {
+std::string save_reason_(const A2DriveResult &r) {
   const A2FileStatus &f = r.file;
   switch (f.fault) {
     case A2FileFault::read_only: return "READ-ONLY";
@@ -68,18 +68,18 @@ std::string __save_reason(const A2DriveResult &r) {
   return why;
 }
 
-void __message_with_name(const char *what, const char *path) {
+void message_with_name_(const char *what, const char *path) {
   char line[A2_MESSAGE_MAX + 1];
   size_t n = std::strlen(what);
   if (n > A2_MESSAGE_MAX) n = A2_MESSAGE_MAX;
   std::memcpy(line, what, n);
-  __show_name(line + n, sizeof line - n, path);
+  show_name_(line + n, sizeof line - n, path);
   a2_media_message(line);
 }
 
 }  // namespace
 
-int64_t (*a2_media_clock)(void) = __pace_ms;
+int64_t (*a2_media_clock)(void) = pace_ms_;
 
 namespace {
 int64_t a2_message_ms;   // when the message was put up
@@ -137,8 +137,8 @@ bool a2_media_save(int unit) {
   a2_saves.saved(unit, r.ok(), a2_media_clock());
   if (!r.ok()) {
     // The reason first: a long name is what gets cut.
-    const std::string what = "NOT SAVED, " + __save_reason(r) + ": ";
-    __message_with_name(what.c_str(), a2_drive_path(unit));
+    const std::string what = "NOT SAVED, " + save_reason_(r) + ": ";
+    message_with_name_(what.c_str(), a2_drive_path(unit));
   }
   return r.ok();
 }
@@ -190,7 +190,7 @@ void a2_media_quit(void) {
     char line[A2_MESSAGE_MAX + 1] = "";
     for (int u = 0; u < A2_UNITS; u++)
       if (!a2_read_only && a2_drive_dirty(u)) {
-        __show_name(line, 17, a2_drive_path(u));
+        show_name_(line, 17, a2_drive_path(u));
         std::strcat(line, " UNSAVED. QUIT AGAIN?");
         break;
       }

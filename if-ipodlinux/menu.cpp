@@ -18,9 +18,11 @@
 #include <string>
 
 #include "65c02.h"
+#include "a2main.h"
 #include "a2colors.h"
 #include "a2drives.h"
 #include "a2mmu.h"
+#include "a2state.h"
 #include "browse.h"
 #include "font.h"
 #include "ifvars.h"
@@ -34,6 +36,14 @@ int a2_menu_page;
 int a2_menu_sel;
 int a2_menu_file_sel;
 int a2_menu_reset_armed;
+int a2_menu_state_slot = 1;
+
+std::string a2_menu_state_path(void) {
+  const std::string n = std::to_string(a2_menu_state_slot);
+  for (int unit : {A2_UNIT_FLOPPY1, A2_UNIT_HARD1})
+    if (a2_drive_loaded(unit)) return std::string(a2_drive_path(unit)) + "." + n + ".a2s";
+  return "iipod-state-" + n + ".a2s";
+}
 
 namespace {
 
@@ -46,7 +56,8 @@ constexpr int A2_FILEPAGE_FIRST_ROW = 3;
 
 constexpr const char *A2_MENU_TEXT[A2_MENU_ITEMS] = {
     "INSERT A DISK...", "EJECT DRIVE 1", "EJECT DRIVE 2", "EJECT HARD DISK 1",
-    "EJECT HARD DISK 2", "SWAP DRIVES 1 AND 2", "SAVE NOW", "SPEED: ", "80 COLUMNS: ",
+    "EJECT HARD DISK 2", "SWAP DRIVES 1 AND 2", "SAVE NOW", "STATE SLOT: ", "SAVE STATE", "LOAD STATE",
+    "SPEED: ", "80 COLUMNS: ",
     "RESET...", "PALETTE", "QUIT"};
 constexpr const char *A2_FILEPAGE_TEXT[A2_FILEPAGE_ITEMS] = {
     "INSERT IN DRIVE 1", "INSERT IN DRIVE 2", "INSERT AS HARD DISK 1", "INSERT AS HARD DISK 2",
@@ -63,7 +74,7 @@ int64_t a2_menu_sel_ms;   // when the selection last moved (a long name's scroll
 int a2_menu_scroll_drawn;
 
 // One cell: the normal glyph of a printable character, or its complement.
-void __cell(int x, int y, char c, bool inv) {
+void cell_(int x, int y, char c, bool inv) {
   unsigned char ch = static_cast<unsigned char>(c);
   if (ch < 0x20 || ch >= 0x7F) ch = '?';
   long g = a2_tinyfont_bitmaps[ch | 0x80];
@@ -77,26 +88,26 @@ void __cell(int x, int y, char c, bool inv) {
 
 // A row of text from cell 0, the rest of the row blank (inverse blank for
 // the selected row, so the bar runs across the display).
-void __row(int y, const char *text, bool inv) {
+void row_(int y, const char *text, bool inv) {
   int i = 0;
-  for (; text[i] && i < A2_MENU_COLUMNS; i++) __cell(4 * i, y, text[i], inv);
-  for (; i < A2_MENU_COLUMNS; i++) __cell(4 * i, y, ' ', inv);
+  for (; text[i] && i < A2_MENU_COLUMNS; i++) cell_(4 * i, y, text[i], inv);
+  for (; i < A2_MENU_COLUMNS; i++) cell_(4 * i, y, ' ', inv);
 }
 
-std::string __base(const char *path) {
+std::string base_(const char *path) {
   const char *slash = std::strrchr(path, '/');
   return a2_browse_printable(slash ? slash + 1 : path);
 }
 
-std::string __unit_line(int unit) {
+std::string unit_line_(int unit) {
   std::string line = std::string(A2_UNIT_TAG[unit]) + ": ";
   if (!a2_drive_loaded(unit)) return line + "(EMPTY)";
-  return line + __base(a2_drive_path(unit)) + (a2_drive_dirty(unit) ? " *" : "");
+  return line + base_(a2_drive_path(unit)) + (a2_drive_dirty(unit) ? " *" : "");
 }
 
-int64_t __now_ms(void) { return a2_pace_clock() / 1000; }
+int64_t now_ms_(void) { return a2_pace_clock() / 1000; }
 
-int __list_size(void) {
+int list_size_(void) {
   switch (a2_menu_page) {
     case A2_PAGE_FILES: return static_cast<int>(a2_browse_entries.size());
     case A2_PAGE_FILE: return A2_FILEPAGE_ITEMS;
@@ -104,13 +115,13 @@ int __list_size(void) {
   }
 }
 
-void __select(int sel) {
+void select_(int sel) {
   a2_menu_sel = sel;
-  a2_menu_sel_ms = __now_ms();
+  a2_menu_sel_ms = now_ms_();
   a2_menu_scroll_drawn = 0;
 }
 
-int __wheel_step(int dir) {
+int wheel_step_(int dir) {
   if (a2_menu_page != A2_PAGE_FILES) return 1;
   const int64_t now = a2_pace_clock();
   const bool fast = dir == a2_menu_wheel_dir && now - a2_menu_wheel_us < A2_MENU_FAST_US;
@@ -120,24 +131,24 @@ int __wheel_step(int dir) {
   return a2_menu_wheel_run >= 24 ? 64 : a2_menu_wheel_run >= 12 ? 16 : a2_menu_wheel_run >= 4 ? 4 : 1;
 }
 
-void __open_folder(const std::string &dir) {
+void open_folder_(const std::string &dir) {
   std::string err;
   if (!a2_browse_open(dir, err)) {
     a2_media_message(("CANNOT OPEN " + a2_browse_printable(dir) + ": " + err).c_str());
     return;
   }
   a2_menu_page = A2_PAGE_FILES;
-  __select(a2_browse_entries.size() > 1 && a2_browse_entries[0].name == ".." ? 1 : 0);
+  select_(a2_browse_entries.size() > 1 && a2_browse_entries[0].name == ".." ? 1 : 0);
 }
 
-bool __hard_kind(int i) { return std::strcmp(a2_browse_kind(i), "HD") == 0; }
+bool hard_kind_(int i) { return std::strcmp(a2_browse_kind(i), "HD") == 0; }
 
-void __choose_entry(void) {
+void choose_entry_(void) {
   const int i = a2_menu_sel;
   if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return;
   const a2_browse_entry &e = a2_browse_entries[static_cast<size_t>(i)];
   if (e.dir) {
-    __open_folder(a2_browse_child(i));
+    open_folder_(a2_browse_child(i));
     return;
   }
   if (e.unreadable) {
@@ -147,24 +158,24 @@ void __choose_entry(void) {
   a2_menu_file_sel = i;
   a2_menu_page = A2_PAGE_FILE;
   // The unit its kind goes to first.
-  __select(__hard_kind(i) ? A2_FILEPAGE_HARD1 : A2_FILEPAGE_DRIVE1);
+  select_(hard_kind_(i) ? A2_FILEPAGE_HARD1 : A2_FILEPAGE_DRIVE1);
 }
 
-void __choose_file_action(void) {
+void choose_file_action_(void) {
   const int i = a2_menu_file_sel;
   const std::string path = a2_browse_path(i);
   const bool boot = a2_menu_sel == A2_FILEPAGE_BOOT;
-  const int unit = boot ? (__hard_kind(i) ? A2_UNIT_HARD1 : A2_UNIT_FLOPPY1) : A2_FILEPAGE_UNIT[a2_menu_sel];
+  const int unit = boot ? (hard_kind_(i) ? A2_UNIT_HARD1 : A2_UNIT_FLOPPY1) : A2_FILEPAGE_UNIT[a2_menu_sel];
   if (!a2_media_insert(unit, path.c_str())) return;   // the message says why
   if (boot) a2_iipod_power_cycle();
   a2_menu_close();
 }
 
-void __choose(void) {
+void choose_(void) {
   char line[A2_MESSAGE_MAX + 1];
   switch (a2_menu_sel) {
     case A2_MENU_INSERT:
-      __open_folder(a2_browse_start_dir());
+      open_folder_(a2_browse_start_dir());
       return;
     case A2_MENU_EJECT1:
     case A2_MENU_EJECT2:
@@ -186,6 +197,26 @@ void __choose(void) {
       if (a2_read_only) a2_media_message("READ-ONLY (-RO): NOTHING SAVED");
       else if (a2_media_save_all()) a2_media_message("SAVED");
       return;
+    case A2_MENU_STATE_SLOT:
+      a2_menu_state_slot = a2_menu_state_slot % A2_MENU_STATE_SLOTS + 1;
+      return;
+    case A2_MENU_STATE_SAVE: {
+      // The images first: a state names them by their files' content.
+      if (!a2_read_only && !a2_media_save_all()) return;   // the message says why
+      const std::string path = a2_menu_state_path();
+      if (a2_state_save(path.c_str())) a2_media_message(("STATE SAVED: " + base_(path.c_str())).c_str());
+      else a2_media_message((std::string("STATE NOT SAVED: ") + a2_state_error()).c_str());
+      return;
+    }
+    case A2_MENU_STATE_LOAD: {
+      const std::string path = a2_menu_state_path();
+      if (a2_state_load(path.c_str())) {
+        a2_menu_close();
+        return;
+      }
+      a2_media_message((std::string("STATE NOT LOADED: ") + a2_state_error()).c_str());
+      return;
+    }
     case A2_MENU_SPEED:
       a2_speed = (a2_speed + 1) % A2_SPEED_CHOICES;
       a2_pace_restart();
@@ -201,7 +232,7 @@ void __choose(void) {
         return;
       }
       a2_menu_reset_armed = 0;
-      c02_reset(a2_mmu_peek, a2_mmu_poke);
+      a2_reset();
       a2_menu_close();
       return;
     case A2_MENU_PALETTE:
@@ -219,12 +250,12 @@ void __choose(void) {
 
 // A file list row: the name (scrolled when selected and long), a / after
 // a folder, then the kind and the unit at the right.
-std::string __entry_line(int i, bool sel) {
+std::string entry_line_(int i, bool sel) {
   const a2_browse_entry &e = a2_browse_entries[static_cast<size_t>(i)];
   std::string name = a2_browse_printable(e.name) + (e.dir && e.name != ".." ? "/" : "");
   if (sel) {
     const int off = a2_scroll_offset(static_cast<int>(name.size()), A2_MENU_NAME_COLUMNS,
-                                     __now_ms() - a2_menu_sel_ms);
+                                     now_ms_() - a2_menu_sel_ms);
     name = name.substr(static_cast<size_t>(off));
   }
   if (name.size() > A2_MENU_NAME_COLUMNS) name.resize(A2_MENU_NAME_COLUMNS);
@@ -242,7 +273,7 @@ void a2_menu_show(void) {
   a2_menu_open = 1;
   a2_menu_page = A2_PAGE_MAIN;
   a2_menu_reset_armed = 0;
-  __select(0);
+  select_(0);
   a2_media_clear_message();
   a2_menu_draw();
 }
@@ -255,19 +286,19 @@ void a2_menu_close(void) {
 }
 
 void a2_menu_input(int ch) {
-  const int n = __list_size();
+  const int n = list_size_();
   switch (ch) {
     case A2_IPOD_WHEEL_LEFT:
     case A2_IPOD_WHEEL_RIGHT: {
       a2_menu_reset_armed = 0;
       if (n == 0) break;
       const int dir = ch == A2_IPOD_WHEEL_LEFT ? -1 : 1;
-      const int step = __wheel_step(dir);
+      const int step = wheel_step_(dir);
       int sel = a2_menu_sel + dir * step;
       // A long step stops at the ends; a single one wraps round.
       if (step > 1) sel = sel < 0 ? 0 : sel >= n ? n - 1 : sel;
       else sel = (sel % n + n) % n;
-      __select(sel);
+      select_(sel);
       break;
     }
     case A2_IPOD_FORWARD:
@@ -275,7 +306,7 @@ void a2_menu_input(int ch) {
       if (a2_menu_page != A2_PAGE_FILES || n == 0) break;
       {
         int sel = a2_menu_sel + (ch == A2_IPOD_FORWARD ? A2_MENU_LIST_ROWS : -A2_MENU_LIST_ROWS);
-        __select(sel < 0 ? 0 : sel >= n ? n - 1 : sel);
+        select_(sel < 0 ? 0 : sel >= n ? n - 1 : sel);
       }
       break;
     case A2_IPOD_ACTION:
@@ -284,9 +315,9 @@ void a2_menu_input(int ch) {
       const bool on_reset = a2_menu_page == A2_PAGE_MAIN && a2_menu_sel == A2_MENU_RESET;
       const bool on_quit = a2_menu_page == A2_PAGE_MAIN && a2_menu_sel == A2_MENU_QUIT;
       if (!on_reset) a2_menu_reset_armed = 0;
-      if (a2_menu_page == A2_PAGE_FILES) __choose_entry();
-      else if (a2_menu_page == A2_PAGE_FILE) __choose_file_action();
-      else __choose();
+      if (a2_menu_page == A2_PAGE_FILES) choose_entry_();
+      else if (a2_menu_page == A2_PAGE_FILE) choose_file_action_();
+      else choose_();
       if (!on_quit) a2_media_disarm();
       break;
     }
@@ -295,10 +326,10 @@ void a2_menu_input(int ch) {
       a2_menu_reset_armed = 0;
       if (a2_menu_page == A2_PAGE_FILE) {
         a2_menu_page = A2_PAGE_FILES;
-        __select(a2_menu_file_sel);
+        select_(a2_menu_file_sel);
       } else if (a2_menu_page == A2_PAGE_FILES) {
         a2_menu_page = A2_PAGE_MAIN;
-        __select(A2_MENU_INSERT);
+        select_(A2_MENU_INSERT);
       } else {
         a2_menu_close();
       }
@@ -314,7 +345,7 @@ void a2_menu_tick(void) {
   const int i = a2_menu_sel;
   if (i < 0 || i >= static_cast<int>(a2_browse_entries.size())) return;
   const int len = static_cast<int>(a2_browse_printable(a2_browse_entries[static_cast<size_t>(i)].name).size()) + 1;
-  const int off = a2_scroll_offset(len, A2_MENU_NAME_COLUMNS, __now_ms() - a2_menu_sel_ms);
+  const int off = a2_scroll_offset(len, A2_MENU_NAME_COLUMNS, now_ms_() - a2_menu_sel_ms);
   if (off == a2_menu_scroll_drawn) return;
   a2_menu_scroll_drawn = off;
   a2_menu_draw();
@@ -325,36 +356,37 @@ void a2_menu_draw(void) {
   GrFillRect(a2_bufwid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT);
   std::string line;
   if (a2_menu_page == A2_PAGE_MAIN) {
-    for (int u = 0; u < A2_UNITS; u++) __row(u * A2_MENU_ROW, __unit_line(u).c_str(), false);
+    for (int u = 0; u < A2_UNITS; u++) row_(u * A2_MENU_ROW, unit_line_(u).c_str(), false);
     for (int i = 0; i < A2_MENU_ITEMS; i++) {
       line = A2_MENU_TEXT[i];
       if (i == A2_MENU_SPEED) line += a2_speed_names[a2_speed];
+      if (i == A2_MENU_STATE_SLOT) line += std::to_string(a2_menu_state_slot);
       if (i == A2_MENU_ZOOM) line += a2_zoom_names[a2_zoom];
-      __row((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, line.c_str(), i == a2_menu_sel);
+      row_((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, line.c_str(), i == a2_menu_sel);
     }
   } else if (a2_menu_page == A2_PAGE_FILES) {
     // The folder: its end, where the names differ.
     line = a2_browse_printable(a2_browse_shown_dir());
     if (line.size() > A2_MENU_COLUMNS) line = "..." + line.substr(line.size() - (A2_MENU_COLUMNS - 3));
-    __row(0, line.c_str(), false);
+    row_(0, line.c_str(), false);
     a2_browse_note_units();
     const int n = static_cast<int>(a2_browse_entries.size());
     int first = a2_menu_sel - A2_MENU_LIST_ROWS / 2;
     if (first > n - A2_MENU_LIST_ROWS) first = n - A2_MENU_LIST_ROWS;
     if (first < 0) first = 0;
     for (int i = 0; i < A2_MENU_LIST_ROWS && first + i < n; i++)
-      __row((1 + i) * A2_MENU_ROW, __entry_line(first + i, first + i == a2_menu_sel).c_str(),
+      row_((1 + i) * A2_MENU_ROW, entry_line_(first + i, first + i == a2_menu_sel).c_str(),
             first + i == a2_menu_sel);
   } else {
     const int i = a2_menu_file_sel;
     line = a2_browse_printable(a2_browse_entries[static_cast<size_t>(i)].name);
-    __row(0, line.c_str(), false);
+    row_(0, line.c_str(), false);
     const char *kind = a2_browse_kind(i);
     line = std::string("KIND: ") + (*kind ? kind : "NOT A DISK IMAGE");
-    __row(A2_MENU_ROW, line.c_str(), false);
+    row_(A2_MENU_ROW, line.c_str(), false);
     for (int k = 0; k < A2_FILEPAGE_ITEMS; k++)
-      __row((A2_FILEPAGE_FIRST_ROW + k) * A2_MENU_ROW, A2_FILEPAGE_TEXT[k], k == a2_menu_sel);
+      row_((A2_FILEPAGE_FIRST_ROW + k) * A2_MENU_ROW, A2_FILEPAGE_TEXT[k], k == a2_menu_sel);
   }
-  if (a2_message[0]) __row(A2_MENU_MESSAGE_Y, a2_message + a2_message_offset, false);
+  if (a2_message[0]) row_(A2_MENU_MESSAGE_Y, a2_message + a2_message_offset, false);
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
 }

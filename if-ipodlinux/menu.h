@@ -5,6 +5,8 @@
 // and the menu button (back). The machine is paused while it is open.
 #pragma once
 
+#include <string>
+
 #include "a2vars.h"
 
 // What the main page offers, top to bottom.
@@ -16,6 +18,9 @@ enum a2_menu_item {
   A2_MENU_EJECT_H2,
   A2_MENU_SWAP,
   A2_MENU_SAVE,
+  A2_MENU_STATE_SLOT,
+  A2_MENU_STATE_SAVE,
+  A2_MENU_STATE_LOAD,
   A2_MENU_SPEED,
   A2_MENU_ZOOM,
   A2_MENU_RESET,
@@ -47,6 +52,12 @@ extern int a2_menu_sel;
 extern int a2_menu_file_sel;
 // RESET was chosen once: the next choice of it resets, anything else forgets.
 extern int a2_menu_reset_armed;
+// The save-state slot, 1 to A2_MENU_STATE_SLOTS: each disk has that many
+// states, in files beside drive 1's image (else hard disk 1's) named after
+// it, IMAGE.N.a2s; with neither, iipod-state-N.a2s in the working folder.
+constexpr int A2_MENU_STATE_SLOTS = 3;
+extern int a2_menu_state_slot;
+std::string a2_menu_state_path(void);
 
 void a2_menu_show(void);
 void a2_menu_close(void);

@@ -7,7 +7,7 @@
 
 namespace {
 
-int64_t __steady_us(void) {
+int64_t steady_us_(void) {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -25,7 +25,7 @@ const char *const a2_speed_names[A2_SPEED_CHOICES] = {"1X", "1X, DISK FAST", "2X
                                                       "FASTEST"};
 
 int a2_speed;
-int64_t (*a2_pace_clock)(void) = __steady_us;
+int64_t (*a2_pace_clock)(void) = steady_us_;
 
 int a2_speed_multiple(int speed) {
   switch (speed) {

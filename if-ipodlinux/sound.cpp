@@ -36,7 +36,7 @@ uint64_t a2_filled, a2_high;
 unsigned char a2_out[A2_SOUND_BUFFER * 4];
 int a2_out_len;
 
-void __emit(void) {
+void emit_(void) {
   const int v = A2_SOUND_LOW + static_cast<int>(a2_high * A2_SOUND_SPAN / A2_CPU_HZ);
   if (a2_out_len + a2_bytes * a2_channels > static_cast<int>(sizeof a2_out)) return;
   for (int c = 0; c < a2_channels; c++) {
@@ -51,13 +51,13 @@ void __emit(void) {
 }
 
 // The speaker at a2_level from a2_clock up to `clock`.
-void __advance(uint32_t clock) {
+void advance_(uint32_t clock) {
   uint64_t ticks = uint64_t{static_cast<uint32_t>(clock - a2_clock)} * static_cast<uint64_t>(a2_rate);
   a2_clock = clock;
   while (a2_filled + ticks >= A2_CPU_HZ) {
     const uint64_t take = A2_CPU_HZ - a2_filled;
     if (a2_level) a2_high += take;
-    __emit();
+    emit_();
     ticks -= take;
     a2_filled = a2_high = 0;
   }
@@ -99,13 +99,13 @@ bool a2_sound_on(void) { return a2_dsp >= 0; }
 
 void a2_sound_toggle(void *) {
   if (a2_dsp < 0) return;
-  __advance(static_cast<uint32_t>(A2_CLOCK));
+  advance_(static_cast<uint32_t>(A2_CLOCK));
   a2_level = A2_SPEAKER ? 1 : 0;
 }
 
 void a2_sound_frame(void) {
   if (a2_dsp < 0) return;
-  __advance(static_cast<uint32_t>(A2_CLOCK));
+  advance_(static_cast<uint32_t>(A2_CLOCK));
   if (a2_out_len == 0) return;
   // Whatever the device cannot take now is dropped: the machine runs on.
   const ssize_t n = ::write(a2_dsp, a2_out, static_cast<size_t>(a2_out_len));

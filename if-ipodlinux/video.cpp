@@ -66,20 +66,20 @@ constexpr int A2_COLS = A2_SCREEN_COLS40;   // bytes of a row in one bank
 // 8 (1, 3 and 6 are dropped), one screen row each.
 constexpr int A2_KEPT_PER_BLOCK = 5;
 constexpr int A2_KEPT_LINE[A2_KEPT_PER_BLOCK] = {0, 2, 4, 5, 7};
-constexpr bool __hgr_line_shown(int line) {
+constexpr bool hgr_line_shown_(int line) {
   int m = line & 7;
   return m != 1 && m != 3 && m != 6;
 }
 static_assert(A2_HGR_LINES / 8 * A2_KEPT_PER_BLOCK == A2_SCREEN_HEIGHT, "kept lines fill the screen");
-constexpr bool __kept_lines_agree() {
+constexpr bool kept_lines_agree_() {
   for (int line = 0, k = 0; line < 8; line++) {
     const bool listed = k < A2_KEPT_PER_BLOCK && A2_KEPT_LINE[k] == line;
-    if (listed != __hgr_line_shown(line)) return false;
+    if (listed != hgr_line_shown_(line)) return false;
     k += listed ? 1 : 0;
   }
   return true;
 }
-static_assert(__kept_lines_agree(), "the kept lines are the shown ones");
+static_assert(kept_lines_agree_(), "the kept lines are the shown ones");
 
 // Where decoded byte k of a line lands: colour pixels 2k and 2k + 1 at
 // x = 2k + 2k div 7, the second doubled when 2k mod 7 is 5 or 6, so every
@@ -88,7 +88,7 @@ struct hgr_place {
   int x[A2_HGR_LINE_BYTES];
   bool stretch[A2_HGR_LINE_BYTES];
 };
-constexpr hgr_place __hgr_places() {
+constexpr hgr_place hgr_places_() {
   hgr_place t{};
   for (int k = 0; k < A2_HGR_LINE_BYTES; k++) {
     t.x[k] = 2 * k + 2 * k / 7;
@@ -96,9 +96,9 @@ constexpr hgr_place __hgr_places() {
   }
   return t;
 }
-constexpr hgr_place A2_HGR_PLACE = __hgr_places();
+constexpr hgr_place A2_HGR_PLACE = hgr_places_();
 static_assert(A2_HGR_PLACE.x[69] == 157 && A2_HGR_PLACE.stretch[69], "the last byte ends at 159");
-constexpr bool __hgr_groups_of_seven() {
+constexpr bool hgr_groups_of_seven_() {
   constexpr int x[7] = {0, 2, 4, 6, 9, 11, 13};
   for (int k = 0; k < A2_HGR_LINE_BYTES; k++)
     if (A2_HGR_PLACE.x[k] != 16 * (k / 7) + x[k % 7] ||
@@ -106,7 +106,7 @@ constexpr bool __hgr_groups_of_seven() {
       return false;
   return true;
 }
-static_assert(__hgr_groups_of_seven(), "the drawing loops' groups of 14 colour pixels");
+static_assert(hgr_groups_of_seven_(), "the drawing loops' groups of 14 colour pixels");
 
 // One row of a glyph as pixels: 40 columns take the four bits as they are
 // (8 leftmost); 80 columns pair them, both lit white, one lit grey.
@@ -121,7 +121,7 @@ struct glyph_tables {
   glyph_row row[16];
   glyph_half half[16];
 };
-constexpr glyph_tables __glyph_tables() {
+constexpr glyph_tables glyph_tables_() {
   glyph_tables t{};
   for (int bits = 0; bits < 16; bits++) {
     for (int col = 0; col < 4; col++) t.row[bits].px[col] = (bits & (8 >> col)) ? A2_WHITE : A2_BLACK;
@@ -130,7 +130,7 @@ constexpr glyph_tables __glyph_tables() {
   }
   return t;
 }
-constexpr glyph_tables A2_GLYPH = __glyph_tables();
+constexpr glyph_tables A2_GLYPH = glyph_tables_();
 
 // Every glyph of the font as its pixels, top row first: a text cell is
 // then five row copies, with no bits to pick apart.
@@ -138,7 +138,7 @@ struct glyph_pixels {
   GR_COLOR cell40[256][A2_CELL_HEIGHT][4];
   GR_COLOR cell80[256][A2_CELL_HEIGHT][2];
 };
-constexpr glyph_pixels __glyph_pixels() {
+constexpr glyph_pixels glyph_pixels_() {
   glyph_pixels t{};
   for (int i = 0; i < 256; i++)
     for (int row = 0; row < A2_CELL_HEIGHT; row++) {
@@ -148,7 +148,7 @@ constexpr glyph_pixels __glyph_pixels() {
     }
   return t;
 }
-constexpr glyph_pixels A2_GLYPH_PIXELS = __glyph_pixels();
+constexpr glyph_pixels A2_GLYPH_PIXELS = glyph_pixels_();
 
 // Rows of the screen area are composed here, at their own y, and handed to
 // the drawable in one GrArea a run: a frame is some 20000 pixels, and one
@@ -174,7 +174,7 @@ struct colour_tables {
 colour_tables a2_colours;
 int a2_colours_palette = -1;
 
-const colour_tables &__colours(void) {
+const colour_tables &colours_(void) {
   if (a2_colours_palette == a2_selected_palette) return a2_colours;
   colour_tables &t = a2_colours;
   for (int i = 0; i < 16; i++) {
@@ -185,8 +185,8 @@ const colour_tables &__colours(void) {
   for (int b = 0; b < 256; b++) {
     GR_COLOR left[3], right[3];
     for (int p = 0; p < 3; p++) {
-      left[p] = t.lores[__hgr_pxl(2 * dot(b, 2 * p) + dot(b, 2 * p + 1), b >> 7)];
-      right[p] = t.lores[__hgr_pxl(2 * dot(b, 2 * p + 1) + dot(b, 2 * p + 2), b >> 7)];
+      left[p] = t.lores[a2_video_hgr_pxl(2 * dot(b, 2 * p) + dot(b, 2 * p + 1), b >> 7)];
+      right[p] = t.lores[a2_video_hgr_pxl(2 * dot(b, 2 * p + 1) + dot(b, 2 * p + 2), b >> 7)];
     }
     const GR_COLOR l[4] = {left[0], left[1], left[2], left[2]};
     const GR_COLOR w[4] = {left[0], left[0], left[1], left[2]};
@@ -200,7 +200,7 @@ const colour_tables &__colours(void) {
     t.dhr_runs[i][1] = t.rotated[i >> 4];
   }
   for (int i = 0; i < 16; i++)
-    t.hgr_across[i] = t.lores[__hgr_wrd_pxl(2 * dot(i, 0) + dot(i, 2), dot(i, 1), dot(i, 3))];
+    t.hgr_across[i] = t.lores[a2_video_hgr_wrd_pxl(2 * dot(i, 0) + dot(i, 2), dot(i, 1), dot(i, 3))];
   a2_colours_palette = a2_selected_palette;
   return t;
 }
@@ -216,70 +216,70 @@ const colour_tables &__colours(void) {
 #define A2_WORDS(p) (p)
 #define A2_CWORDS(p) (p)
 #endif
-inline void __put4(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 4 * sizeof(GR_COLOR)); }
-inline void __put2(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 2 * sizeof(GR_COLOR)); }
+inline void put4_(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 4 * sizeof(GR_COLOR)); }
+inline void put2_(GR_COLOR *out, const GR_COLOR *p) { std::memcpy(A2_WORDS(out), A2_CWORDS(p), 2 * sizeof(GR_COLOR)); }
 #undef A2_WORDS
 #undef A2_CWORDS
 
 // The font entry of a screen code (a2_tinyfont_char): `low` is $FF with
 // the alternate character set, $3F with the primary.
-inline unsigned __glyph(unsigned char ch, unsigned low) { return ch >= 0x80 ? ch : ch & low; }
-inline unsigned __glyph_low(void) { return A2_ALTCHAR ? 0xFF : 0x3F; }
+inline unsigned glyph_(unsigned char ch, unsigned low) { return ch >= 0x80 ? ch : ch & low; }
+inline unsigned glyph_low_(void) { return A2_ALTCHAR ? 0xFF : 0x3F; }
 
 // One text row of 40 cells into five rows of pixels from out.
-void __text40_row(GR_COLOR *out, const unsigned char *codes) {
-  const unsigned low = __glyph_low();
+void text40_row_(GR_COLOR *out, const unsigned char *codes) {
+  const unsigned low = glyph_low_();
   for (int c = 0; c < A2_COLS; c++, out += 4) {
-    const GR_COLOR(&g)[A2_CELL_HEIGHT][4] = A2_GLYPH_PIXELS.cell40[__glyph(codes[c], low)];
-    for (int row = 0; row < A2_CELL_HEIGHT; row++) __put4(out + row * A2_ROW, g[row]);
+    const GR_COLOR(&g)[A2_CELL_HEIGHT][4] = A2_GLYPH_PIXELS.cell40[glyph_(codes[c], low)];
+    for (int row = 0; row < A2_CELL_HEIGHT; row++) put4_(out + row * A2_ROW, g[row]);
   }
 }
 
 // 40 of the 80 cells from column `left` at the 40-column size: column 2c
 // is aux[c], 2c + 1 main[c].
-void __text80_zoom_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main, int left) {
+void text80_zoom_row_(GR_COLOR *out, const unsigned char *aux, const unsigned char *main, int left) {
   unsigned char codes[A2_COLS];
   for (int c = 0; c < A2_COLS; c++) {
     const int col = left + c;
     codes[c] = (col & 1) ? main[col >> 1] : aux[col >> 1];
   }
-  __text40_row(out, codes);
+  text40_row_(out, codes);
 }
 
 // 80 cells: column 2c from aux[c], 2c + 1 from main[c].
-void __text80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main) {
-  const unsigned low = __glyph_low();
+void text80_row_(GR_COLOR *out, const unsigned char *aux, const unsigned char *main) {
+  const unsigned low = glyph_low_();
   for (int c = 0; c < A2_COLS; c++, out += 4) {
-    const GR_COLOR(&a)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[__glyph(aux[c], low)];
-    const GR_COLOR(&m)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[__glyph(main[c], low)];
+    const GR_COLOR(&a)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[glyph_(aux[c], low)];
+    const GR_COLOR(&m)[A2_CELL_HEIGHT][2] = A2_GLYPH_PIXELS.cell80[glyph_(main[c], low)];
     for (int row = 0; row < A2_CELL_HEIGHT; row++) {
-      __put2(out + row * A2_ROW, a[row]);
-      __put2(out + row * A2_ROW + 2, m[row]);
+      put2_(out + row * A2_ROW, a[row]);
+      put2_(out + row * A2_ROW + 2, m[row]);
     }
   }
 }
 
 // A lores row's five pixel rows: the upper block's row composed and copied
 // twice, the lower block's once.
-void __lores_fill(GR_COLOR *out) {
+void lores_fill_(GR_COLOR *out) {
   std::memcpy(out + A2_ROW, out, A2_ROW * sizeof(GR_COLOR));
   std::memcpy(out + 2 * A2_ROW, out, A2_ROW * sizeof(GR_COLOR));
   std::memcpy(out + 4 * A2_ROW, out + 3 * A2_ROW, A2_ROW * sizeof(GR_COLOR));
 }
 
 // 40 bytes, blocks four pixels wide: the low nibble above, the high below.
-void __lores40_row(GR_COLOR *out, const unsigned char *src, const GR_COLOR *colour) {
+void lores40_row_(GR_COLOR *out, const unsigned char *src, const GR_COLOR *colour) {
   GR_COLOR *top = out, *bottom = out + 3 * A2_ROW;
   for (int c = 0; c < A2_COLS; c++, top += 4, bottom += 4) {
     const GR_COLOR t = colour[src[c] & 0x0F], b = colour[src[c] >> 4];
     top[0] = top[1] = top[2] = top[3] = t;
     bottom[0] = bottom[1] = bottom[2] = bottom[3] = b;
   }
-  __lores_fill(out);
+  lores_fill_(out);
 }
 
 // 80 bytes, blocks two pixels wide, aux[c] then main[c].
-void __lores80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
+void lores80_row_(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
                    const GR_COLOR *aux_colour, const GR_COLOR *main_colour) {
   GR_COLOR *top = out, *bottom = out + 3 * A2_ROW;
   for (int c = 0; c < A2_COLS; c++, top += 4, bottom += 4) {
@@ -288,7 +288,7 @@ void __lores80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char 
     top[2] = top[3] = main_colour[main[c] & 0x0F];
     bottom[2] = bottom[3] = main_colour[main[c] >> 4];
   }
-  __lores_fill(out);
+  lores_fill_(out);
 }
 
 // A hires line's 40 bytes into 160 pixels. Four bytes (28 dots) are 14
@@ -296,36 +296,36 @@ void __lores80_row(GR_COLOR *out, const unsigned char *aux, const unsigned char 
 // tables, the two pairs across a byte boundary (dots 6 and 0) from their
 // own, colour pixels 7 and 13 doubled. Each byte's four table pixels are
 // stored whole, left to right, the extra one overwritten by the next store.
-void __hgr_line(GR_COLOR *out, const unsigned char *src, const colour_tables &t) {
+void hgr_line_(GR_COLOR *out, const unsigned char *src, const colour_tables &t) {
   for (int c = 0; c < A2_COLS; c += 4, src += 4, out += 16) {
     const unsigned b0 = src[0], b1 = src[1], b2 = src[2], b3 = src[3];
-    __put4(out, t.hgr_left[b0]);           // 0-2
+    put4_(out, t.hgr_left[b0]);           // 0-2
     out[3] = t.hgr_across[(b0 >> 6) | (b1 & 1) << 2 | (b1 >> 4 & 8)];
-    __put4(out + 4, t.hgr_right[b1]);      // 4-6
-    __put4(out + 7, t.hgr_left_wide[b2]);  // 7, 7, 8, 9
+    put4_(out + 4, t.hgr_right[b1]);      // 4-6
+    put4_(out + 7, t.hgr_left_wide[b2]);  // 7, 7, 8, 9
     out[11] = t.hgr_across[(b2 >> 6) | (b3 & 1) << 2 | (b3 >> 4 & 8)];
-    __put4(out + 12, t.hgr_right[b3]);     // 11, 12, 13, 13
+    put4_(out + 12, t.hgr_right[b3]);     // 11, 12, 13, 13
   }
 }
 
 // A double hires line, bytes aux[c] and main[c] alternating: each 28 dots
 // (four bytes) are seven runs of four, one colour pixel each, taken two
 // runs to a lookup; colour pixels 7 and 13 doubled.
-void __dhr_line(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
+void dhr_line_(GR_COLOR *out, const unsigned char *aux, const unsigned char *main,
                 const colour_tables &t) {
   for (int c = 0; c < A2_COLS; c += 4, out += 16) {
     const uint32_t q = uint32_t(aux[c] & 0x7F) | uint32_t(main[c] & 0x7F) << 7 |
                        uint32_t(aux[c + 1] & 0x7F) << 14 | uint32_t(main[c + 1] & 0x7F) << 21;
     const uint32_t r = uint32_t(aux[c + 2] & 0x7F) | uint32_t(main[c + 2] & 0x7F) << 7 |
                        uint32_t(aux[c + 3] & 0x7F) << 14 | uint32_t(main[c + 3] & 0x7F) << 21;
-    __put2(out, t.dhr_runs[q & 0xFF]);
-    __put2(out + 2, t.dhr_runs[q >> 8 & 0xFF]);
-    __put2(out + 4, t.dhr_runs[q >> 16 & 0xFF]);
+    put2_(out, t.dhr_runs[q & 0xFF]);
+    put2_(out + 2, t.dhr_runs[q >> 8 & 0xFF]);
+    put2_(out + 4, t.dhr_runs[q >> 16 & 0xFF]);
     out[6] = t.rotated[q >> 24];
     out[7] = out[8] = t.rotated[r & 0x0F];
-    __put2(out + 9, t.dhr_runs[r >> 4 & 0xFF]);
-    __put2(out + 11, t.dhr_runs[r >> 12 & 0xFF]);
-    __put2(out + 13, t.dhr_runs[r >> 20]);
+    put2_(out + 9, t.dhr_runs[r >> 4 & 0xFF]);
+    put2_(out + 11, t.dhr_runs[r >> 12 & 0xFF]);
+    put2_(out + 13, t.dhr_runs[r >> 20]);
     out[15] = out[14];
   }
 }
@@ -366,33 +366,41 @@ struct frame_cache {
 frame_cache a2_cache;
 
 // Whether a row's bytes differ from those kept (or `all`); keeps the new.
-bool __changed(unsigned char *kept, const unsigned char *src, bool all) {
+bool changed_(unsigned char *kept, const unsigned char *src, bool all) {
   if (!all && std::memcmp(kept, src, A2_COLS) == 0) return false;
   std::memcpy(kept, src, A2_COLS);
   return true;
 }
-bool __changed80(unsigned char *kept, uint16_t addr, bool all) {
-  const bool aux = __changed(kept, A2_AUX + addr, all);
-  return __changed(kept + A2_COLS, A2_MAIN + addr, all) || aux;
+bool changed80_(unsigned char *kept, uint16_t addr, bool all) {
+  const bool aux = changed_(kept, A2_AUX + addr, all);
+  return changed_(kept + A2_COLS, A2_MAIN + addr, all) || aux;
 }
 
-// The cursor's column of the 80: CH plus the window's left edge, from the
-// zero page the processor sees.
+// The cursor's column of the 80, counted from the window's left edge
+// (WNDLFT). The 80-column firmware keeps it in slot 3's screen hole OURCH
+// (main page), as the IIe's does, where CH may be left behind; OLDCH holds
+// the column it last left, so a program's store shows as OURCH or CH no
+// longer OLDCH, and OURCH wins as the firmware's output has it. Holes that
+// hold no column (0-79) mean no 80-column firmware: CH alone.
 constexpr uint16_t A2_ZP_WNDLFT = 0x20, A2_ZP_CH = 0x24;
-int __cursor_column(void) {
+constexpr uint16_t A2_OLDCH = 0x047B, A2_OURCH = 0x057B;
+int cursor_column_(void) {
   const unsigned char *zp = A2_AUXZP ? A2_AUX : A2_MAIN;
-  return zp[A2_ZP_CH] + zp[A2_ZP_WNDLFT];
+  const int ch = zp[A2_ZP_CH], ourch = A2_MAIN[A2_OURCH], oldch = A2_MAIN[A2_OLDCH];
+  int col = ch;
+  if (ourch < A2_SCREEN_COLS80 && oldch < A2_SCREEN_COLS80 && (ourch != oldch || ch == oldch)) col = ourch;
+  return col + zp[A2_ZP_WNDLFT];
 }
 
 // The layout table of the video unit says what to draw; graphics go first,
 // so that a mixed mode's text window covers their bottom rows. Rows whose
 // bytes are unchanged since they were drawn for the same key are skipped
 // unless `all`.
-void __compose(band_out &out, int code, bool all) {
+void compose_(band_out &out, int code, bool all) {
   const A2VideoLayout &l = a2_video_layout(code);
   const bool mixed = a2_video_layout_mixed(l);
   if (l.gfx != A2Gfx::none) {
-    const colour_tables &t = __colours();
+    const colour_tables &t = colours_();
     const int key = code | a2_selected_palette << 8;
     const bool redo = all || key != a2_cache.gfx_key;
     a2_cache.gfx_key = key;
@@ -403,11 +411,11 @@ void __compose(band_out &out, int code, bool all) {
         unsigned char *k = a2_cache.gfx[r];
         GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
         if (l.gfx == A2Gfx::dlores) {
-          if (!__changed80(k, addr, redo)) continue;
-          __lores80_row(px, k, k + A2_COLS, t.rotated, t.lores);
+          if (!changed80_(k, addr, redo)) continue;
+          lores80_row_(px, k, k + A2_COLS, t.rotated, t.lores);
         } else {
-          if (!__changed(k, A2_MAIN + addr, redo)) continue;
-          __lores40_row(px, k, t.lores);
+          if (!changed_(k, A2_MAIN + addr, redo)) continue;
+          lores40_row_(px, k, t.lores);
         }
         out.add(r * A2_CELL_HEIGHT, A2_CELL_HEIGHT);
       }
@@ -419,11 +427,11 @@ void __compose(band_out &out, int code, bool all) {
           const uint16_t addr = a2_hires_line_address(8 * b + A2_KEPT_LINE[i], l.gfx_page);
           unsigned char *k = a2_cache.gfx[y];
           if (l.gfx == A2Gfx::dhires) {
-            if (!__changed80(k, addr, redo)) continue;
-            __dhr_line(a2_band + y * A2_ROW, k, k + A2_COLS, t);
+            if (!changed80_(k, addr, redo)) continue;
+            dhr_line_(a2_band + y * A2_ROW, k, k + A2_COLS, t);
           } else {
-            if (!__changed(k, A2_MAIN + addr, redo)) continue;
-            __hgr_line(a2_band + y * A2_ROW, k, t);
+            if (!changed_(k, A2_MAIN + addr, redo)) continue;
+            hgr_line_(a2_band + y * A2_ROW, k, t);
           }
           out.add(y, 1);
         }
@@ -432,7 +440,7 @@ void __compose(band_out &out, int code, bool all) {
   if (l.text_cols != 0) {
     const bool wide = l.text_cols == A2_SCREEN_COLS80;
     const bool zoom = wide && a2_zoom == A2_ZOOM_AUTO;
-    if (zoom) a2_zoom_follow(__cursor_column());
+    if (zoom) a2_zoom_follow(cursor_column_());
     const int key = code | (A2_ALTCHAR ? 0x100 : 0) | (zoom ? (0x200 | a2_zoom_left << 10) : 0);
     const bool redo = all || key != a2_cache.text_key;
     a2_cache.text_key = key;
@@ -441,12 +449,12 @@ void __compose(band_out &out, int code, bool all) {
       unsigned char *k = a2_cache.text[r];
       GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
       if (wide) {
-        if (!__changed80(k, addr, redo)) continue;
-        if (zoom) __text80_zoom_row(px, k, k + A2_COLS, a2_zoom_left);
-        else __text80_row(px, k, k + A2_COLS);
+        if (!changed80_(k, addr, redo)) continue;
+        if (zoom) text80_zoom_row_(px, k, k + A2_COLS, a2_zoom_left);
+        else text80_row_(px, k, k + A2_COLS);
       } else {
-        if (!__changed(k, A2_MAIN + addr, redo)) continue;
-        __text40_row(px, k);
+        if (!changed_(k, A2_MAIN + addr, redo)) continue;
+        text40_row_(px, k);
       }
       out.add(r * A2_CELL_HEIGHT, A2_CELL_HEIGHT);
     }
@@ -460,9 +468,9 @@ void __compose(band_out &out, int code, bool all) {
 int a2_frame_mode = -1;
 int a2_strip_drawn = -1;
 
-int __frame_layout(int code) { return code | (a2_keyboard_orientation ? 0x100 : 0); }
+int frame_layout_(int code) { return code | (a2_keyboard_orientation ? 0x100 : 0); }
 
-int __strip_state(void) {
+int strip_state_(void) {
   // Both serials only grow, so their sum changes whenever either does.
   return a2_keyboard_pos | (A2_ALTCHAR ? 0x100 : 0) | (a2_keyboard_orientation ? 0x200 : 0) |
          static_cast<int>(((a2_message_serial + a2_keyboard_serial) & 0xFFFFF) << 10);
@@ -470,21 +478,21 @@ int __strip_state(void) {
 
 // Every mode paints all of the screen area: only the rows below it need
 // clearing for a whole frame.
-void __clear(GR_WINDOW_ID wid, GR_GC_ID gc) {
+void clear_(GR_WINDOW_ID wid, GR_GC_ID gc) {
   GrSetGCForeground(gc, A2_BLACK);
   GrFillRect(wid, gc, 0, A2_SCREEN_HEIGHT, A2_LCD_WIDTH, A2_LCD_HEIGHT - A2_SCREEN_HEIGHT);
 }
 
 // The pixmap's rows lo to hi - 1 to the window. A frame in which nothing
 // changed still sends its first row, so that every frame reaches the window.
-void __show(int lo, int hi) {
+void show_(int lo, int hi) {
   if (hi <= lo) lo = 0, hi = 1;
   GrCopyArea(a2_wid, a2_gc, 0, lo, A2_LCD_WIDTH, hi - lo, a2_bufwid, 0, lo, GR_MODE_COPY);
 }
 
 // An interleaved 80-wide buffer row (aux, main, aux, ...) as its two banks,
 // aux in bank[0..39], main in bank[40..79], as the row drawers take them.
-void __split_banks(const unsigned char *row, unsigned char *bank) {
+void split_banks_(const unsigned char *row, unsigned char *bank) {
   for (int c = 0; c < A2_COLS; c++) {
     bank[c] = row[2 * c];
     bank[A2_COLS + c] = row[2 * c + 1];
@@ -513,7 +521,7 @@ int a2_zoom_follow(int cursor) {
 void a2_do_draw(void) {
   a2_draw_video(a2_bufwid, a2_gc);
   a2_draw_keyboard(a2_bufwid, a2_gc);
-  a2_strip_drawn = __strip_state();
+  a2_strip_drawn = strip_state_();
   GrCopyArea(a2_wid, a2_gc, 0, 0, A2_LCD_WIDTH, A2_LCD_HEIGHT, a2_bufwid, 0, 0, GR_MODE_COPY);
 }
 
@@ -521,22 +529,22 @@ void a2_do_frame(void) {
   const int code = a2_video_big_mode();
   band_out out{a2_bufwid, a2_gc};
   bool all = false;
-  if (__frame_layout(code) != a2_frame_mode) {
-    __clear(a2_bufwid, a2_gc);
-    a2_frame_mode = __frame_layout(code);
+  if (frame_layout_(code) != a2_frame_mode) {
+    clear_(a2_bufwid, a2_gc);
+    a2_frame_mode = frame_layout_(code);
     a2_strip_drawn = -1;
     out.mark(0, A2_LCD_HEIGHT);
     all = true;
   }
-  __compose(out, code, all);
+  compose_(out, code, all);
   // The column strip lies over the screen's rows: drawn every frame.
-  const int strip = __strip_state();
+  const int strip = strip_state_();
   if (strip != a2_strip_drawn || a2_keyboard_orientation) {
     a2_draw_keyboard(a2_bufwid, a2_gc);
     a2_strip_drawn = strip;
     out.mark(a2_keyboard_orientation ? 0 : A2_KEYBOARD_Y, A2_LCD_HEIGHT);
   }
-  __show(out.lo, out.hi);
+  show_(out.lo, out.hi);
 }
 
 void a2_frame_invalidate(void) {
@@ -547,12 +555,12 @@ void a2_frame_invalidate(void) {
 
 void a2_draw_video(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const int code = a2_video_big_mode();
-  __clear(wid, gc);
+  clear_(wid, gc);
   band_out out{wid, gc};
-  __compose(out, code, true);
+  compose_(out, code, true);
   // Drawn into the pixmap, the rows' bytes are what it holds.
   if (wid == a2_bufwid) {
-    a2_frame_mode = __frame_layout(code);
+    a2_frame_mode = frame_layout_(code);
     a2_strip_drawn = -1;
   } else {
     a2_frame_invalidate();
@@ -570,10 +578,10 @@ void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed)
     if (dblwidth) {
       // Interleaved aux, main: split into the two banks the row takes.
       unsigned char bank[A2_SOURCE_ROW];
-      __split_banks(a2_text_buffer + r * A2_SOURCE_ROW, bank);
-      __text80_row(px, bank, bank + A2_COLS);
+      split_banks_(a2_text_buffer + r * A2_SOURCE_ROW, bank);
+      text80_row_(px, bank, bank + A2_COLS);
     } else {
-      __text40_row(px, a2_text_buffer + r * A2_COLS);
+      text40_row_(px, a2_text_buffer + r * A2_COLS);
     }
   }
   band_out out{wid, gc};
@@ -583,17 +591,17 @@ void a2_draw_text_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed)
 
 void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
   a2_frame_invalidate();
-  const colour_tables &t = __colours();
+  const colour_tables &t = colours_();
   const int rows = mixed ? A2_MIXED_FIRST_TEXT_ROW : A2_TEXT_ROWS;
   for (int r = 0; r < rows; r++) {
     GR_COLOR *px = a2_band + r * A2_CELL_HEIGHT * A2_ROW;
     if (dblwidth) {
       // The buffer's aux bytes are decoded already: one colour table.
       unsigned char bank[A2_SOURCE_ROW];
-      __split_banks(a2_gr_buffer + r * A2_SOURCE_ROW, bank);
-      __lores80_row(px, bank, bank + A2_COLS, t.lores, t.lores);
+      split_banks_(a2_gr_buffer + r * A2_SOURCE_ROW, bank);
+      lores80_row_(px, bank, bank + A2_COLS, t.lores, t.lores);
     } else {
-      __lores40_row(px, a2_gr_buffer + r * A2_COLS, t.lores);
+      lores40_row_(px, a2_gr_buffer + r * A2_COLS, t.lores);
     }
   }
   band_out out{wid, gc};
@@ -604,10 +612,10 @@ void a2_draw_gr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int dblwidth, int mixed) {
 void a2_draw_hgr_buffer(GR_WINDOW_ID wid, GR_GC_ID gc, int mixed) {
   a2_frame_invalidate();
   const int lines = mixed ? A2_HGR_MIXED_LINES : A2_HGR_LINES;
-  const GR_COLOR *colour = __colours().lores;
+  const GR_COLOR *colour = colours_().lores;
   int y = 0;
   for (int line = 0; line < lines; line++) {
-    if (!__hgr_line_shown(line)) continue;
+    if (!hgr_line_shown_(line)) continue;
     const unsigned char *src = a2_hgr_buffer + line * A2_HGR_LINE_BYTES;
     GR_COLOR *out = a2_band + y * A2_ROW;
     // Seven bytes fill 16 pixels: bytes 3 and 6 widen their second pixel
@@ -669,7 +677,7 @@ void a2_draw_char_40(GR_WINDOW_ID wid, GR_GC_ID gc, unsigned char ch, int x, int
   // keyboard strip is 40 of these. The foreground is left as a pixel-by-
   // pixel drawing would leave it, at the top row's last pixel.
   GR_COLOR cell[A2_CELL_HEIGHT][4];
-  std::memcpy(cell, A2_GLYPH_PIXELS.cell40[__glyph(ch, __glyph_low())], sizeof cell);
+  std::memcpy(cell, A2_GLYPH_PIXELS.cell40[glyph_(ch, glyph_low_())], sizeof cell);
   GrArea(wid, gc, x, y, 4, A2_CELL_HEIGHT, cell, MWPF_RGB);
   GrSetGCForeground(gc, cell[0][3]);
 }

@@ -8,8 +8,9 @@ constexpr int A2_HGR_TEMP_SIZE = 7680;      // 192 lines of 40 bytes
 constexpr int A2_HGR_BUFFER_SIZE = 15360;   // 192 lines of 80 bytes, decoded as 70
 
 // 80-column text: zoomed (40 of the 80 columns at the 40-column glyph
-// size, the window following the cursor: CH plus WNDLFT, as the firmware
-// keeps them) or the whole width at half-width glyphs.
+// size, the window following the cursor: OURCH (or CH) plus WNDLFT, as
+// the 80-column firmware keeps them) or the whole width at half-width
+// glyphs.
 enum a2_zoom_choice { A2_ZOOM_AUTO, A2_ZOOM_OFF, A2_ZOOM_CHOICES };
 extern const char *const a2_zoom_names[A2_ZOOM_CHOICES];
 extern int a2_zoom;

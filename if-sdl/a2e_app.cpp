@@ -36,6 +36,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2main.h"
+#include "a2state.h"
 #include "a2media.h"
 #include "a2mmu.h"
 #include "a2mockingboard.h"
@@ -282,6 +283,28 @@ void App::screenshot() {
   }
 }
 
+// The machine into or out of a2e-state-N.a2s in the working directory. A
+// save writes the changed images back first (unless -ro), since a state
+// names its images by their files' content.
+void App::state(bool save) {
+  const std::string name = "a2e-state-" + std::to_string(state_slot_) + ".a2s";
+  if (save) {
+    if (!save_all_on_quit()) {
+      set_status("save failed: an image could not be written back", true);
+      return;
+    }
+    if (a2_state_save(name.c_str())) set_status("machine saved in " + name);
+    else set_status(std::string("save failed: ") + a2_state_error(), true);
+    return;
+  }
+  if (a2_state_load(name.c_str())) {
+    paste_.clear();
+    set_status("machine loaded from " + name);
+  } else {
+    set_status(std::string("load failed: ") + a2_state_error(), true);
+  }
+}
+
 void App::drop(const char *path) {
   struct stat st;
   if (!a2_file_check_input(path, 0, UINT64_MAX) || stat(path, &st) != 0) {
@@ -314,7 +337,7 @@ void App::command(const KeyAction &a) {
       set_status("power cycle");
       break;
     case Command::reset:
-      c02_reset(a2_mmu_peek, a2_mmu_poke);
+      a2_reset();
       set_status("reset");
       break;
     case Command::pause:
@@ -392,6 +415,12 @@ void App::command(const KeyAction &a) {
       set_status("palette " + std::to_string(palette_));
       break;
     case Command::screenshot: screenshot(); break;
+    case Command::state_slot:
+      state_slot_ = state_slot_ % 8 + 1;
+      set_status("state slot " + std::to_string(state_slot_) + " (F11 saves, F12 loads)");
+      break;
+    case Command::state_save: state(true); break;
+    case Command::state_load: state(false); break;
     case Command::paste: {
       char *clip = SDL_HasClipboardText() ? SDL_GetClipboardText() : nullptr;
       if (clip != nullptr && clip[0] != '\0') {

@@ -61,6 +61,7 @@ class App {
   void present(bool force);
   void update_title();
   void screenshot();
+  void state(bool save);
   void drop(const char *path);
   void set_status(const std::string &s, bool also_stderr = false);
   void set_button(int i);
@@ -99,6 +100,7 @@ class App {
        typed_ = false, quit_asked_ = false;
   bool key_taken_ = false;  // the program read the latch since a pasted key went in
   int palette_ = 0, last_speaker_ = 0;
+  int state_slot_ = 1;  // F10 chooses, F11 saves into, F12 loads from a2e-state-N.a2s
   bool pb_key_[2] = {}, pb_joy_[2] = {}, pb_mouse_[2] = {};
   std::string ejected_[A2_SAVE_UNITS];
   int ejected_layout_[2] = {};

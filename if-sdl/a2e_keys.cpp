@@ -64,7 +64,9 @@ KeyAction translate_key(int key, KeyMods mods) {
     case KEY_F8:
     case KEY_SCROLLLOCK: return command(Command::full_speed);
     case KEY_F9: return command(Command::palette);
-    case KEY_F12:
+    case KEY_F10: return command(Command::state_slot);
+    case KEY_F11: return command(Command::state_save);
+    case KEY_F12: return command(Command::state_load);
     case KEY_PRINTSCREEN: return command(Command::screenshot);
     case KEY_INSERT: return mods.shift ? command(Command::paste) : KeyAction{};
     default: break;

@@ -62,7 +62,10 @@ enum class Command {
   fullscreen,   // F6
   full_speed,   // F8, Scroll Lock
   palette,      // F9: next of the seven palettes
-  screenshot,   // F12, Print Screen
+  screenshot,   // Print Screen
+  state_slot,   // F10: the next save-state slot, 1-8
+  state_save,   // F11: save the machine into the slot
+  state_load,   // F12: load it back
   paste,        // Shift+Insert, Ctrl+V
   copy,         // Ctrl+Shift+C: the text screen to the clipboard
 };

@@ -51,7 +51,7 @@ int nx_menu_down;
 uint32_t nx_menu_down_ms;
 int nx_menu_held_sent;
 
-void __nx_destroy(void) {
+void nx_destroy_(void) {
   nx_menu_down = 0;
   if (nx_tex) SDL_DestroyTexture(nx_tex);
   if (nx_ren) SDL_DestroyRenderer(nx_ren);
@@ -63,7 +63,7 @@ void __nx_destroy(void) {
   nx_frame_pending = 0;
 }
 
-void __nx_present(uint64_t now) {
+void nx_present_(uint64_t now) {
   const nx_drawable &d = nx_drawables[nx_wid];
   if (!nx_tex || !d.pix) return;
   SDL_UpdateTexture(nx_tex, nullptr, d.pix, d.w * static_cast<int>(sizeof(GR_COLOR)));
@@ -76,12 +76,12 @@ void __nx_present(uint64_t now) {
   nx_drawables[nx_wid].changed = 0;
 }
 
-void __nx_present_if_due(void) {
+void nx_present_if_due_(void) {
   uint64_t now = SDL_GetPerformanceCounter();
-  if (now - nx_last_present >= nx_frame_ticks) __nx_present(now);
+  if (now - nx_last_present >= nx_frame_ticks) nx_present_(now);
 }
 
-GR_EVENT __nx_event(GR_EVENT_TYPE type) {
+GR_EVENT nx_event_(GR_EVENT_TYPE type) {
   GR_EVENT ev{};
   ev.button = GR_EVENT_BUTTON{};  // the largest member: every field starts at 0
   ev.type = type;
@@ -89,27 +89,27 @@ GR_EVENT __nx_event(GR_EVENT_TYPE type) {
   return ev;
 }
 
-void __nx_queue_key(GR_KEY ch) {
-  GR_EVENT ev = __nx_event(GR_EVENT_TYPE_KEY_DOWN);
+void nx_queue_key_(GR_KEY ch) {
+  GR_EVENT ev = nx_event_(GR_EVENT_TYPE_KEY_DOWN);
   ev.keystroke.ch = ch;
   nx_queue_event(ev);
 }
 
-void __nx_queue_exposure(void) {
-  GR_EVENT ev = __nx_event(GR_EVENT_TYPE_EXPOSURE);
+void nx_queue_exposure_(void) {
+  GR_EVENT ev = nx_event_(GR_EVENT_TYPE_EXPOSURE);
   ev.exposure.width = nx_drawables[nx_wid].w;
   ev.exposure.height = nx_drawables[nx_wid].h;
   nx_queue_event(ev);
 }
 
 // Pointer position in display pixels, kept inside the display.
-void __nx_display_xy(int sx, int sy, GR_COORD *x, GR_COORD *y) {
+void nx_display_xy_(int sx, int sy, GR_COORD *x, GR_COORD *y) {
   const nx_drawable &d = nx_drawables[nx_wid];
   *x = sx < 0 ? 0 : (sx >= d.w ? d.w - 1 : sx);
   *y = sy < 0 ? 0 : (sy >= d.h ? d.h - 1 : sy);
 }
 
-GR_BUTTON __nx_button(uint8_t b) {
+GR_BUTTON nx_button_(uint8_t b) {
   switch (b) {
     case SDL_BUTTON_LEFT: return GR_BUTTON_L;
     case SDL_BUTTON_MIDDLE: return GR_BUTTON_M;
@@ -118,7 +118,7 @@ GR_BUTTON __nx_button(uint8_t b) {
   }
 }
 
-GR_BUTTON __nx_buttons_down(uint32_t state) {
+GR_BUTTON nx_buttons_down_(uint32_t state) {
   GR_BUTTON b = 0;
   if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) b |= GR_BUTTON_L;
   if (state & SDL_BUTTON(SDL_BUTTON_MIDDLE)) b |= GR_BUTTON_M;
@@ -127,7 +127,7 @@ GR_BUTTON __nx_buttons_down(uint32_t state) {
 }
 
 // The iPod controls on a desktop keyboard.
-GR_KEY __nx_key(SDL_Keycode k) {
+GR_KEY nx_key_(SDL_Keycode k) {
   switch (k) {
     case SDLK_w: return 'w';   // rewind
     case SDLK_m: return 'm';   // menu
@@ -141,7 +141,7 @@ GR_KEY __nx_key(SDL_Keycode k) {
   }
 }
 
-void __nx_translate(const SDL_Event &e) {
+void nx_translate_(const SDL_Event &e) {
   switch (e.type) {
     case SDL_QUIT:
       nx_window_closed();
@@ -156,14 +156,14 @@ void __nx_translate(const SDL_Event &e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           nx_frame_pending = 1;
-          __nx_queue_exposure();
+          nx_queue_exposure_();
           break;
         default:
           break;
       }
       break;
     case SDL_KEYDOWN: {
-      GR_KEY ch = __nx_key(e.key.keysym.sym);
+      GR_KEY ch = nx_key_(e.key.keysym.sym);
       if (ch == 'm') {
         if (!nx_menu_down) {   // not the keyboard's own repeat
           nx_menu_down = 1;
@@ -171,41 +171,41 @@ void __nx_translate(const SDL_Event &e) {
           nx_menu_held_sent = 0;
         }
       } else if (ch) {
-        __nx_queue_key(ch);
+        nx_queue_key_(ch);
       }
       break;
     }
     case SDL_KEYUP:
-      if (__nx_key(e.key.keysym.sym) == 'm' && nx_menu_down) {
+      if (nx_key_(e.key.keysym.sym) == 'm' && nx_menu_down) {
         nx_menu_down = 0;
-        if (!nx_menu_held_sent) __nx_queue_key('m');
+        if (!nx_menu_held_sent) nx_queue_key_('m');
       }
       break;
     case SDL_MOUSEWHEEL: {
       int steps = e.wheel.y;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      for (; steps > 0; steps--) __nx_queue_key('l');
-      for (; steps < 0; steps++) __nx_queue_key('r');
+      for (; steps > 0; steps--) nx_queue_key_('l');
+      for (; steps < 0; steps++) nx_queue_key_('r');
       break;
     }
     case SDL_MOUSEMOTION: {
-      GR_EVENT ev = __nx_event(GR_EVENT_TYPE_MOUSE_POSITION);
-      __nx_display_xy(e.motion.x, e.motion.y, &ev.mouse.x, &ev.mouse.y);
+      GR_EVENT ev = nx_event_(GR_EVENT_TYPE_MOUSE_POSITION);
+      nx_display_xy_(e.motion.x, e.motion.y, &ev.mouse.x, &ev.mouse.y);
       ev.mouse.rootx = ev.mouse.x;
       ev.mouse.rooty = ev.mouse.y;
-      ev.mouse.buttons = __nx_buttons_down(e.motion.state);
+      ev.mouse.buttons = nx_buttons_down_(e.motion.state);
       nx_queue_event(ev);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      GR_EVENT ev = __nx_event(down ? GR_EVENT_TYPE_BUTTON_DOWN : GR_EVENT_TYPE_BUTTON_UP);
-      __nx_display_xy(e.button.x, e.button.y, &ev.button.x, &ev.button.y);
+      GR_EVENT ev = nx_event_(down ? GR_EVENT_TYPE_BUTTON_DOWN : GR_EVENT_TYPE_BUTTON_UP);
+      nx_display_xy_(e.button.x, e.button.y, &ev.button.x, &ev.button.y);
       ev.button.rootx = ev.button.x;
       ev.button.rooty = ev.button.y;
-      ev.button.changebuttons = __nx_button(e.button.button);
-      ev.button.buttons = __nx_buttons_down(SDL_GetMouseState(nullptr, nullptr));
+      ev.button.changebuttons = nx_button_(e.button.button);
+      ev.button.buttons = nx_buttons_down_(SDL_GetMouseState(nullptr, nullptr));
       nx_queue_event(ev);
       break;
     }
@@ -214,26 +214,26 @@ void __nx_translate(const SDL_Event &e) {
   }
 }
 
-void __nx_poll_os(void) {
+void nx_poll_os_(void) {
   uint32_t ms = SDL_GetTicks();
   if (ms == nx_last_poll_ms) return;
   nx_last_poll_ms = ms;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) __nx_translate(e);
+  while (SDL_PollEvent(&e)) nx_translate_(e);
   if (nx_menu_down && !nx_menu_held_sent && SDL_GetTicks() - nx_menu_down_ms >= NX_LONG_PRESS_MS) {
     nx_menu_held_sent = 1;
-    __nx_queue_key(NX_KEY_MENU_HELD);
+    nx_queue_key_(NX_KEY_MENU_HELD);
   }
   if (!nx_wid) return;
   // Drawing straight onto the window (the keyboard strip) shows too.
   if (nx_drawables[nx_wid].changed) nx_frame_pending = 1;
-  if (nx_frame_pending) __nx_present_if_due();
+  if (nx_frame_pending) nx_present_if_due_();
 }
 
 // SDL falls back to a driver that shows nothing (offscreen, dummy) when no
 // X or Wayland display can be reached. That is no display, unless the user
 // asked for exactly that driver.
-bool __nx_shows_nothing(void) {
+bool nx_shows_nothing_(void) {
   const char *drv = SDL_GetCurrentVideoDriver();
   if (!drv) return true;
   if (std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0) return false;
@@ -245,7 +245,7 @@ bool __nx_shows_nothing(void) {
 
 int GrOpen(void) {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return -1;
-  if (__nx_shows_nothing()) {
+  if (nx_shows_nothing_()) {
     SDL_Quit();
     return -1;
   }
@@ -256,7 +256,7 @@ int GrOpen(void) {
 }
 
 void GrClose(void) {
-  __nx_destroy();
+  nx_destroy_();
   nx_reset_all();
   SDL_Quit();
 }
@@ -270,7 +270,7 @@ void nx_backend_window_created(GR_WINDOW_ID wid) {
   nx_ren = SDL_CreateRenderer(nx_win, -1, 0);
   if (!nx_ren) nx_ren = SDL_CreateRenderer(nx_win, -1, SDL_RENDERER_SOFTWARE);
   if (!nx_ren) {
-    __nx_destroy();
+    nx_destroy_();
     return;
   }
   SDL_RenderSetLogicalSize(nx_ren, d.w, d.h);
@@ -279,7 +279,7 @@ void nx_backend_window_created(GR_WINDOW_ID wid) {
   nx_tex = SDL_CreateTexture(nx_ren, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                              d.w, d.h);
   if (!nx_tex) {
-    __nx_destroy();
+    nx_destroy_();
     return;
   }
   SDL_DisplayMode mode;
@@ -297,13 +297,13 @@ void GrMapWindow(GR_WINDOW_ID wid) {
   if (wid != nx_wid) return;
   SDL_ShowWindow(nx_win);
   nx_frame_pending = 1;
-  __nx_queue_exposure();
+  nx_queue_exposure_();
 }
 
 void nx_backend_window_copied(GR_WINDOW_ID wid) {
   if (wid != nx_wid) return;
   nx_frame_pending = 1;
-  __nx_present_if_due();
+  nx_present_if_due_();
 }
 
 // Sleeps in SDL until the OS has an event or the time is up, in steps of
@@ -312,7 +312,7 @@ void nx_backend_window_copied(GR_WINDOW_ID wid) {
 void GrGetNextEventTimeout(GR_EVENT *ep, GR_TIMEOUT timeout) {
   const uint32_t start = SDL_GetTicks();
   for (;;) {
-    __nx_poll_os();
+    nx_poll_os_();
     if (nx_queue_pop(ep)) {
       nx_poll_countdown = nx_queue_count ? 0 : NX_POLL_EVERY;
       return;
@@ -323,7 +323,7 @@ void GrGetNextEventTimeout(GR_EVENT *ep, GR_TIMEOUT timeout) {
     if (step > NX_WAIT_STEP_MS) step = NX_WAIT_STEP_MS;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(step))) {
-      __nx_translate(e);
+      nx_translate_(e);
       nx_last_poll_ms = 0;   // look at the rest at once
     }
   }
@@ -332,7 +332,7 @@ void GrGetNextEventTimeout(GR_EVENT *ep, GR_TIMEOUT timeout) {
 
 // Reached every NX_POLL_EVERY polls, and on every poll while events wait.
 void nx_check_next_event(GR_EVENT *ep) {
-  __nx_poll_os();
+  nx_poll_os_();
   if (!nx_queue_pop(ep)) ep->type = GR_EVENT_TYPE_NONE;
   nx_poll_countdown = nx_queue_count ? 0 : NX_POLL_EVERY;
 }

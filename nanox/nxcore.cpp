@@ -12,12 +12,12 @@
 #include <vector>
 
 namespace {
-void __nx_close_and_exit(void) {
+void nx_close_and_exit_(void) {
   GrClose();
   std::exit(0);
 }
 }  // namespace
-void (*nx_window_closed)(void) = __nx_close_and_exit;
+void (*nx_window_closed)(void) = nx_close_and_exit_;
 
 nx_drawable nx_drawables[NX_MAX_IDS];
 GR_COLOR nx_gc_fg[NX_MAX_IDS];
@@ -32,13 +32,13 @@ GR_EVENT nx_queue[NX_QUEUE_SIZE];
 int nx_queue_head;   // next to take
 GR_WINDOW_ID nx_first_window;
 
-nx_drawable *__nx_target(GR_DRAW_ID id) {
+nx_drawable *nx_target_(GR_DRAW_ID id) {
   if (id >= static_cast<GR_DRAW_ID>(NX_MAX_IDS)) return nullptr;
   nx_drawable *d = &nx_drawables[id];
   return d->pix ? d : nullptr;
 }
 
-GR_ID __nx_new_drawable(GR_SIZE w, GR_SIZE h, int is_window, GR_COLOR fill) {
+GR_ID nx_new_drawable_(GR_SIZE w, GR_SIZE h, int is_window, GR_COLOR fill) {
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return 0;
   for (GR_ID id = GR_ROOT_WINDOW_ID + 1; id < static_cast<GR_ID>(NX_MAX_IDS); id++) {
     if (nx_drawables[id].pix) continue;
@@ -50,7 +50,7 @@ GR_ID __nx_new_drawable(GR_SIZE w, GR_SIZE h, int is_window, GR_COLOR fill) {
 }
 
 // Clip a rectangle to a w x h area; false when nothing is left.
-bool __nx_clip(int w, int h, GR_COORD &x, GR_COORD &y, GR_SIZE &cw, GR_SIZE &ch) {
+bool nx_clip_(int w, int h, GR_COORD &x, GR_COORD &y, GR_SIZE &cw, GR_SIZE &ch) {
   if (x < 0) { cw += x; x = 0; }
   if (y < 0) { ch += y; y = 0; }
   cw = std::min(cw, w - x);
@@ -99,7 +99,7 @@ GR_WINDOW_ID nx_main_window(void) { return nx_first_window; }
 GR_WINDOW_ID GrNewWindow(GR_WINDOW_ID parent, GR_COORD, GR_COORD, GR_SIZE width,
                          GR_SIZE height, GR_SIZE, GR_COLOR background, GR_COLOR) {
   if (parent != GR_ROOT_WINDOW_ID) return 0;
-  GR_WINDOW_ID id = __nx_new_drawable(width, height, 1, background);
+  GR_WINDOW_ID id = nx_new_drawable_(width, height, 1, background);
   if (id && !nx_first_window) {
     nx_first_window = id;
     nx_backend_window_created(id);
@@ -108,7 +108,7 @@ GR_WINDOW_ID GrNewWindow(GR_WINDOW_ID parent, GR_COORD, GR_COORD, GR_SIZE width,
 }
 
 GR_PIXMAP_ID GrNewPixmap(GR_SIZE width, GR_SIZE height, void *pixels) {
-  GR_PIXMAP_ID id = __nx_new_drawable(width, height, 0, GR_RGB(0, 0, 0));
+  GR_PIXMAP_ID id = nx_new_drawable_(width, height, 0, GR_RGB(0, 0, 0));
   if (id && pixels)
     std::memcpy(nx_drawables[id].pix, pixels,
                 static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(GR_COLOR));
@@ -135,7 +135,7 @@ void GrSetGCForeground(GR_GC_ID gc, GR_COLOR foreground) {
 }
 
 void GrPoint(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y) {
-  nx_drawable *d = __nx_target(id);
+  nx_drawable *d = nx_target_(id);
   if (!d || gc >= static_cast<GR_ID>(NX_MAX_IDS)) return;
   if (static_cast<unsigned>(x) >= static_cast<unsigned>(d->w) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(d->h))
@@ -146,9 +146,9 @@ void GrPoint(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y) {
 
 void GrFillRect(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y, GR_SIZE width,
                 GR_SIZE height) {
-  nx_drawable *d = __nx_target(id);
+  nx_drawable *d = nx_target_(id);
   if (!d || gc >= static_cast<GR_ID>(NX_MAX_IDS)) return;
-  if (!__nx_clip(d->w, d->h, x, y, width, height)) return;
+  if (!nx_clip_(d->w, d->h, x, y, width, height)) return;
   GR_COLOR c = nx_gc_fg[gc];
   for (int r = 0; r < height; r++) {
     GR_COLOR *p = d->pix + (y + r) * d->w + x;
@@ -159,12 +159,12 @@ void GrFillRect(GR_DRAW_ID id, GR_GC_ID gc, GR_COORD x, GR_COORD y, GR_SIZE widt
 
 void GrArea(GR_DRAW_ID id, GR_GC_ID, GR_COORD x, GR_COORD y, GR_SIZE width, GR_SIZE height,
             void *pixels, int pixtype) {
-  nx_drawable *d = __nx_target(id);
+  nx_drawable *d = nx_target_(id);
   if (!d || !pixels || pixtype != MWPF_RGB || width <= 0) return;
   const GR_COLOR *src = static_cast<const GR_COLOR *>(pixels);
   int pitch = width;
   GR_COORD dx = x, dy = y;
-  if (!__nx_clip(d->w, d->h, dx, dy, width, height)) return;
+  if (!nx_clip_(d->w, d->h, dx, dy, width, height)) return;
   src += (dy - y) * pitch + (dx - x);
   for (int r = 0; r < height; r++)
     std::memcpy(d->pix + (dy + r) * d->w + dx, src + r * pitch,
@@ -175,16 +175,16 @@ void GrArea(GR_DRAW_ID id, GR_GC_ID, GR_COORD x, GR_COORD y, GR_SIZE width, GR_S
 void GrCopyArea(GR_DRAW_ID id, GR_GC_ID, GR_COORD x, GR_COORD y, GR_SIZE width,
                 GR_SIZE height, GR_DRAW_ID srcid, GR_COORD srcx, GR_COORD srcy,
                 unsigned long) {
-  nx_drawable *d = __nx_target(id);
-  nx_drawable *s = __nx_target(srcid);
+  nx_drawable *d = nx_target_(id);
+  nx_drawable *s = nx_target_(srcid);
   if (!d || !s) return;
   // Clip against the source, then the destination, moving both corners.
   GR_COORD sx = srcx, sy = srcy;
-  if (!__nx_clip(s->w, s->h, sx, sy, width, height)) return;
+  if (!nx_clip_(s->w, s->h, sx, sy, width, height)) return;
   x += sx - srcx;
   y += sy - srcy;
   GR_COORD dx = x, dy = y;
-  if (!__nx_clip(d->w, d->h, dx, dy, width, height)) return;
+  if (!nx_clip_(d->w, d->h, dx, dy, width, height)) return;
   sx += dx - x;
   sy += dy - y;
   for (int r = 0; r < height; r++)

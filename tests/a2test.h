@@ -186,8 +186,11 @@ inline ssize_t write_half_then_enospc(int fd, const void *data, size_t len) {
 // The ROM files start-up loads from its working directory.
 constexpr const char *SYSTEM_ROM = A2_ROMS[A2_ROM_SYSTEM].file;
 constexpr const char *DISK_ROM = A2_ROMS[A2_ROM_DISK2].file;
-const std::vector<const char *> ALL_ROMS = {A2_ROMS[0].file, A2_ROMS[1].file, A2_ROMS[2].file, A2_ROMS[3].file,
-                                            A2_ROMS[4].file};
+const std::vector<const char *> ALL_ROMS = [] {
+  std::vector<const char *> v;
+  for (const A2RomInfo &r : A2_ROMS) v.push_back(r.file);
+  return v;
+}();
 
 // Copies a built ROM file into dir under its own name.
 inline ::testing::AssertionResult copy_rom(const TempDir &dir, const char *name) {

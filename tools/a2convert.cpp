@@ -20,9 +20,6 @@
 // another program holds it.
 #include "a2convert.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +31,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2hostfile.h"
 #include "a2image.h"
 #include "a2nibble.h"
 #include "a2vars.h"
@@ -49,12 +47,6 @@ constexpr int VOLUME_UNKNOWN = -1;  // no track read as sectors
 constexpr int VOLUME_MIXED = -2;    // tracks of different volumes
 
 std::string quoted(const std::string &path) { return "'" + a2_file_shown(path.c_str()) + "'"; }
-
-std::string dir_of(const std::string &p) {
-    const size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : p.substr(0, slash);
-}
 
 // The name's extension with its dot, as the kind detection reads it.
 std::string ext_of(const std::string &p) {
@@ -103,59 +95,6 @@ std::string load_reason() {
     if (f.fault == A2FileFault::too_large && f.size != 0)
         return std::to_string(f.size) + " bytes, more than the drive takes";
     return a2_file_reason(f);
-}
-
-// A private directory beside OUT for the trial image, removed with what it holds.
-class Scratch {
-public:
-    bool make(const std::string &beside, int &err) {
-        std::string tmpl = dir_of(beside) + "/.a2conv-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data()) == nullptr) {
-            err = errno;
-            return false;
-        }
-        dir_ = buf.data();
-        return true;
-    }
-    ~Scratch() {
-        if (dir_.empty()) return;
-        if (DIR *d = ::opendir(dir_.c_str())) {
-            while (const dirent *e = ::readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    ::unlink((dir_ + "/" + e->d_name).c_str());
-            ::closedir(d);
-        }
-        ::rmdir(dir_.c_str());
-    }
-    std::string file(const std::string &ext) const { return dir_ + "/image" + ext; }
-
-private:
-    std::string dir_;
-};
-
-// An open file holding a lock, let go when it goes.
-struct Lock {
-    int fd = -1;
-    ~Lock() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// False when another process holds path's lock (as an emulator holds each
-// image it has loaded); else the lock is taken into keep. A file that cannot
-// be opened is left to the write to refuse. The input is read as the
-// emulator reads it, with its lock taken where it is free.
-bool lock_free(const char *path, Lock &keep) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
-        ::close(fd);
-        return false;
-    }
-    keep.fd = fd;
-    return true;
 }
 
 // A floppy as the drive holds it: its sectors where every track reads as
@@ -264,11 +203,11 @@ bool place(const std::string &trial, const char *out, bool existed, std::string 
         const A2FileStatus &f = a2_file_last();
         if (f.fault == A2FileFault::system && f.err == EEXIST)
             err = shown + " appeared while converting: not replaced (give --force to replace it)";
-        else err = "cannot write " + shown + ": " + write_reason(f, dir_of(out));
+        else err = "cannot write " + shown + ": " + write_reason(f, a2_host_dir_of(out));
         return false;
     }
     if (a2_file_save(out, data.data(), data.size())) return true;
-    err = "cannot write " + shown + ": " + write_reason(a2_file_last(), dir_of(out));
+    err = "cannot write " + shown + ": " + write_reason(a2_file_last(), a2_host_dir_of(out));
     return false;
 }
 
@@ -329,7 +268,7 @@ bool convert(const char *in, const char *out, bool force, std::string &made, std
             return false;
         }
     } else if (errno != ENOENT) {
-        err = "cannot write " + sout + ": " + errno_reason(errno, dir_of(out));
+        err = "cannot write " + sout + ": " + errno_reason(errno, a2_host_dir_of(out));
         return false;
     }
 
@@ -430,22 +369,22 @@ bool convert(const char *in, const char *out, bool force, std::string &made, std
 
     // The trial image, beside the output so that a full disk or a missing
     // directory shows before anything is replaced.
-    Scratch scratch;
+    A2ScratchDir scratch;
     int serr = 0;
-    if (!scratch.make(out, serr)) {
-        err = "cannot write " + sout + ": " + errno_reason(serr, dir_of(out));
+    if (!scratch.make(out, "a2conv", serr)) {
+        err = "cannot write " + sout + ": " + errno_reason(serr, a2_host_dir_of(out));
         a2_eject_disk(DRIVE);
         a2_eject_hdisk(DRIVE);
         return false;
     }
-    const std::string trial = scratch.file(ext);
+    const std::string trial = scratch.file("image" + ext);
     const bool saved = hard ? a2_hdisk_save_as(DRIVE, trial.c_str()) : a2_disk_save_as(DRIVE, trial.c_str());
     const A2FileStatus save_status = a2_file_last();
     const std::string save_error = a2_image_error();
     a2_eject_disk(DRIVE);
     a2_eject_hdisk(DRIVE);
     if (!saved) {
-        if (!save_status.ok()) err = "cannot write " + sout + ": " + write_reason(save_status, dir_of(out));
+        if (!save_status.ok()) err = "cannot write " + sout + ": " + write_reason(save_status, a2_host_dir_of(out));
         else err = "cannot convert " + sin + " to " + sout + ": " + save_error;
         return false;
     }
@@ -487,8 +426,8 @@ bool convert(const char *in, const char *out, bool force, std::string &made, std
     }
 
     // In place, the lock of an existing output held meanwhile.
-    Lock out_lock;
-    if (existed && !lock_free(out, out_lock)) {
+    A2HeldLock out_lock;
+    if (existed && !a2_host_lock_free(out, &out_lock)) {
         err = "cannot write " + sout + ": in use by another program (an emulator holds it); not replaced";
         return false;
     }

@@ -482,6 +482,25 @@ void write_name(unsigned char *e, int st, const std::string &name) {
 
 bool begin_change(const A2Bytes &b, Vol &v, std::string &err) { return open_vol(b, v, err) && check(v, err); }
 
+// Where a new file or directory at path goes: the volume sound for a
+// change, the name one ProDOS takes and not yet used in its directory.
+bool new_entry_target(const A2Bytes &blocks, Vol &v, const std::string &path, Target &t, std::string &err) {
+    if (!begin_change(blocks, v, err)) return false;
+    if (!target_of(v, path, t, err)) return false;
+    const std::string bad = a2_prodos_bad_name(t.name);
+    if (!bad.empty()) {
+        err = "cannot use the name " + t.name + ": " + bad;
+        return false;
+    }
+    Ent old;
+    std::string none;
+    if (find_in(v, t.dir_key, t.name, old, none, t.parent_words)) {
+        err = "a file called " + t.name + " is already in " + t.parent_words + " (remove or rename it first)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string a2_prodos_type_name(int type) {
@@ -596,20 +615,8 @@ bool a2_prodos_check(const A2Bytes &blocks, std::string &err) {
 
 bool a2_prodos_put(A2Bytes &blocks, const std::string &path, const A2FsFile &file, std::string &err, std::time_t when) {
     Vol v{blocks};
-    if (!begin_change(blocks, v, err)) return false;
     Target t;
-    if (!target_of(v, path, t, err)) return false;
-    const std::string bad = a2_prodos_bad_name(t.name);
-    if (!bad.empty()) {
-        err = "cannot use the name " + t.name + ": " + bad;
-        return false;
-    }
-    Ent old;
-    std::string none;
-    if (find_in(v, t.dir_key, t.name, old, none, t.parent_words)) {
-        err = "a file called " + t.name + " is already in " + t.parent_words + " (remove or rename it first)";
-        return false;
-    }
+    if (!new_entry_target(blocks, v, path, t, err)) return false;
     if (file.data.size() > EOF_MAX) {
         err = "a ProDOS file holds at most 16777215 bytes";
         return false;
@@ -674,20 +681,8 @@ bool a2_prodos_put(A2Bytes &blocks, const std::string &path, const A2FsFile &fil
 
 bool a2_prodos_mkdir(A2Bytes &blocks, const std::string &path, std::string &err, std::time_t when) {
     Vol v{blocks};
-    if (!begin_change(blocks, v, err)) return false;
     Target t;
-    if (!target_of(v, path, t, err)) return false;
-    const std::string bad = a2_prodos_bad_name(t.name);
-    if (!bad.empty()) {
-        err = "cannot use the name " + t.name + ": " + bad;
-        return false;
-    }
-    Ent old;
-    std::string none;
-    if (find_in(v, t.dir_key, t.name, old, none, t.parent_words)) {
-        err = "a file called " + t.name + " is already in " + t.parent_words;
-        return false;
-    }
+    if (!new_entry_target(blocks, v, path, t, err)) return false;
     A2Bytes out = blocks;
     Ent slot;
     std::vector<unsigned> got;

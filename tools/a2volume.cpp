@@ -15,9 +15,6 @@
 // beside them.
 #include "a2volume.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +25,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2hdisk.h"
+#include "a2hostfile.h"
 #include "a2image.h"
 #include "a2nibble.h"
 #include "a2vars.h"
@@ -53,16 +51,6 @@ std::string save_reason(const std::string &shown) {
     if (f.fault != A2FileFault::none) return "cannot write " + shown + ": " + a2_file_reason(f) + "; not changed";
     if (*a2_image_error()) return "cannot write " + shown + ": " + a2_image_error() + "; not changed";
     return "cannot write " + shown + "; not changed";
-}
-
-// False when another process holds path's lock, as an emulator holds each
-// image it has loaded.
-bool lock_free(const char *path) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN);
-    ::close(fd);  // closing lets go of the lock taken here
-    return !held;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,35 +193,6 @@ bool reads_back(const A2Bytes &want) {
     return a2_disk_sectors(DRIVE, back.data()) && back == want;
 }
 
-// A private directory beside a file, removed with what it holds.
-class Scratch {
-public:
-    bool make(const std::string &beside) {
-        const size_t slash = beside.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : beside.substr(0, slash);
-        std::string tmpl = dir + "/.a2disk-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data()) == nullptr) return false;
-        dir_ = buf.data();
-        return true;
-    }
-    ~Scratch() {
-        if (dir_.empty()) return;
-        if (DIR *d = ::opendir(dir_.c_str())) {
-            while (const dirent *e = ::readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    ::unlink((dir_ + "/" + e->d_name).c_str());
-            ::closedir(d);
-        }
-        ::rmdir(dir_.c_str());
-    }
-    std::string file(const std::string &name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
 }  // namespace
 
 std::string a2_volume_shown(const std::string &path) { return "'" + a2_file_shown(path.c_str()) + "'"; }
@@ -247,7 +206,7 @@ bool a2_volume_open(const char *path, bool for_change, A2Volume &v, std::string 
         err = "cannot load " + shown + ": " + a2_file_reason(a2_file_last());
         return false;
     }
-    if (for_change && !lock_free(path)) {
+    if (for_change && !a2_host_lock_free(path)) {
         err = shown + " is in use by another program (a running emulator holds it): not changed";
         return false;
     }
@@ -397,9 +356,10 @@ A2Bytes a2_volume_sectors(const A2Bytes &po) {
 bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volume, bool prodos_order, bool force,
                       std::string &err) {
     const std::string shown = a2_volume_shown(path);
-    Scratch scratch;
-    if (!scratch.make(path)) {
-        err = "cannot write " + shown + ": cannot make a file beside it (" + std::strerror(errno) + ")";
+    A2ScratchDir scratch;
+    int serr = 0;
+    if (!scratch.make(path, "a2disk", serr)) {
+        err = "cannot write " + shown + ": cannot make a file beside it (" + std::strerror(serr) + ")";
         return false;
     }
     std::string from;
@@ -428,7 +388,9 @@ bool a2_volume_create(const char *path, bool hard, const A2Bytes &data, int volu
     }
     std::string made;
     if (!a2_convert(from.c_str(), path, force, made, err)) {
-        // The converter names its own input: say it for the new image.
+        // The converter names its own input: say it for the new image, or
+        // keep its words where they are about the image alone.
+        if (err.rfind(shown + " ", 0) == 0) return false;
         const std::string tail = err.substr(err.find(": ") == std::string::npos ? 0 : err.find(": ") + 2);
         err = "cannot make " + shown + ": " + tail;
         return false;

@@ -3,7 +3,9 @@
 # missing: as root directly, otherwise through sudo when it is available.
 set -eu
 # Groups: base builds and runs the emulator; test adds what the tests use;
-# robust adds the fuzzing and 32-bit ARM toolchains. Default: base.
+# robust adds the fuzzing and 32-bit ARM toolchains; web the WebAssembly
+# compiler for the browser front end; web-test adds the headless browser its
+# tests drive. Default: base.
 base=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,13 +15,17 @@ base=(
 )
 test=(xvfb)
 robust=(clang libclang-rt-14-dev googletest g++-arm-linux-gnueabi qemu-user python3)
+web=(emscripten)
+web_test=(emscripten chromium python3)
 packages=()
 for group in "${@:-base}"; do
   case "$group" in
     base) packages+=("${base[@]}") ;;
     test) packages+=("${base[@]}" "${test[@]}") ;;
     robust) packages+=("${base[@]}" "${robust[@]}") ;;
-    *) echo "install-deps: unknown group '$group' (base, test, robust)" >&2; exit 2 ;;
+    web) packages+=("${base[@]}" "${web[@]}") ;;
+    web-test) packages+=("${base[@]}" "${web_test[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (base, test, robust, web, web-test)" >&2; exit 2 ;;
   esac
 done
 missing=()

@@ -197,7 +197,8 @@ ibell:  lda #$87
 ; --- the 80-column firmware's work, through icall from the $C3 page ---------
 ; Turn it on: 80 columns, a clear screen, output and input through $C307
 ; and $C305, BASIC's mode (no MouseText, no GOTOXY pending).
-ic3on:  jsr set80
+ic3on:  jsr i80                 ; PR#3 starts on a clear screen
+        jsr HOME
         stz VMODE
         stz OURCH               ; the cursor where HOME left it
         stz OLDCH
@@ -208,6 +209,16 @@ ic3on:  jsr set80
         lda #>c3out
         sta CSWH
         sta KSWH
+        rts
+; The end of i80 and i40 (in INTHI): page 1, the full-width window.
+iwide:  sta TXTPAGE1
+        stz WNDLFT
+        jsr fullw
+        sta WNDWDTH
+        jmp VTAB
+auxput: sta TXTPAGE2            ; A to the auxiliary page's (BASL),Y
+        sta (BASL),y
+        sta TXTPAGE1
         rts
 c3in    = $C305
 c3out   = $C307
@@ -326,8 +337,9 @@ c3entry:
 ; KSW = $C300 (IN#3, 3 ctrl-K) it goes on to read a key. Otherwise it was
 ; reached for output, through CSW = $C300 (PR#3, 3 ctrl-P) or through
 ; DOS's or BASIC.SYSTEM's hook in front of it, and prints the character in
-; A (with bit 7 set; a plain JSR $C300 with A below $80 prints nothing),
-; keeping the registers as COUT does.
+; A, keeping the registers as COUT does. A program's own JSR $C300 prints A
+; as if its bit 7 were set: a copier's LDA #$15 / JSR $C300 makes sure of a
+; clean 40-column screen through ctrl-U; A = 0 is ctrl-@, nothing.
 c3init: pha
         lda KSWL
         bne :+
@@ -339,7 +351,10 @@ c3init: pha
         jmp RDKEY
 :       jsr c3on
         pla
-        bmi c3out1
+        pha                     ; A kept for the caller
+        ora #$80                ; LDA #$15 / JSR $C300: on, then ctrl-U off
+        jsr c3out1
+        pla
         rts
 c3on:   phx
         phy
@@ -529,6 +544,85 @@ vdown:  jsr scrset
         bra :-
 :       jsr scrblank
 :       jmp VTAB
+
+; Ctrl-R, Esc 8: 80 columns, the 40-column text kept in the left half (its
+; two columns of each pair to the auxiliary and the main byte), the right
+; half blank. Ctrl-Q, Esc 4, ctrl-U: 40 columns, the left half of the
+; 80-column text kept, the cursor at most in the last column. Both make
+; the window full width; the cursor line stays.
+i80:    sta SET80STORE          ; PAGE2 then picks the auxiliary page
+        bit RD80VID
+        bmi @w
+        lda #23
+@row:   pha
+        jsr BASCALC
+        ldy #0
+@pair:  tya                     ; columns 2i and 2i+1 to aux i and main i
+        asl a
+        tay
+        lda (BASL),y
+        pha
+        iny
+        lda (BASL),y
+        tax
+        tya
+        lsr a
+        tay
+        pla
+        jsr auxput
+        txa
+        sta (BASL),y
+        iny
+        cpy #20
+        bcc @pair
+:       lda #$A0
+        jsr auxput
+        sta (BASL),y
+        iny
+        cpy #40
+        bcc :-
+        pla
+        dec a
+        bpl @row
+        sta SET80VID
+@w:     jmp iwide
+i40:    bit RD80VID
+        bpl @keep
+        sta SET80STORE
+        lda #23
+@row:   pha
+        jsr BASCALC
+        ldy #19
+@pair:  sta TXTPAGE2            ; aux i and main i to columns 2i and 2i+1
+        lda (BASL),y
+        sta TXTPAGE1
+        pha
+        lda (BASL),y
+        tax
+        tya
+        asl a
+        tay
+        pla
+        sta (BASL),y
+        iny
+        txa
+        sta (BASL),y
+        tya
+        lsr a
+        tay
+        dey
+        bpl @pair
+        pla
+        dec a
+        bpl @row
+@keep:  sta CLR80STORE
+        sta CLR80VID
+        lda CH
+        cmp #40
+        bcc :+
+        lda #39
+        sta CH
+:       jmp iwide
 
 
         ORGAT $C800
@@ -1108,13 +1202,13 @@ icall:  ldy RDCXROM
         sta SETSLOTCXROM
 :       rts
 icall2: jmp (itab,x)
-itab:   .word iinsds2, iinstdsp, regdsp, ifmt, i80out, ic3on
+itab:   .word iinsds2, iinstdsp, regdsp, ifmt, i80out, ic3on, i80, i40
 I80OUT  = 8
 IC3ON   = 10
+I80     = 12
+I40     = 14
 
 ; Show the cursor over the character under it, then read a key.
-getcch: ldy CH
-        jmp getc
 rdkey2: pha
         cmp #$E0
         bcc :+
@@ -1498,17 +1592,16 @@ gl1:    jsr RDCHAR
         jsr scr2asc
 :       cmp #$88
         bne :+
-        txa
-        beq gl1
-        dex
-        lda #$88
-        jsr COUT
+        jsr COUT                ; the cursor steps back, also past the
+        txa                     ; prompt: there a new prompt line starts
+        beq glnew               ; (BASIC.SYSTEM hands GETLN a backspace
+        dex                     ; to prompt again after its commands)
         bra gl1
 :       cmp #$98
         bne :+
         lda #'\' | $80
         jsr COUT
-        jsr CROUT
+glnew:  jsr CROUT
         jmp GETLN
 :       cmp #$8D
         bne :+
@@ -1520,7 +1613,13 @@ gl1:    jsr RDCHAR
         bra gl1
 :       sta IN,x
         inx
+        ldy INVFLG              ; the echo in normal text, whatever a
+        phy                     ; program's INVERSE left
+        ldy #$FF
+        sty INVFLG
         jsr COUT
+        ply
+        sty INVFLG
         bra gl1
 
 ; The identification bytes (Apple II Miscellaneous Technical Note #7):
@@ -1623,18 +1722,27 @@ LF:     inc CV
         FALLTO $FC70
 SCROLL: jmp scroll
 
-; 80 columns on: 80STORE and 80VIDEO, full-width window, clear screen.
-set80:  sta SET80STORE
-        sta SET80VID
-        sta TXTPAGE1
-        bra setw
-; Back to 40 columns.
-set40:  sta CLR80STORE
-        sta CLR80VID
-setw:   stz WNDLFT
-        jsr fullw
-        sta WNDWDTH
-        jmp HOME
+; 80 and 40 columns, the screen's text converted (i80, i40). X kept.
+set80:  phx
+        ldx #I80
+        bra :+
+set40:  phx
+        ldx #I40
+:       jsr icall
+        plx
+        rts
+
+; RDKEY's cursor: in 80 columns at OURCH when a program stored there since
+; the firmware last left it (OURCH no longer OLDCH), as the next character
+; would print; the character under it in A.
+getcch: bit RD80VID
+        bpl :+
+        lda OURCH
+        cmp OLDCH
+        beq :+
+        sta CH
+:       ldy CH
+        jmp getc
 
         ORGAT $FC9C
 CLREOL: ldy CH
@@ -1728,11 +1836,20 @@ KEYIN:  inc RNDL
         ORGAT $FD35
 RDCHAR: jmp rdchar              ; RDKEY, taking escape sequences
 
+; The escape keys: those before ESCSTAY end escape mode, the moves after
+; it (I, J, K, M and the arrows) stay in it for the next key.
 esckeys:
-        HISTR "48@IJKM"
+        HISTR "48@ABCDEF"
+        .byte $91               ; ctrl-Q: the 80-column firmware off
+ESCSTAY = * - esckeys
+        HISTR "IJKM"
+        .byte $8B, $88, $95, $8A        ; up, left, right and down arrows
 escend:
-escjmp: .word escdo40 - 1, escdo80 - 1, eschome - 1, escup - 1
-        .word escleft - 1, escright - 1, escdown - 1
+; Esc ctrl-Q: ctrl-U to the output, which the 80-column firmware takes as
+; its own end (the screen alone ignores it).
+escquit:
+        lda #$95
+        jmp COUT
 
 xmove:  sta SETSLOTCXROM
         jsr MOVE
@@ -1821,6 +1938,13 @@ COUT1:  pha
         pla
         rts
 
+escjmp: .word set40 - 1, set80 - 1, HOME - 1
+        .word escright - 1, escleft - 1, escdown - 1, escup - 1, CLREOL - 1, CLREOP - 1
+        .word escquit - 1
+        .word escup - 1, escleft - 1, escright - 1, escdown - 1
+        .word escup - 1, escleft - 1, escright - 1, escdown - 1
+        .assert * - escjmp = 2 * (escend - esckeys), error, "one routine per escape key"
+
         ORGAT $FE1F
         rts                     ; not a IIgs: the carry comes back as it went
 
@@ -1904,13 +2028,18 @@ ioph:   sta LOC1,x
 
 ; RDCHAR: a key from RDKEY; escape sequences are taken here and not
 ; returned: Esc 4 / Esc 8 for 40 / 80 columns, Esc @ clears the screen,
-; Esc I, J, K, M move the cursor up, left, right, down. RDKEY itself
-; returns Escape like any other key.
+; Esc A, B, C, D move the cursor right, left, down, up once, Esc E and F
+; clear to the end of the line and of the window, Esc ctrl-Q turns the
+; 80-column firmware off; I, J, K, M and the
+; arrows move it up, left, right, down and stay in escape mode, which any
+; other key ends (that key is dropped). RDKEY itself returns Escape like
+; any other key.
 rdchar: jsr RDKEY
         cmp #$9B
-        beq :+
+        beq escmode
         rts
-:       jsr RDKEY
+escmode:
+        jsr RDKEY
         cmp #$E0
         bcc :+
         and #$DF
@@ -1919,25 +2048,24 @@ rdchar: jsr RDKEY
         beq :+
         dey
         bpl :-
-        bra rdchar
-:       tya
+        bra rdchar              ; another key ends escape mode, unused
+        .assert >(rdchar - 1) = >(escmode - 1), error, "one page for both returns"
+:       lda #>(rdchar - 1)      ; the routine returns into escape mode or
+        pha                     ; out of it (X kept for GETLN)
+        lda #<(rdchar - 1)
+        cpy #ESCSTAY
+        bcc :+
+        lda #<(escmode - 1)
+:       pha
+        tya
         asl a
         tay
         lda escjmp+1,y
         pha
         lda escjmp,y
         pha
-        rts                     ; to the escape routine, back into rdchar
+        rts
 
-escdo40:
-        jsr set40
-        bra rdchar
-escdo80:
-        jsr set80
-        bra rdchar
-eschome:
-        jsr HOME
-        bra rdchar
 escup:  lda WNDTOP
         cmp CV
         bcs escv
@@ -1949,20 +2077,19 @@ escdown:
         cmp WNDBTM
         bcs escv
         sta CV
-escv:   jsr VTAB
-        bra rdchar
+escv:   jmp VTAB
 escleft:
         lda CH
         beq :+
         dec CH
-:       bra rdchar
+:       rts
 escright:
         lda CH
         inc a
         cmp WNDWDTH
         bcs :+
         sta CH
-:       bra rdchar
+:       rts
 
         ORGAT $FF2D
 PRERR:  lda #'E' | $80          ; "ERR" and the bell

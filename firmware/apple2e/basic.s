@@ -414,7 +414,8 @@ REASON: cpy FRETOP+1
 @ok:    rts
 
         ORGAT $D412
-ERROR:  bit ERRFLG              ; ONERR while running takes the error
+ERROR:  stz DIMFLG              ; a DIM the error stopped is over
+        bit ERRFLG              ; ONERR while running takes the error
         bpl :+
         ldy CURLIN+1
         iny
@@ -2556,6 +2557,9 @@ TAPE    = SNERR
 AMPER   = $03F5
 REM:    jsr REMN
         jmp ADDON
+CALL:   jsr FRMNUM
+        jsr GETADR
+        jmp (LINNUM)
 
         ORGAT $E2F2
 GIVAYF: stz VALTYP
@@ -2636,6 +2640,11 @@ ARRAY:  stz COUNT
         asl a
         adc #5
         sta TMPLEN
+        adc STREND              ; the header must fit before it is written
+        ldy STREND+1
+        bcc :+
+        iny
+:       jsr REASON
         lda STREND
         sta LOWTR
         lda STREND+1
@@ -2760,8 +2769,7 @@ ARRAY:  stz COUNT
         sta INDEX
         bcc :+
         inc INDEX+1
-:       lda INDEX
-        clc
+:       clc                     ; A: INDEX's low byte
         adc LOWTR
         sta VARPNT
         lda INDEX+1
@@ -2771,10 +2779,6 @@ ARRAY:  stz COUNT
         lda VARPNT
         rts
 
-
-CALL:   jsr FRMNUM
-        jsr GETADR
-        jmp (LINNUM)
 
         ORGAT $E484
 ; The collector (GCBODY) runs mostly in the internal ROM: it reads and

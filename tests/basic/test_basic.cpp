@@ -199,9 +199,15 @@ TEST_F(Basic, DirectCommandsPrintAsApplesoftDoes) {
       {"GOTO 100", {"", "?UNDEF'D STATEMENT ERROR"}},
       {"INPUT A", {"", "?ILLEGAL DIRECT ERROR"}},
       {"DIM B%(2,9,4):B%(2,9,4)=7:B%(1,8,3)=5:C$(10)=\"S\":PRINT B%(2,9,4)+B%(1,8,3);B%(0,0,1);C$(10)", {"120S"}},
-      // Last: a DIM stopped by an error leaves DIMFLG set for the next array.
+      // A DIM stopped by an error must not leave DIMFLG set for the next array.
       {"DIM D(255,255)", {"", "?OUT OF MEMORY ERROR"}},  // 65536 elements
       {"DIM E%(127,255):PRINT 1", {"", "?OUT OF MEMORY ERROR"}},  // 32768 elements of 2 bytes
+      // The DIM is over with its error: the next array is an ordinary one.
+      {"PRINT F(20)", {"", "?BAD SUBSCRIPT ERROR"}},
+      {"DIM G(256,256)", {"", "?OUT OF MEMORY ERROR"}},
+      {"H(3)=4:PRINT H(3);H(10)", {"40"}},
+      {"DIM J(\"A\")", {"", "?TYPE MISMATCH ERROR"}},
+      {"DIM J(2):PRINT J(2)", {"0"}},
   };
   for (const Case &c : cases) {
     const std::vector<std::string> out = run(c.cmd);
@@ -278,6 +284,12 @@ TEST_F(Program, FunctionsMemoryBoundsWaitAndSpeed) {
       {{"10 HIMEM: 16384:PRINT PEEK(115)+PEEK(116)*256;PEEK(112)", "20 A$=\"X\"+\"Y\":PRINT PEEK(112):HIMEM: 49152"},
        {"1638464", "63"}},
       {{"10 DIM A(10):HIMEM: 2100"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
+      // Some twenty bytes left: a DIM whose header alone would not fit stops
+      // before writing it over the lowest strings.
+      {{"10 A$=\"HELLO\"+\"\":B$=\"WORLD\"+\"\":N=0",
+        "20 F=FRE(0):F=F+65536*(F<0):N=INT((F-27)/5)-1:DIM Z(N):ONERR GOTO 100",
+        "30 DIM Q(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1):END", "100 PRINT A$;B$;PEEK(222);FRE(0)<25"},
+       {"HELLOWORLD771"}},
       {{"10 A=1:LOMEM: 24576:PRINT PEEK(105)+PEEK(106)*256;PEEK(107)+PEEK(108)*256;A"}, {"24576245760"}},
       {{"10 LOMEM: 2049"}, {"", "?OUT OF MEMORY ERROR IN 10"}},
       {{"10 LOMEM: 49152"}, {"", "?OUT OF MEMORY ERROR IN 10"}},

@@ -887,9 +887,9 @@ TEST(Arith, AdcAndSbc) {
         C02_A = r.a;
         C02_P = r.p;
         if (r.subtract)
-            __sbc(r.m);
+            c02_sbc(r.m);
         else
-            __adc(r.m);
+            c02_adc(r.m);
         EXPECT_EQ(C02_A, r.ra) << r.name;
         EXPECT_EQ(C02_P, r.rp) << r.name;
     }
@@ -905,29 +905,29 @@ TEST(Arith, PackedDecimalHelpers) {
         {true, 0x50, 0x01, 0x49},      {true, 0x80, 0x01, 0x79},
     };
     for (const auto &r : rows) {
-        const uint32_t got = r.subtract ? __bcd_sub(r.a, r.b) : __bcd_add(r.a, r.b);
+        const uint32_t got = r.subtract ? c02_bcd_sub(r.a, r.b) : c02_bcd_add(r.a, r.b);
         EXPECT_EQ(got, r.r) << std::hex << r.a << (r.subtract ? " - " : " + ") << r.b;
     }
 }
 
 TEST(Arith, CompareBitAndShifts) {
     C02_P = 0x24;
-    __cmp(0x10, 0x20);
+    c02_cmp(0x10, 0x20);
     EXPECT_EQ(C02_P, 0x24 | C02_FLAG_N);
-    __cmp(0x20, 0x20);
+    c02_cmp(0x20, 0x20);
     EXPECT_EQ(C02_P, 0x24 | C02_FLAG_Z | C02_FLAG_C);
 
     // BIT # leaves N and V alone; the memory forms copy bits 7 and 6.
     C02_A = 0x00;
     C02_P = 0x24 | C02_FLAG_V;
-    __bit(0x80, 0);
+    c02_bit(0x80, 0);
     EXPECT_EQ(C02_P, 0x24 | C02_FLAG_V | C02_FLAG_Z);
     C02_A = 0x01;
     C02_P = 0x24;
-    __bit(0xC1, 1);
+    c02_bit(0xC1, 1);
     EXPECT_EQ(C02_P, 0x24 | C02_FLAG_N | C02_FLAG_V);
     C02_P = 0xE4;
-    __bit(0x00, 1);
+    c02_bit(0x00, 1);
     EXPECT_EQ(C02_P, 0x24 | C02_FLAG_Z);
 
     // Shifts return the byte and change C only.
@@ -935,9 +935,9 @@ TEST(Arith, CompareBitAndShifts) {
         uint8_t (*fn)(uint8_t);
         uint8_t in, p, out, rp;
     } rows[] = {
-        {__asl, 0x81, 0x24, 0x02, 0x25}, {__asl, 0x40, 0x25, 0x80, 0x24}, {__lsr, 0x01, 0xA6, 0x00, 0xA7},
-        {__rol, 0x80, 0x25, 0x01, 0x25}, {__rol, 0x40, 0x24, 0x80, 0x24}, {__ror, 0x01, 0x24, 0x00, 0x25},
-        {__ror, 0x02, 0x25, 0x81, 0x24},
+        {c02_asl, 0x81, 0x24, 0x02, 0x25}, {c02_asl, 0x40, 0x25, 0x80, 0x24}, {c02_lsr, 0x01, 0xA6, 0x00, 0xA7},
+        {c02_rol, 0x80, 0x25, 0x01, 0x25}, {c02_rol, 0x40, 0x24, 0x80, 0x24}, {c02_ror, 0x01, 0x24, 0x00, 0x25},
+        {c02_ror, 0x02, 0x25, 0x81, 0x24},
     };
     for (const auto &r : rows) {
         C02_P = r.p;

@@ -586,7 +586,7 @@ TEST(DecimalMode, EveryOperandPair) {
                 decimal_adc(static_cast<uint8_t>(a), static_cast<uint8_t>(m), c, &want_a, &want_c, &want_v);
                 C02_A = static_cast<uint8_t>(a);
                 C02_P = static_cast<uint8_t>(C02_FLAG_D | c);
-                __adc(static_cast<uint8_t>(m));
+                c02_adc(static_cast<uint8_t>(m));
                 if (C02_A != want_a || !!(C02_P & C02_FLAG_C) != want_c || !!(C02_P & C02_FLAG_V) != want_v) {
                     ++failures;
                     ADD_FAILURE() << std::hex << "ADC " << a << "+" << m << "+" << c << ": got A=" << int(C02_A)
@@ -596,7 +596,7 @@ TEST(DecimalMode, EveryOperandPair) {
                 decimal_sbc(static_cast<uint8_t>(a), static_cast<uint8_t>(m), 1 - c, &want_a, &want_c);
                 C02_A = static_cast<uint8_t>(a);
                 C02_P = static_cast<uint8_t>(C02_FLAG_D | c);
-                __sbc(static_cast<uint8_t>(m));
+                c02_sbc(static_cast<uint8_t>(m));
                 if (C02_A != want_a || !!(C02_P & C02_FLAG_C) != want_c) {
                     ++failures;
                     ADD_FAILURE() << std::hex << "SBC " << a << "-" << m << " C=" << c << ": got A=" << int(C02_A)

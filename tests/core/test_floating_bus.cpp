@@ -192,9 +192,9 @@ struct Read {
     bool floats;  // nothing drives it
 };
 const Read kReads[] = {
-    {"slot 4's registers", 0xC0C0, true},   {"slot 3's registers", 0xC0BF, true},
-    {"slot 5's firmware", 0xC500, true},    {"slot 4's firmware", 0xC4A7, true},
-    {"the expansion space, slot 4 chosen", 0xC800, true},
+    {"slot 5's registers", 0xC0D0, true},   {"slot 3's registers", 0xC0BF, true},
+    {"slot 5's firmware", 0xC500, true},    {"slot 5's firmware, inside", 0xC5A7, true},
+    {"the expansion space, slot 5 chosen", 0xC800, true},
     {"an unused switch", 0xC041, true},     {"an unused switch", 0xC07B, true},
     {"the keyboard", 0xC000, false},         {"the vertical blank", 0xC019, false},
     {"an annunciator switch", 0xC058, false}, {"the Disk II's firmware", 0xC65C, false},
@@ -244,7 +244,7 @@ TEST(FloatingBus, UndrivenReadsFindTheScannersByteAtTheirCycle) {
                 start();
                 load_program(at);
                 set_mode(m);
-                a2_mmu_peek(0xC400);  // slot 4 chosen: an empty slot's expansion space
+                a2_mmu_peek(0xC500);  // slot 5 chosen: an empty slot's expansion space
                 A2_CLOCK = static_cast<int32_t>(from);
                 C02_PC = at;
                 A2RunHooks h;
@@ -277,13 +277,13 @@ TEST(FloatingBus, FollowsTheVerticalBlanksFrame) {
     a2_set_vbl(1);  // a display period starts now: frame cycle 0
     A2_CLOCK = 5000 + 1 + 100 * kLine + 30;  // a read in the cycle before the counter
     EXPECT_EQ(a2_iou_read_frame_cycle(), 100 * kLine + 30);
-    EXPECT_EQ(a2_mmu_peek(0xC0C0), A2_MAIN[shown_address(100, 30, false, false, false)]);
+    EXPECT_EQ(a2_mmu_peek(0xC0D0), A2_MAIN[shown_address(100, 30, false, false, false)]);
 }
 
 // ---- Vapor lock ------------------------------------------------------------
 
 // The program waits for one byte of the hires screen to come past:
-//   $0300 LDA $C0C0 / CMP #$A5 / BNE $0300    (9 cycles a turn)
+//   $0300 LDA $C0D0 / CMP #$A5 / BNE $0300    (9 cycles a turn)
 //   $0307 STA $C030 / JMP $030A
 // and toggles the speaker once it has seen it. The byte is fetched once a
 // frame; a turn of 9 cycles meets every cycle of a 17030-cycle frame within
@@ -295,7 +295,7 @@ struct VaporLock {
 TEST(FloatingBus, AVaporLockFindsTheBeam) {
     constexpr uint16_t marker_at = 0x3228;  // hires line 100, column 0
     constexpr uint32_t marker_cycle = 100 * kLine + kFirstShown;
-    const unsigned char program[] = {0xAD, 0xC0, 0xC0, 0xC9, 0xA5, 0xD0, 0xF9, 0x8D, 0x30, 0xC0, 0x4C, 0x0A, 0x03};
+    const unsigned char program[] = {0xAD, 0xD0, 0xC0, 0xC9, 0xA5, 0xD0, 0xF9, 0x8D, 0x30, 0xC0, 0x4C, 0x0A, 0x03};
     // The marker's address is fetched once a frame, blanks included.
     int fetched = 0;
     for (uint32_t c = 0; c < kFrame; c++) fetched += counter_address(c, true, false, false) == marker_at;

@@ -170,7 +170,13 @@ std::vector<unsigned short> quiet_addresses() {
     range(0xC06A, 0xC06F);
     range(0xC071, 0xC076);
     range(0xC078, 0xC07D);
-    range(0xC090, 0xC0DF);
+    // Slots 1 and 2 hold serial cards, whose ACIA answers at $C088-$C08B
+    // + 16n; slot 4 the clock card, whose register is $C0C0; 3 and 5 are
+    // empty.
+    range(0xC090, 0xC097);
+    range(0xC09C, 0xC0A7);
+    range(0xC0AC, 0xC0BF);
+    range(0xC0C1, 0xC0DF);
     return out;
 }
 

@@ -122,7 +122,7 @@ const MapCase READ_MAP[] = {
     {"slot 3 page, SLOTC3ROM, a card's ROM", 0xC3FF, [] { A2_SLOT3ROM = 1; a2_slot_declare_roms(3, true, false); },
      A2_PERIPH_ROM, 0x03FF},
     {"slot 3 page, SLOTC3ROM, no card: the floating bus", 0xC3FF, [] { A2_SLOT3ROM = 1; }, nullptr, 0},
-    {"empty slot 4's page: the floating bus", 0xC400, [] {}, nullptr, 0},
+    {"empty slot 5's page: the floating bus", 0xC500, [] {}, nullptr, 0},
     {"empty slot 5's page under INTCXROM", 0xC5FF, [] { A2_INTROM = 1; }, A2_ROM, 0x05FF},
     {"slot 3 page, INTCXROM over SLOTC3ROM", 0xC300,
      [] { A2_SLOT3ROM = 1; A2_INTROM = 1; }, A2_ROM, 0x0300},
@@ -576,6 +576,37 @@ TEST_F(Mmu, Store80HiresPageThroughInstructions) {
         EXPECT_EQ(A2_AUX[0x3000], aux_write ? r.want : 0x22);
         EXPECT_EQ(A2_MAIN[0x3000], aux_write ? 0x11 : r.want);
     }
+}
+
+// 80-column text writes go to the side PAGE2 picks while 80STORE is on,
+// in the machine's batch too, whose page tables must follow every read of
+// $C054 and $C055: STA $C001; then PAGE2 off, on, off, on by reads, each
+// followed by a store into the text page and a read of it back.
+TEST_F(Mmu, Store80PagingByPage2InTheBatch) {
+    fill_regions();
+    a2_iou_reset();
+    a2_mmu_reset();
+    const unsigned char code[] = {
+        0x8D, 0x01, 0xC0,                          // STA $C001: 80STORE
+        0xAD, 0x54, 0xC0, 0x8E, 0x00, 0x04,        // LDA $C054, STX $0400: main
+        0xAD, 0x55, 0xC0, 0x8E, 0x01, 0x04,        // LDA $C055, STX $0401: aux
+        0xAD, 0x01, 0x04, 0x8D, 0x00, 0x10,        // LDA $0401 (aux), STA $1000
+        0xAD, 0x54, 0xC0, 0x8E, 0x02, 0x04,        // LDA $C054, STX $0402: main
+        0x2C, 0x55, 0xC0, 0x8E, 0x03, 0x04,        // BIT $C055, STX $0403: aux
+        0x4C, 0x21, 0x08,                          // JMP *
+    };
+    std::memcpy(A2_MAIN + 0x0800, code, sizeof code);
+    C02_PC = 0x0800;
+    C02_X = 0x5A;
+    a2_mmu_run(12, 1000);
+    ASSERT_EQ(C02_PC, 0x0821);
+    EXPECT_EQ(A2_MAIN[0x0400], 0x5A);
+    EXPECT_EQ(A2_AUX[0x0401], 0x5A);
+    EXPECT_NE(A2_MAIN[0x0401], 0x5A);
+    EXPECT_EQ(A2_MAIN[0x1000], 0x5A);  // read back from the aux side
+    EXPECT_EQ(A2_MAIN[0x0402], 0x5A);
+    EXPECT_EQ(A2_AUX[0x0403], 0x5A);
+    EXPECT_NE(A2_MAIN[0x0403], 0x5A);
 }
 
 TEST_F(Mmu, AnswerSequence) {

@@ -17,6 +17,7 @@
 #include "a2hdisk.h"
 #include "a2iou.h"
 #include "a2mmu.h"
+#include "a2slots.h"
 #include "a2vars.h"
 
 namespace {
@@ -273,6 +274,9 @@ protected:
         a2_hdisk_reset();
         a2_iou_reset();
         a2_mmu_reset();
+        // The clock card's register gives the next character of its text on
+        // every read, so a second read never agrees with the first.
+        a2_slot_insert(A2_SLOT_CLOCK, nullptr);
         for (auto &b : A2_MAIN) b = static_cast<unsigned char>(rng());
         for (auto &b : A2_AUX) b = static_cast<unsigned char>(rng());
         for (auto &b : A2_BS_RAM) b = static_cast<unsigned char>(rng());
@@ -281,7 +285,10 @@ protected:
         for (auto &b : A2_PERIPH_ROM) b = static_cast<unsigned char>(rng());
         for (auto &b : A2_PERIPH_XROM) b = static_cast<unsigned char>(rng());
     }
-    void TearDown() override { a2_hdisk_reset(); }
+    void TearDown() override {
+        a2_hdisk_reset();
+        a2_slots_fill();
+    }
     unsigned address() {
         switch (rng() % 10) {
         case 0: return 0xC000 + rng() % 0x100;

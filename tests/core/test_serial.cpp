@@ -1,4 +1,4 @@
-// The serial cards' firmware in slots 1 and 2, and their inert registers.
+// The serial cards' firmware in slots 1 and 2, and their ACIA registers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "a2main.h"
 #include "a2mmu.h"
 #include "a2serial.h"
+#include "a2slots.h"
 #include "a2test.h"
 #include "a2vars.h"
 
@@ -91,13 +92,83 @@ TEST_F(Serial, ResetForgetsStreamsWithoutClosing) {
     std::fclose(out);
 }
 
-TEST_F(Serial, RegistersAreInert) {
-    for (unsigned short a : {0xC090, 0xC098, 0xC09F, 0xC0A0, 0xC0A8, 0xC0AF}) {
-        a2_serial_poke(a, 0xFF);
-        EXPECT_EQ(a2_serial_peek(a), 0x00);
-        a2_mmu_poke(a, 0x5A);
-        EXPECT_EQ(a2_mmu_peek(a), 0x00);
+// The 6551 at $C088-$C08B + 16n: the transmitter always takes a byte, which
+// lands in the card's output file at once; the receiver holds the input
+// file's next byte while RDRF (status bit 3) is set; command and control
+// read back; a write to the status register is the programmed reset, which
+// clears the command register's low five bits. The other addresses of the
+// slot read $00.
+TEST_F(Serial, AciaCarriesTheFilesBytes) {
+    a2_slots_fill();
+    a2_slot_insert(A2_SLOT_SERIAL1, &A2_CARD_SERIAL);
+    a2_slot_insert(A2_SLOT_SERIAL2, &A2_CARD_SERIAL);
+    const std::string path = write("ser.txt", {'O', 'K'});
+    FILE *in = std::fopen(path.c_str(), "rb");
+    FILE *out = std::fopen(path.c_str(), "ab");
+    ASSERT_TRUE(in && out);
+    A2_SERIAL_IN[1] = in;  // the second card, slot 2
+    A2_SERIAL_OUT[1] = out;
+    struct Step {
+        bool write;
+        unsigned short addr;
+        unsigned char value;  // written, or the read expected
+    };
+    const Step steps[] = {
+        {false, 0xC0A9, 0x18},  // TDRE and RDRF: the O waits
+        {false, 0xC0A8, 'O'},  {false, 0xC0A9, 0x18}, {false, 0xC0A8, 'K'},
+        {false, 0xC0A9, 0x10},  // read out
+        {true, 0xC0A8, '!'},    // transmitted: appended, and then received too
+        {false, 0xC0A9, 0x18}, {false, 0xC0A8, '!'},
+        {true, 0xC0AA, 0x6B},  {true, 0xC0AB, 0x1E},
+        {false, 0xC0AA, 0x6B}, {false, 0xC0AB, 0x1E},
+        {true, 0xC0A9, 0x00},   // programmed reset
+        {false, 0xC0AA, 0x60}, {false, 0xC0AB, 0x1E},
+        {false, 0xC0A0, 0x00}, {false, 0xC0A7, 0x00}, {false, 0xC0AF, 0x00},
+        {false, 0xC099, 0x10},  // slot 1 has no file: never a byte
+        {true, 0xC098, 'x'},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.addr);
+        if (st.write) a2_mmu_poke(st.addr, st.value);
+        else EXPECT_EQ(a2_mmu_peek(st.addr), st.value);
     }
+    EXPECT_EQ(a2test::read_text(path), "OK!");
+    // Another program appends: after the end of the file the card looks
+    // again once a millisecond of the machine's time has passed.
+    EXPECT_EQ(a2_mmu_peek(0xC0A9), 0x10);
+    FILE *other = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(other, nullptr);
+    std::fputc('?', other);
+    std::fclose(other);
+    EXPECT_EQ(a2_mmu_peek(0xC0A9), 0x10);
+    A2_CLOCK += static_cast<int32_t>(A2_CPU_HZ / 1000);
+    EXPECT_EQ(a2_mmu_peek(0xC0A9), 0x18);
+    EXPECT_EQ(a2_mmu_peek(0xC0A8), '?');
+    std::fclose(in);
+    std::fclose(out);
+    A2_SERIAL_IN[1] = A2_SERIAL_OUT[1] = nullptr;
+}
+
+// The first serial card of the machine uses -s1's streams, the second
+// -s2's, wherever they sit.
+TEST_F(Serial, CardsTakeTheStreamsInSlotOrder) {
+    const A2MachineDesc saved = a2_machine;
+    a2_machine = A2MachineDesc{};
+    a2_machine.slot[3] = &A2_CARD_SERIAL;
+    a2_machine.slot[5] = &A2_CARD_SERIAL;
+    a2_slots_power_on(false);
+    FILE *in = std::tmpfile();
+    ASSERT_TRUE(in);
+    std::fputc('Y', in);
+    std::rewind(in);
+    A2_SERIAL_IN[1] = in;
+    EXPECT_EQ(a2_mmu_peek(0xC0B9), 0x10);  // slot 3: the first card, -s1
+    EXPECT_EQ(a2_mmu_peek(0xC0D9), 0x18);  // slot 5: the second, -s2
+    EXPECT_EQ(a2_mmu_peek(0xC0D8), 'Y');
+    A2_SERIAL_IN[1] = nullptr;
+    std::fclose(in);
+    a2_machine = saved;
+    a2_slots_fill();
 }
 
 } // namespace

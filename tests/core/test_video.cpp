@@ -334,7 +334,7 @@ TEST(VideoBits, BitReverseMirrorsEveryByte) {
         int want = 0;
         for (int i = 0; i < 8; ++i)
             if (b & (1 << i)) want |= 0x80 >> i;
-        EXPECT_EQ(__bit_reverse(static_cast<unsigned char>(b)), want) << "byte " << b;
+        EXPECT_EQ(a2_video_bit_reverse(static_cast<unsigned char>(b)), want) << "byte " << b;
     }
 }
 
@@ -343,7 +343,7 @@ TEST(VideoBits, PairColours) {
         int bp, g, colour;
     };
     const Case in_byte[] = {{0, 0, 0}, {1, 0, 12}, {2, 0, 3}, {3, 0, 15}, {0, 1, 0}, {1, 1, 9}, {2, 1, 6}, {3, 1, 15}};
-    for (const Case &c : in_byte) EXPECT_EQ(__hgr_pxl(c.bp, c.g), c.colour) << "bp " << c.bp << " group " << c.g;
+    for (const Case &c : in_byte) EXPECT_EQ(a2_video_hgr_pxl(c.bp, c.g), c.colour) << "bp " << c.bp << " group " << c.g;
 
     struct Straddle {
         int bp, g1, g2, colour;
@@ -354,10 +354,10 @@ TEST(VideoBits, PairColours) {
     };
     for (const Straddle &c : across) {
         SCOPED_TRACE(::testing::Message() << "bp " << c.bp << " g1 " << c.g1 << " g2 " << c.g2);
-        EXPECT_EQ(__hgr_wrd_pxl(c.bp, c.g1, c.g2), c.colour);
+        EXPECT_EQ(a2_video_hgr_wrd_pxl(c.bp, c.g1, c.g2), c.colour);
         // The field form: left dot, left group, right dot; any non-zero g2.
         const int field = (c.bp >> 1) << 2 | c.g1 << 1 | (c.bp & 1);
-        EXPECT_EQ(__hgr_wrd_pxl2(field, c.g2 ? 0x80 : 0), c.colour);
+        EXPECT_EQ(a2_video_hgr_wrd_pxl2(field, c.g2 ? 0x80 : 0), c.colour);
     }
 }
 

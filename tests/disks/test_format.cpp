@@ -106,9 +106,8 @@ bool charges_page_crossing() {
 // of their last bits. The same write on a sector image and on a WOZ image
 // reads back and gives the same sectors.
 TEST_F(Format, DosWriteLoopAcrossPagesOnWoz) {
-    if (!charges_page_crossing())
-        GTEST_SKIP() << "the processor does not charge the cycle of an index crossing a page yet: "
-                        "the loop would run 31 cycles a byte";
+    ASSERT_TRUE(charges_page_crossing()) << "the processor does not charge the cycle of an index crossing a "
+                                            "page: the loop would run 31 cycles a byte";
     const Bytes rnd = a2test::random_bytes(A2_DISK_DSK_SIZE, 2027);
     ASSERT_TRUE(write_file(file("x.dsk"), rnd));
     ASSERT_TRUE(convert(file("x.dsk"), file("x.woz")));

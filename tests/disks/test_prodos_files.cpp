@@ -189,19 +189,20 @@ class ProdosFiles : public ImageMachine {
     Bytes dsk, woz, system;
 };
 
-#define A2_BOOT_OR_SKIP(volume)                                                                  \
-    do {                                                                                         \
-        const std::string screen_ = boot(volume);                                                \
-        if (!screen_.empty())                                                                    \
-            GTEST_SKIP() << "ProDOS 2.4.2 does not reach its program selector from drive 1 yet, " \
-                            "so what it does with the volume is NOT checked; the screen:\n"      \
-                         << screen_;                                                             \
+// ProDOS 2.4.2 reaches its program selector from drive 1 with the
+// project's firmware: a boot that stops short is a fault, not a skip.
+#define A2_BOOT_TO_SELECTOR(volume)                                                    \
+    do {                                                                               \
+        const std::string screen_ = boot(volume);                                      \
+        ASSERT_TRUE(screen_.empty()) << "ProDOS 2.4.2 does not reach its program "     \
+                                        "selector with " << volume << " in drive 2; "  \
+                                        "the screen:\n" << screen_;                    \
     } while (0)
 
 TEST_F(ProdosFiles, EveryFileOfTheWozVolumeReadsAsTheSectorImageHasIt) {
     const std::vector<File> files = volume_files(dsk);
     ASSERT_FALSE(files.empty()) << "the sector image's directory";
-    A2_BOOT_OR_SKIP("big.woz");
+    A2_BOOT_TO_SELECTOR("big.woz");
     ASSERT_EQ(A2_DISK_PRODOS_ORDER[1], A2_DISK_LAYOUT_WOZ) << a2_image_error();
     for (const File &f : files) {
         SCOPED_TRACE(f.name);
@@ -229,7 +230,7 @@ TEST_F(ProdosFiles, WritesOnTheWozConvertToTheSectorsOfTheSameWritesOnADsk) {
     int k = 0;
     for (const char *volume : {"big.dsk", "big.woz"}) {
         SCOPED_TRACE(volume);
-        A2_BOOT_OR_SKIP(volume);
+        A2_BOOT_TO_SELECTOR(volume);
         const std::string path = "/NEW.DISK/WRITTEN";
         A2_MAIN[PATH] = static_cast<unsigned char>(path.size());
         std::memcpy(A2_MAIN + PATH + 1, path.data(), path.size());
@@ -283,6 +284,6 @@ TEST_F(ProdosFiles, WritesOnTheWozConvertToTheSectorsOfTheSameWritesOnADsk) {
     EXPECT_EQ(differ, 0u) << "bytes where the WOZ's sectors differ from the sector image's";
 }
 
-#undef A2_BOOT_OR_SKIP
+#undef A2_BOOT_TO_SELECTOR
 
 }  // namespace

@@ -555,7 +555,7 @@ TEST(DiskTool, NewRefusesToReplaceAndCopiesDos) {
     ASSERT_EQ(a2disk(dir, {"new", img, "--dos33"}).status, 0);
     Result r = a2disk(dir, {"new", img, "--dos33"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'" + img + "' exists: not replaced (give --force"), std::string::npos) << r.err;
     // A "bootable" disk: a boot sector and marked tracks 0-2.
     Bytes boot(143360, 0);
     for (int t = 0; t < 3; t++)

@@ -129,6 +129,35 @@ TEST_F(SysRom, GetlnBackspaceAndCancel) {
   EXPECT_GE(row_of("0303- 00"), 0) << dump();
 }
 
+// A backspace with nothing left to take back steps onto the prompt and
+// starts a new prompt line: BASIC.SYSTEM hands GETLN a backspace after each
+// of its commands to have the prompt shown again.
+TEST_F(SysRom, GetlnBackspacePastThePromptStartsANewLine) {
+  ASSERT_TRUE(type("12\x08\x08\x08"));
+  const int first = last_row_of("*12");
+  ASSERT_GE(first, 0) << dump();
+  ASSERT_TRUE(type("301\r"));
+  const std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[first + 1], "*301") << dump();
+  EXPECT_EQ(rows[first + 2], "0301- 00") << dump();
+  const uint8_t line[] = {0xB3, 0xB0, 0xB1, 0x8D};
+  for (size_t i = 0; i < sizeof line; ++i) EXPECT_EQ(A2_MAIN[0x200 + i], line[i]) << i;
+}
+
+// GETLN echoes the keys in normal text while INVERSE is on; the prompt and
+// what the command prints come out inverse.
+TEST_F(SysRom, GetlnEchoesInNormalTextWhateverInvflgSays) {
+  ASSERT_TRUE(type("I\r300\r"));
+  const int r = last_row_of("*300");
+  ASSERT_GE(r, 0) << dump();
+  const uint16_t base = uint16_t(0x400 + (r % 8) * 0x80 + (r / 8) * 0x28);
+  const uint8_t typed[] = {0x2A, 0xB3, 0xB0, 0xB0};  // inverse "*", then "300" normal
+  for (size_t i = 0; i < sizeof typed; ++i) EXPECT_EQ(A2_MAIN[base + i], typed[i]) << i;
+  const uint16_t next = uint16_t(0x400 + ((r + 1) % 8) * 0x80 + ((r + 1) / 8) * 0x28);
+  EXPECT_EQ(A2_MAIN[next], 0x30) << "the dump's \"0\" in inverse";
+  EXPECT_EQ(A2_MAIN[0x32], 0x3F) << "INVFLG as the I command left it";
+}
+
 TEST_F(SysRom, ScrollsAtTheBottomOfTheWindow) {
   ASSERT_TRUE(type("0.FF\r"));  // 32 lines: banner and command scroll away
   const std::vector<std::string> rows = screen();
@@ -260,10 +289,71 @@ TEST_F(SysRom, OutputBeyondTheWindowStartsANewLine) {
 }
 
 TEST_F(SysRom, RdkeyReturnsEscapeAndRdcharTakesTheSequence) {
-  // 300: JSR RDKEY / STA $06 / JSR RDCHAR / STA $07 / RTS; keys Esc, Esc K, A.
-  ASSERT_TRUE(type("300: 20 0C FD 85 06 20 35 FD 85 07 60\r300G\r\x1b\x1bKA"));
+  // 300: JSR RDKEY / STA $06 / JSR RDCHAR / STA $07 / RTS; keys Esc, then
+  // Esc K, A (escape mode lasts over K; A is its last move), Z.
+  ASSERT_TRUE(type("300: 20 0C FD 85 06 20 35 FD 85 07 60\r300G\r\x1b\x1bKAZ"));
   EXPECT_EQ(A2_MAIN[0x06], 0x9B) << "RDKEY: Escape as it is";
-  EXPECT_EQ(A2_MAIN[0x07], 0xC1) << "RDCHAR: the key after the sequence";
+  EXPECT_EQ(A2_MAIN[0x07], 0xDA) << "RDCHAR: the key after the sequence";
+}
+
+// Escape mode as a typist meets it in GETLN: I, J, K, M and the arrows
+// move the cursor and stay in it; A, B, C, D move once and leave it; E and
+// F clear to the end of the line and window; another key leaves it unused.
+TEST_F(SysRom, EscapeModeMovesAndClears) {
+  ASSERT_TRUE(wait_for_key());
+  struct Case {
+    const char *keys;
+    int ch, cv;
+  } cases[] = {
+      {"\x1bKKKQ", 13, 5},                       // three right, Q ends the mode unused
+      {"\x1bJJMMMQ", 8, 8},                      // left twice, down three times
+      {"\x1bIQ", 10, 4},                         // up
+      {"\x1b\x0b\x08\x08\x15\x0aQ", 9, 5},  // the arrows: up, left, left, right, down
+      {"\x1b" "A", 11, 5},                       // once right, and the mode is over
+      {"\x1b" "b", 9, 5},
+      {"\x1b" "C", 10, 6},
+      {"\x1b" "D", 10, 4},
+  };
+  const auto start = [this] {
+    ASSERT_TRUE(call(0xFC58));  // HOME
+    for (int r = 5; r <= 6; ++r)
+      for (int c = 0; c < 40; ++c)
+        A2_MAIN[0x400 + (r % 8) * 0x80 + (r / 8) * 0x28 + c] = 'X' | 0x80;
+    A2_MAIN[0x24] = 10;
+    A2_MAIN[0x25] = 5;
+    ASSERT_TRUE(call(0xFC22));  // VTAB
+    // 300: JSR RDCHAR / STA $06 / RTS
+    const uint8_t prog[] = {0x20, 0x35, 0xFD, 0x85, 0x06, 0x60};
+    for (size_t i = 0; i < sizeof prog; ++i) A2_MAIN[0x300 + i] = prog[i];
+    const uint8_t stub[] = {0x20, 0x00, 0x03, 0x4C, 0x83, 0x03};
+    for (size_t i = 0; i < sizeof stub; ++i) A2_MAIN[0x380 + i] = stub[i];
+    C02_PC = 0x0380;
+  };
+  // Each sequence leaves RDCHAR waiting for an ordinary key, which it returns.
+  const auto finish = [this](const char *keys) {
+    A2_KEYBOARD = 'Z' | 0x80;
+    ASSERT_TRUE(a2test::run_until([] { return C02_PC == 0x0383; }, STEP_LIMIT, &waited)) << keys;
+    EXPECT_EQ(A2_MAIN[0x06], 'Z' | 0x80) << keys;
+  };
+  for (const Case &c : cases) {
+    start();
+    ASSERT_TRUE(type(c.keys)) << c.keys;
+    EXPECT_EQ(A2_MAIN[0x24], c.ch) << c.keys;
+    EXPECT_EQ(A2_MAIN[0x25], c.cv) << c.keys;
+    finish(c.keys);
+  }
+  start();
+  ASSERT_TRUE(type("\x1b" "E"));
+  std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[5], std::string(10, 'X')) << dump();
+  EXPECT_EQ(rows[6], std::string(40, 'X')) << dump();
+  finish("Esc E");
+  start();
+  ASSERT_TRUE(type("\x1b" "f"));
+  rows = screen();
+  EXPECT_EQ(rows[5], std::string(10, 'X')) << dump();
+  EXPECT_EQ(rows[6], "") << dump();
+  finish("Esc F");
 }
 
 TEST_F(SysRom, EightyColumnsUseTheAuxiliaryPage) {

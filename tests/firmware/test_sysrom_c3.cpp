@@ -283,9 +283,71 @@ TEST_F(C3Rom, WidthQuitAndStop) {
   EXPECT_EQ(word(0x38), 0xFD1Bu);
 }
 
+// Ctrl-Q and ctrl-R (and ctrl-U, Escape 4 and 8) convert the text between
+// the widths: 80 to 40 keeps the left half, 40 to 80 puts the text in the
+// left half; the cursor keeps its line and at most the last column.
+TEST_F(C3Rom, WidthChangesKeepTheText) {
+  ASSERT_TRUE(eighty());
+  std::string eighty_cols;
+  Bytes line = {0x8C};  // ^L, then 80 characters: the cursor wraps to line 1
+  for (int i = 0; i < 80; ++i) {
+    eighty_cols += char('A' + i % 26);
+    line.push_back(uint8_t(('A' + i % 26) | 0x80));
+  }
+  line.push_back('X' | 0x80);
+  line.push_back('Y' | 0x80);
+  ASSERT_TRUE(print(line));
+  ASSERT_EQ(screen()[0], eighty_cols) << dump();
+  ASSERT_TRUE(print({0x91}));  // ^Q
+  EXPECT_EQ(A2_80VIDEO, 0);
+  std::vector<std::string> rows = screen();
+  EXPECT_EQ(rows[0], eighty_cols.substr(0, 40)) << dump();
+  EXPECT_EQ(rows[1], "XY") << dump();
+  EXPECT_EQ(A2_MAIN[0x24], 2);
+  EXPECT_EQ(A2_MAIN[0x25], 1);
+  ASSERT_TRUE(print({'Z' | 0x80, 0x92}));  // Z, ^R
+  EXPECT_EQ(A2_80VIDEO, 1);
+  EXPECT_EQ(A2_MAIN[0x21], 80);
+  rows = screen();
+  EXPECT_EQ(rows[0], eighty_cols.substr(0, 40)) << "the right half blank\n" << dump();
+  EXPECT_EQ(rows[1], "XYZ") << dump();
+  EXPECT_EQ(A2_AUX[0x0400], 'A' | 0x80) << "column 0 on the auxiliary page";
+  EXPECT_EQ(A2_MAIN[0x0400], 'B' | 0x80);
+  EXPECT_EQ(A2_MAIN[0x0413], 'N' | 0x80) << "column 39";
+  EXPECT_EQ(A2_AUX[0x0414], 0xA0) << "column 40";
+  // The cursor past column 39 comes back to it.
+  A2_MAIN[OURCH] = 70;
+  ASSERT_TRUE(print({'Q' | 0x80, 0x95}));  // Q at 70, ^U
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(word(0x36), 0xFDF0u);
+  EXPECT_EQ(screen()[1], "XYZ") << dump();
+  EXPECT_EQ(A2_MAIN[0x24], 39);
+  EXPECT_EQ(A2_MAIN[0x25], 1);
+  // Escape 8 and 4 in GETLN, the firmware off: back to the monitor's prompt.
+  C02_PC = 0xFF69;
+  ASSERT_TRUE(type("\x1B" "8"));
+  EXPECT_EQ(A2_80VIDEO, 1);
+  rows = screen();
+  EXPECT_EQ(rows[0], eighty_cols.substr(0, 40)) << dump();
+  EXPECT_EQ(rows[1], "XYZ") << dump();
+  ASSERT_TRUE(type("\x1B" "4"));
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(screen()[0], eighty_cols.substr(0, 40)) << dump();
+  // Escape ctrl-Q: the firmware off from the keyboard, as ctrl-U does it.
+  ASSERT_TRUE(call(0xC300));
+  C02_PC = 0xFF69;
+  ASSERT_TRUE(type("*\x1B\x11"));
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(word(0x36), 0xFDF0u);
+  EXPECT_EQ(word(0x38), 0xFD1Bu);
+  EXPECT_GE(last_row_of("**"), 0) << "the text kept\n" << dump();
+}
+
 // DOS and BASIC.SYSTEM keep their own hook in CSW and call $C300 from it
 // for PR#3: the firmware turns on and prints the character it was handed.
-// A program's own JSR $C300 with A below $80 prints nothing.
+// A program's own JSR $C300 prints A as a character with bit 7 set: with
+// A = 0 (ctrl-@) nothing, with A = $15 (ctrl-U, as a copier does it) the
+// firmware turns on and off again, leaving 40 columns on the screen's hooks.
 TEST_F(C3Rom, PrThreeThroughADosHookPrintsTheCharacter) {
   ASSERT_TRUE(wait_for_key());
   // 310: the hook: JMP ($0320), the vector holding $C300.
@@ -302,10 +364,44 @@ TEST_F(C3Rom, PrThreeThroughADosHookPrintsTheCharacter) {
   ASSERT_TRUE(call(0xC300, 0x00));
   EXPECT_EQ(screen()[0], "") << dump();
   EXPECT_EQ(A2_MAIN[0x24], 0);
+  ASSERT_TRUE(call(0xC300, 0x15, 0x5A, 0xA5));
+  EXPECT_EQ(C02_A, 0x15);
+  EXPECT_EQ(C02_X, 0x5A);
+  EXPECT_EQ(C02_Y, 0xA5);
+  EXPECT_EQ(A2_80VIDEO, 0);
+  EXPECT_EQ(A2_80STORE, 0);
+  EXPECT_EQ(word(0x36), 0xFDF0u);
+  EXPECT_EQ(word(0x38), 0xFD1Bu);
+  EXPECT_EQ(screen()[0], "") << dump();
 }
 
 // Programs place text in 80 columns by storing OURCH; a program that moves
 // CH itself is followed too.
+// RDKEY shows its cursor where the next character will print: at OURCH
+// when a program stored there, before anything has been printed.
+TEST_F(C3Rom, RdkeyShowsTheCursorAtOurch) {
+  ASSERT_TRUE(eighty());
+  ASSERT_TRUE(print({0x8C}));
+  const struct {
+    uint8_t col;
+  } cases[] = {{50}, {7}, {0}};
+  for (const auto &c : cases) {
+    // 300: LDX #col / STX OURCH / JSR RDKEY / JSR COUT / RTS
+    put(A2_MAIN, 0x300, {0xA2, c.col, 0x8E, uint8_t(OURCH), uint8_t(OURCH >> 8), 0x20, 0x0C, 0xFD,
+                         0x20, 0xED, 0xFD, 0x60});
+    put(A2_MAIN, 0x380, {0x20, 0x00, 0x03, 0x4C, 0x83, 0x03});
+    C02_PC = 0x0380;
+    ASSERT_TRUE(wait_for_key());
+    uint8_t *page = c.col % 2 ? A2_MAIN : A2_AUX;
+    EXPECT_EQ(page[0x400 + c.col / 2], 0x60) << "the cursor at " << int(c.col) << "\n" << dump();
+    a2_key_down('K');
+    ASSERT_TRUE(a2test::run_until([] { return C02_PC == 0x0383; }, sysrom::STEP_LIMIT));
+    EXPECT_EQ(page[0x400 + c.col / 2], 'K' | 0x80) << int(c.col) << "\n" << dump();
+    EXPECT_EQ(A2_MAIN[OURCH], c.col + 1);
+    ASSERT_TRUE(call(0xFC58));  // HOME
+  }
+}
+
 TEST_F(C3Rom, OurchPlacesTheNextCharacter) {
   ASSERT_TRUE(eighty());
   ASSERT_TRUE(print({0x8C}));

@@ -5,22 +5,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "a2main.h"
 #include "a2render.h"
+#include "a2child.h"
 #include "a2test.h"
 #include "a2vars.h"
 
@@ -56,12 +56,8 @@ std::vector<std::string> entries(const a2test::TempDir &dir) {
     return names;
 }
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-constexpr int CANNOT_BECOME_USER = 126;  // the child could not drop its rights
+using Result = a2test::RunResult;
+using a2test::CANNOT_BECOME_USER;
 constexpr uid_t NOBODY = 65534;
 
 // Runs a2run in `cwd` with `args`; standard output and error are kept. With
@@ -70,7 +66,6 @@ constexpr uid_t NOBODY = 65534;
 // wherever the checkout lies. A run that blocks is killed after a minute
 // and shows as status -1.
 Result run(std::vector<std::string> args, const std::string &cwd, int as_uid = -1) {
-    a2test::TempDir io("a2run_test");
     a2test::SharedDir shared;
     std::string binary = A2RUN;
     if (as_uid >= 0) {
@@ -85,34 +80,7 @@ Result run(std::vector<std::string> args, const std::string &cwd, int as_uid = -
         }
         args.insert(args.begin(), {"--rom-dir", shared.path()});
     }
-    const std::string out = io.file("out"), err = io.file("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) ::_exit(127);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        if (as_uid >= 0) {
-            const auto id = static_cast<uid_t>(as_uid);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
-                ::_exit(CANNOT_BECOME_USER);
-        }
-        ::alarm(60);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(binary.c_str()));
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Result r;
-    int st = 0;
-    if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
-    r.out = a2test::read_text(out);
-    r.err = a2test::read_text(err);
-    return r;
+    return a2test::run_program(binary, args, cwd, as_uid);
 }
 
 std::string pad(const std::string &s, size_t width) { return s + std::string(width - s.size(), ' '); }
@@ -176,9 +144,10 @@ TEST(A2run, ScreenPrintsTheTextPage) {
         size_t width;
     };
     // HOME ($FC58) or the 80-column entry ($C300) clears the screen; then a Z
-    // and the monitor's prompt with the cursor on it.
+    // and the monitor's prompt with the cursor on it. $C300 prints A as a
+    // character: A = 0 prints nothing.
     const Case cases[] = {{"300: 20 58 FC A9 DA 20 ED FD 60\\r300G\\r", 40},
-                          {"300: 20 00 C3 A9 DA 20 ED FD 60\\r300G\\r", 80}};
+                          {"300: A9 00 20 00 C3 A9 DA 20 ED FD 60\\r300G\\r", 80}};
     for (const Case &c : cases) {
         const Result r = run({"--type", c.program, "--cycles", "5000000", "--screen"}, tmp.path());
         ASSERT_EQ(r.status, 0) << r.err;
@@ -479,7 +448,7 @@ TEST(A2run, TheBudgetEndsALoopOfBreaks) {
     a2test::TempDir tmp("a2run_test");
     ASSERT_TRUE(tmp.ok());
     ::mkdir(tmp.file("roms").c_str(), 0755);
-    for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"})
+    for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM", "CLOCK.ROM"})
         ASSERT_TRUE(a2test::write_file(tmp.file("roms/" + name), std::string(name == "APPLE2E.ROM" ? 16384 : 256, '\0')));
     const Result r = run({"--rom-dir", "roms", "--cycles", "3000", "--trace", "t.txt"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -498,9 +467,11 @@ TEST(A2run, EmptyOrDirectoryRomsAreNotUsed) {
     ASSERT_TRUE(tmp.ok());
     for (const char *dir : {"empty", "dirs"}) {
         ::mkdir(tmp.file(dir).c_str(), 0755);
-        for (const std::string name : {"APPLE2E.ROM", "DISK2.ROM", "HDDRVR.ROM", "SERIAL.ROM", "SERIALX.ROM"})
+        for (const A2RomInfo &rom : A2_ROMS) {
+            const std::string name = rom.file;
             ASSERT_TRUE(a2test::copy_rom(tmp, name.c_str()) &&
                         ::rename(tmp.file(name).c_str(), tmp.file(std::string(dir) + "/" + name).c_str()) == 0);
+        }
     }
     ASSERT_TRUE(a2test::write_file(tmp.file("empty/APPLE2E.ROM"), ""));
     ASSERT_EQ(::unlink(tmp.file("dirs/DISK2.ROM").c_str()), 0);
@@ -519,6 +490,91 @@ TEST(A2run, EmptyOrDirectoryRomsAreNotUsed) {
         ASSERT_GE(mem.size(), 0x24000u);
         EXPECT_NE(std::count(mem.begin() + 0x20000, mem.begin() + 0x24000, 0), 0x4000) << "a live machine";
     }
+}
+
+// ProDOS 8 2.4.2 finds the clock card in slot 4 by itself: booted, with
+// BASIC.SYSTEM chosen from its program selector, a file it creates (on room
+// made by deleting README; the disk is full) carries today's month, day,
+// hour and minute. The card gives no year, so ProDOS takes one from its own
+// table: a year in which today's date falls on today's weekday.
+TEST(A2run, ProdosStampsAFileItCreatesWithTodaysDate) {
+    const std::string real = std::string(A2_TESTDATA_DIR) + "/disks/ProDOS_2_4_2.po";
+    const a2test::Bytes po = a2test::read_file(real);
+    if (po.size() != 143360u) GTEST_SKIP() << real << " missing (a lone clone)";
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_TRUE(a2test::write_file(tmp.file("p.po"), po));
+    const std::time_t before = std::time(nullptr);
+    const Result r = run({"-d1", "p.po", "--cycles", "400000000", "--type",
+                          "\\x0a\\x0a\\x0a\\rDELETE README\\rCREATE STAMP,TTXT\\rCAT\\r", "--until",
+                          "BLOCKS FREE", "--save", "--screen"},
+                         tmp.path());
+    const std::time_t after = std::time(nullptr);
+    if (r.status == 1)
+        GTEST_SKIP() << "ProDOS 2.4.2 did not reach BASIC.SYSTEM's CAT (its start-up needs the system "
+                        "ROM's AUXMOVE):\n"
+                     << r.out;
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The new file's directory entry: creation date and time at +$18.
+    const a2test::Bytes disk = a2test::read_file(tmp.file("p.po"));
+    ASSERT_EQ(disk.size(), 143360u);
+    int date = -1, time = -1;
+    for (int block = 2, hops = 0; block != 0 && hops < 10 && date < 0; hops++) {
+        const uint8_t *b = disk.data() + block * 512;
+        for (int e = 0; e < 13; e++) {
+            const uint8_t *d = b + 4 + e * 39;
+            if ((d[0] & 0x0F) == 5 && (d[0] >> 4) != 0 && (d[0] >> 4) < 0xE && std::memcmp(d + 1, "STAMP", 5) == 0) {
+                date = d[0x18] | d[0x19] << 8;
+                time = d[0x1A] | d[0x1B] << 8;
+            }
+        }
+        block = b[2] | b[3] << 8;
+    }
+    ASSERT_GE(date, 0) << "no STAMP on the disk\n" << r.out;
+    const int year = date >> 9, month = (date >> 5) & 15, day = date & 31, hour = time >> 8, minute = time & 0xFF;
+    struct tm t0{}, t1{};
+    localtime_r(&before, &t0);
+    localtime_r(&after, &t1);
+    const bool at_t0 = month == t0.tm_mon + 1 && day == t0.tm_mday && hour == t0.tm_hour && minute == t0.tm_min;
+    const bool at_t1 = month == t1.tm_mon + 1 && day == t1.tm_mday && hour == t1.tm_hour && minute == t1.tm_min;
+    const struct tm &now = at_t0 ? t0 : t1;
+    EXPECT_TRUE(at_t0 || at_t1 || (t1.tm_min - t0.tm_min > 1)) << "stamped " << month << "/" << day << " " << hour
+                                                               << ":" << minute;
+    // The year ProDOS chose has today's date on today's weekday.
+    struct tm stamped{};
+    stamped.tm_year = (year < 40 ? 2000 : 1900) + year - 1900;
+    stamped.tm_mon = month - 1;
+    stamped.tm_mday = day;
+    stamped.tm_hour = 12;
+    ASSERT_NE(std::mktime(&stamped), static_cast<std::time_t>(-1));
+    EXPECT_EQ(stamped.tm_wday, now.tm_wday) << "year " << year;
+    EXPECT_EQ(r.out.find("<NO DATE>"), std::string::npos) << r.out;
+}
+
+// --save-state at the end and --load-state at the start: the loaded
+// machine shows the screen the saved one had; a file that is no state, or
+// of another version, stops a2run with status 2 and the reason.
+TEST(A2run, SaveStateThenLoadStateGoesOnFromThere) {
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    const Result saved = run({"--cycles", "3000000", "--type", "300:A9 C1 8D 00 04\\r", "--screen", "--save-state",
+                              "m.a2s"},
+                             tmp.path());
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const Result loaded = run({"--load-state", "m.a2s", "--cycles", "10", "--screen"}, tmp.path());
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, saved.out);
+    EXPECT_NE(saved.out.find("300:A9 C1 8D 00 04"), std::string::npos) << saved.out;
+    a2test::Bytes f = a2test::read_file(tmp.file("m.a2s"));
+    ASSERT_GT(f.size(), 12u);
+    f[8] = 7;
+    ASSERT_TRUE(a2test::write_file(tmp.file("v7.a2s"), f));
+    const Result other = run({"--load-state", "v7.a2s"}, tmp.path());
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("version 7"), std::string::npos) << other.err;
+    const Result none = run({"--load-state", "nothing.a2s"}, tmp.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--load-state: cannot read"), std::string::npos) << none.err;
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "a2disk.h"
 #include "a2file.h"
 #include "a2image.h"
+#include "a2child.h"
 #include "a2test.h"
 #include "a2woz.h"
 #include "tools/a2convert.h"
@@ -30,36 +31,11 @@ using a2test::Bytes;
 
 const std::string BIN = A2_BIN_DIR;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = a2test::RunResult;
 
 // Runs BIN/program in cwd; a run that blocks is killed after a minute.
 Result run(const std::string &program, const std::vector<std::string> &args, const std::string &cwd) {
-    a2test::TempDir io("a2msg_io");
-    const std::string out = io.file("out"), err = io.file("err"), path = BIN + "/" + program;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) ::_exit(127);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        ::alarm(60);
-        std::vector<char *> argv{const_cast<char *>(path.c_str())};
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Result r;
-    int st = 0;
-    if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
-    r.out = a2test::read_text(out);
-    r.err = a2test::read_text(err);
-    return r;
+    return a2test::run_program(BIN + "/" + program, args, cwd);
 }
 
 void put32(Bytes &b, size_t at, uint32_t v) {
@@ -253,6 +229,38 @@ TEST_F(Messages, ConverterMakesWhatItSaysAndRespectsLocks) {
     EXPECT_EQ(r.status, 0);
     for (const char *s : {"usage: a2conv [--force] IN OUT", "--force", "Exit status", ".woz", ".hdv"})
         EXPECT_NE(r.out.find(s), std::string::npos) << s;
+}
+
+// A disk the guest formats with volume 17 cannot go back into a .dsk,
+// which streams 254: a2run --save says so (not "no error"), gives status
+// 2 and leaves the file. The formatter is typed into the monitor as hex.
+TEST_F(Messages, AGuestFormatAtAnotherVolumeIsNamedOnSave) {
+    const Bytes fmt = a2test::read_file(A2_FMT_BIN);
+    if (fmt.empty()) GTEST_SKIP() << "no " << A2_FMT_BIN << " (assembled by the disk tests with ca65)";
+    std::string keys;
+    char line[8];
+    for (size_t i = 0; i < fmt.size(); i++) {
+        if (i % 16 == 0) {
+            std::snprintf(line, sizeof line, "%s%04zX:", i ? "\\r" : "", 0x6000 + i);
+            keys += line;
+        }
+        std::snprintf(line, sizeof line, " %02X", fmt[i]);
+        keys += line;
+    }
+    // Track 0, sector 0, volume 17, the standard prologue, its own gaps;
+    // then the count of sectors the verify pass found.
+    keys += "\\rF0:00 00\\rF6:11\\rFA:D5\\rFE:00\\r6003G\\rF7\\r";
+    const Bytes blank(A2_DISK_DSK_SIZE, 0);
+    ASSERT_TRUE(a2test::write_file(file("v.dsk"), blank));
+    const Result r = run("a2run", {"-d1", "v.dsk", "--type", keys, "--until", "00F7- 10", "--cycles", "300000000", "--save"},
+                         dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--save: cannot write floppy image 'v.dsk': the disk was formatted with volume 17, which "
+                         "this image cannot hold"),
+              std::string::npos)
+        << r.err;
+    expect_well_formed(r.err);
+    EXPECT_EQ(a2test::read_file(file("v.dsk")), blank);
 }
 
 // A full disk shows on the trial image, before anything is put in place:

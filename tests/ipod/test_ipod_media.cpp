@@ -621,4 +621,42 @@ TEST_F(Media, SaveNowPaletteResetAndQuitFromTheMenu) {
   a2_selected_palette = 0;
 }
 
+// The media menu's save states: SAVE STATE writes what the drives changed
+// and then the machine, beside drive 1's image, in the chosen slot; LOAD
+// STATE brings it back and closes the menu; a slot with no state says so.
+TEST_F(Media, StateSlotsSaveAndLoadTheMachine) {
+  args({"-d1", "a.dsk"});
+  write_floppy(0, 0x66);
+  open_menu();
+  a2_menu_sel = A2_MENU_STATE_SLOT;
+  key('\r');
+  EXPECT_EQ(a2_menu_state_slot, 2);
+  EXPECT_EQ(a2_menu_state_path(), "a.dsk.2.a2s");
+  A2_MAIN[0x1234] = 0x5A;
+  A2_MAIN[0x2345] = 0x4C;  // JMP $2345: where the machine waits
+  A2_MAIN[0x2346] = 0x45;
+  A2_MAIN[0x2347] = 0x23;
+  C02_PC = 0x2345;
+  a2_menu_sel = A2_MENU_STATE_SAVE;
+  key('\r');
+  EXPECT_NE(std::strstr(a2_message, "STATE SAVED"), nullptr) << a2_message;
+  EXPECT_EQ(first_byte("a.dsk"), 0x66) << "the image was written back first";
+  A2_MAIN[0x1234] = 0;
+  A2_MAIN[0x2345] = 0;
+  C02_PC = 0x3456;
+  a2_menu_sel = A2_MENU_STATE_LOAD;
+  key('\r');
+  EXPECT_FALSE(a2_menu_open);
+  EXPECT_EQ(A2_MAIN[0x1234], 0x5A);
+  EXPECT_EQ(C02_PC, 0x2345);
+  open_menu();
+  a2_menu_sel = A2_MENU_STATE_SLOT;
+  key('\r');  // slot 3: nothing there
+  a2_menu_sel = A2_MENU_STATE_LOAD;
+  key('\r');
+  EXPECT_NE(std::strstr(a2_message, "STATE NOT LOADED"), nullptr) << a2_message;
+  EXPECT_TRUE(a2_menu_open);
+  a2_menu_state_slot = 1;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // beside the program, images on the command line that cannot be used, and
 // a message longer than the strip scrolling through it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -9,8 +10,12 @@
 #include <vector>
 
 #include "a2disk.h"
+#include "a2hdisk.h"
+#include "a2image.h"
 #include "a2main.h"
+#include "a2slots.h"
 #include "a2test.h"
+#include "a2woz.h"
 #include "ipod_test.h"
 #include "media.h"
 
@@ -57,7 +62,7 @@ TEST_F(Start, HelpPrintsTheOptionsAndStartsNothing) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(r, A2_START_DONE);
   EXPECT_FALSE(nx_headless_is_open()) << "no window for --help";
-  for (const char *opt : {"-d1", "-d2", "-h1", "-h2", "-s1", "-s2", "-ro", "-d1po", "--help"})
+  for (const char *opt : {"-d1", "-d2", "-h1", "-h2", "-s1", "-s2", "-ro", "-d1po", "--slot", "--help"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
@@ -102,18 +107,44 @@ TEST_F(Start, RomsFoundNowhereAreNamedOnTheScreen) {
 TEST_F(Start, AnImageThatCannotBeUsedSaysWhy) {
   ASSERT_EQ(mkdir("adir.dsk", 0700), 0);
   ASSERT_TRUE(a2test::write_file("huge.dsk", a2test::Bytes(300000, 0)));
+  // A WOZ of 35 sync tracks, as the core writes one: damaged, of a disk
+  // type no Disk II takes, and grown past what the emulator reads.
+  const a2test::Bytes sync(A2_DISK_NIB_SIZE, 0xFF);
+  a2_woz_from_nibbles(1, sync.data(), false);
+  const a2test::Bytes woz = a2_woz_file(1);
+  a2_woz_eject(1);
+  ASSERT_GT(woz.size(), 1536u);
+  a2test::Bytes bad = woz;
+  bad[bad.size() - 1] ^= 0x55;
+  ASSERT_TRUE(a2test::write_file("badcrc.woz", bad));
+  a2test::Bytes type7 = woz;
+  type7[20 + 1] = 7;   // INFO's disk type
+  const uint32_t crc = a2_woz_crc32(type7.data() + 12, type7.size() - 12);
+  for (int i = 0; i < 4; i++) type7[8 + i] = static_cast<unsigned char>(crc >> (8 * i));
+  ASSERT_TRUE(a2test::write_file("type7.woz", type7));
+  ASSERT_TRUE(a2test::write_file("huge.woz", woz));
+  ASSERT_EQ(truncate("huge.woz", 35 * 1024 * 1024), 0);
+  const std::string esc = "esc\x1b[31m.dsk";
   struct {
-    const char *file, *want;
-  } cases[] = {{"missing.dsk", "No such file"},
-               {"adir.dsk", "directory"},
-               {"huge.dsk", "too large"}};
+    std::string file;
+    const char *shown, *want;
+  } cases[] = {{"missing.dsk", "missing.dsk", "No such file"},
+               {"adir.dsk", "adir.dsk", "directory"},
+               {"huge.dsk", "huge.dsk", "too large"},
+               {"badcrc.woz", "badcrc.woz", "CRC32 does not match"},
+               {"type7.woz", "type7.woz", "disk type 7"},
+               {"huge.woz", "huge.woz", "too large"},
+               {esc, "esc\\x1B[31m.dsk", "No such file"}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.file);
     testing::internal::CaptureStderr();
     ASSERT_EQ(start({"-d1", c.file}), A2_START_RUN);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::strstr(a2_message, c.file), nullptr) << a2_message;
+    EXPECT_NE(std::strstr(a2_message, c.shown), nullptr) << a2_message;
     EXPECT_NE(std::strstr(a2_message, c.want), nullptr) << a2_message;
+    EXPECT_EQ(std::strstr(a2_message, "no error"), nullptr) << a2_message;
+    for (const char *m = a2_message; *m; m++)
+      EXPECT_GE(static_cast<unsigned char>(*m), 0x20) << "a raw control byte in the message";
     EXPECT_NE(err.find(c.want), std::string::npos) << err;
     EXPECT_FALSE(A2_DISK[0]);
     // Still there after frames; the first key takes it away.
@@ -125,6 +156,25 @@ TEST_F(Start, AnImageThatCannotBeUsedSaysWhy) {
     EXPECT_EQ(a2_message[0], '\0');
     GrClose();
   }
+}
+
+// A 2MG that holds a hard disk, given for a drive while a hard disk is
+// named: refused, naming both, and hard disk 1 stays.
+TEST_F(Start, AHardDisk2mgForADriveNeverReplacesTheHardDisk) {
+  const a2test::Bytes blocks(800 * 512, 0);
+  ASSERT_TRUE(a2test::write_file("unit.hdv", blocks));
+  const A2TwoImg c = a2_2mg_new(A2_2MG_FORMAT_PRODOS, blocks.size());
+  ASSERT_TRUE(a2test::write_file("big.2mg", a2_2mg_build(c, blocks.data(), blocks.size())));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(start({"-h1", "unit.hdv", "-d1", "big.2mg"}), A2_START_RUN);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::strstr(a2_message, "big.2mg"), nullptr) << a2_message;
+  EXPECT_NE(std::strstr(a2_message, "unit.hdv"), nullptr) << a2_message;
+  EXPECT_NE(err.find("not loaded"), std::string::npos) << err;
+  EXPECT_FALSE(A2_DISK[0]);
+  EXPECT_TRUE(A2_HDISK[0]);
+  a2_eject_hdisk(0);
+  GrClose();
 }
 
 // The scroll of a message longer than the strip's 40 cells, worked out by
@@ -164,6 +214,22 @@ TEST_F(Start, ALongMessageScrollsThroughTheStrip) {
   EXPECT_EQ(cell(0), a2_tinyfont_bitmaps['3' | 0x80]);
   EXPECT_EQ(cell(39), a2_tinyfont_bitmaps['C' | 0x80]);   // character 42
   a2_emulating = 1;
+}
+
+// --slot N=CARD builds the machine the start powers on: the clock card
+// moves to slot 2, slot 4 is left empty; a bad one says why and keeps the
+// default there.
+TEST_F(Start, SlotOptionsChooseTheMachine) {
+  a2test::Bytes clock = a2test::read_file(rom(A2_ROM_CLOCK));
+  if (clock.empty()) GTEST_SKIP() << "no firmware in " << A2_ROM_DIR;
+  a2_firmware_dir = A2_ROM_DIR;
+  ASSERT_EQ(start({"--slot", "2=clock", "--slot", "4=none", "--slot", "3=hdisk"}), A2_START_RUN);
+  EXPECT_EQ(A2_SLOT_CARD[2], a2_card_kind("clock"));
+  EXPECT_EQ(A2_SLOT_CARD[4], nullptr);
+  EXPECT_EQ(A2_SLOT_CARD[3], nullptr);
+  EXPECT_EQ(A2_PERIPH_ROM[0x200], clock[0]);  // the clock's ROM at $C200
+  EXPECT_NE(std::strstr(a2_message, "--slot 3=hdisk"), nullptr) << a2_message;
+  a2_machine = a2_machine_default();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The zoomed 80-column view: 40 of the 80 columns at the 40-column cell
-// size, the window following the cursor (CH plus WNDLFT), a menu choice.
+// size, the window following the cursor (OURCH or CH, plus WNDLFT), a menu
+// choice.
 #include <cstring>
 
 #include "ipod_test.h"
@@ -82,6 +83,52 @@ TEST_F(Zoom, TheWindowsLeftEdgeCounts) {
   cursor(30);
   a2_do_frame();
   EXPECT_EQ(a2_zoom_left, 40);
+}
+
+// With the 80-column firmware the cursor lives in slot 3's screen holes:
+// OURCH ($057B), with OLDCH ($047B) the column the firmware last left in
+// CH. A real IIe leaves CH behind in 80 columns (CH = OLDCH, stale) and
+// moves OURCH; a program stores OURCH or CH to place the next character,
+// and the firmware takes the one that moved (OURCH when both did). Holes
+// holding no column (the fixture's spaces) mean no such firmware: CH.
+TEST_F(Zoom, TheCursorIsOurchWhenTheFirmwareKeepsIt) {
+  struct Case {
+    const char *what;
+    int ch, oldch, ourch, wndlft, left;
+  };
+  const Case cases[] = {
+      {"no firmware: CH", 50, 0xA0, 0xA0, 0, 40},
+      {"a real IIe's: OURCH, CH stale", 5, 5, 50, 0, 40},
+      {"a real IIe's: a stale CH far right is not followed", 50, 50, 5, 0, 0},
+      {"a program stored CH", 50, 5, 5, 0, 40},
+      {"a program stored both: OURCH", 5, 50, 60, 0, 40},
+      {"all agree", 50, 50, 50, 0, 40},
+      {"OURCH counts from the window's edge", 0, 0, 30, 40, 40},
+      {"OURCH past 79 is no firmware's", 3, 3, 200, 0, 0},
+  };
+  for (const Case &c : cases) {
+    a2_zoom_left = 0;
+    cursor(c.ch);
+    A2_MAIN[0x047B] = static_cast<unsigned char>(c.oldch);
+    A2_MAIN[0x057B] = static_cast<unsigned char>(c.ourch);
+    A2_MAIN[0x20] = static_cast<unsigned char>(c.wndlft);
+    a2_do_frame();
+    EXPECT_EQ(a2_zoom_left, c.left) << c.what;
+  }
+}
+
+// The firmware's holes are in main memory whichever zero page is in use.
+TEST_F(Zoom, TheHolesAreReadFromMainMemory) {
+  A2_AUXZP = 1;
+  A2_AUX[0x24] = 5;
+  A2_AUX[0x20] = 0;
+  A2_MAIN[0x047B] = 5;
+  A2_MAIN[0x057B] = 60;
+  A2_AUX[0x047B] = 5;
+  A2_AUX[0x057B] = 5;
+  a2_do_frame();
+  EXPECT_EQ(a2_zoom_left, 40);
+  A2_AUXZP = 0;
 }
 
 // The menu's choice: the whole width at half-size cells.

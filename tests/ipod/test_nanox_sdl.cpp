@@ -170,7 +170,7 @@ TEST(NanoxSdlExit, ClosingTheWindowExitsWithZero) {
 
 // Where no display can be reached SDL offers its offscreen driver, which
 // shows nothing: the backend takes that as no display, as GrOpen reports.
-void __no_display_env(void) {
+void no_display_env_(void) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
@@ -179,7 +179,7 @@ void __no_display_env(void) {
 TEST(NanoxSdlNoDisplay, GrOpenFails) {
   EXPECT_EXIT(
       {
-        __no_display_env();
+        no_display_env_();
         std::exit(GrOpen() < 0 ? 7 : 8);
       },
       ::testing::ExitedWithCode(7), "");
@@ -191,7 +191,7 @@ struct IipodRun {
   std::string out;
   int status = -1;
 };
-IipodRun __run_iipod(const char *arg) {
+IipodRun run_iipod_(const char *arg) {
   IipodRun r;
   a2test::TempDir dir("iipod_nodisplay");
   if (!dir.ok()) return r;
@@ -200,7 +200,7 @@ IipodRun __run_iipod(const char *arg) {
   pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
-    __no_display_env();
+    no_display_env_();
     dup2(out[1], 1);
     close(out[0]);
     if (chdir(dir.path().c_str()) != 0) _exit(20);
@@ -218,7 +218,7 @@ IipodRun __run_iipod(const char *arg) {
 
 // --help needs no display: the options, then status 0.
 TEST(NanoxSdlNoDisplay, IipodHelpPrintsTheOptionsAndExitsWithZero) {
-  IipodRun r = __run_iipod("--help");
+  IipodRun r = run_iipod_("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: iipod", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("-d1 FILE"), std::string::npos) << r.out;
@@ -246,7 +246,7 @@ TEST(NanoxSdlNoDisplay, IipodPrintsTheMessageAndExitsWithOne) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    __no_display_env();
+    no_display_env_();
     dup2(out[1], 1);
     close(out[0]);
     if (chdir(dir.path().c_str()) != 0) _exit(20);
