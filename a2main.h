@@ -9,7 +9,7 @@
 // The machine's firmware images: the one list of their file names, sizes,
 // where each goes and whether the machine can start without it.
 enum A2RomIndex { A2_ROM_SYSTEM, A2_ROM_DISK2, A2_ROM_HDDRVR, A2_ROM_SERIAL, A2_ROM_SERIALX, A2_ROM_CLOCK,
-                  A2_ROM_COUNT };
+                  A2_ROM_MOUSE, A2_ROM_COUNT };
 struct A2RomInfo {
     const char *file;   // the name start-up looks for in the working directory
     int size;           // bytes read at most; a short file fills the front
@@ -23,6 +23,7 @@ inline constexpr A2RomInfo A2_ROMS[A2_ROM_COUNT] = {
     {"SERIAL.ROM", A2_SLOT_ROM_SIZE, "slot 1 and 2 ROMs $C100, $C200", false},
     {"SERIALX.ROM", A2_SLOT_XROM_SIZE, "slot 1 and 2 expansion ROMs $C800", false},
     {"CLOCK.ROM", A2_SLOT_ROM_SIZE, "clock card ROM, slot 4 $C400", false},
+    {"MOUSE.ROM", A2_SLOT_ROM_SIZE, "mouse card ROM, its slot's $Cn00", false},
 };
 
 // not_a_file: a directory; not_regular: a FIFO or device (never opened,

@@ -64,8 +64,6 @@ bool __mb_port_reg(int reg) {
 
 }  // namespace
 
-bool a2_mb_installed(void) { return false; }
-
 void a2_mb_power_on(uint32_t now) {
     for (int c = 0; c < A2_MB_CHIPS; c++) {
         a2_via_power_on(a2_mb_via[c], now);

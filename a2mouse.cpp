@@ -35,8 +35,6 @@ void __mouse_default_clamps(void) {
 
 }  // namespace
 
-bool a2_mouse_installed(void) { return false; }
-
 void a2_mouse_power_on(void) {
     const bool button = a2_mouse.button;  // the host's hand stays where it is
     a2_mouse = A2Mouse{};

@@ -76,9 +76,10 @@ void a2_via_reset(A2Via &via, uint32_t now) {
     via.t1_pending = via.t2_pending = false;
 }
 
-uint8_t a2_via_peek(const A2Via &via, int reg, uint32_t now) {
-    A2Via v = via;
-    a2_via_update(v, now);
+namespace {
+
+// A register's value in cycle now, the VIA updated to now.
+uint8_t __via_value(const A2Via &v, int reg, uint32_t now) {
     switch (reg & 0xF) {
         case A2_VIA_ORB: return a2_via_port_b(v);
         case A2_VIA_ORA:
@@ -99,9 +100,17 @@ uint8_t a2_via_peek(const A2Via &via, int reg, uint32_t now) {
     }
 }
 
+}  // namespace
+
+uint8_t a2_via_peek(const A2Via &via, int reg, uint32_t now) {
+    A2Via v = via;
+    a2_via_update(v, now);
+    return __via_value(v, reg, now);
+}
+
 uint8_t a2_via_read(A2Via &via, int reg, uint32_t now) {
     a2_via_update(via, now);
-    const uint8_t v = a2_via_peek(via, reg, now);
+    const uint8_t v = __via_value(via, reg, now);
     // Reading a timer's low counter byte acknowledges its time-out.
     if ((reg & 0xF) == A2_VIA_T1CL) __via_clear_flags(via, A2_VIA_IRQ_T1);
     if ((reg & 0xF) == A2_VIA_T2CL) __via_clear_flags(via, A2_VIA_IRQ_T2);

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum CommonId { ROM_DIR, TYPE, PALETTE, SLOT, HELP };
+enum CommonId { ROM_DIR, TYPE, PALETTE, SLOT, MOCKINGBOARD, MOUSE_CARD, HELP };
 
 constexpr A2Option COMMON[] = {
     {"--rom-dir", "DIR", "read the ROM files from DIR (default: the working directory);", ROM_DIR},
@@ -20,6 +20,9 @@ constexpr A2Option COMMON[] = {
     {nullptr, nullptr, "                         escapes \\r \\n \\e \\t \\\\ \\xNN", -1},
     {"--palette", "N", "colours: 0-3 colour, 4 white, 5 green, 6 amber (default 0)", PALETTE},
     {"--slot", "N=CARD", "put CARD (or none) into slot N, 1-7; the cards are listed below", SLOT},
+    {"--mockingboard", nullptr, "a Mockingboard in slot 4, for the clock card (--slot N=mockingboard elsewhere)",
+     MOCKINGBOARD},
+    {"--mouse-card", nullptr, "a mouse card in slot 5 (--slot N=mouse elsewhere)", MOUSE_CARD},
     {"--help", nullptr, "show this text", HELP},
 };
 
@@ -127,6 +130,17 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
                 return false;
             }
             out.palette = static_cast<int>(p);
+            break;
+        }
+        case MOCKINGBOARD:
+        case MOUSE_CARD: {
+            const char *why = "";
+            const bool mb = c->id == MOCKINGBOARD;
+            if (!a2_machine_set(a2_machine, mb ? A2_SLOT_MOCKINGBOARD : A2_SLOT_MOUSE, mb ? "mockingboard" : "mouse",
+                                &why)) {
+                err = std::string(a) + ": " + why;
+                return false;
+            }
             break;
         }
         case SLOT: {

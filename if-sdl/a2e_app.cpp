@@ -444,18 +444,18 @@ void App::command(const KeyAction &a) {
 
 // The mouse card's pointer follows the host mouse only while the window
 // holds it: a click into the window captures it (hidden, relative moves),
-// F10 or the window losing focus lets it go.
+// F7 or the window losing focus lets it go.
 void App::grab_mouse(bool on) {
   if (on == mouse_grabbed_) return;
   mouse_grabbed_ = on;
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
   if (!on) a2_mouse_host_button(false);
-  set_status(on ? "mouse captured for the mouse card; F10 lets it go" : "mouse released");
+  set_status(on ? "mouse captured for the mouse card; F7 lets it go" : "mouse released");
 }
 
 void App::key_down(const SDL_KeyboardEvent &k) {
   const SDL_Keycode sym = k.keysym.sym;
-  if (sym == SDLK_F10 && mouse_grabbed_) {
+  if (sym == SDLK_F7 && mouse_grabbed_) {
     grab_mouse(false);
     return;
   }

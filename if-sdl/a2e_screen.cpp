@@ -105,7 +105,7 @@ const char *const a2e_help_lines[] = {
     "Left Alt      Open Apple (button 0)",
     "Right Alt     Solid Apple (button 1)",
     "Caps Lock     the IIe's CAPS LOCK (on at start)",
-    "Click         capture the mouse for a mouse card; F10 lets it go",
+    "Click         capture the mouse for a mouse card; F7 lets it go",
     "Backspace, Left  $08   Right $15   Up $0B   Down $0A   Delete $7F",
     "",
     "Drop an image on the window: drive 1 (Shift: drive 2);",

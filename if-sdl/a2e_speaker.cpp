@@ -148,11 +148,11 @@ bool AudioPolicy::turn_off() {
 }
 
 namespace {
-// To 16 bits, clamped, rounded to nearest: the bias keeps the value
-// positive so the conversion's truncation is a floor.
+// To 16 bits, clamped (truncated: under a step of the last bit).
 inline int16_t to_s16(float v) {
-  v = std::min(32767.0f, std::max(-32767.0f, v));
-  return static_cast<int16_t>(static_cast<int32_t>(v + 32768.5f) - 32768);
+  v = v > 32767.0f ? 32767.0f : v;
+  v = v < -32767.0f ? -32767.0f : v;
+  return static_cast<int16_t>(static_cast<int32_t>(v));
 }
 constexpr float CHIP_VOLUME = 0.45f * 32767.0f;  // a chip's three channels at full level, peak to peak
 constexpr size_t CHIP_BACKLOG = 4096;            // chip samples ahead of the speaker kept at most
@@ -192,25 +192,38 @@ void ChipMix::add(const float *left, const float *right, size_t n) {
 }
 
 void ChipMix::mix(const int16_t *speaker, size_t n, int16_t *stereo) {
-  const size_t have = left_.size();
-  for (size_t i = 0; i < n; i++) {
-    float ch[2] = {0.0f, 0.0f};
-    if (seen_) {
-      // Behind: hold the last value, which the blocker takes down gently.
-      const float in[2] = {i < have ? left_[i] : x1_[0], i < have ? right_[i] : x1_[1]};
-      for (int c = 0; c < 2; c++) {
-        const float y = in[c] - x1_[c] + dc_pole_ * y1_[c];
-        x1_[c] = in[c];
-        y1_[c] = y;
-        ch[c] = y * CHIP_VOLUME;
-      }
-    }
-    stereo[2 * i] = to_s16(speaker[i] + ch[0]);
-    stereo[2 * i + 1] = to_s16(speaker[i] + ch[1]);
+  if (!seen_) {
+    for (size_t i = 0; i < n; i++) stereo[2 * i] = stereo[2 * i + 1] = speaker[i];
+    return;
   }
-  const auto used = static_cast<std::ptrdiff_t>(std::min(n, have));
-  left_.erase(left_.begin(), left_.begin() + used);
-  right_.erase(right_.begin(), right_.begin() + used);
+  // The blockers first (each sample needs the one before), into the
+  // chips' own buffers, held at the last value where they run short; then
+  // the sums, which the compiler can do several at a time.
+  if (left_.size() < n) {
+    const float hl = left_.empty() ? x1_[0] : left_.back(), hr = right_.empty() ? x1_[1] : right_.back();
+    left_.resize(n, hl);
+    right_.resize(n, hr);
+  }
+  const float pole = dc_pole_;
+  float xl = x1_[0], yl = y1_[0], xr = x1_[1], yr = y1_[1];
+  float *l = left_.data(), *r = right_.data();
+  for (size_t i = 0; i < n; i++) {
+    const float inl = l[i], inr = r[i];
+    yl = inl - xl + pole * yl;
+    xl = inl;
+    yr = inr - xr + pole * yr;
+    xr = inr;
+    l[i] = yl * CHIP_VOLUME;
+    r[i] = yr * CHIP_VOLUME;
+  }
+  x1_[0] = xl, y1_[0] = yl, x1_[1] = xr, y1_[1] = yr;
+  for (size_t i = 0; i < n; i++) {
+    const float sp = speaker[i];
+    stereo[2 * i] = to_s16(sp + l[i]);
+    stereo[2 * i + 1] = to_s16(sp + r[i]);
+  }
+  left_.erase(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(n));
+  right_.erase(right_.begin(), right_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void ChipMix::fade(const int16_t *speaker, size_t n, int16_t *stereo) {

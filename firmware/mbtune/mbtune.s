@@ -47,6 +47,12 @@ start:
         cld
         ldx     #$FF
         txs
+        ; The top line blank.
+        ldx     #39
+        lda     #$A0
+:       sta     LINE1,x
+        dex
+        bpl     :-
         ; Find the card.
         lda     #V_T1CL
         sta     MB

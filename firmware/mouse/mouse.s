@@ -29,7 +29,8 @@
 ; write: its parameters), +5 the mode.
 ;
 ; BASIC: PR#n points CSW at $Cn00; a character below $10 printed there
-; sets the mode (PRINT CHR$(1) turns the mouse on). IN#n reads an empty
+; sets the mode (PRINT CHR$(1) turns the mouse on), all but the return
+; ($0D) that ends the PRINT; other output is dropped. IN#n reads an empty
 ; line (the position comes from the entries, not as text).
 
         .setcpu "65C02"
@@ -106,11 +107,14 @@ claim:  pha
         pla
         sec
 basic:  bcs     input
-        ; Output: a character below $10 is a mode. A, X and Y are kept.
+        ; Output: a character below $10 is a mode, but for the return that
+        ; ends every PRINT. A, X and Y are kept.
         phx
         phy
         pha
         and     #$7F
+        cmp     #$0D
+        beq     out_done
         cmp     #$10
         bcs     out_done
         pha

@@ -578,3 +578,47 @@ TEST(A2run, SaveStateThenLoadStateGoesOnFromThere) {
 }
 
 }  // namespace
+
+// --mouse: the pointer put at 100,50 with the button down at the start of
+// the run, and moved at a later cycle; a monitor program calls SETMOUSE and
+// READMOUSE through MOUSE.ROM's table and the holes show what the script
+// said. Bad scripts are refused.
+TEST(A2run, MouseScriptReachesTheMouseCard) {
+    NEED_MONITOR();
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    FILE *f = std::fopen((ROMS + "/MOUSE.ROM").c_str(), "rb");
+    if (f == nullptr) GTEST_SKIP() << "no MOUSE.ROM in " << ROMS;
+    unsigned char rom[256] = {};
+    const size_t got = std::fread(rom, 1, sizeof rom, f);
+    std::fclose(f);
+    ASSERT_EQ(got, sizeof rom);
+    char prog[128];
+    // LDX #$C5 LDY #$50 LDA #1 JSR SETMOUSE; LDX LDY JSR READMOUSE; RTS
+    std::snprintf(prog, sizeof prog, "300: A2 C5 A0 50 A9 01 20 %02X C5 A2 C5 A0 50 20 %02X C5 60\\r300G\\r47D\\r4FD\\r77D\\r",
+                  rom[0x12], rom[0x14]);
+    Result r = run({"--mouse-card", "--mouse", "100,50,1@0", "--type", prog, "--cycles", "6000000", "--screen"},
+                   tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("047D- 64"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("04FD- 32"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("077D- A0"), std::string::npos) << r.out;
+    for (const char *bad : {"1,2", "1,2,3@4", "a,b,c@d", "1,2,1@", "1,2,1@5x"}) {
+        r = run({"--mouse", bad}, tmp.path());
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("--mouse"), std::string::npos) << r.err;
+    }
+}
+
+// BASIC's way in: PR#5, PRINT CHR$(1) sets mode 1 (the return that ends
+// the PRINT is no mode), PR#0 gives the screen back.
+TEST(A2run, BasicPrintTurnsTheMouseOn) {
+    NEED_MONITOR();
+    a2test::TempDir tmp("a2run_test");
+    ASSERT_TRUE(tmp.ok());
+    const Result r = run({"--mouse-card", "--type", "\\x02\\rPR#5\\rPRINT CHR$(1)\\rPR#0\\rCALL -151\\r7FD\\r",
+                          "--cycles", "20000000", "--screen"},
+                         tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("07FD- 01"), std::string::npos) << r.out;
+}

@@ -14,6 +14,10 @@ extern const A2Card A2_CARD_MOUSE;
 
 namespace {
 
+// The cycle of the card's next look, while an interrupt mode wants one.
+uint32_t mc_due = 0;
+bool mc_due_set = false;
+
 void __mc_irq(int slot) {
     if (a2_mouse_irq()) a2_irq_raise(slot);
     else a2_irq_drop(slot);
@@ -21,6 +25,7 @@ void __mc_irq(int slot) {
 
 void __mc_power_on(int slot, bool) {
     a2_mouse_power_on();
+    mc_due_set = false;
     a2_irq_drop(slot);
 }
 
@@ -38,17 +43,33 @@ void __mc_write(unsigned short addr, unsigned char ch) {
     a2_slots_reschedule();
 }
 
-// Cycles to the next start of the vertical blank, in the frame phase the
-// I/O unit keeps for $C019.
-uint32_t __mc_next_event(int) {
-    if (!a2_mouse_wants_vbl()) return A2_NO_EVENT;
+// Cycles from now to the next start of the vertical blank, in the frame
+// phase the I/O unit keeps for $C019 (0: it starts now).
+uint32_t __mc_to_blank(void) {
     const uint32_t pos = (a2_iou_read_frame_cycle() + 1) % A2_VIDEO_FRAME_CYCLES;
-    const uint32_t wait = (A2_VIDEO_DISPLAY_CYCLES + A2_VIDEO_FRAME_CYCLES - pos) % A2_VIDEO_FRAME_CYCLES;
-    return wait ? wait : A2_VIDEO_FRAME_CYCLES;
+    return (A2_VIDEO_DISPLAY_CYCLES + A2_VIDEO_FRAME_CYCLES - pos) % A2_VIDEO_FRAME_CYCLES;
+}
+
+uint32_t __mc_next_event(int) {
+    if (!a2_mouse_wants_vbl()) {
+        mc_due_set = false;
+        return A2_NO_EVENT;
+    }
+    const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
+    if (!mc_due_set) {
+        mc_due = now + __mc_to_blank();
+        mc_due_set = true;
+    }
+    const int32_t wait = static_cast<int32_t>(mc_due - now);
+    return wait <= 0 ? 0 : static_cast<uint32_t>(wait);
 }
 
 void __mc_event(int slot) {
     a2_mouse_vbl();
+    // The next blank, a frame on (more if the run came late).
+    const uint32_t now = static_cast<uint32_t>(A2_CLOCK);
+    do mc_due += A2_VIDEO_FRAME_CYCLES;
+    while (static_cast<int32_t>(mc_due - now) <= 0);
     __mc_irq(slot);
 }
 
@@ -74,6 +95,7 @@ bool __mc_load(int slot, A2StateIn &in) {
     for (uint8_t &p : m.param) p = static_cast<uint8_t>(in.u8());
     if (!in.ok) return false;
     a2_mouse = m;
+    mc_due_set = false;
     __mc_irq(slot);
     return true;
 }

@@ -32,20 +32,34 @@ void __mbc_reset(int slot) {
     a2_irq_drop(slot);
 }
 
+// The registers whose access can move the card's next interrupt or its
+// line: the timers' counters and high latch, the flags, the enables and
+// the timer mode. The ports (the sound chips' bus, most of the traffic)
+// leave the run loop's batch alone.
+bool __mbc_timing(unsigned short addr, bool write) {
+    const int reg = addr & 0x0F;
+    if (!write) return reg == A2_VIA_T1CL || reg == A2_VIA_T2CL;
+    return reg == A2_VIA_T1CH || reg == A2_VIA_T1LH || reg == A2_VIA_T2CH || reg == A2_VIA_ACR ||
+           reg == A2_VIA_IFR || reg == A2_VIA_IER;
+}
+
 unsigned char __mbc_read(unsigned short addr) {
     const uint32_t now = __mbc_access();
     const unsigned char v = a2_mb_read(addr & 0xFF, now);
-    // A read of a timer's low byte or of the flags can drop the line.
-    __mbc_irq(a2_slot_of_page(addr), now);
-    a2_slots_reschedule();
+    if (__mbc_timing(addr, false)) {
+        __mbc_irq(a2_slot_of_page(addr), now);
+        a2_slots_reschedule();
+    }
     return v;
 }
 
 void __mbc_write(unsigned short addr, unsigned char ch) {
     const uint32_t now = __mbc_access();
     a2_mb_write(addr & 0xFF, ch, now);
-    __mbc_irq(a2_slot_of_page(addr), now);
-    a2_slots_reschedule();
+    if (__mbc_timing(addr, true)) {
+        __mbc_irq(a2_slot_of_page(addr), now);
+        a2_slots_reschedule();
+    }
 }
 
 // The event comes when the first cycle with the flag set has passed, so

@@ -147,7 +147,7 @@ TEST_F(SoundAndMouse, VblInterruptsOnceAFrame) {
   ASSERT_TRUE(run_to(spin, 10000));
   A2RunHooks none;
   a2_run(10 * A2_VIDEO_FRAME_CYCLES, 0, none);
-  EXPECT_GE(A2_MAIN[0x10], 9);
+  EXPECT_GE(A2_MAIN[0x10], 9) << int(a2_mouse.mode) << " " << int(a2_mouse.noted) << " " << a2_irq_lines << " P=" << int(C02_P) << " PC=" << C02_PC << " mem0=" << int(A2_MAIN[0x07FD]);
   EXPECT_LE(A2_MAIN[0x10], 11);
   EXPECT_EQ(a2_irq_lines, 0u);
 }
