@@ -14,6 +14,7 @@
 #include "a2mockingboard.h"
 #include "a2mouse.h"
 #include "a2slots.h"
+#include "a2state.h"
 #include "card_machine.h"
 
 extern const A2Card A2_CARD_MOCKINGBOARD;
@@ -81,6 +82,33 @@ TEST_F(SoundAndMouse, TheTunePlaysOnBothChips) {
   EXPECT_GT(swing(right, RATE), 0.03f);
   EXPECT_NE(a2_ay_read(a2_mb_ay[0], 0) | a2_ay_read(a2_mb_ay[0], 1), 0);
   EXPECT_NE(a2_ay_read(a2_mb_ay[1], 0) | a2_ay_read(a2_mb_ay[1], 1), 0);
+}
+
+// A save state mid-tune and back: the VIAs' timers and the chips'
+// registers as they were, and the tune goes on from there.
+TEST_F(SoundAndMouse, TheTuneSurvivesASaveState) {
+  a2_slot_insert(MB_SLOT, &A2_CARD_MOCKINGBOARD);
+  play(A2_CPU_HZ);
+  const std::string path = dir.file("tune.a2s");
+  ASSERT_TRUE(a2_state_save(path.c_str()));
+  const uint32_t saved_at = static_cast<uint32_t>(A2_CLOCK);
+  const uint8_t t1 = a2_via_peek(a2_mb_via[0], A2_VIA_T1CL, saved_at);
+  uint8_t regs[2][A2_AY_REGS];
+  for (int c = 0; c < 2; c++)
+    for (int r = 0; r < A2_AY_REGS; r++) regs[c][r] = a2_ay_read(a2_mb_ay[c], r);
+  const uint8_t row = A2_MAIN[0x08];
+  play(A2_CPU_HZ);
+  ASSERT_NE(A2_MAIN[0x08], row);
+  ASSERT_TRUE(a2_state_load(path.c_str()));
+  EXPECT_EQ(static_cast<uint32_t>(A2_CLOCK), saved_at);
+  EXPECT_EQ(a2_via_peek(a2_mb_via[0], A2_VIA_T1CL, saved_at), t1);
+  EXPECT_EQ(a2_via_peek(a2_mb_via[0], A2_VIA_IER, saved_at), 0xC0);
+  for (int c = 0; c < 2; c++)
+    for (int r = 0; r < A2_AY_REGS; r++) EXPECT_EQ(a2_ay_read(a2_mb_ay[c], r), regs[c][r]) << c << " " << r;
+  EXPECT_EQ(A2_MAIN[0x08], row);
+  left.clear();
+  play(A2_CPU_HZ);
+  EXPECT_GT(A2_MAIN[0x08], row) << "the interrupts go on";
 }
 
 TEST_F(SoundAndMouse, WithoutTheCardTheTuneSaysSo) {
