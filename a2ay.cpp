@@ -14,29 +14,29 @@ constexpr uint32_t AY_IDLE = UINT32_MAX;
 constexpr uint8_t AY_MASK[A2_AY_REGS] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                          0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
-uint32_t __ay_tone_period(const A2Ay &ay, int ch) {
+uint32_t ay_tone_period_(const A2Ay &ay, int ch) {
     const uint32_t tp = ay.regs[2 * ch] | ((ay.regs[2 * ch + 1] & 0x0F) << 8);
     return tp ? tp : 1;
 }
-uint32_t __ay_noise_period(const A2Ay &ay) {
+uint32_t ay_noise_period_(const A2Ay &ay) {
     const uint32_t np = ay.regs[A2_AY_NOISE] & 0x1F;
     return 2 * (np ? np : 1);
 }
-uint32_t __ay_env_period(const A2Ay &ay) {
+uint32_t ay_env_period_(const A2Ay &ay) {
     const uint32_t ep = ay.regs[A2_AY_ENV_FINE] | (ay.regs[A2_AY_ENV_COARSE] << 8);
     return 2 * (ep ? ep : 1);
 }
 
 // The level from the generators' bits: a channel sounds while its tone
 // (or a disabled tone) and its noise (or disabled noise) are both high.
-inline void __ay_level(A2Ay &ay) {
+inline void ay_level_(A2Ay &ay) {
     const uint8_t noise = (ay.lfsr & 1) ? 0x07 : 0x00;
     ay.level = ay.sums[(ay.tone_bits | ay.tone_off) & (noise | ay.noise_off) & 0x07];
 }
 
 // After a register write or an envelope step: which generators anyone can
 // hear, the level of each set of sounding channels, and the level now.
-void __ay_mix(A2Ay &ay) {
+void ay_mix_(A2Ay &ay) {
     const uint8_t mixer = ay.regs[A2_AY_MIXER];
     uint8_t active = 0;
     float vol[3];
@@ -57,19 +57,19 @@ void __ay_mix(A2Ay &ay) {
     ay.active = active;
     ay.tone_off = mixer & 0x07;
     ay.noise_off = (mixer >> 3) & 0x07;
-    __ay_level(ay);
+    ay_level_(ay);
 }
 
-void __ay_env_restart(A2Ay &ay) {
+void ay_env_restart_(A2Ay &ay) {
     ay.env_step = 0;
     ay.env_up = (ay.regs[A2_AY_ENV_SHAPE] & A2_AY_ENV_ATT) ? 1 : 0;
     ay.env_holding = 0;
     ay.env_level = ay.env_up ? 0 : 15;
-    ay.env_left = __ay_env_period(ay);
+    ay.env_left = ay_env_period_(ay);
 }
 
 // One envelope step; at the end of a sweep the shape decides what follows.
-void __ay_env_step(A2Ay &ay) {
+void ay_env_step_(A2Ay &ay) {
     if (ay.env_holding) return;
     if (++ay.env_step < 16) {
         ay.env_level = static_cast<uint8_t>(ay.env_up ? ay.env_step : 15 - ay.env_step);
@@ -91,7 +91,7 @@ void __ay_env_step(A2Ay &ay) {
 }
 
 // A counter whose period changes goes on from the ticks it has counted.
-uint32_t __ay_repace(uint32_t left, uint32_t old_period, uint32_t new_period) {
+uint32_t ay_repace_(uint32_t left, uint32_t old_period, uint32_t new_period) {
     const uint32_t done = left < old_period ? old_period - left : 0;
     return new_period > done ? new_period - done : 1;
 }
@@ -99,7 +99,7 @@ uint32_t __ay_repace(uint32_t left, uint32_t old_period, uint32_t new_period) {
 // The level holds for n clocks: complete the sample spans they cover. The
 // span in progress takes its share; the spans wholly inside are the level
 // itself, written without arithmetic; the rest starts the next span.
-int __ay_integrate(A2Ay &ay, uint32_t n, float *out, int room, int put) {
+int ay_integrate_(A2Ay &ay, uint32_t n, float *out, int room, int put) {
     double rem = static_cast<double>(n);
     const double space = ay.cps - ay.filled;
     if (rem < space) {
@@ -148,9 +148,9 @@ void a2_ay_reset(A2Ay &ay) {
     ay.acc = acc;
     ay.lfsr = 1;
     for (int ch = 0; ch < 3; ch++) ay.tone_left[ch] = 1;
-    ay.noise_left = __ay_noise_period(ay);
-    __ay_env_restart(ay);
-    __ay_mix(ay);
+    ay.noise_left = ay_noise_period_(ay);
+    ay_env_restart_(ay);
+    ay_mix_(ay);
 }
 
 void a2_ay_set_rate(A2Ay &ay, double clocks_per_sample) {
@@ -166,23 +166,23 @@ void a2_ay_write(A2Ay &ay, int reg, uint8_t v) {
     v &= AY_MASK[reg];
     if (reg <= A2_AY_TONE_C_COARSE) {
         const int ch = reg >> 1;
-        const uint32_t old = __ay_tone_period(ay, ch);
+        const uint32_t old = ay_tone_period_(ay, ch);
         ay.regs[reg] = v;
-        ay.tone_left[ch] = __ay_repace(ay.tone_left[ch], old, __ay_tone_period(ay, ch));
+        ay.tone_left[ch] = ay_repace_(ay.tone_left[ch], old, ay_tone_period_(ay, ch));
     } else if (reg == A2_AY_NOISE) {
-        const uint32_t old = __ay_noise_period(ay);
+        const uint32_t old = ay_noise_period_(ay);
         ay.regs[reg] = v;
-        ay.noise_left = __ay_repace(ay.noise_left, old, __ay_noise_period(ay));
+        ay.noise_left = ay_repace_(ay.noise_left, old, ay_noise_period_(ay));
     } else if (reg == A2_AY_ENV_FINE || reg == A2_AY_ENV_COARSE) {
-        const uint32_t old = __ay_env_period(ay);
+        const uint32_t old = ay_env_period_(ay);
         ay.regs[reg] = v;
-        ay.env_left = __ay_repace(ay.env_left, old, __ay_env_period(ay));
+        ay.env_left = ay_repace_(ay.env_left, old, ay_env_period_(ay));
     } else {
         ay.regs[reg] = v;
         // Writing the shape starts the envelope again, even with the same value.
-        if (reg == A2_AY_ENV_SHAPE) __ay_env_restart(ay);
+        if (reg == A2_AY_ENV_SHAPE) ay_env_restart_(ay);
     }
-    __ay_mix(ay);
+    ay_mix_(ay);
 }
 
 int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
@@ -197,12 +197,12 @@ int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
         if ((act & AY_ENV_BIT) && ay.env_left < next) next = ay.env_left;
         if (next == AY_IDLE) {
             // Nothing moves: the level holds for the whole run.
-            put = __ay_integrate(ay, clocks, out, room, put);
+            put = ay_integrate_(ay, clocks, out, room, put);
             break;
         }
         const uint32_t to_event = next * AY_TICK_CLOCKS - ay.phase;
         const uint32_t step = clocks < to_event ? clocks : to_event;
-        put = __ay_integrate(ay, step, out, room, put);
+        put = ay_integrate_(ay, step, out, room, put);
         clocks -= step;
         const uint32_t ticks = (ay.phase + step) / AY_TICK_CLOCKS;
         ay.phase = static_cast<uint8_t>((ay.phase + step) % AY_TICK_CLOCKS);
@@ -213,7 +213,7 @@ int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
             ay.tone_left[ch] -= ticks;
             if (ay.tone_left[ch] == 0) {
                 ay.tone_bits ^= static_cast<uint8_t>(1u << ch);
-                ay.tone_left[ch] = __ay_tone_period(ay, ch);
+                ay.tone_left[ch] = ay_tone_period_(ay, ch);
                 changed = true;
             }
         }
@@ -222,20 +222,20 @@ int a2_ay_run(A2Ay &ay, uint32_t clocks, float *out, int room) {
             if (ay.noise_left == 0) {
                 const uint32_t bit = (ay.lfsr ^ (ay.lfsr >> 3)) & 1;
                 ay.lfsr = (ay.lfsr >> 1) | (bit << 16);
-                ay.noise_left = __ay_noise_period(ay);
+                ay.noise_left = ay_noise_period_(ay);
                 changed = true;
             }
         }
         if (act & AY_ENV_BIT) {
             ay.env_left -= ticks;
             if (ay.env_left == 0) {
-                __ay_env_step(ay);
-                ay.env_left = __ay_env_period(ay);
+                ay_env_step_(ay);
+                ay.env_left = ay_env_period_(ay);
                 env_moved = true;
             }
         }
-        if (env_moved) __ay_mix(ay);
-        else if (changed) __ay_level(ay);
+        if (env_moved) ay_mix_(ay);
+        else if (changed) ay_level_(ay);
     }
     return put;
 }

@@ -15,19 +15,19 @@ extern const A2Card A2_CARD_MOCKINGBOARD;
 namespace {
 
 // A VIA access is made in the last cycle its instruction has charged.
-uint32_t __mbc_access(void) { return static_cast<uint32_t>(A2_CLOCK) - 1; }
+uint32_t mbc_access_(void) { return static_cast<uint32_t>(A2_CLOCK) - 1; }
 
-void __mbc_irq(int slot, uint32_t now) {
+void mbc_irq_(int slot, uint32_t now) {
     if (a2_mb_irq(now)) a2_irq_raise(slot);
     else a2_irq_drop(slot);
 }
 
-void __mbc_power_on(int slot, bool) {
+void mbc_power_on_(int slot, bool) {
     a2_mb_power_on(static_cast<uint32_t>(A2_CLOCK));
     a2_irq_drop(slot);
 }
 
-void __mbc_reset(int slot) {
+void mbc_reset_(int slot) {
     a2_mb_reset(static_cast<uint32_t>(A2_CLOCK));
     a2_irq_drop(slot);
 }
@@ -36,36 +36,36 @@ void __mbc_reset(int slot) {
 // line: the timers' counters and high latch, the flags, the enables and
 // the timer mode. The ports (the sound chips' bus, most of the traffic)
 // leave the run loop's batch alone.
-bool __mbc_timing(unsigned short addr, bool write) {
+bool mbc_timing_(unsigned short addr, bool write) {
     const int reg = addr & 0x0F;
     if (!write) return reg == A2_VIA_T1CL || reg == A2_VIA_T2CL;
     return reg == A2_VIA_T1CH || reg == A2_VIA_T1LH || reg == A2_VIA_T2CH || reg == A2_VIA_ACR ||
            reg == A2_VIA_IFR || reg == A2_VIA_IER;
 }
 
-unsigned char __mbc_read(unsigned short addr) {
-    const uint32_t now = __mbc_access();
+unsigned char mbc_read_(unsigned short addr) {
+    const uint32_t now = mbc_access_();
     const unsigned char v = a2_mb_read(addr & 0xFF, now);
-    if (__mbc_timing(addr, false)) {
-        __mbc_irq(a2_slot_of_page(addr), now);
+    if (mbc_timing_(addr, false)) {
+        mbc_irq_(a2_slot_of_page(addr), now);
         a2_slots_reschedule();
     }
     return v;
 }
 
-void __mbc_write(unsigned short addr, unsigned char ch) {
-    const uint32_t now = __mbc_access();
+void mbc_write_(unsigned short addr, unsigned char ch) {
+    const uint32_t now = mbc_access_();
     a2_mb_write(addr & 0xFF, ch, now);
-    if (__mbc_timing(addr, true)) {
-        __mbc_irq(a2_slot_of_page(addr), now);
+    if (mbc_timing_(addr, true)) {
+        mbc_irq_(a2_slot_of_page(addr), now);
         a2_slots_reschedule();
     }
 }
 
 // The event comes when the first cycle with the flag set has passed, so
 // the instruction boundary that follows sees the line low.
-uint32_t __mbc_next_event(int slot) {
-    const uint32_t now = __mbc_access();
+uint32_t mbc_next_event_(int slot) {
+    const uint32_t now = mbc_access_();
     const uint32_t wait = a2_mb_next_event(now);
     if (wait != 0) return wait;
     // Due now: at once if the line is not yet low; once it is, only an
@@ -73,9 +73,9 @@ uint32_t __mbc_next_event(int slot) {
     return (a2_irq_lines & (1u << slot)) ? A2_NO_EVENT : 0;
 }
 
-void __mbc_event(int slot) { __mbc_irq(slot, __mbc_access()); }
+void mbc_event_(int slot) { mbc_irq_(slot, mbc_access_()); }
 
-void __mbc_save_via(A2StateOut &out, const A2Via &v) {
+void mbc_save_via_(A2StateOut &out, const A2Via &v) {
     for (uint8_t b : {v.orb, v.ora, v.ddrb, v.ddra, v.sr, v.acr, v.pcr, v.ier, v.ifr, v.pa_in, v.pb_in, v.t2_latch_lo})
         out.u8(b);
     out.u16(v.t1_latch);
@@ -86,7 +86,7 @@ void __mbc_save_via(A2StateOut &out, const A2Via &v) {
     out.u8(v.t2_pending);
 }
 
-void __mbc_load_via(A2StateIn &in, A2Via &v) {
+void mbc_load_via_(A2StateIn &in, A2Via &v) {
     for (uint8_t *b : {&v.orb, &v.ora, &v.ddrb, &v.ddra, &v.sr, &v.acr, &v.pcr, &v.ier, &v.ifr, &v.pa_in, &v.pb_in,
                        &v.t2_latch_lo})
         *b = static_cast<uint8_t>(in.u8());
@@ -100,7 +100,7 @@ void __mbc_load_via(A2StateIn &in, A2Via &v) {
 
 // The chip's registers and generators; the sampling is the front end's
 // and starts afresh.
-void __mbc_save_ay(A2StateOut &out, const A2Ay &a) {
+void mbc_save_ay_(A2StateOut &out, const A2Ay &a) {
     out.raw(a.regs, sizeof a.regs);
     out.u8(a.addr);
     for (uint32_t t : a.tone_left) out.u32(t);
@@ -110,7 +110,7 @@ void __mbc_save_ay(A2StateOut &out, const A2Ay &a) {
     for (uint8_t b : {a.tone_bits, a.env_step, a.env_up, a.env_holding, a.env_level, a.phase}) out.u8(b);
 }
 
-void __mbc_load_ay(A2StateIn &in, A2Ay &a) {
+void mbc_load_ay_(A2StateIn &in, A2Ay &a) {
     for (uint8_t &r : a.regs) r = static_cast<uint8_t>(in.u8());
     a.addr = static_cast<uint8_t>(in.u8());
     for (uint32_t &t : a.tone_left) t = in.u32() | 1u;  // never 0: a counter at 0 has acted
@@ -127,27 +127,27 @@ void __mbc_load_ay(A2StateIn &in, A2Ay &a) {
     a2_ay_write(a, A2_AY_MIXER, a.regs[A2_AY_MIXER]);  // works out what sounds again
 }
 
-bool __mbc_save(int, A2StateOut &out) {
+bool mbc_save_(int, A2StateOut &out) {
     for (int c = 0; c < A2_MB_CHIPS; c++) {
-        __mbc_save_via(out, a2_mb_via[c]);
-        __mbc_save_ay(out, a2_mb_ay[c]);
+        mbc_save_via_(out, a2_mb_via[c]);
+        mbc_save_ay_(out, a2_mb_ay[c]);
     }
     return true;
 }
 
-bool __mbc_load(int slot, A2StateIn &in) {
+bool mbc_load_(int slot, A2StateIn &in) {
     A2Via via[A2_MB_CHIPS] = {a2_mb_via[0], a2_mb_via[1]};
     A2Ay ay[A2_MB_CHIPS] = {a2_mb_ay[0], a2_mb_ay[1]};
     for (int c = 0; c < A2_MB_CHIPS; c++) {
-        __mbc_load_via(in, via[c]);
-        __mbc_load_ay(in, ay[c]);
+        mbc_load_via_(in, via[c]);
+        mbc_load_ay_(in, ay[c]);
     }
     if (!in.ok) return false;
     for (int c = 0; c < A2_MB_CHIPS; c++) {
         a2_mb_via[c] = via[c];
         a2_mb_ay[c] = ay[c];
     }
-    __mbc_irq(slot, static_cast<uint32_t>(A2_CLOCK) - 1);
+    mbc_irq_(slot, static_cast<uint32_t>(A2_CLOCK) - 1);
     return true;
 }
 
@@ -157,6 +157,6 @@ bool a2_mb_installed(void) { return a2_slot_find(&A2_CARD_MOCKINGBOARD) != 0; }
 
 extern const A2Card A2_CARD_MOCKINGBOARD = {
     "mockingboard", "Mockingboard: two 6522 VIAs and two AY-3-8910s, stereo (default slot 4)", -1, -1, 0,
-    __mbc_power_on, __mbc_reset, nullptr, nullptr, __mbc_read, __mbc_write,
-    __mbc_next_event, __mbc_event, __mbc_save, __mbc_load,
+    mbc_power_on_, mbc_reset_, nullptr, nullptr, mbc_read_, mbc_write_,
+    mbc_next_event_, mbc_event_, mbc_save_, mbc_load_,
 };

@@ -23,7 +23,7 @@ int mb_count[A2_MB_CHIPS];
 uint32_t mb_rendered[A2_MB_CHIPS];
 bool mb_rendering = false;
 
-void __mb_run(int chip, uint32_t now) {
+void mb_run_(int chip, uint32_t now) {
     if (!mb_rendering) return;
     const int32_t ahead = static_cast<int32_t>(now - mb_rendered[chip]);
     if (ahead <= 0) return;
@@ -33,13 +33,13 @@ void __mb_run(int chip, uint32_t now) {
 }
 
 // The chip's bus after a change of its VIA's ports.
-void __mb_bus(int chip, uint32_t now) {
+void mb_bus_(int chip, uint32_t now) {
     A2Via &via = a2_mb_via[chip];
     A2Ay &ay = a2_mb_ay[chip];
     const uint8_t b = a2_via_port_b(via);
     via.pa_in = 0xFF;  // the chip drives port A only while read
     if (!(b & A2_MB_RESET_N)) {
-        __mb_run(chip, now);
+        mb_run_(chip, now);
         a2_ay_reset(ay);
         return;
     }
@@ -47,7 +47,7 @@ void __mb_bus(int chip, uint32_t now) {
         case A2_MB_BDIR | A2_MB_BC1: ay.addr = a2_via_port_a(via); break;
         case A2_MB_BDIR:
             if (ay.addr < A2_AY_REGS) {
-                __mb_run(chip, now);
+                mb_run_(chip, now);
                 a2_ay_write(ay, ay.addr, a2_via_port_a(via));
             }
             break;
@@ -58,7 +58,7 @@ void __mb_bus(int chip, uint32_t now) {
     }
 }
 
-bool __mb_port_reg(int reg) {
+bool mb_port_reg_(int reg) {
     return reg == A2_VIA_ORB || reg == A2_VIA_ORA || reg == A2_VIA_DDRB || reg == A2_VIA_DDRA || reg == A2_VIA_ORA_NH;
 }
 
@@ -75,7 +75,7 @@ void a2_mb_power_on(uint32_t now) {
 void a2_mb_reset(uint32_t now) {
     for (int c = 0; c < A2_MB_CHIPS; c++) {
         a2_via_reset(a2_mb_via[c], now);
-        __mb_bus(c, now);
+        mb_bus_(c, now);
     }
 }
 
@@ -93,7 +93,7 @@ void a2_mb_write(unsigned addr, uint8_t v, uint32_t now) {
     const int chip = (addr & MB_VIA_SELECT) ? 1 : 0;
     const int reg = static_cast<int>(addr & 0x0F);
     a2_via_write(a2_mb_via[chip], reg, v, now);
-    if (__mb_port_reg(reg)) __mb_bus(chip, now);
+    if (mb_port_reg_(reg)) mb_bus_(chip, now);
 }
 
 bool a2_mb_irq(uint32_t now) {
@@ -125,7 +125,7 @@ void a2_mb_audio_rate(double rate, uint32_t now) {
 
 int a2_mb_audio_take(float *left, float *right, int max, uint32_t now) {
     if (!mb_rendering) return 0;
-    for (int c = 0; c < A2_MB_CHIPS; c++) __mb_run(c, now);
+    for (int c = 0; c < A2_MB_CHIPS; c++) mb_run_(c, now);
     // Both chips run from the same start at the same rate: their counts
     // agree but for a sample finishing in one run and not the other.
     const int n = std::max(0, std::min({max, mb_count[0], mb_count[1]}));

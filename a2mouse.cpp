@@ -7,13 +7,13 @@ A2Mouse a2_mouse;
 
 namespace {
 
-int __mouse_param(int i) {
+int mouse_param_(int i) {
     // Sixteen bits, as the firmware's holes hold them: a signed bound or
     // position.
     return static_cast<int16_t>(a2_mouse.param[i] | (a2_mouse.param[i + 1] << 8));
 }
 
-void __mouse_clamp(void) {
+void mouse_clamp_(void) {
     A2Mouse &m = a2_mouse;
     const int x = std::clamp(m.x, m.min_x, std::max(m.min_x, m.max_x));
     const int y = std::clamp(m.y, m.min_y, std::max(m.min_y, m.max_y));
@@ -22,13 +22,13 @@ void __mouse_clamp(void) {
     m.y = y;
 }
 
-void __mouse_goto(int x, int y) {
+void mouse_goto_(int x, int y) {
     a2_mouse.x = x;
     a2_mouse.y = y;
-    __mouse_clamp();
+    mouse_clamp_();
 }
 
-void __mouse_default_clamps(void) {
+void mouse_default_clamps_(void) {
     a2_mouse.min_x = a2_mouse.min_y = 0;
     a2_mouse.max_x = a2_mouse.max_y = A2_MOUSE_CLAMP_MAX;
 }
@@ -39,7 +39,7 @@ void a2_mouse_power_on(void) {
     const bool button = a2_mouse.button;  // the host's hand stays where it is
     a2_mouse = A2Mouse{};
     a2_mouse.button = a2_mouse.read_button = a2_mouse.button_look = button;
-    __mouse_default_clamps();
+    mouse_default_clamps_();
 }
 
 void a2_mouse_reset(void) {
@@ -85,21 +85,21 @@ void a2_mouse_io_write(int reg, uint8_t v) {
             if (!(m.mode & A2_MOUSE_ON)) m.status = 0;
             m.noted = 0;
             break;
-        case A2_MOUSE_CMD_CLEAR: __mouse_goto(0, 0); break;
-        case A2_MOUSE_CMD_POS: __mouse_goto(__mouse_param(0), __mouse_param(2)); break;
+        case A2_MOUSE_CMD_CLEAR: mouse_goto_(0, 0); break;
+        case A2_MOUSE_CMD_POS: mouse_goto_(mouse_param_(0), mouse_param_(2)); break;
         case A2_MOUSE_CMD_CLAMPX:
-            m.min_x = __mouse_param(0);
-            m.max_x = __mouse_param(2);
-            __mouse_clamp();
+            m.min_x = mouse_param_(0);
+            m.max_x = mouse_param_(2);
+            mouse_clamp_();
             break;
         case A2_MOUSE_CMD_CLAMPY:
-            m.min_y = __mouse_param(0);
-            m.max_y = __mouse_param(2);
-            __mouse_clamp();
+            m.min_y = mouse_param_(0);
+            m.max_y = mouse_param_(2);
+            mouse_clamp_();
             break;
-        case A2_MOUSE_CMD_HOME: __mouse_goto(m.min_x, m.min_y); break;
+        case A2_MOUSE_CMD_HOME: mouse_goto_(m.min_x, m.min_y); break;
         case A2_MOUSE_CMD_INIT:
-            __mouse_default_clamps();
+            mouse_default_clamps_();
             m.x = m.y = 0;
             m.moved_read = m.moved_look = false;
             m.noted = 0;
@@ -126,13 +126,13 @@ void a2_mouse_vbl(void) {
 void a2_mouse_host_move(int dx, int dy) {
     if (dx == 0 && dy == 0) return;
     a2_mouse.moved_read = a2_mouse.moved_look = true;
-    __mouse_goto(a2_mouse.x + dx, a2_mouse.y + dy);
+    mouse_goto_(a2_mouse.x + dx, a2_mouse.y + dy);
 }
 
 void a2_mouse_host_place(int x, int y) {
     if (x == a2_mouse.x && y == a2_mouse.y) return;
     a2_mouse.moved_read = a2_mouse.moved_look = true;
-    __mouse_goto(x, y);
+    mouse_goto_(x, y);
 }
 
 void a2_mouse_host_button(bool down) { a2_mouse.button = down; }
