@@ -150,9 +150,18 @@ bool AudioPolicy::turn_off() {
 namespace {
 // To 16 bits, clamped (truncated: under a step of the last bit).
 inline int16_t to_s16(float v) {
-  v = v > 32767.0f ? 32767.0f : v;
-  v = v < -32767.0f ? -32767.0f : v;
-  return static_cast<int16_t>(static_cast<int32_t>(v));
+  return static_cast<int16_t>(static_cast<int32_t>(std::min(32767.0f, std::max(-32767.0f, v))));
+}
+
+// The speaker plus each chip into stereo frames. The buffers never
+// overlap, which lets the compiler do several frames at a time.
+void mix_sums_(const int16_t *__restrict speaker, const float *__restrict l, const float *__restrict r,
+               int16_t *__restrict stereo, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    const float sp = speaker[i];
+    stereo[2 * i] = to_s16(sp + l[i]);
+    stereo[2 * i + 1] = to_s16(sp + r[i]);
+  }
 }
 constexpr float CHIP_VOLUME = 0.45f * 32767.0f;  // a chip's three channels at full level, peak to peak
 constexpr size_t CHIP_BACKLOG = 4096;            // chip samples ahead of the speaker kept at most
@@ -217,11 +226,7 @@ void ChipMix::mix(const int16_t *speaker, size_t n, int16_t *stereo) {
     r[i] = yr * CHIP_VOLUME;
   }
   x1_[0] = xl, y1_[0] = yl, x1_[1] = xr, y1_[1] = yr;
-  for (size_t i = 0; i < n; i++) {
-    const float sp = speaker[i];
-    stereo[2 * i] = to_s16(sp + l[i]);
-    stereo[2 * i + 1] = to_s16(sp + r[i]);
-  }
+  mix_sums_(speaker, l, r, stereo, n);
   left_.erase(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(n));
   right_.erase(right_.begin(), right_.begin() + static_cast<std::ptrdiff_t>(n));
 }
