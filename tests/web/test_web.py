@@ -436,6 +436,21 @@ class WebPage(unittest.TestCase):
         self.assertEqual(got, bytes(want))
         self.assertFalse(b.eval("a2page.changed(2)"))
 
+    def test_print_screen_downloads_the_screen_as_a_png(self):
+        # F12 went to loading a state, as in a2e; the screenshot stays on
+        # Print Screen and its button.
+        self.load()
+        self.wait_text("PRESS A KEY")
+        b = self.browser
+        b.eval("document.querySelector('#pause').click()")
+        self.collect()
+        self.press("PrintScreen", "PrintScreen", 44)
+        done = b.wait_event("Browser.downloadProgress", timeout=20, match=lambda p: p.get("state") == "completed")
+        begin = [e for e in b.events if e["method"] == "Browser.downloadWillBegin"]
+        self.assertTrue(begin and begin[0]["params"]["suggestedFilename"].endswith(".png"), begin)
+        with open(os.path.join(self.downloads, done["guid"]), "rb") as f:
+            self.assertEqual(decode_png(f.read()), self.canvas_rgba())
+
     # --- save states -------------------------------------------------------
 
     # INC $0400,X and $0500,X for every X, INC $2000, and again for ever:
@@ -534,6 +549,51 @@ class WebPage(unittest.TestCase):
         self.press("F12", "F12", 123)
         b.wait_for("!a2page.stateBusy() && a2page.status().includes('loaded')", 10)
         self.assertEqual(self.machine(), saved)
+
+    def test_a_state_keeps_a_written_disk_and_a_load_asks_before_dropping_writes(self):
+        b = self.browser
+        self.monitor()
+        self.forget_states()
+        self.drop("#screen", os.path.join(self.tmp, "demo.hdv"))
+        b.wait_for("a2page.path(2) === '/disks/demo.hdv'", 10)
+        with open(os.path.join(BIN, "HDDRVR.ROM"), "rb") as f:
+            entry = f.read()[255]
+        # Block 0 := 11 22 33 44 repeated, through the card's block entry
+        # (as in the download test above).
+        self.type("2000:11 22 33 44\r2004<2000.21FBM\r")
+        self.type("300:A9 02 85 42 A9 70 85 43 A9 00 85 44 85 46 85 47\r")
+        self.type(f"310:A9 20 85 45 20 {entry:02X} C7 60\r300G\r")
+        b.wait_for("a2page.changed(2)", 10)
+        pause = "document.querySelector('#pause').click()"
+        b.eval(pause)
+        self.press("F11", "F11", 122)
+        b.wait_for("!a2page.stateBusy() && a2page.status().includes('saved')", 10)
+        self.assertEqual(b.eval("a2page.status()"), "machine saved in slot 1 for demo.hdv")
+        saved = self.machine()
+        block0 = "Array.from(a2page.module().FS.readFile('/disks/demo.hdv').slice(0, 8))"
+        # The written block went into the page's copy, which is still not
+        # the user's: the page goes on counting it as changed.
+        self.assertEqual(b.eval(block0), [0x11, 0x22, 0x33, 0x44] * 2)
+        self.assertTrue(b.eval("a2page.changed(2)"))
+        # A second write, not in the file: loading would drop it, so the page asks.
+        b.eval(pause)
+        self.type("2000:55 66 77 88\r2004<2000.21FBM\r300G\r")
+        b.wait_for("a2page.module()._a2web_dirty(2)", 10)
+        time.sleep(0.2)
+        b.eval(pause)
+        for accept in (False, True):
+            with self.subTest(accept=accept):
+                before = self.machine()
+                d = b.eval_answering("document.querySelector('#state-load').click()", accept=accept)
+                self.assertEqual(d["type"], "confirm")
+                self.assertIn("hard disk 1", d["message"])
+                b.wait_for("!a2page.stateBusy()", 10)
+                self.assertEqual(self.machine(), saved if accept else before)
+                self.assertNotEqual(before, saved)
+        # The image as the state has it, still to be downloaded.
+        self.assertEqual(b.eval(block0), [0x11, 0x22, 0x33, 0x44] * 2)
+        self.assertTrue(b.eval("a2page.changed(2)"))
+        self.assertFalse(b.eval("a2page.module()._a2web_dirty(2)"))
 
 
 def main():
