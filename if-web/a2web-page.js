@@ -1,5 +1,6 @@
 // a2web-page.js - the page around the machine: the canvas, the keyboard,
-// Web Audio, the drives' files and downloads, paced by animation frames.
+// Web Audio, the drives' files and downloads, save states kept in the
+// browser's IndexedDB, paced by animation frames.
 // The machine side is a2web.cpp; this file only moves events, bytes and
 // pixels, and asks the user before anything unsaved is dropped.
 'use strict';
@@ -12,6 +13,8 @@
   const PAGE_UNITS = 3;
   const FASTEST_MS = 12;      // of each frame at the fastest speed
   const MAX_FRAME_MS = 100;   // a stalled tab does not catch up in a burst
+  const STATE_SLOTS = 8;      // a2e's F10 goes round eight
+  const STATE_FILE = '/state.a2s';
   // The desktop's key numbers (a2e_keys.h): printable keys are their
   // unshifted character, the others from 0x100 on.
   const KEY = {
@@ -29,6 +32,7 @@
   const CMD = {
     NONE: 0, HELP: 1, POWER: 2, RESET: 3, PAUSE: 4, EJECT1: 5, EJECT2: 6, REINSERT1: 7, REINSERT2: 8,
     SWAP: 9, FULLSCREEN: 10, FULL_SPEED: 11, PALETTE: 12, SCREENSHOT: 13, PASTE: 14, COPY: 15,
+    STATE_SLOT: 16, STATE_SAVE: 17, STATE_LOAD: 18,
   };
 
   const $ = (s) => document.querySelector(s);
@@ -37,6 +41,7 @@
   const statusEl = $('#status');
   const paletteEl = $('#palette');
   const speedEl = $('#speed');
+  const slotEl = $('#slot');
 
   let M = null;                 // the emscripten module
   let running = false, paused = false;
@@ -47,6 +52,8 @@
   let audio = null, audioNext = 0;
   const sound = { samples: 0, peak: 0 };  // what has been queued, for the tests
   let statusUntil = 0;
+  let slot = 1;
+  let stateBusy = false;        // a save or load waits for the storage
 
   function setStatus(text, error) {
     statusEl.textContent = text;
@@ -59,24 +66,52 @@
   const baseName = (p) => p.slice(p.lastIndexOf('/') + 1);
   // The machine side's reason, with the files named as the user knows them
   // (not by their place in the page's memory).
-  const message = () => str(M._a2web_message()).replace(/\/disks\/\d+\//g, '');
+  const message = () => str(M._a2web_message()).replace(/\/disks\/(\d+\/)?/g, '');
 
   // --- files on the in-memory file system ---------------------------------
 
+  // An image lives at /disks/NAME, the same place on every visit, since a
+  // save state names its images by path (and checks their content). A
+  // second file of a name in use waits in /disks/N/ until the first goes.
+  const plainName = (name) => {
+    const n = name.replace(/[\/\0]/g, '_');
+    return n === '' || n === '.' || n === '..' || /^\d+$/.test(n) ? '_' + n : n;
+  };
+
   function putFile(name, bytes) {
-    const dir = '/disks/' + (++fileCount);
-    M.FS.mkdirTree(dir);
-    const path = dir + '/' + name.replace(/[\/\0]/g, '_');
+    let path = '/disks/' + plainName(name);
+    if (inUse(path)) {
+      const dir = '/disks/' + (++fileCount);
+      M.FS.mkdirTree(dir);
+      path = dir + '/' + plainName(name);
+    }
     M.FS.writeFile(path, bytes);
     return path;
   }
 
+  // An image inserted from /disks/N/ goes to its own place once that is
+  // free; the drive takes it again from there.
+  function settle(unit) {
+    const path = str(M._a2web_path(unit));
+    const home = '/disks/' + baseName(path);
+    if (path === home || inUse(home) || M._a2web_changed(unit)) return;
+    const insert = (p) => call('a2web_insert', 'number', ['number', 'string', 'number'], [unit, p, 0]) >= 0;
+    M._a2web_eject(unit);
+    M.FS.rename(path, home);
+    if (insert(home)) {
+      dropFile(path);
+    } else {
+      // Not to be: the same bytes went in a moment ago.
+      M.FS.rename(home, path);
+      insert(path);
+    }
+  }
+
   function dropFile(path) {
     if (!path) return;
-    try {
-      M.FS.unlink(path);
-      M.FS.rmdir(path.slice(0, path.lastIndexOf('/')));
-    } catch (e) { /* already gone */ }
+    try { M.FS.unlink(path); } catch (e) { /* already gone */ }
+    const dir = path.slice(0, path.lastIndexOf('/'));
+    if (dir !== '/disks') try { M.FS.rmdir(dir); } catch (e) { /* in use or gone */ }
   }
 
   // A file still named by a drive or kept for reinsertion stays.
@@ -107,6 +142,7 @@
       return -1;
     }
     if (old && old !== path && !inUse(old)) dropFile(old);
+    settle(got);
     setStatus(UNIT_NAMES[got] + ': ' + name);
     updateDrives();
     return got;
@@ -184,6 +220,150 @@
       el.querySelector('.save').disabled = !loaded;
       el.querySelector('.eject').disabled = !loaded;
     });
+    showSlots(false);
+  }
+
+  // --- save states --------------------------------------------------------
+
+  // The slots belong to a disk, by name: drive 1's image, else hard disk
+  // 1's, else drive 2's (the iPod keeps its states beside that image). The
+  // core checks on a load that every image is the one saved.
+  function stateDisk() {
+    for (const u of [0, 2, 1]) if (M._a2web_loaded(u)) return baseName(str(M._a2web_path(u)));
+    return '';
+  }
+  const forDisk = (disk) => (disk ? ' for ' + disk : ' (no disk)');
+
+  // IndexedDB "a2e", store "states": [disk, slot] -> { slot, time, paths, bytes }.
+  let dbOpen = null;
+  function db() {
+    if (!dbOpen) {
+      dbOpen = new Promise((resolve, reject) => {
+        if (!window.indexedDB) throw new Error('this browser keeps no IndexedDB here');
+        const r = indexedDB.open('a2e', 1);
+        r.onupgradeneeded = () => r.result.createObjectStore('states');
+        r.onsuccess = () => {
+          const d = r.result;
+          // Another page deleting or upgrading the store is not held up.
+          d.onversionchange = () => { d.close(); dbOpen = null; };
+          resolve(d);
+        };
+        r.onerror = () => reject(r.error || new Error('the storage did not open'));
+      });
+      dbOpen.catch(() => { dbOpen = null; });
+    }
+    return dbOpen;
+  }
+
+  function stored(mode, use) {
+    return db().then((d) => new Promise((resolve, reject) => {
+      const t = d.transaction('states', mode);
+      const req = use(t.objectStore('states'));
+      t.oncomplete = () => resolve(req.result);
+      t.onerror = t.onabort = () => reject(t.error || new Error('the storage refused'));
+    }));
+  }
+
+  let slotsShown = null, slotsAsked = 0;
+  function showSlots(force) {
+    const disk = stateDisk();
+    if (!force && disk === slotsShown) return;
+    slotsShown = disk;
+    const ask = ++slotsAsked;
+    $('#state-disk').textContent = disk ? 'for ' + disk : 'no disk';
+    const label = (n, rec) => {
+      if (!rec) return 'slot ' + n;
+      const d = new Date(rec.time), two = (v) => String(v).padStart(2, '0');
+      return 'slot ' + n + ': ' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' +
+        two(d.getHours()) + ':' + two(d.getMinutes()) + ':' + two(d.getSeconds());
+    };
+    const fill = (recs) => {
+      if (ask !== slotsAsked) return;  // a later disk's answer wins
+      for (let n = 1; n <= STATE_SLOTS; n++) {
+        slotEl.options[n - 1].textContent = label(n, recs.find((r) => r && r.slot === n));
+      }
+    };
+    stored('readonly', (st) => st.getAll(IDBKeyRange.bound([disk, 1], [disk, STATE_SLOTS])))
+      .then(fill, () => fill([]));
+  }
+
+  function setSlot(n) {
+    slot = n;
+    slotEl.value = String(n);
+    try { localStorage.setItem('a2e.slot', String(n)); } catch (e) { /* no storage */ }
+  }
+
+  // F11: the machine into the slot, its state file written on the
+  // in-memory file system and kept in IndexedDB.
+  function saveState() {
+    if (stateBusy) return;
+    const disk = stateDisk(), n = slot;
+    if (!call('a2web_state_save', 'number', ['string'], [STATE_FILE])) {
+      setStatus('state not saved: ' + message(), true);
+      return;
+    }
+    const bytes = M.FS.readFile(STATE_FILE);
+    M.FS.unlink(STATE_FILE);
+    const paths = [];
+    for (let u = 0; u < PAGE_UNITS; u++) paths.push(M._a2web_loaded(u) ? str(M._a2web_path(u)) : '');
+    stateBusy = true;
+    stored('readwrite', (st) => st.put({ slot: n, time: Date.now(), paths, bytes }, [disk, n])).then(() => {
+      setStatus('machine saved in slot ' + n + forDisk(disk));
+    }, (e) => {
+      setStatus('state not saved: the browser\'s storage refused it (' + (e && e.message || e) + ')', true);
+    }).then(() => {
+      stateBusy = false;
+      showSlots(true);
+      updateDrives();
+    });
+  }
+
+  // F12: the slot's state back into the machine, unless the core refuses
+  // it (other images, other ROM images), saying why.
+  function loadState() {
+    if (stateBusy) return;
+    const disk = stateDisk(), n = slot;
+    stateBusy = true;
+    stored('readonly', (st) => st.get([disk, n])).then((rec) => {
+      if (!rec) {
+        setStatus('slot ' + n + ' holds no state' + forDisk(disk), true);
+        return;
+      }
+      // What a load drops: writes not yet in an image's file, and a changed
+      // image the state puts another in place of.
+      for (let u = 0; u < PAGE_UNITS; u++) {
+        if (!M._a2web_changed(u)) continue;
+        const path = str(M._a2web_path(u));
+        if ((M._a2web_dirty(u) || rec.paths[u] !== path) && !window.confirm(UNIT_NAMES[u] +
+          ' holds changes not saved (' + baseName(path) + '). Load the state anyway and lose them?')) return;
+      }
+      const before = [];
+      for (let u = 0; u < PAGE_UNITS; u++) before.push(M._a2web_loaded(u) ? str(M._a2web_path(u)) : '');
+      M.FS.writeFile(STATE_FILE, rec.bytes);
+      const ok = call('a2web_state_load', 'number', ['string'], [STATE_FILE]);
+      M.FS.unlink(STATE_FILE);
+      if (!ok) {
+        setStatus('state not loaded: ' + message(), true);
+        return;
+      }
+      // An image the state took out stays for F4, as after an eject.
+      for (let u = 0; u < PAGE_UNITS; u++) {
+        const now = M._a2web_loaded(u) ? str(M._a2web_path(u)) : '';
+        if (ejected[u] === now) ejected[u] = null;
+        if (!before[u] || before[u] === now || inUse(before[u])) continue;
+        const old = ejected[u];
+        ejected[u] = before[u];
+        if (old && !inUse(old)) dropFile(old);
+      }
+      const warning = message();
+      setStatus('machine loaded from slot ' + n + forDisk(disk) + (warning ? ' (' + warning + ')' : ''), !!warning);
+      draw(true);
+    }).catch((e) => {
+      setStatus('state not loaded: the browser\'s storage failed (' + (e && e.message || e) + ')', true);
+    }).then(() => {
+      stateBusy = false;
+      updateDrives();
+    });
   }
 
   // --- sound --------------------------------------------------------------
@@ -247,6 +427,12 @@
         break;
       case CMD.PALETTE: setPalette((palette + 1) % M._a2web_palette_count()); break;
       case CMD.SCREENSHOT: screenshot(); break;
+      case CMD.STATE_SLOT:
+        setSlot(slot % STATE_SLOTS + 1);
+        setStatus('state slot ' + slot + forDisk(stateDisk()) + ' (F11 saves, F12 loads)');
+        break;
+      case CMD.STATE_SAVE: saveState(); break;
+      case CMD.STATE_LOAD: loadState(); break;
       case CMD.COPY: {
         const t = str(M._a2web_screen_text()).split('\n').map((l) => l.replace(/\s+$/, '')).join('\n').trim();
         if (navigator.clipboard) navigator.clipboard.writeText(t).then(() => setStatus('text screen copied'),
@@ -430,6 +616,10 @@
     $('#power').onclick = () => doCommand(CMD.POWER);
     $('#swap').onclick = () => doCommand(CMD.SWAP);
     $('#shot').onclick = () => doCommand(CMD.SCREENSHOT);
+    for (let n = 1; n <= STATE_SLOTS; n++) slotEl.add(new Option('slot ' + n, String(n)));
+    slotEl.addEventListener('change', () => { setSlot(Number(slotEl.value)); canvas.focus(); });
+    $('#state-save').onclick = () => { if (running) doCommand(CMD.STATE_SAVE); };
+    $('#state-load').onclick = () => { if (running) doCommand(CMD.STATE_LOAD); };
     $('#help-button').onclick = () => doCommand(CMD.HELP);
     document.querySelectorAll('.drive').forEach((el) => {
       const u = Number(el.dataset.unit);
@@ -487,11 +677,14 @@
     try {
       const p = Number(localStorage.getItem('a2e.palette'));
       const s = localStorage.getItem('a2e.speed');
+      const n = Number(localStorage.getItem('a2e.slot'));
       if (p >= 0 && p <= 6) palette = p;
+      if (n >= 1 && n <= STATE_SLOTS) slot = n;
       if (s !== null && ['0', '1', '2', '4'].includes(s)) setSpeed(Number(s));
     } catch (e) { /* no storage */ }
     paletteEl.value = String(palette);
     speedEl.value = String(speed);
+    slotEl.value = String(slot);
     fit();
     A2WebModule().then((mod) => {
       M = mod;
@@ -520,6 +713,12 @@
     clock: () => (M ? M._a2web_clock() : 0),
     changed: (u) => !!(M && M._a2web_changed(u)),
     path: (u) => (M ? str(M._a2web_path(u)) : ''),
+    status: () => statusEl.textContent,
+    stateSlot: () => slot,
+    stateBusy: () => stateBusy,
+    // The machine run exactly so many cycles, and a hash of its memory.
+    step: (cycles) => M._a2web_step(cycles),
+    memoryHash: () => M._a2web_memory_hash(),
     sound: () => ({ started: !!audio, state: audio ? audio.state : '', samples: sound.samples, peak: sound.peak }),
     pixels: () => {
       draw(true);

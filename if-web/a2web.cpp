@@ -8,9 +8,13 @@
 // system under /disks, ROM images under /rom; the page moves bytes in and
 // out with FS.writeFile and FS.readFile.
 //
-// Leaves out: the game port's paddles (no pointer mapping yet), serial
-// cards, and the automatic saves of the other front ends: a disk's changes
-// reach the user's machine only through the page's "save disk" download.
+// Save states go through the core's file on the in-memory file system;
+// the page keeps the bytes in the browser's storage.
+//
+// Leaves out: the game port's paddles (no pointer mapping yet), the serial
+// cards' streams (the cards are there, with nothing behind them), and the
+// automatic saves of the other front ends: a disk's changes reach the
+// user's machine only through the page's "save disk" download.
 #include <emscripten/emscripten.h>
 
 #include <sys/stat.h>
@@ -31,6 +35,7 @@
 #include "a2mmu.h"
 #include "a2render.h"
 #include "a2roms.h"
+#include "a2state.h"
 #include "a2textscreen.h"
 #include "a2vars.h"
 #include "a2video.h"
@@ -67,6 +72,9 @@ enum PageCommand {
     CMD_SCREENSHOT,
     CMD_PASTE,
     CMD_COPY,
+    CMD_STATE_SLOT,
+    CMD_STATE_SAVE,
+    CMD_STATE_LOAD,
 };
 
 struct Web {
@@ -151,10 +159,9 @@ int command_of(a2e::Command c, int drive2) {
     case a2e::Command::screenshot: return CMD_SCREENSHOT;
     case a2e::Command::paste: return CMD_PASTE;
     case a2e::Command::copy: return CMD_COPY;
-    // The page keeps no save states yet.
-    case a2e::Command::state_slot:
-    case a2e::Command::state_save:
-    case a2e::Command::state_load: return CMD_NONE;
+    case a2e::Command::state_slot: return CMD_STATE_SLOT;
+    case a2e::Command::state_save: return CMD_STATE_SAVE;
+    case a2e::Command::state_load: return CMD_STATE_LOAD;
     }
     return CMD_NONE;
 }
@@ -225,8 +232,6 @@ EMSCRIPTEN_KEEPALIVE int a2web_key(int key, int ctrl, int shift) {
     a2e::KeyMods mods;
     mods.ctrl = ctrl != 0;
     mods.shift = shift != 0;
-    // F12 is the page's screenshot (a2e loads a save state there).
-    if (key == a2e::KEY_F12) return CMD_SCREENSHOT;
     const a2e::KeyAction a = a2e::translate_key(key, mods);
     if (a.command != a2e::Command::none) return command_of(a.command, a.drive2);
     if (a.code < 0) return -1;
@@ -348,7 +353,55 @@ EMSCRIPTEN_KEEPALIVE void a2web_saved(int unit) {
     if (unit >= 0 && unit < A2_UNITS && !a2_drive_dirty(unit)) web().changed[unit] = false;
 }
 
+// The machine into a save state at path, the drives' written images put
+// back into their files first (a state names its images by their files'
+// content; the page still counts them as changed until downloaded). 1
+// done, 0 with the reason in a2web_message().
+EMSCRIPTEN_KEEPALIVE int a2web_state_save(const char *path) {
+    Web &w = web();
+    for (int u = 0; u < A2_UNITS; u++) {
+        if (a2_drive_loaded(u) && a2_drive_dirty(u) && !a2_bay_save(u)) {
+            w.message = a2_bay_save_failure(u);
+            return 0;
+        }
+    }
+    if (!a2_state_save(path)) {
+        w.message = a2_state_error();
+        return 0;
+    }
+    return 1;
+}
+
+// The machine from the save state at path: 1 done (a2web_message() may
+// hold a warning), 0 with the core's reason in a2web_message() and the
+// machine as it was. What a drive had written and not put into its file
+// is dropped (the page asked first).
+EMSCRIPTEN_KEEPALIVE int a2web_state_load(const char *path) {
+    Web &w = web();
+    std::string before[A2_UNITS];
+    for (int u = 0; u < A2_UNITS; u++) before[u] = a2_drive_loaded(u) ? a2_drive_path(u) : "";
+    if (!a2_state_load(path)) {
+        w.message = a2_state_error();
+        return 0;
+    }
+    w.message = a2_state_error();
+    for (int u = 0; u < A2_UNITS; u++) {
+        const std::string now = a2_drive_loaded(u) ? a2_drive_path(u) : "";
+        if (now != before[u]) w.changed[u] = false;
+    }
+    // The clock went back or on: no debt of cycles, no half-typed paste,
+    // the speaker's wave picked up where the loaded machine has it.
+    w.owed = 0;
+    w.paste.clear();
+    w.key_taken = false;
+    w.last_speaker = a2_speaker_output();
+    if (w.speaker) w.speaker->reset(static_cast<uint32_t>(A2_CLOCK), w.last_speaker);
+    return 1;
+}
+
 EMSCRIPTEN_KEEPALIVE int a2web_loaded(int unit) { return a2_drive_loaded(unit) ? 1 : 0; }
+// Written and not yet put into its file.
+EMSCRIPTEN_KEEPALIVE int a2web_dirty(int unit) { return a2_drive_dirty(unit) ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int a2web_changed(int unit) {
     return unit >= 0 && unit < A2_UNITS && (web().changed[unit] || a2_drive_dirty(unit)) ? 1 : 0;
 }
@@ -373,6 +426,27 @@ EMSCRIPTEN_KEEPALIVE const char *a2web_screen_text(void) {
 }
 
 EMSCRIPTEN_KEEPALIVE double a2web_clock(void) { return static_cast<uint32_t>(A2_CLOCK); }
+
+// For tests: exactly these cycles from now (to the end of the instruction
+// that crosses them), whatever the pacing owed; the cycles run.
+EMSCRIPTEN_KEEPALIVE double a2web_step(double cycles) {
+    web().owed = 0;
+    if (!(cycles > 0)) return 0;
+    return run_cycles(static_cast<uint32_t>(std::min(cycles, 1e9)));
+}
+
+// For tests: FNV-1a over main and auxiliary RAM and both language cards.
+EMSCRIPTEN_KEEPALIVE double a2web_memory_hash(void) {
+    uint32_t h = 2166136261u;
+    const auto add = [&h](const unsigned char *p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
+    };
+    add(A2_MAIN, sizeof A2_MAIN);
+    add(A2_AUX, sizeof A2_AUX);
+    add(A2_BS_RAM, sizeof A2_BS_RAM);
+    add(A2_ABS_RAM, sizeof A2_ABS_RAM);
+    return h;
+}
 EMSCRIPTEN_KEEPALIVE int a2web_palette_count(void) { return A2_PALETTE_COUNT; }
 
 // Sound at the context's rate, for the machine running at speed times the
@@ -432,5 +506,10 @@ EMSCRIPTEN_KEEPALIVE float *a2web_audio_samples(void) { return web().out.data();
 
 }  // extern "C"
 
-// The page calls in; nothing runs at start-up on its own.
-int main() { return 0; }
+// The page calls in; nothing runs at start-up on its own. Emscripten's
+// umask starts at 0777, which would leave a new file (a save state) with
+// no permission bits for the page to read it back by.
+int main() {
+    umask(022);
+    return 0;
+}

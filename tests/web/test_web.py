@@ -344,7 +344,7 @@ class WebPage(unittest.TestCase):
                 b.wait_for("document.querySelector('#status').className === 'error'", 10)
                 shown = b.eval("document.querySelector('#status').textContent")
                 self.assertIn(said, shown)
-                self.assertNotIn("/disks/", shown, "the page's own paths are not the user's")
+                self.assertNotIn("/disks", shown, "the page's own paths are not the user's")
                 self.assertEqual(b.eval(f"a2page.path({unit})"), before)
         # The machine goes on with its disk.
         self.type(" ")
@@ -435,6 +435,165 @@ class WebPage(unittest.TestCase):
         self.assertEqual(got[:BLOCK], want[:BLOCK])
         self.assertEqual(got, bytes(want))
         self.assertFalse(b.eval("a2page.changed(2)"))
+
+    def test_print_screen_downloads_the_screen_as_a_png(self):
+        # F12 went to loading a state, as in a2e; the screenshot stays on
+        # Print Screen and its button.
+        self.load()
+        self.wait_text("PRESS A KEY")
+        b = self.browser
+        b.eval("document.querySelector('#pause').click()")
+        self.collect()
+        self.press("PrintScreen", "PrintScreen", 44)
+        done = b.wait_event("Browser.downloadProgress", timeout=20, match=lambda p: p.get("state") == "completed")
+        begin = [e for e in b.events if e["method"] == "Browser.downloadWillBegin"]
+        self.assertTrue(begin and begin[0]["params"]["suggestedFilename"].endswith(".png"), begin)
+        with open(os.path.join(self.downloads, done["guid"]), "rb") as f:
+            self.assertEqual(decode_png(f.read()), self.canvas_rgba())
+
+    # --- save states -------------------------------------------------------
+
+    # INC $0400,X and $0500,X for every X, INC $2000, and again for ever:
+    # the text page and memory move on each pass; no clock or disk is read,
+    # so two runs from one state go alike.
+    COUNTER = "300:A2 00 FE 00 04 FE 00 05 E8 D0 F7 EE 00 20 4C 00 03\r300G\r"
+    RUN_ON = 2000000
+
+    def forget_states(self):
+        self.browser.eval("new Promise(ok => { const r = indexedDB.deleteDatabase('a2e');"
+                          " r.onsuccess = r.onerror = r.onblocked = () => ok(true); })", await_promise=True)
+
+    def demo_in_drive_1(self, tweak=""):
+        """demo.dsk put into drive 1 of the running machine (not booted);
+        tweak: JavaScript that changes its bytes d first."""
+        b = self.browser
+        b.eval("fetch('demo.dsk').then(r => r.arrayBuffer()).then(x => { const d = new Uint8Array(x); "
+               + tweak + " return a2page.insertBytes(0, 'demo.dsk', d, false); })", await_promise=True)
+        self.assertEqual(b.eval("a2page.path(0)"), "/disks/demo.dsk")
+
+    def machine(self):
+        """What a state must bring back: the text page, memory, the clock."""
+        b = self.browser
+        return self.screen(), b.eval("a2page.memoryHash()"), b.eval("a2page.clock()")
+
+    def counting_then_saved(self):
+        """The monitor with demo.dsk in drive 1 and the counter running,
+        paused and saved by F11 into slot 1; the machine as saved."""
+        b = self.browser
+        self.monitor()
+        self.forget_states()
+        self.demo_in_drive_1()
+        self.type(self.COUNTER)
+        time.sleep(0.5)
+        b.eval("document.querySelector('#pause').click()")
+        self.assertEqual(b.eval("a2page.stateSlot()"), 1)
+        self.press("F11", "F11", 122)
+        b.wait_for("!a2page.stateBusy() && a2page.status().includes('saved')", 10)
+        self.assertEqual(b.eval("a2page.status()"), "machine saved in slot 1 for demo.dsk")
+        return self.machine()
+
+    def test_a_saved_state_survives_a_reload_and_runs_on_alike(self):
+        b = self.browser
+        saved = self.counting_then_saved()
+        b.eval(f"a2page.step({self.RUN_ON})")
+        ran_on = self.machine()
+        self.assertNotEqual(ran_on[:2], saved[:2], "the counter did not run on")
+        # A later visit: the page starts afresh (its local storage cleared
+        # too), the same disk goes in, and the slot shows its state.
+        self.monitor()
+        self.demo_in_drive_1()
+        self.assertNotEqual(self.screen(), saved[0])
+        b.wait_for("document.querySelector('#slot').options[0].textContent.startsWith('slot 1: ')", 10)
+        self.assertEqual(b.eval("document.querySelector('#slot').options[1].textContent"), "slot 2")
+        b.eval("document.querySelector('#pause').click()")
+        b.eval("document.querySelector('#state-load').click()")
+        b.wait_for("!a2page.stateBusy() && a2page.status().includes('loaded')", 10)
+        self.assertEqual(b.eval("a2page.status()"), "machine loaded from slot 1 for demo.dsk")
+        self.assertEqual(self.machine(), saved)
+        b.eval(f"a2page.step({self.RUN_ON})")
+        self.assertEqual(self.machine(), ran_on)
+        # Running at the page's pace from there, the counter goes on.
+        b.eval("document.querySelector('#pause').click()")
+        b.wait_for(f"a2page.clock() != {ran_on[2]}", 10)
+
+    def test_a_state_the_machine_cannot_take_is_refused_saying_why(self):
+        b = self.browser
+        saved = self.counting_then_saved()
+        # (what is in drive 1, slot, what the page says); each refusal
+        # leaves the machine as it was.
+        cases = [
+            ("", 2, "slot 2 holds no state for demo.dsk"),
+            ("d[4096] ^= 0xFF;", 1, "state not loaded: the image demo.dsk has changed since the save"),
+        ]
+        for tweak, slot, said in cases:
+            with self.subTest(said=said):
+                self.demo_in_drive_1(tweak)
+                b.eval(f"(() => {{ const s = document.querySelector('#slot'); s.value = '{slot}';"
+                       " s.dispatchEvent(new Event('change')); })()")
+                self.press("F12", "F12", 123)
+                b.wait_for("!a2page.stateBusy() && document.querySelector('#status').className === 'error'", 10)
+                self.assertEqual(b.eval("a2page.status()"), said)
+                self.assertEqual(self.machine(), saved)
+        # Another disk has slots of its own.
+        b.eval("fetch('demo.dsk').then(r => r.arrayBuffer())"
+               ".then(x => a2page.insertBytes(0, 'other.dsk', new Uint8Array(x), false))", await_promise=True)
+        self.press("F12", "F12", 123)
+        b.wait_for("!a2page.stateBusy() && a2page.status().includes('holds no state')", 10)
+        self.assertEqual(b.eval("a2page.status()"), "slot 1 holds no state for other.dsk")
+        # F10 goes round the slots; the saved disk back in, slot 1 loads.
+        self.demo_in_drive_1()
+        for want in (2, 3, 4, 5, 6, 7, 8, 1):
+            self.press("F10", "F10", 121)
+            self.assertEqual(b.eval("a2page.stateSlot()"), want)
+        b.eval("a2page.step(100000)")
+        self.press("F12", "F12", 123)
+        b.wait_for("!a2page.stateBusy() && a2page.status().includes('loaded')", 10)
+        self.assertEqual(self.machine(), saved)
+
+    def test_a_state_keeps_a_written_disk_and_a_load_asks_before_dropping_writes(self):
+        b = self.browser
+        self.monitor()
+        self.forget_states()
+        self.drop("#screen", os.path.join(self.tmp, "demo.hdv"))
+        b.wait_for("a2page.path(2) === '/disks/demo.hdv'", 10)
+        with open(os.path.join(BIN, "HDDRVR.ROM"), "rb") as f:
+            entry = f.read()[255]
+        # Block 0 := 11 22 33 44 repeated, through the card's block entry
+        # (as in the download test above).
+        self.type("2000:11 22 33 44\r2004<2000.21FBM\r")
+        self.type("300:A9 02 85 42 A9 70 85 43 A9 00 85 44 85 46 85 47\r")
+        self.type(f"310:A9 20 85 45 20 {entry:02X} C7 60\r300G\r")
+        b.wait_for("a2page.changed(2)", 10)
+        pause = "document.querySelector('#pause').click()"
+        b.eval(pause)
+        self.press("F11", "F11", 122)
+        b.wait_for("!a2page.stateBusy() && a2page.status().includes('saved')", 10)
+        self.assertEqual(b.eval("a2page.status()"), "machine saved in slot 1 for demo.hdv")
+        saved = self.machine()
+        block0 = "Array.from(a2page.module().FS.readFile('/disks/demo.hdv').slice(0, 8))"
+        # The written block went into the page's copy, which is still not
+        # the user's: the page goes on counting it as changed.
+        self.assertEqual(b.eval(block0), [0x11, 0x22, 0x33, 0x44] * 2)
+        self.assertTrue(b.eval("a2page.changed(2)"))
+        # A second write, not in the file: loading would drop it, so the page asks.
+        b.eval(pause)
+        self.type("2000:55 66 77 88\r2004<2000.21FBM\r300G\r")
+        b.wait_for("a2page.module()._a2web_dirty(2)", 10)
+        time.sleep(0.2)
+        b.eval(pause)
+        for accept in (False, True):
+            with self.subTest(accept=accept):
+                before = self.machine()
+                d = b.eval_answering("document.querySelector('#state-load').click()", accept=accept)
+                self.assertEqual(d["type"], "confirm")
+                self.assertIn("hard disk 1", d["message"])
+                b.wait_for("!a2page.stateBusy()", 10)
+                self.assertEqual(self.machine(), saved if accept else before)
+                self.assertNotEqual(before, saved)
+        # The image as the state has it, still to be downloaded.
+        self.assertEqual(b.eval(block0), [0x11, 0x22, 0x33, 0x44] * 2)
+        self.assertTrue(b.eval("a2page.changed(2)"))
+        self.assertFalse(b.eval("a2page.module()._a2web_dirty(2)"))
 
 
 def main():
