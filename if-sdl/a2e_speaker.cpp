@@ -153,6 +153,14 @@ inline int16_t to_s16(float v) {
   return static_cast<int16_t>(static_cast<int32_t>(std::min(32767.0f, std::max(-32767.0f, v))));
 }
 
+// The same for a sum known to lie well inside 32 bits (a speaker sample and
+// a chip's swing), clamped as an integer, which the compiler does several
+// at a time.
+inline int16_t sat_s16_(float v) {
+  const int32_t i = static_cast<int32_t>(v);
+  return static_cast<int16_t>(i < -32767 ? -32767 : i > 32767 ? 32767 : i);
+}
+
 constexpr float CHIP_VOLUME = 0.45f * 32767.0f;  // a chip's three channels at full level, peak to peak
 constexpr size_t CHIP_BACKLOG = 4096;            // chip samples ahead of the speaker kept at most
 
@@ -177,8 +185,8 @@ inline __attribute__((always_inline)) void ramp_mix_(const int16_t *__restrict s
                       int16_t *__restrict stereo, int n, float l0, float dl, float r0, float dr) {
   for (int i = 0; i < n; i++) {
     const float sp = speaker[i], k = static_cast<float>(i + 1);
-    stereo[2 * i] = to_s16(sp + (l[i] - (l0 + dl * k)) * CHIP_VOLUME);
-    stereo[2 * i + 1] = to_s16(sp + (r[i] - (r0 + dr * k)) * CHIP_VOLUME);
+    stereo[2 * i] = sat_s16_(sp + (l[i] - (l0 + dl * k)) * CHIP_VOLUME);
+    stereo[2 * i + 1] = sat_s16_(sp + (r[i] - (r0 + dr * k)) * CHIP_VOLUME);
   }
 }
 }  // namespace
