@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace a2e {
 
 namespace {
@@ -189,6 +193,55 @@ inline __attribute__((always_inline)) void ramp_mix_(const int16_t *__restrict s
     stereo[2 * i + 1] = sat_s16_(sp + (r[i] - (r0 + dr * k)) * CHIP_VOLUME);
   }
 }
+// A whole block, several frames at a time: the sums first, then the frames,
+// the same arithmetic as sum_ and ramp_mix_ (but for the last bit of the
+// level's straight line, added up here and multiplied there). False where
+// the host has no four-lane floats: then the two above do it.
+inline bool block_mix_(const int16_t *speaker, const float *l, const float *r, int16_t *stereo, float &dl,
+                       float &dr, float gain) {
+#if defined(__SSE2__)
+  constexpr int B = static_cast<int>(ChipMix::DC_BLOCK);
+  __m128 al = _mm_setzero_ps(), ar = _mm_setzero_ps();
+  for (int i = 0; i < B; i += 4) {
+    al = _mm_add_ps(al, _mm_loadu_ps(l + i));
+    ar = _mm_add_ps(ar, _mm_loadu_ps(r + i));
+  }
+  // Lanes 0+2, 1+3, then the two.
+  al = _mm_add_ps(al, _mm_movehl_ps(al, al));
+  ar = _mm_add_ps(ar, _mm_movehl_ps(ar, ar));
+  const float suml = _mm_cvtss_f32(_mm_add_ss(al, _mm_shuffle_ps(al, al, 1)));
+  const float sumr = _mm_cvtss_f32(_mm_add_ss(ar, _mm_shuffle_ps(ar, ar, 1)));
+  const float per = 1.0f / static_cast<float>(B);
+  const float to_l = dl + gain * (suml * per - dl), to_r = dr + gain * (sumr * per - dr);
+  const float sl = (to_l - dl) * per, sr = (to_r - dr) * per;
+  const __m128 vol = _mm_set1_ps(CHIP_VOLUME), lo = _mm_set1_ps(-32767.0f), hi = _mm_set1_ps(32767.0f);
+  const __m128 k = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+  __m128 bl = _mm_add_ps(_mm_set1_ps(dl), _mm_mul_ps(k, _mm_set1_ps(sl)));
+  __m128 br = _mm_add_ps(_mm_set1_ps(dr), _mm_mul_ps(k, _mm_set1_ps(sr)));
+  const __m128 stepl = _mm_set1_ps(4.0f * sl), stepr = _mm_set1_ps(4.0f * sr);
+  for (int i = 0; i < B; i += 4) {
+    __m128i s16 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(speaker + i));
+    s16 = _mm_srai_epi32(_mm_unpacklo_epi16(s16, s16), 16);
+    const __m128 sp = _mm_cvtepi32_ps(s16);
+    __m128 yl = _mm_add_ps(sp, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(l + i), bl), vol));
+    __m128 yr = _mm_add_ps(sp, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(r + i), br), vol));
+    yl = _mm_min_ps(_mm_max_ps(yl, lo), hi);
+    yr = _mm_min_ps(_mm_max_ps(yr, lo), hi);
+    // Interleaved left, right; truncated as to_s16 truncates.
+    const __m128i a = _mm_cvttps_epi32(_mm_unpacklo_ps(yl, yr));
+    const __m128i b = _mm_cvttps_epi32(_mm_unpackhi_ps(yl, yr));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(stereo + 2 * i), _mm_packs_epi32(a, b));
+    bl = _mm_add_ps(bl, stepl);
+    br = _mm_add_ps(br, stepr);
+  }
+  dl = to_l;
+  dr = to_r;
+  return true;
+#else
+  (void)speaker, (void)l, (void)r, (void)stereo, (void)dl, (void)dr, (void)gain;
+  return false;
+#endif
+}
 }  // namespace
 
 ChipMix::ChipMix(int sample_rate) {
@@ -254,7 +307,8 @@ void ChipMix::mix(const int16_t *speaker, size_t n, int16_t *stereo) {
     dr = to_r;
   };
   size_t at = 0;
-  for (; at + DC_BLOCK <= n; at += DC_BLOCK) block(at, DC_BLOCK);
+  for (; at + DC_BLOCK <= n; at += DC_BLOCK)
+    if (!block_mix_(speaker + at, l + at, r + at, stereo + 2 * at, dl, dr, dc_gain_[DC_BLOCK])) block(at, DC_BLOCK);
   if (at < n) block(at, n - at);
   dc_[0] = dl;
   dc_[1] = dr;
