@@ -214,7 +214,7 @@ inline bool block_mix_(const int16_t *speaker, const float *l, const float *r, i
   const float per = 1.0f / static_cast<float>(B);
   const float to_l = dl + gain * (suml * per - dl), to_r = dr + gain * (sumr * per - dr);
   const float sl = (to_l - dl) * per, sr = (to_r - dr) * per;
-  const __m128 vol = _mm_set1_ps(CHIP_VOLUME), lo = _mm_set1_ps(-32767.0f), hi = _mm_set1_ps(32767.0f);
+  const __m128 vol = _mm_set1_ps(CHIP_VOLUME);
   const __m128 k = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
   __m128 bl = _mm_add_ps(_mm_set1_ps(dl), _mm_mul_ps(k, _mm_set1_ps(sl)));
   __m128 br = _mm_add_ps(_mm_set1_ps(dr), _mm_mul_ps(k, _mm_set1_ps(sr)));
@@ -225,9 +225,9 @@ inline bool block_mix_(const int16_t *speaker, const float *l, const float *r, i
     const __m128 sp = _mm_cvtepi32_ps(s16);
     __m128 yl = _mm_add_ps(sp, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(l + i), bl), vol));
     __m128 yr = _mm_add_ps(sp, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(r + i), br), vol));
-    yl = _mm_min_ps(_mm_max_ps(yl, lo), hi);
-    yr = _mm_min_ps(_mm_max_ps(yr, lo), hi);
-    // Interleaved left, right; truncated as to_s16 truncates.
+    // Interleaved left, right; truncated as to_s16 truncates, and the pack
+    // saturates (the sums lie well inside 32 bits; the clamp's one
+    // difference is -32768 for -32767, past full scale either way).
     const __m128i a = _mm_cvttps_epi32(_mm_unpacklo_ps(yl, yr));
     const __m128i b = _mm_cvttps_epi32(_mm_unpackhi_ps(yl, yr));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(stereo + 2 * i), _mm_packs_epi32(a, b));
