@@ -102,7 +102,8 @@ class ChipMix {
  public:
   explicit ChipMix(int sample_rate);
   void reset();
-  // Chip samples, left and right, in order.
+  // Chip samples, left and right, in order, each 0.0 to 1.0 (the mix's sums
+  // are then known to lie well inside 32 bits).
   void add(const float *left, const float *right, size_t n);
   // n speaker samples in, n stereo frames (2n values) out.
   void mix(const int16_t *speaker, size_t n, int16_t *stereo);
