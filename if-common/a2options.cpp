@@ -11,6 +11,10 @@
 
 namespace {
 
+// Where the clock card goes when a card takes its slot: free in the
+// default machine, the mouse card's usual slot otherwise.
+constexpr int CLOCK_SPARE_SLOT = 5;
+
 enum CommonId { ROM_DIR, TYPE, PALETTE, SLOT, MOCKINGBOARD, MOUSE_CARD, HELP };
 
 constexpr A2Option COMMON[] = {
@@ -19,9 +23,10 @@ constexpr A2Option COMMON[] = {
     {"--type", "TEXT", "type TEXT, a key each time the program has read the last;", TYPE},
     {nullptr, nullptr, "                         escapes \\r \\n \\e \\t \\\\ \\xNN", -1},
     {"--palette", "N", "colours: 0-3 colour, 4 white, 5 green, 6 amber (default 0)", PALETTE},
-    {"--slot", "N=CARD", "put CARD (or none) into slot N, 1-7; the cards are listed below", SLOT},
-    {"--mockingboard", nullptr, "a Mockingboard in slot 4, for the clock card (--slot N=mockingboard elsewhere)",
-     MOCKINGBOARD},
+    {"--slot", "N=CARD", "put CARD (or none) into slot N, 1-7; the cards are listed below;", SLOT},
+    {nullptr, nullptr, "                         a card put over the clock card moves it to slot 5 if free", -1},
+    {"--mockingboard", nullptr, "a Mockingboard in slot 4; the clock card moves to 5 if it is free", MOCKINGBOARD},
+    {nullptr, nullptr, "                         (--slot N=mockingboard elsewhere)", -1},
     {"--mouse-card", nullptr, "a mouse card in slot 5 (--slot N=mouse elsewhere)", MOUSE_CARD},
     {"--help", nullptr, "show this text", HELP},
 };
@@ -69,7 +74,33 @@ void line_(std::string &out, const A2Option &o) {
     out += left + o.help + "\n";
 }
 
+// Puts kind into slot n of a2_machine, noting a clock card it pushes out.
+bool place_(int n, const char *kind, int &clock_out, const char **why) {
+    const A2Card *was = a2_machine.slot[n >= 0 && n < A2_SLOT_COUNT ? n : 0];
+    if (!a2_machine_set(a2_machine, n, kind, why)) return false;
+    const A2Card *now = a2_machine.slot[n];
+    if (was != nullptr && now != nullptr && was != now && std::strcmp(was->name, "clock") == 0) clock_out = n;
+    return true;
+}
+
 }  // namespace
+
+std::string a2_machine_keep_clock(A2MachineDesc &desc, int displaced_from) {
+    const A2Card *clock = a2_card_kind("clock");
+    if (displaced_from == 0 || clock == nullptr) return std::string();
+    for (int s = 1; s < A2_SLOT_COUNT; s++)
+        if (desc.slot[s] == clock) return std::string();  // another option put one back
+    const std::string who = desc.slot[displaced_from] ? desc.slot[displaced_from]->name : "a card";
+    const std::string from = std::to_string(displaced_from);
+    if (desc.slot[CLOCK_SPARE_SLOT] == nullptr) {
+        desc.slot[CLOCK_SPARE_SLOT] = clock;
+        return "the clock card moved to slot " + std::to_string(CLOCK_SPARE_SLOT) + ": " + who + " is in slot " +
+               from;
+    }
+    return "the clock card was displaced from slot " + from + " by " + who + ", and slot " +
+           std::to_string(CLOCK_SPARE_SLOT) + " holds " + desc.slot[CLOCK_SPARE_SLOT]->name +
+           ": no clock (--slot N=clock puts it in a free slot)";
+}
 
 bool a2_option_number(const char *s, unsigned long long lo, unsigned long long hi, unsigned long long &out) {
     if (s == nullptr || *s < '0' || *s > '9') return false;
@@ -83,6 +114,7 @@ bool a2_option_number(const char *s, unsigned long long lo, unsigned long long h
 
 bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, size_t own_count, A2OwnOption on_own,
                       void *ctx, A2CommonOptions &out, std::string &err) {
+    int clock_out = 0;  // the slot a card pushed the clock card out of
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -136,8 +168,7 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
         case MOUSE_CARD: {
             const char *why = "";
             const bool mb = c->id == MOCKINGBOARD;
-            if (!a2_machine_set(a2_machine, mb ? A2_SLOT_MOCKINGBOARD : A2_SLOT_MOUSE, mb ? "mockingboard" : "mouse",
-                                &why)) {
+            if (!place_(mb ? A2_SLOT_MOCKINGBOARD : A2_SLOT_MOUSE, mb ? "mockingboard" : "mouse", clock_out, &why)) {
                 err = std::string(a) + ": " + why;
                 return false;
             }
@@ -151,7 +182,7 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
                 err = std::string("--slot takes N=CARD with N from 1 to 7, not '") + value + "'";
                 return false;
             }
-            if (!a2_machine_set(a2_machine, static_cast<int>(n), eq + 1, &why)) {
+            if (!place_(static_cast<int>(n), eq + 1, clock_out, &why)) {
                 err = std::string("--slot ") + value + ": " + why;
                 return false;
             }
@@ -161,6 +192,8 @@ bool a2_parse_options(int argc, const char *const argv[], const A2Option *own, s
         default: break;
         }
     }
+    const std::string note = a2_machine_keep_clock(a2_machine, clock_out);
+    if (!note.empty()) out.notes.push_back(note);
     return true;
 }
 

@@ -205,6 +205,7 @@ Options parse_(int argc, char **argv) {
                    stdout);
         std::exit(EXIT_OK);
     }
+    for (const std::string &note : o.common.notes) std::fprintf(stderr, "a2run: %s\n", note.c_str());
     if (o.trace_jumps && o.trace.empty()) fail_("--trace-jumps needs --trace FILE");
     if (o.has_until && o.until.empty()) fail_("--until needs a non-empty text");
     return o;

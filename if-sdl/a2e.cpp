@@ -19,6 +19,7 @@ int main(int argc, char *argv[]) {
     std::fputs(usage().c_str(), stdout);
     return 0;
   }
+  for (const std::string &note : opt.notes) std::fprintf(stderr, "a2e: %s\n", note.c_str());
   App app(opt);
   int status = 0;
   if (!app.start(status)) return status;

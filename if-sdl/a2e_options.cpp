@@ -90,6 +90,7 @@ bool parse_options(int argc, const char *const argv[], Options &opt, std::string
   opt.type = std::move(common.keys);
   opt.palette = common.palette;
   opt.help = common.help;
+  opt.notes = std::move(common.notes);
   return true;
 }
 

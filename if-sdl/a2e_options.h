@@ -26,6 +26,7 @@ struct Options {
   bool mouse_joystick = false;
   bool audio_stats = false;
   bool help = false;
+  std::vector<std::string> notes;  // lines for standard error (the clock card moved)
   std::string type;                // keys typed as a paste
   double type_after = 0.0;         // seconds of run time before typing them
   double screenshot_after = -1.0;  // seconds of run time, for tests

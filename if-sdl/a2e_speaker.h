@@ -84,19 +84,26 @@ class SpeakerResampler {
 };
 
 // The Mockingboard's two chips beside the speaker: stereo frames out, the
-// speaker in both channels, chip 1 left and chip 2 right. The chips' samples
-// (0.0 to 1.0, a2mockingboard.h) lose their constant level through a DC
-// blocker of their own, so a chip left sounding a steady level settles to
-// silence as the speaker does. The chips and the speaker make their samples
-// from the same cycles at the same rate, so their counts agree but for a
-// sample at a cut; the few the chips are ahead wait for the next mix, and a
-// chip behind holds its last value (no step). With no chip samples at all
-// (no card) the speaker plays alone in both channels.
+// speaker in both channels, chip 1 left and chip 2 right. The chips'
+// samples (0.0 to 1.0, a2mockingboard.h) lose their constant level, so a
+// chip left sounding a steady level settles to silence as the speaker
+// does: the level taken off follows the chip's mean as a one-pole low-pass
+// at the speaker blocker's 20 Hz would, but is worked out once a block of
+// up to 32 samples (from the block's own mean, to where the low-pass would
+// stand at its end) and goes there in a straight line across the block, so
+// it never steps; what is left per sample is a subtraction and the sum,
+// several frames at a time. Against the one-pole blocker a tone keeps its
+// amplitude to within a few tenths of a percent below 500 Hz and 2% above. The chips and the speaker make
+// their samples from the same cycles at the same rate, so their counts
+// agree but for a sample at a cut; the few the chips are ahead wait for the
+// next mix, and a chip behind holds its last value (no step). With no chip
+// samples at all (no card) the speaker plays alone in both channels.
 class ChipMix {
  public:
   explicit ChipMix(int sample_rate);
   void reset();
-  // Chip samples, left and right, in order.
+  // Chip samples, left and right, in order, each 0.0 to 1.0 (the mix's sums
+  // are then known to lie well inside 32 bits).
   void add(const float *left, const float *right, size_t n);
   // n speaker samples in, n stereo frames (2n values) out.
   void mix(const int16_t *speaker, size_t n, int16_t *stereo);
@@ -104,10 +111,15 @@ class ChipMix {
   // with the speaker's own fade beside them.
   void fade(const int16_t *speaker, size_t n, int16_t *stereo);
   size_t pending() const { return left_.size(); }
+  // Samples a block: the DC level moves once each.
+  static constexpr size_t DC_BLOCK = 32;
 
  private:
-  float dc_pole_;
-  float x1_[2] = {0, 0}, y1_[2] = {0, 0};
+  // For a block of b samples, the share of the way to the block's mean
+  // the constant level moves.
+  float dc_gain_[DC_BLOCK + 1];
+  float dc_[2] = {0, 0};  // each chip's constant level, taken off its samples
+  float last_[2] = {0, 0};  // the last output of each chip, to fade from
   std::vector<float> left_, right_;
   bool seen_ = false;  // chip samples have come since the reset
 };

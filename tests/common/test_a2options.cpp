@@ -7,6 +7,7 @@
 
 #include "a2disk.h"
 #include "a2options.h"
+#include "a2slots.h"
 
 namespace {
 
@@ -83,8 +84,55 @@ TEST(A2Options, EachProblemIsNamed) {
 TEST(A2Options, UsageNamesEveryOption) {
     const std::string u = a2_options_usage("prog", "Does things.", OWN, 3);
     for (const char *name : {"usage: prog", "Does things.", "-d1 FILE", "-d2po", "-h1 FILE", "-s1 FILE", "--rom-dir DIR",
-                             "--type TEXT", "--palette N", "--help", "Own:", "--flag", "--level N"})
+                             "--type TEXT", "--palette N", "--slot N=CARD", "--mockingboard",
+                             "--mouse-card", "--help", "Own:", "--flag", "--level N"})
         EXPECT_NE(u.find(name), std::string::npos) << name;
+}
+
+// The default machine's clock card sits in slot 4, where the Mockingboard
+// goes: a card put over it moves it to slot 5 when that is empty, and
+// either way one line says what became of it.
+TEST(A2Options, ACardOverTheClockMovesItToSlotFive) {
+    struct Case {
+        std::vector<const char *> args;
+        const char *slot4, *slot5;  // card names, null for none
+        int clock_in;               // 0: no clock card anywhere
+        const char *says;           // in the note; null: no note
+    } cases[] = {
+        {{"--mockingboard"}, "mockingboard", "clock", 5, "the clock card moved to slot 5"},
+        {{"--slot", "4=mockingboard"}, "mockingboard", "clock", 5, "the clock card moved to slot 5"},
+        {{"--slot", "4=serial"}, "serial", "clock", 5, "the clock card moved to slot 5"},
+        {{"--mockingboard", "--mouse-card"}, "mockingboard", "mouse", 0, "the clock card was displaced from slot 4"},
+        {{"--mouse-card", "--mockingboard"}, "mockingboard", "mouse", 0, "the clock card was displaced from slot 4"},
+        {{"--slot", "5=serial", "--slot", "4=mockingboard"}, "mockingboard", "serial", 0, "slot 5 holds serial"},
+        {{"--mockingboard", "--slot", "3=clock"}, "mockingboard", nullptr, 3, nullptr},
+        {{"--slot", "4=none"}, nullptr, nullptr, 0, nullptr},
+        {{"--mouse-card"}, "clock", "mouse", 4, nullptr},
+        {{"--slot", "4=clock"}, "clock", nullptr, 4, nullptr},
+    };
+    auto name = [](const A2Card *c) { return c ? std::string(c->name) : std::string("none"); };
+    for (const Case &c : cases) {
+        a2_machine = a2_machine_default();
+        A2CommonOptions o;
+        Seen s;
+        std::string err;
+        const std::string what = std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : "");
+        ASSERT_TRUE(parse(c.args, o, s, err)) << what << ": " << err;
+        EXPECT_EQ(name(a2_machine.slot[4]), c.slot4 ? c.slot4 : "none") << what;
+        EXPECT_EQ(name(a2_machine.slot[5]), c.slot5 ? c.slot5 : "none") << what;
+        int clock_in = 0;
+        for (int slot = 1; slot < A2_SLOT_COUNT; slot++)
+            if (name(a2_machine.slot[slot]) == "clock") clock_in = slot;
+        EXPECT_EQ(clock_in, c.clock_in) << what;
+        if (c.says == nullptr) {
+            EXPECT_TRUE(o.notes.empty()) << what << ": " << (o.notes.empty() ? "" : o.notes[0]);
+        } else {
+            ASSERT_EQ(o.notes.size(), 1u) << what;
+            EXPECT_NE(o.notes[0].find(c.says), std::string::npos) << o.notes[0];
+            EXPECT_EQ(o.notes[0].find('\n'), std::string::npos) << "one line";
+        }
+    }
+    a2_machine = a2_machine_default();
 }
 
 TEST(A2Options, WholeNumbers) {

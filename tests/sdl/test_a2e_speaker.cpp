@@ -264,3 +264,41 @@ TEST(AudioPolicy, CountsTheSlicesThatFoundTheQueueEmpty) {
   EXPECT_EQ(p.underruns(), 2u);
   EXPECT_EQ(p.slices(), 4u);
 }
+
+// The chips' constant level comes off as a one-pole high-pass at 20 Hz
+// would take it: a tone keeps the amplitude of that filter's response,
+// f / sqrt(f^2 + 20^2), within 2%, however the samples are cut into mixes,
+// and no frame steps further from the last than the tone itself moves.
+TEST(ChipMix, TonesKeepTheHighPassAmplitudeAcrossAnyCuts) {
+  constexpr double PI = 3.14159265358979323846;
+  constexpr double AMPLITUDE = 0.25;  // of the chip's 0.0-1.0, about a level of 0.5
+  const size_t cuts[] = {801, 37, 1, 800, 64, 333};
+  for (double f : {30.0, 100.0, 440.0, 2000.0}) {
+    ChipMix mix(DEVICE_RATE);
+    const size_t total = DEVICE_RATE * 2;
+    std::vector<float> tone(total);
+    for (size_t i = 0; i < total; i++)
+      tone[i] = static_cast<float>(0.5 + AMPLITUDE * std::sin(2.0 * PI * f * static_cast<double>(i) / DEVICE_RATE));
+    std::vector<int16_t> out(2 * total), quiet(total, 0);
+    size_t at = 0;
+    for (size_t c = 0; at < total; c++) {
+      const size_t n = std::min(cuts[c % 6], total - at);
+      mix.add(tone.data() + at, tone.data() + at, n);
+      mix.mix(quiet.data() + at, n, out.data() + 2 * at);
+      at += n;
+    }
+    // The second second, settled: its peaks against the filter's response.
+    int hi = 0, lo = 0, step = 0;
+    for (size_t i = total / 2; i < total; i++) {
+      hi = std::max(hi, static_cast<int>(out[2 * i]));
+      lo = std::min(lo, static_cast<int>(out[2 * i]));
+      step = std::max(step, std::abs(out[2 * i] - out[2 * i - 2]));
+      ASSERT_EQ(out[2 * i], out[2 * i + 1]) << "both chips alike, both channels alike";
+    }
+    const double full = AMPLITUDE * 0.45 * 32767.0;  // the mix's chip volume
+    const double want = full * f / std::sqrt(f * f + 20.0 * 20.0);
+    EXPECT_NEAR((hi - lo) / 2.0, want, want * 0.02) << f << " Hz";
+    const double slope = full * 2.0 * PI * f / DEVICE_RATE;  // the tone's steepest move a sample
+    EXPECT_LT(step, slope * 1.05 + 2.0) << f << " Hz: a step at a cut";
+  }
+}
