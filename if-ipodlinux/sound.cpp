@@ -55,17 +55,26 @@ uint32_t a2_chip_last[2];          // the bits of each chip's last sample
 int32_t a2_dc_x1, a2_dc_y1;
 bool a2_dc_settled = true;         // the blocker's output is 0: nothing to add
 
-void put_(int v) {
-  if (a2_out_len + a2_bytes * a2_channels > static_cast<int>(sizeof a2_out)) return;
-  for (int c = 0; c < a2_channels; c++) {
-    if (a2_bytes == 1) {
-      a2_out[a2_out_len++] = static_cast<unsigned char>(v);
-    } else {   // 16-bit signed, little-endian
-      const int s = (v - 128) * 256;
-      a2_out[a2_out_len++] = static_cast<unsigned char>(s & 0xFF);
-      a2_out[a2_out_len++] = static_cast<unsigned char>((s >> 8) & 0xFF);
-    }
+// Levels 0-255 into a2_out in the device's format.
+void put_(const unsigned char *v, int n) {
+  const int each = a2_bytes * a2_channels;
+  const int room = (static_cast<int>(sizeof a2_out) - a2_out_len) / each;
+  if (n > room) n = room;
+  if (each == 1) {   // what was asked for: the levels as they are
+    std::memcpy(a2_out + a2_out_len, v, static_cast<size_t>(n));
+    a2_out_len += n;
+    return;
   }
+  for (int i = 0; i < n; i++)
+    for (int c = 0; c < a2_channels; c++) {
+      if (a2_bytes == 1) {
+        a2_out[a2_out_len++] = v[i];
+      } else {   // 16-bit signed, little-endian
+        const int s = (v[i] - 128) * 256;
+        a2_out[a2_out_len++] = static_cast<unsigned char>(s & 0xFF);
+        a2_out[a2_out_len++] = static_cast<unsigned char>((s >> 8) & 0xFF);
+      }
+    }
 }
 
 void emit_(void) {
@@ -113,9 +122,13 @@ bool take_chips_(void) {
     a2_chip_last[0] = a2_sound_bits(a2_chip_l[0]);
     a2_chip_last[1] = a2_sound_bits(a2_chip_r[0]);
   }
-  bool steady = a2_dc_settled;
-  for (int i = 0; i < n && steady; i++)
-    steady = a2_sound_bits(a2_chip_l[i]) == a2_chip_last[0] && a2_sound_bits(a2_chip_r[i]) == a2_chip_last[1];
+  // Steady: each sample as the one before it (memcmp does that in words
+  // at a time), the first as the last one seen.
+  const size_t rest = sizeof(float) * static_cast<size_t>(n - 1);
+  const bool steady = a2_dc_settled && a2_sound_bits(a2_chip_l[0]) == a2_chip_last[0] &&
+                      a2_sound_bits(a2_chip_r[0]) == a2_chip_last[1] &&
+                      std::memcmp(a2_chip_l, a2_chip_l + 1, rest) == 0 &&
+                      std::memcmp(a2_chip_r, a2_chip_r + 1, rest) == 0;
   a2_chip_last[0] = a2_sound_bits(a2_chip_l[n - 1]);
   a2_chip_last[1] = a2_sound_bits(a2_chip_r[n - 1]);
   if (steady) return false;
@@ -127,7 +140,7 @@ bool take_chips_(void) {
 // The speaker's samples with the chips added, into a2_out.
 void mix_(bool chips) {
   if (!chips) {
-    for (int i = 0; i < a2_spk_len; i++) put_(a2_spk[i]);
+    put_(a2_spk, a2_spk_len);
     // What the chips made is taken as heard: they held their level.
     a2_chip_len = 0;
     return;
@@ -139,10 +152,10 @@ void mix_(bool chips) {
     const int32_t x = i < a2_chip_len ? a2_chip[i] : hold;
     y1 = x - x1 + static_cast<int32_t>((int64_t{y1} * A2_DC_POLE) >> 15);
     x1 = x;
-    int v = a2_spk[i] + (y1 >> 8);
-    v = v < 0 ? 0 : v > 255 ? 255 : v;
-    put_(v);
+    const int v = a2_spk[i] + (y1 >> 8);
+    a2_spk[i] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
+  put_(a2_spk, n);
   a2_dc_x1 = x1;
   a2_dc_y1 = y1;
   // Under a step from silence and resting: settled.
