@@ -34,6 +34,7 @@ int step_(int dir, int lo, int hi) {
 void button_(bool down) {
   a2_pointer_held = down;
   a2_mouse_host_button(down);
+  a2_keyboard_serial++;
 }
 
 }  // namespace
@@ -65,6 +66,7 @@ bool a2_pointer_key(int ch, bool down) {
       const A2Mouse &m = a2_mouse;
       const int d = dir * (across ? step_(dir, m.min_x, m.max_x) : step_(dir, m.min_y, m.max_y));
       a2_mouse_host_move(across ? d : 0, across ? 0 : d);
+      a2_keyboard_serial++;   // the strip shows where it went
       return true;
     }
     case A2_IPOD_ACTION:
