@@ -17,11 +17,11 @@ constexpr GR_COLOR A2_WHITE = 0xFFFFFFFF;
 constexpr GR_COLOR A2_GREY = 0xFFA0A0A0;
 
 // Events the window asks for: exposure, button down and up, mouse position,
-// key down and timer.
-constexpr GR_EVENT_MASK A2_EVENT_MASK = 0x20018E;
+// key down and up (the action button held as the mouse button) and timer.
+constexpr GR_EVENT_MASK A2_EVENT_MASK = 0x20038E;
 static_assert(A2_EVENT_MASK == (GR_EVENT_MASK_EXPOSURE | GR_EVENT_MASK_BUTTON_DOWN |
                                 GR_EVENT_MASK_BUTTON_UP | GR_EVENT_MASK_MOUSE_POSITION |
-                                GR_EVENT_MASK_KEY_DOWN | GR_EVENT_MASK_TIMER),
+                                GR_EVENT_MASK_KEY_DOWN | GR_EVENT_MASK_KEY_UP | GR_EVENT_MASK_TIMER),
               "one mask bit per event type handled");
 
 // Key values of the iPod controls, as Nano-X delivers them.

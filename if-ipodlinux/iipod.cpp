@@ -39,6 +39,7 @@
 #include "media.h"
 #include "menu.h"
 #include "pace.h"
+#include "pointer.h"
 #include "sound.h"
 #include "video.h"
 
@@ -50,6 +51,8 @@ constexpr const char *A2_READ_ONLY_OPTION = "-ro";  // no image is ever written 
 constexpr const char *A2_SOUND_OPTION = "--sound";  // the speaker through /dev/dsp
 constexpr const char *A2_SLOT_OPTION = "--slot";    // N=CARD: the machine description
 constexpr const char *A2_DSP_OPTION = "--dsp";      // ... through another device
+constexpr const char *A2_MOCKINGBOARD_OPTION = "--mockingboard";  // the card in its usual slot
+constexpr const char *A2_MOUSE_CARD_OPTION = "--mouse-card";
 
 constexpr const char *A2_USAGE =
     "usage: iipod [options]\n"
@@ -60,12 +63,17 @@ constexpr const char *A2_USAGE =
     "  -ro                  never write an image back\n"
     "  --sound              the speaker through /dev/dsp (OSS)\n"
     "  --dsp FILE           the speaker through another OSS device\n"
-    "  --slot N=CARD        CARD (serial, clock, disk2, hdisk or none) into slot N, 1-7\n"
+    "  --slot N=CARD        CARD (serial, clock, disk2, hdisk, mockingboard, mouse or\n"
+    "                       none) into slot N, 1-7\n"
+    "  --mockingboard       a Mockingboard in slot 4 (heard with --sound)\n"
+    "  --mouse-card         a mouse card in slot 5: the wheel points, action clicks\n"
     "  --help               this text\n"
     "ROM files are read from the working directory; missing ones come from the\n"
     "project's firmware beside the program. Buttons: the wheel picks a key, action\n"
     "types it, menu opens the media menu (disks, speed, reset, quit), play/pause\n"
-    "pauses, rewind is the left arrow, fast forward a space.\n";
+    "pauses, fast forward and rewind change the group of keys. With a mouse card\n"
+    "the wheel moves the pointer across (with action held: up and down) and action\n"
+    "is the mouse button; the menu's WHEEL entry switches between keys and mouse.\n";
 
 bool is_help_(const char *arg) {
   return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 ||
@@ -120,8 +128,18 @@ void power_on_(const char *argv0) {
 // is shown and leaves the slot as the default machine has it.
 void slots_from_command_line_(int argc, char *const argv[]) {
   a2_machine = a2_machine_default();
-  for (int i = 1; i + 1 < argc; i++) {
-    if (std::strcmp(argv[i], A2_SLOT_OPTION) != 0) continue;
+  for (int i = 1; i < argc; i++) {
+    const bool mb = std::strcmp(argv[i], A2_MOCKINGBOARD_OPTION) == 0;
+    if (mb || std::strcmp(argv[i], A2_MOUSE_CARD_OPTION) == 0) {
+      const char *why = "";
+      if (!a2_machine_set(a2_machine, mb ? A2_SLOT_MOCKINGBOARD : A2_SLOT_MOUSE, mb ? "mockingboard" : "mouse", &why)) {
+        const std::string line = std::string(argv[i]) + ": " + why;
+        std::fprintf(stderr, "iipod: %s\n", line.c_str());
+        a2_media_message_add(line.c_str());
+      }
+      continue;
+    }
+    if (std::strcmp(argv[i], A2_SLOT_OPTION) != 0 || i + 1 >= argc) continue;
     const char *v = argv[++i];
     const char *why = "takes N=CARD";
     const bool ok = v[0] >= '1' && v[0] <= '7' && v[1] == '=' && a2_machine_set(a2_machine, v[0] - '0', v + 2, &why);
@@ -168,6 +186,8 @@ void a2_command_line(int argc, char *const argv[]) {
       i++;
       continue;
     }
+    if (std::strcmp(argv[i], A2_MOCKINGBOARD_OPTION) == 0 || std::strcmp(argv[i], A2_MOUSE_CARD_OPTION) == 0)
+      continue;
     A2MediaOption m;
     if (!a2_media_option(argv[i], m)) continue;
     if (m.kind != A2MediaOption::order) {
@@ -195,6 +215,7 @@ void a2_start_state(void) {
   a2_wl_key = A2_DEFAULT_WL_KEY;
   a2_wr_key = A2_DEFAULT_WR_KEY;
   a2_act_key = A2_DEFAULT_ACT_KEY;
+  a2_pointer_start();
 }
 
 int a2_event_handler(GR_EVENT *e) {
@@ -227,7 +248,16 @@ int a2_event_handler(GR_EVENT *e) {
         return 0;
       }
       a2_media_clear_message();   // a message stays until the next key
+      if (a2_pointer_key(static_cast<int>(e->keystroke.ch), true)) {
+        a2_draw_keyboard(a2_wid, a2_gc);
+        return 0;
+      }
       a2_ipl_keypress(static_cast<unsigned char>(e->keystroke.ch));
+      return 0;
+    case GR_EVENT_TYPE_KEY_UP:
+      // Only the pointer's button cares when a button goes up.
+      if (!a2_emulating || a2_menu_open || !a2_pointer_key(static_cast<int>(e->keystroke.ch), false)) return 1;
+      a2_draw_keyboard(a2_wid, a2_gc);
       return 0;
     default:
       return 1;

@@ -20,6 +20,7 @@
 #include "keyboard.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,7 +38,9 @@
 #include "media.h"
 #include "menu.h"
 #include "pace.h"
+#include "pointer.h"
 #include "video.h"
+#include "a2mouse.h"
 
 void (*a2_exit_hook)(int status) = std::exit;
 
@@ -469,6 +472,21 @@ void draw_message_(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k, const char *te
   }
 }
 
+// The wheel points: where the pointer is, the axis a turn moves inverted,
+// and BUTTON while the action button holds the mouse button down.
+void draw_pointer_(GR_WINDOW_ID wid, GR_GC_ID gc, const strip &k) {
+  char line[48];
+  const bool across = (a2_wheel_mode == A2_WHEEL_MOUSE_X) != (a2_pointer_held != 0);
+  std::snprintf(line, sizeof line, "MOUSE X %-4d Y %-4d %s", a2_mouse.x, a2_mouse.y,
+                a2_pointer_held ? "BUTTON" : "");
+  const int x_at = 6, y_at = 13;   // the X and the Y
+  for (int i = 0; i < k.n; i++) {
+    const unsigned char c = i < static_cast<int>(std::strlen(line)) ? static_cast<unsigned char>(line[i]) : ' ';
+    const bool inv = (across ? i == x_at : i == y_at) || (a2_pointer_held && i >= 20 && c != ' ');
+    draw_glyph_(wid, gc, text_glyph_(c, inv), k.x + i * k.dx, k.y + i * k.dy);
+  }
+}
+
 // The label of entry i of the current group, and whether it is one cell
 // drawn with the key's own glyph.
 const char *label_(int group, int i, int *code) {
@@ -499,6 +517,10 @@ void a2_draw_keyboard(GR_WINDOW_ID wid, GR_GC_ID gc) {
   const strip &k = A2_STRIP[a2_keyboard_orientation ? 1 : 0];
   if (a2_message[0] || a2_paused) {
     draw_message_(wid, gc, k, a2_message[0] ? a2_message + a2_message_offset : A2_PAUSED_TEXT);
+    return;
+  }
+  if (a2_pointing()) {
+    draw_pointer_(wid, gc, k);
     return;
   }
   const int g = a2_keyboard_group;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "65c02.h"
+#include "a2mouse.h"
 #include "a2main.h"
 #include "a2colors.h"
 #include "a2drives.h"
@@ -29,6 +30,7 @@
 #include "iipod.h"
 #include "media.h"
 #include "pace.h"
+#include "pointer.h"
 #include "video.h"
 
 int a2_menu_open;
@@ -52,12 +54,14 @@ constexpr int A2_MENU_COLUMNS = 40;
 constexpr int A2_MENU_MESSAGE_Y = A2_LCD_HEIGHT - 5;
 constexpr int A2_PALETTES = A2_PALETTE_COUNT;
 constexpr int A2_MENU_FIRST_ITEM_ROW = 5;   // rows 0-3 name the units
+// Every row is needed when the WHEEL entry shows: no blank under the units.
+constexpr int A2_MENU_FULL_FIRST_ROW = 4;
 constexpr int A2_FILEPAGE_FIRST_ROW = 3;
 
 constexpr const char *A2_MENU_TEXT[A2_MENU_ITEMS] = {
     "INSERT A DISK...", "EJECT DRIVE 1", "EJECT DRIVE 2", "EJECT HARD DISK 1",
     "EJECT HARD DISK 2", "SWAP DRIVES 1 AND 2", "SAVE NOW", "STATE SLOT: ", "SAVE STATE", "LOAD STATE",
-    "SPEED: ", "80 COLUMNS: ",
+    "SPEED: ", "80 COLUMNS: ", "WHEEL: ",
     "RESET...", "PALETTE", "QUIT"};
 constexpr const char *A2_FILEPAGE_TEXT[A2_FILEPAGE_ITEMS] = {
     "INSERT IN DRIVE 1", "INSERT IN DRIVE 2", "INSERT AS HARD DISK 1", "INSERT AS HARD DISK 2",
@@ -106,6 +110,9 @@ std::string unit_line_(int unit) {
 }
 
 int64_t now_ms_(void) { return a2_pace_clock() / 1000; }
+
+// The WHEEL entry only where there is a mouse to point with.
+bool shown_(int item) { return item != A2_MENU_WHEEL || a2_mouse_installed(); }
 
 int list_size_(void) {
   switch (a2_menu_page) {
@@ -224,6 +231,9 @@ void choose_(void) {
     case A2_MENU_ZOOM:
       a2_zoom = (a2_zoom + 1) % A2_ZOOM_CHOICES;
       return;
+    case A2_MENU_WHEEL:
+      a2_wheel_next();
+      return;
     case A2_MENU_RESET:
       // A reset loses what a program holds in memory: it asks first.
       if (!a2_menu_reset_armed) {
@@ -270,6 +280,7 @@ std::string entry_line_(int i, bool sel) {
 }  // namespace
 
 void a2_menu_show(void) {
+  a2_pointer_key(A2_IPOD_ACTION, false);   // a held mouse button goes up
   a2_menu_open = 1;
   a2_menu_page = A2_PAGE_MAIN;
   a2_menu_reset_armed = 0;
@@ -298,6 +309,7 @@ void a2_menu_input(int ch) {
       // A long step stops at the ends; a single one wraps round.
       if (step > 1) sel = sel < 0 ? 0 : sel >= n ? n - 1 : sel;
       else sel = (sel % n + n) % n;
+      if (a2_menu_page == A2_PAGE_MAIN && !shown_(sel)) sel = ((sel + dir) % n + n) % n;
       select_(sel);
       break;
     }
@@ -357,12 +369,15 @@ void a2_menu_draw(void) {
   std::string line;
   if (a2_menu_page == A2_PAGE_MAIN) {
     for (int u = 0; u < A2_UNITS; u++) row_(u * A2_MENU_ROW, unit_line_(u).c_str(), false);
+    int row = shown_(A2_MENU_WHEEL) ? A2_MENU_FULL_FIRST_ROW : A2_MENU_FIRST_ITEM_ROW;
     for (int i = 0; i < A2_MENU_ITEMS; i++) {
+      if (!shown_(i)) continue;
       line = A2_MENU_TEXT[i];
+      if (i == A2_MENU_WHEEL) line += a2_wheel_names[a2_wheel_mode];
       if (i == A2_MENU_SPEED) line += a2_speed_names[a2_speed];
       if (i == A2_MENU_STATE_SLOT) line += std::to_string(a2_menu_state_slot);
       if (i == A2_MENU_ZOOM) line += a2_zoom_names[a2_zoom];
-      row_((A2_MENU_FIRST_ITEM_ROW + i) * A2_MENU_ROW, line.c_str(), i == a2_menu_sel);
+      row_(row++ * A2_MENU_ROW, line.c_str(), i == a2_menu_sel);
     }
   } else if (a2_menu_page == A2_PAGE_FILES) {
     // The folder: its end, where the names differ.

@@ -1,5 +1,6 @@
 // menu.h - the media menu: disks in and out through a file browser, save,
-// speed, the 80-column view, reset, palette, quit, on the 160 x 128 display
+// speed, the 80-column view, the wheel (keys or mouse, with a mouse card),
+// reset, palette, quit, on the 160 x 128 display
 // in the tiny font, worked with the wheel (move), the action button
 // (choose), fast forward and rewind (a page of the file list down and up)
 // and the menu button (back). The machine is paused while it is open.
@@ -23,6 +24,7 @@ enum a2_menu_item {
   A2_MENU_STATE_LOAD,
   A2_MENU_SPEED,
   A2_MENU_ZOOM,
+  A2_MENU_WHEEL,   // shown only with a mouse card in the machine
   A2_MENU_RESET,
   A2_MENU_PALETTE,
   A2_MENU_QUIT,

@@ -10,6 +10,13 @@
 // from the speaker's toggles as the run loop reports them and written once
 // a frame; a device that is full drops what does not fit, so the machine
 // never waits for sound. Only at 1x: faster, the speaker is silent.
+//
+// With a Mockingboard in the machine its two chips are rendered at the
+// device's rate while the sound plays (never with the sound off) and
+// mixed into the one channel with the speaker: their sum, without its
+// constant level, added to the speaker's sample. While the chips hold a
+// steady level (silent, or resting) nothing is mixed: the speaker's
+// samples go out as they are.
 #pragma once
 
 #include <cstdint>
@@ -33,3 +40,7 @@ void a2_sound_resync(void);
 int a2_sound_rate(void);
 int a2_sound_channels(void);
 int a2_sound_bytes(void);
+// A chip sample, 0.0 to 1.0, as 1/65536ths, from its bits: no floating
+// point arithmetic, which the iPod's processor does in software.
+int32_t a2_sound_q16(float f);
+uint32_t a2_sound_bits(float f);

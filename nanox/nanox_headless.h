@@ -13,6 +13,7 @@ int nx_headless_is_open(void);
 // (the window must have selected the event's type).
 int nx_headless_push(GR_EVENT ev);
 int nx_headless_push_key(GR_KEY ch);
+int nx_headless_push_key_up(GR_KEY ch);
 int nx_headless_push_mouse(GR_COORD x, GR_COORD y);
 int nx_headless_push_button(int down, GR_COORD x, GR_COORD y);
 int nx_headless_push_exposure(void);

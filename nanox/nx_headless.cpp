@@ -77,6 +77,14 @@ int nx_headless_push_key(GR_KEY ch) {
   return nx_headless_push(ev);
 }
 
+int nx_headless_push_key_up(GR_KEY ch) {
+  GR_EVENT ev{};
+  ev.keystroke = GR_EVENT_KEYSTROKE{};
+  ev.keystroke.type = GR_EVENT_TYPE_KEY_UP;
+  ev.keystroke.ch = ch;
+  return nx_headless_push(ev);
+}
+
 int nx_headless_push_mouse(GR_COORD x, GR_COORD y) {
   GR_EVENT ev{};
   ev.mouse = GR_EVENT_MOUSE{};

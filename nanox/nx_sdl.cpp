@@ -4,7 +4,8 @@
 // scaled by a whole factor (4 at start; the window can be resized and keeps
 // a whole factor, with black borders). The iPod's controls come from the
 // desktop keyboard and mouse: keys w, m, d, f, l, r and Return arrive as
-// key-down events with those key values, the mouse wheel as l (up) and r
+// key-down events with those key values (and key-up at their release, to a
+// window that asks for them), the mouse wheel as l (up) and r
 // (down), the pointer as mouse-position events in display pixels, its
 // buttons as button events. The menu key m is timed as the iPod's menu
 // button is: released within NX_LONG_PRESS_MS it arrives as m at the
@@ -89,8 +90,8 @@ GR_EVENT nx_event_(GR_EVENT_TYPE type) {
   return ev;
 }
 
-void nx_queue_key_(GR_KEY ch) {
-  GR_EVENT ev = nx_event_(GR_EVENT_TYPE_KEY_DOWN);
+void nx_queue_key_(GR_KEY ch, GR_EVENT_TYPE type = GR_EVENT_TYPE_KEY_DOWN) {
+  GR_EVENT ev = nx_event_(type);
   ev.keystroke.ch = ch;
   nx_queue_event(ev);
 }
@@ -175,12 +176,18 @@ void nx_translate_(const SDL_Event &e) {
       }
       break;
     }
-    case SDL_KEYUP:
-      if (nx_key_(e.key.keysym.sym) == 'm' && nx_menu_down) {
-        nx_menu_down = 0;
-        if (!nx_menu_held_sent) nx_queue_key_('m');
+    case SDL_KEYUP: {
+      const GR_KEY ch = nx_key_(e.key.keysym.sym);
+      if (ch == 'm') {
+        if (nx_menu_down) {
+          nx_menu_down = 0;
+          if (!nx_menu_held_sent) nx_queue_key_('m');
+        }
+      } else if (ch) {
+        nx_queue_key_(ch, GR_EVENT_TYPE_KEY_UP);
       }
       break;
+    }
     case SDL_MOUSEWHEEL: {
       int steps = e.wheel.y;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;

@@ -12,7 +12,10 @@
 //   bench_ipod_loop [cycles] [text|gr|hgr|dhgr|tone] [draw | -- iipod options...]
 // "tone" is text with a program that toggles the speaker every 508 cycles
 // instead of the RAM loop: with "-- --dsp /dev/null" it measures what the
-// sound costs.
+// sound costs. "chips" is text and the RAM loop with a Mockingboard's two
+// chips sounding three tones each: with "-- --mockingboard --dsp
+// /dev/null" it measures what mixing them in costs (and without --dsp,
+// what the card costs while nobody listens).
 // With "draw" only frames are drawn, one per 17030 cycles asked for, and
 // the machine does not run: the cost of drawing on its own. After "--" the
 // rest goes to the front end's command line (disks, for measuring memory).
@@ -29,6 +32,7 @@
 #endif
 
 #include "65c02.h"
+#include "a2mockingboard.h"
 #include "a2vars.h"
 #include "iipod.h"
 #include "ifvars.h"
@@ -71,7 +75,15 @@ int main(int argc, char **argv) {
   for (int i = 0x400; i < 0x800; i++) A2_MAIN[i] = static_cast<unsigned char>(i * 7);
   for (int i = 0x2000; i < 0x4000; i++) A2_MAIN[i] = static_cast<unsigned char>(i * 13);
   for (int i = 0x2000; i < 0x4000; i++) A2_AUX[i] = static_cast<unsigned char>(i * 5);
-  A2_GRAPHICS = std::strcmp(mode, "text") != 0 && std::strcmp(mode, "tone") != 0;
+  if (std::strcmp(mode, "chips") == 0 && a2_mb_installed()) {
+    for (A2Ay &ay : a2_mb_ay) {
+      const unsigned char regs[][2] = {{0, 0x40}, {1, 1}, {2, 0xC0}, {3, 0}, {4, 0x20}, {5, 2},
+                                       {7, 0x38}, {8, 12}, {9, 10}, {10, 8}};
+      for (const auto &r : regs) a2_ay_write(ay, r[0], r[1]);
+    }
+  }
+  const bool text = std::strcmp(mode, "text") == 0 || std::strcmp(mode, "tone") == 0 || std::strcmp(mode, "chips") == 0;
+  A2_GRAPHICS = !text;
   A2_HIRES = std::strcmp(mode, "hgr") == 0 || std::strcmp(mode, "dhgr") == 0;
   A2_80VIDEO = std::strcmp(mode, "dhgr") == 0;
   A2_ANN3 = std::strcmp(mode, "dhgr") != 0;

@@ -45,7 +45,7 @@ TEST(Startup, NoDisplayPrintsTheMessageAndStops) {
 
 TEST_F(Loop, StartupMakesTheWindowAndDrawsOnce) {
   EXPECT_TRUE(nx_headless_mapped(a2_wid));
-  EXPECT_EQ(nx_headless_event_mask(a2_wid), 0x20018Eu);
+  EXPECT_EQ(nx_headless_event_mask(a2_wid), 0x20038Eu) << "key up too: the action button held";
   int w = 0, h = 0;
   ASSERT_TRUE(nx_headless_size(a2_wid, &w, &h));
   EXPECT_EQ(w * 1000 + h, 160128);

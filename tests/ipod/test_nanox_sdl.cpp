@@ -75,6 +75,22 @@ TEST_F(NanoxSdl, ControlsArriveAsTheirKeyValues) {
   }
 }
 
+// A window that asks for key-up events gets the release of a control
+// (the action button held as a mouse button); the menu key keeps its timing.
+TEST_F(NanoxSdl, AWindowThatAsksGetsTheRelease) {
+  GrSelectEvents(wid, 0x20038E);
+  key(SDLK_RETURN);
+  key(SDLK_m);
+  std::vector<GR_EVENT> got = drain(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].type, GR_EVENT_TYPE_KEY_DOWN);
+  EXPECT_EQ(got[1].type, GR_EVENT_TYPE_KEY_UP);
+  EXPECT_EQ(got[1].keystroke.ch, 13);
+  EXPECT_EQ(got[2].type, GR_EVENT_TYPE_KEY_DOWN);
+  EXPECT_EQ(got[2].keystroke.ch, 'm');
+  EXPECT_TRUE(drain(1, 100).empty()) << "the menu key's release is in its press";
+}
+
 // Held down, the menu key is a long press, sent once while it is held;
 // its release then sends nothing.
 TEST_F(NanoxSdl, HeldMenuKeyIsALongPress) {
