@@ -10,7 +10,7 @@
 //
 // fuzz-extra: if-ipodlinux/iipod.cpp if-ipodlinux/ifvars.cpp if-ipodlinux/keyboard.cpp
 // fuzz-extra: if-ipodlinux/media.cpp if-ipodlinux/menu.cpp if-ipodlinux/video.cpp
-// fuzz-extra: if-ipodlinux/browse.cpp if-ipodlinux/pace.cpp if-ipodlinux/sound.cpp
+// fuzz-extra: if-ipodlinux/browse.cpp if-ipodlinux/pace.cpp if-ipodlinux/pointer.cpp if-ipodlinux/sound.cpp
 // fuzz-extra: if-common/a2drivebay.cpp if-common/a2keys.cpp if-common/a2media.cpp if-common/a2options.cpp
 // fuzz-extra: if-common/a2roms.cpp if-common/a2saves.cpp if-common/a2textscreen.cpp
 // fuzz-extra: nanox/nxcore.cpp nanox/nx_headless.cpp

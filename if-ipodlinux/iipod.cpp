@@ -31,6 +31,7 @@
 #include "a2main.h"
 #include "a2slots.h"
 #include "a2media.h"
+#include "a2options.h"
 #include "a2roms.h"
 #include "browse.h"
 #include "a2vars.h"
@@ -148,6 +149,19 @@ void slots_from_command_line_(int argc, char *const argv[]) {
       std::fprintf(stderr, "iipod: %s\n", line.c_str());
       a2_media_message_add(line.c_str());
     }
+  }
+  // A card put where the clock card was moves the clock to a free slot, as
+  // the other front ends' options do, so ProDOS still finds it.
+  const A2MachineDesc def = a2_machine_default();
+  int clock_out = 0;
+  for (int s = 1; s < A2_SLOT_COUNT; s++)
+    if (def.slot[s] != nullptr && a2_machine.slot[s] != nullptr && def.slot[s] != a2_machine.slot[s] &&
+        std::strcmp(def.slot[s]->name, "clock") == 0)
+      clock_out = s;
+  const std::string note = a2_machine_keep_clock(a2_machine, clock_out);
+  if (!note.empty()) {
+    std::fprintf(stderr, "iipod: %s\n", note.c_str());
+    a2_media_message_add(note.c_str());
   }
 }
 

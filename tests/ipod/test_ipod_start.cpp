@@ -232,4 +232,21 @@ TEST_F(Start, SlotOptionsChooseTheMachine) {
   a2_machine = a2_machine_default();
 }
 
+// The Mockingboard takes the clock card's slot: the clock goes to slot 5
+// and the strip says so; with a mouse card there, it says the clock is gone.
+TEST_F(Start, AMockingboardMovesTheClockCardToAFreeSlot) {
+  if (a2test::read_file(rom(A2_ROM_CLOCK)).empty()) GTEST_SKIP() << "no firmware in " << A2_ROM_DIR;
+  a2_firmware_dir = A2_ROM_DIR;
+  ASSERT_EQ(start({"--mockingboard"}), A2_START_RUN);
+  EXPECT_EQ(A2_SLOT_CARD[4], a2_card_kind("mockingboard"));
+  EXPECT_EQ(A2_SLOT_CARD[5], a2_card_kind("clock"));
+  EXPECT_NE(std::strstr(a2_message, "slot 5"), nullptr) << a2_message;
+  a2_machine = a2_machine_default();
+  a2_media_start();
+  ASSERT_EQ(start({"--mouse-card", "--slot", "4=mockingboard"}), A2_START_RUN);
+  EXPECT_EQ(A2_SLOT_CARD[5], a2_card_kind("mouse"));
+  EXPECT_NE(std::strstr(a2_message, "displaced"), nullptr) << a2_message;
+  a2_machine = a2_machine_default();
+}
+
 }  // namespace
