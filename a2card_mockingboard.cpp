@@ -63,14 +63,15 @@ void mbc_write_(unsigned short addr, unsigned char ch) {
 }
 
 // The event comes when the first cycle with the flag set has passed, so
-// the instruction boundary that follows sees the line low.
+// the instruction boundary that follows sees the line low. While the line
+// is low nothing is due: only an access clears a flag or an enable, and
+// every such access looks at the line again. The run loop asks before each
+// instruction of the interrupt's entry, so that answer comes first.
 uint32_t mbc_next_event_(int slot) {
+    if (a2_irq_lines & (1u << slot)) return A2_NO_EVENT;
     const uint32_t now = mbc_access_();
     const uint32_t wait = a2_mb_next_event(now);
-    if (wait != 0) return wait;
-    // Due now: at once if the line is not yet low; once it is, only an
-    // access (the program's acknowledgement) changes anything.
-    return (a2_irq_lines & (1u << slot)) ? A2_NO_EVENT : 0;
+    return wait;  // 0, due now: the line goes low at once
 }
 
 void mbc_event_(int slot) { mbc_irq_(slot, mbc_access_()); }
