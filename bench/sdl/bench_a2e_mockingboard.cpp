@@ -11,7 +11,8 @@
 //   bench_a2e_mockingboard cycles N card|nocard sound|quiet
 //     N cycles flat out, for bench/rows.sh's callgrind counts: with the card
 //     playing, or with none (the program says so and idles in a loop as the
-//     player's main program does); with a2e's sound path (speaker, chips
+//     player's main program does, and the bench clicks the speaker on the
+//     tune's beat as the player would); with a2e's sound path (speaker, chips
 //     rendered, the stereo mix) or with no sound at all, as a2run runs.
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,26 @@ std::vector<float> left(RATE), right(RATE);
 int last_speaker = 0;
 bool sound = true;
 
+// The tune clicks the speaker at each new row; with no card the program
+// stops, so the bench clicks for it on the same beat (rows of 15-45 timer
+// ticks of 17032 cycles), and the no-card row pays the same speaker work
+// as the card's (a2e's resampler; the core's own $C030 access, once a
+// row, is left out).
+constexpr int ROW_TICKS[] = {15, 15, 15, 15, 30, 30, 15, 15, 30, 15, 15, 15, 45};
+constexpr uint32_t TICK_CYCLES = 17032;
+bool beat = false;
+uint32_t next_click = 0;
+size_t click_row = 0;
+
+void clicks_to(uint32_t now) {
+  while (static_cast<int32_t>(now - next_click) > 0) {
+    last_speaker = !last_speaker;
+    speaker.edge(next_click, last_speaker);
+    next_click += ROW_TICKS[click_row] * TICK_CYCLES;
+    click_row = (click_row + 1) % (sizeof ROW_TICKS / sizeof ROW_TICKS[0]);
+  }
+}
+
 // One slice as a2e runs it, the samples mixed as a2e mixes them; returns
 // the frames made.
 size_t slice() {
@@ -59,6 +80,7 @@ size_t slice() {
   };
   a2_run(A2E_SLICE_CYCLES, A2E_SLICE_CYCLES, hooks);
   if (!sound) return 0;
+  if (beat) clicks_to(static_cast<uint32_t>(A2_CLOCK));
   speaker.advance(static_cast<uint32_t>(A2_CLOCK));
   for (;;) {
     const int n = a2_mb_audio_take(left.data(), right.data(), RATE, static_cast<uint32_t>(A2_CLOCK));
@@ -90,6 +112,9 @@ bool boot(bool card) {
   speaker.reset(static_cast<uint32_t>(A2_CLOCK), last_speaker);
   chips.reset();
   a2_mb_audio_rate(sound && card ? RATE : 0, static_cast<uint32_t>(A2_CLOCK));
+  beat = !card;
+  next_click = static_cast<uint32_t>(A2_CLOCK) + ROW_TICKS[0] * TICK_CYCLES;
+  click_row = 1;
   return true;
 }
 
