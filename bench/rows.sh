@@ -65,7 +65,8 @@ fi
 
 # The Mockingboard playing mbtune.dsk, as host instructions per cycle: the
 # tune on the card against the same program with no card (it says so and
-# spins as the player's main program spins), with no sound (the core's
+# spins as the player's main program spins, and the bench clicks the
+# speaker on the tune's beat for it), with no sound (the core's
 # cost, as a2run runs) and through a2e's sound path (speaker, the chips
 # rendered, the stereo mix); then the tune at real speed into a device
 # drained by the host's clock, with the slices that found it empty.
