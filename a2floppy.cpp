@@ -256,6 +256,19 @@ static_assert(A2_FILE_FLOPPY_MAX == static_cast<uint64_t>(A2_DISK_IMAGE_SIZE), "
 static unsigned char *disk_alloc_(size_t) { return new (std::nothrow) unsigned char[A2_DISK_IMAGE_SIZE](); }
 static void disk_free_(unsigned char *img) { delete[] img; }
 
+// What belonged to the drive's last disk, as an empty drive has it. Write
+// protection is the disk's (a WOZ's flag, a 2MG's lock): a plain image after
+// a protected one is writable.
+static void forget_disk_(int drive2) {
+    A2_DISK_DIRTY[drive2] = 0;
+    A2_DISK_WRPROTECT[drive2] = 0;
+    a2_disk_volume[drive2] = A2_DISK_VOLUME;
+    disk_container[drive2] = A2_IMAGE_DSK;
+    disk_2mg[drive2] = A2TwoImg();
+    drop_nibble_tracks_(drive2);
+    restart_stream_(drive2);
+}
+
 // The drive takes its new image.
 static void install_image_(int drive2, unsigned char *img, const char *fn, int layout) {
     delete[] A2_DISK[drive2];
@@ -263,16 +276,8 @@ static void install_image_(int drive2, unsigned char *img, const char *fn, int l
     // The name may be the drive's own path field (a reload).
     std::memmove(A2_DISK_PATH[drive2], fn, std::strlen(fn) + 1);
     A2_DISK_PRODOS_ORDER[drive2] = layout;
-    A2_DISK_DIRTY[drive2] = 0;
-    // Write protection is the disk's (a WOZ's flag, a 2MG's lock): a plain
-    // image after a protected one is writable.
-    A2_DISK_WRPROTECT[drive2] = 0;
-    a2_disk_volume[drive2] = A2_DISK_VOLUME;
-    disk_container[drive2] = A2_IMAGE_DSK;
-    disk_2mg[drive2] = A2TwoImg();
     if (layout != A2_DISK_LAYOUT_WOZ) a2_woz_eject(drive2);
-    drop_nibble_tracks_(drive2);
-    restart_stream_(drive2);
+    forget_disk_(drive2);
 }
 
 // Container files are read whole into a buffer of their own size.
@@ -613,14 +618,8 @@ void a2_eject_disk(int drive2) {
     a2_image_release(A2_FILE_FLOPPY1 + drive2);
     A2_DISK_PATH[drive2][0] = '\0';
     A2_DISK_PRODOS_ORDER[drive2] = A2_DISK_LAYOUT_DOS;
-    A2_DISK_DIRTY[drive2] = 0;
-    A2_DISK_WRPROTECT[drive2] = 0;
-    a2_disk_volume[drive2] = A2_DISK_VOLUME;
-    disk_container[drive2] = A2_IMAGE_DSK;
-    disk_2mg[drive2] = A2TwoImg();
     a2_woz_eject(drive2);
-    drop_nibble_tracks_(drive2);
-    restart_stream_(drive2);
+    forget_disk_(drive2);
 }
 
 void a2_disk_restart_stream(int drive2) {
