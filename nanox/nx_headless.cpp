@@ -69,21 +69,17 @@ int nx_headless_push(GR_EVENT ev) {
   return nx_queue_event(ev);
 }
 
-int nx_headless_push_key(GR_KEY ch) {
+static int push_keystroke_(GR_EVENT_TYPE type, GR_KEY ch) {
   GR_EVENT ev{};
   ev.keystroke = GR_EVENT_KEYSTROKE{};
-  ev.keystroke.type = GR_EVENT_TYPE_KEY_DOWN;
+  ev.keystroke.type = type;
   ev.keystroke.ch = ch;
   return nx_headless_push(ev);
 }
 
-int nx_headless_push_key_up(GR_KEY ch) {
-  GR_EVENT ev{};
-  ev.keystroke = GR_EVENT_KEYSTROKE{};
-  ev.keystroke.type = GR_EVENT_TYPE_KEY_UP;
-  ev.keystroke.ch = ch;
-  return nx_headless_push(ev);
-}
+int nx_headless_push_key(GR_KEY ch) { return push_keystroke_(GR_EVENT_TYPE_KEY_DOWN, ch); }
+
+int nx_headless_push_key_up(GR_KEY ch) { return push_keystroke_(GR_EVENT_TYPE_KEY_UP, ch); }
 
 int nx_headless_push_mouse(GR_COORD x, GR_COORD y) {
   GR_EVENT ev{};
