@@ -41,19 +41,25 @@ A2RomLookup a2_find_roms(const std::string &rom_dir, const std::string &firmware
     return l;
 }
 
-void a2_report_roms(const A2RomLookup &l, const std::string &rom_dir, const std::string &firmware_dir,
-                    const char *prog, FILE *out) {
-    std::string substituted, missing;
-    int own = 0;
-    auto add = [](std::string &list, const char *name) {
-        if (!list.empty()) list += ", ";
+A2RomSources a2_rom_sources(const A2RomLookup &l, const char *sep) {
+    A2RomSources s;
+    auto add = [sep](std::string &list, const char *name) {
+        if (!list.empty()) list += sep;
         list += name;
     };
     for (int i = 0; i < A2_ROM_COUNT; i++) {
-        if (l.substituted[i]) add(substituted, A2_ROMS[i].file);
-        else if (l.set.path[i].empty()) add(missing, A2_ROMS[i].file);
-        else own++;
+        if (l.substituted[i]) add(s.substituted, A2_ROMS[i].file);
+        else if (l.set.path[i].empty()) add(s.missing, A2_ROMS[i].file);
+        else s.own++;
     }
+    return s;
+}
+
+void a2_report_roms(const A2RomLookup &l, const std::string &rom_dir, const std::string &firmware_dir,
+                    const char *prog, FILE *out) {
+    const A2RomSources src = a2_rom_sources(l, ", ");
+    const std::string &substituted = src.substituted, &missing = src.missing;
+    const int own = src.own;
     const std::string where = rom_dir.empty() ? std::string("the working directory") : rom_dir;
     // All from the firmware directory, unasked, is the usual case: say nothing.
     if (!substituted.empty() && (own > 0 || !rom_dir.empty()))

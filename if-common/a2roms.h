@@ -30,6 +30,15 @@ struct A2RomLookup {
 // Chooses each file. rom_dir empty: the working directory.
 A2RomLookup a2_find_roms(const std::string &rom_dir, const std::string &firmware_dir);
 
+// The files of a lookup by where they came from: those taken from the
+// firmware directory and those found nowhere (names joined by sep), and how
+// many were found where asked.
+struct A2RomSources {
+    std::string substituted, missing;
+    int own = 0;
+};
+A2RomSources a2_rom_sources(const A2RomLookup &l, const char *sep);
+
 // The lines about substituted and missing files, each after "prog: ".
 void a2_report_roms(const A2RomLookup &l, const std::string &rom_dir, const std::string &firmware_dir,
                     const char *prog, FILE *out);

@@ -102,21 +102,11 @@ void power_on_(const char *argv0) {
   const A2RomLookup roms = a2_find_roms("", fw);
   a2_roms_in_use = roms.set;
   a2_report_roms(roms, "", fw, "iipod", stderr);
-  std::string taken, missing;
-  int own = 0;
-  auto add = [](std::string &list, const char *name) {
-    if (!list.empty()) list += ' ';
-    list += name;
-  };
-  for (int i = 0; i < A2_ROM_COUNT; i++) {
-    if (roms.substituted[i]) add(taken, A2_ROMS[i].file);
-    else if (roms.set.path[i].empty()) add(missing, A2_ROMS[i].file);
-    else own++;
-  }
+  const A2RomSources src = a2_rom_sources(roms, " ");
   const A2PowerResult r = a2_boot_with_roms(roms.set, 1);
-  if (!taken.empty() && own > 0)
-    a2_media_message_add(("ROMS FROM THE FIRMWARE BESIDE IIPOD: " + taken).c_str());
-  if (!missing.empty()) a2_media_message_add(("NO ROM FILE: " + missing).c_str());
+  if (!src.substituted.empty() && src.own > 0)
+    a2_media_message_add(("ROMS FROM THE FIRMWARE BESIDE IIPOD: " + src.substituted).c_str());
+  if (!src.missing.empty()) a2_media_message_add(("NO ROM FILE: " + src.missing).c_str());
   if (!r.ok() && r.rom >= 0) {
     const std::string line =
         std::string("CANNOT READ ") + A2_ROMS[r.rom].file + ": " + a2_rom_error_text(r.error);
